@@ -1,0 +1,34 @@
+// Keeps decaying signals out of the denormal range, where the processor is many times slower. Any thread.
+#pragma once
+
+#include <xmmintrin.h>
+
+namespace Fendrel::Dsp {
+
+/// Far below anything audible, far above the denormal range.
+inline constexpr float kDenormalGuard = 1e-24f;
+
+/// Rounds to 0 whatever is too small to register beside `guard`.
+template <typename Sample>
+constexpr Sample flushDenormal(Sample value, float guard = kDenormalGuard) {
+    return (value + guard) - guard;
+}
+
+/// While it lives, the calling thread treats denormal numbers as 0 and does not trap on them.
+class ScopedFlushToZero {
+public:
+    ScopedFlushToZero() { _mm_setcsr(_mm_getcsr() | kForcedBits); }
+    ~ScopedFlushToZero() { _mm_setcsr((_mm_getcsr() & ~kForcedBits) | savedBits); }
+
+    ScopedFlushToZero(const ScopedFlushToZero&) = delete;
+    ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
+
+private:
+    static constexpr unsigned kDenormalsAreZero = 0x40;
+    static constexpr unsigned kForcedBits =
+        _MM_MASK_DENORM | _MM_MASK_UNDERFLOW | _MM_FLUSH_ZERO_ON | kDenormalsAreZero;
+
+    unsigned savedBits = _mm_getcsr() & kForcedBits;
+};
+
+} // namespace Fendrel::Dsp

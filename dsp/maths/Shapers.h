@@ -1,0 +1,47 @@
+// Blends and memoryless curves, each for `float` and `Stereo` samples. Any thread.
+#pragma once
+
+#include "dsp/maths/Clamp.h"
+#include "dsp/maths/VSimd.h"
+
+#include <cmath>
+
+namespace Fendrel::Dsp {
+
+/// `from` at amount 0, `to` at amount 1: linear interpolation, and the dry/wet mix.
+template <typename Sample, typename Amount>
+Sample blend(Sample from, Sample to, Amount amount) {
+    return from + (to - from) * amount;
+}
+
+template <typename Sample>
+Sample hardClip(Sample input, float limit = 1.0f) {
+    return clampTo(input, Sample(-limit), Sample(limit));
+}
+
+/// (3x - x^3) / 2: it reaches 1 with zero slope at 1, and folds back beyond.
+template <typename Sample>
+Sample cubicShape(Sample input) {
+    return (3.0f - input * input) * input * 0.5f;
+}
+
+/// The cubic with unit slope at 0 that reaches 1 at 1.5, and stays there.
+template <typename Sample>
+Sample cubicSoftClip(Sample input) {
+    const Sample limited = hardClip(input, 1.5f);
+    return (1.0f - limited * 0.14814815f * limited) * limited;
+}
+
+/// The mean of the hard clip over `input` - `halfWidth` .. `input` + `halfWidth`: linear up to 1 - `halfWidth`, then a
+/// parabolic knee that reaches 1 at 1 + `halfWidth`.
+template <typename Sample>
+Sample kneeSoftClip(Sample input, float halfWidth) {
+    const auto twiceIntegral = [](Sample position) {
+        using std::abs;
+        const Sample magnitude = abs(position);
+        return selectIfLess(magnitude, 1.0f, position * position, (magnitude + magnitude) - 1.0f);
+    };
+    return (twiceIntegral(input + halfWidth) - twiceIntegral(input - halfWidth)) * (0.25f / halfWidth);
+}
+
+} // namespace Fendrel::Dsp
