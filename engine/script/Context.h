@@ -1,0 +1,102 @@
+// A script context: one interpreter heap with the native classes and objects that its scripts see. GUI thread only.
+#pragma once
+
+#include "engine/script/Callable.h"
+#include "engine/script/Value.h"
+
+#include <exception>
+#include <initializer_list>
+#include <memory>
+
+namespace mvnbind {
+
+class DukException : public std::exception {
+public:
+    explicit DukException(std::string text) : message(std::move(text)) {}
+    const char* what() const noexcept override { return message.c_str(); }
+
+private:
+    std::string message;
+};
+
+/// A call into a script failed. The message is the script's error with its traceback.
+class DukErrorException : public DukException {
+public:
+    using DukException::DukException;
+};
+
+namespace detail {
+class Interpreter;
+}
+
+/// Script objects never own native objects, and a native object has at most one script object, which lives until it is
+/// invalidated. An exception that leaves a bound function becomes a script error with the same text.
+class Context {
+public:
+    using Arguments = std::initializer_list<Value>;
+
+    struct Evaluation {
+        bool succeeded = false;
+        /// The text form of the code's value, or of its error.
+        std::string text;
+    };
+
+    /// Null when the interpreter cannot be created.
+    static std::unique_ptr<Context> create();
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    /// Runs `code` as global code.
+    Evaluation evaluate(std::string_view code);
+
+    /// False when the global cannot be written, as with "undefined".
+    bool setGlobal(std::string_view name, const Value& value);
+
+    /// Offers a function or lambda as a global function. Classes are offered through `mvnbind::Class`.
+    template <typename Function>
+    void function(const char* name, Function nativeFunction) {
+        addFunction(name, detail::makeFunction(nativeFunction));
+    }
+
+    /// Calls a method of the script object of `object`. Throws `DukErrorException` when the method is missing or fails,
+    /// or when its result does not convert to `Result`.
+    template <typename Result = void>
+    Result callScriptMethod(const ObjectRef& object, std::string_view name, Arguments arguments = {}) {
+        static_assert(!std::is_same_v<Result, const char*> && !std::is_same_v<Result, std::string_view>);
+        if constexpr (std::is_void_v<Result>) {
+            callForResult(object, name, arguments, nullptr);
+        } else {
+            detail::Argument result = callForResult(object, name, arguments, &detail::Convert<Result>::kParameter);
+            return detail::Convert<Result>::get(result);
+        }
+    }
+
+    /// Calls a handler that scripts need not define: a missing or failing method is passed over in silence.
+    void callScriptEvent(const ObjectRef& object, std::string_view name, Arguments arguments = {}) noexcept;
+
+    /// Cuts the script object of `object` loose, if it has one: its members raise an error from now on.
+    void invalidate(const ObjectRef& object);
+
+private:
+    template <typename T>
+    friend class Class;
+    using Upcast = void* (*)(void*);
+
+    Context() = default;
+
+    detail::Argument callForResult(const ObjectRef& object, std::string_view name, Arguments arguments,
+                                   const detail::Parameter* resultType);
+
+    void addFunction(const char* name, const detail::Callable& callable);
+    void addClass(const std::type_info& type);
+    void setBase(const std::type_info& type, const std::type_info& base, Upcast upcast);
+    void addConstructor(const std::type_info& type, const char* name, const detail::Callable& factory);
+    void addMethod(const std::type_info& type, const char* name, const detail::Callable& callable);
+    void addProperty(const std::type_info& type, const char* name, const detail::Callable& getter,
+                     const detail::Callable& setter);
+
+    std::unique_ptr<detail::Interpreter> interpreter;
+};
+
+} // namespace mvnbind

@@ -1,0 +1,136 @@
+#include "engine/script/Interpreter.h"
+
+#include "engine/script/Stack.h"
+
+#include <array>
+#include <limits>
+#include <stdexcept>
+
+namespace mvnbind::detail {
+namespace {
+
+class ScopedThread {
+public:
+    ScopedThread(duk_context*& runningThread, duk_context* thread)
+        : running(runningThread), previous(std::exchange(runningThread, thread)) {}
+    ~ScopedThread() { running = previous; }
+    ScopedThread(const ScopedThread&) = delete;
+    ScopedThread& operator=(const ScopedThread&) = delete;
+
+private:
+    duk_context*& running;
+    duk_context* previous;
+};
+
+struct RunningCall : Call {
+    Interpreter* interpreter = nullptr;
+    bool hasResult = false;
+};
+
+void pushResult(Call& call, const Value& result) {
+    auto& running = static_cast<RunningCall&>(call);
+    pushValue(running.interpreter->duk(), running.interpreter->objects(), result);
+    running.hasResult = true;
+}
+
+void bindNewObject(Call& call, const Value& result) {
+    if (result.kind != Value::Kind::kObject)
+        return;
+    Interpreter& interpreter = *static_cast<RunningCall&>(call).interpreter;
+    duk_push_this(interpreter.duk());
+    interpreter.objects().bind(result.object, -1);
+}
+
+duk_ret_t refuseAccess(duk_context* duk) {
+    raiseError(duk, DUK_ERR_TYPE_ERROR, "Property does not have getter or setter.");
+}
+
+} // namespace
+
+Interpreter::Interpreter(Context& owner)
+    : runningThread(duk_create_heap(nullptr, nullptr, nullptr, this, nullptr)), objectTable(owner, runningThread) {}
+
+Interpreter::~Interpreter() {
+    // Finalizers run while the heap goes. They must not reach the native objects, and may make new ones.
+    objectTable.abandonAll();
+    if (runningThread != nullptr)
+        duk_destroy_heap(runningThread);
+    objectTable.abandonAll();
+}
+
+void Interpreter::pushFunction(const Member& member) {
+    if (member.callable.invoke == nullptr) {
+        duk_push_c_function(duk(), refuseAccess, 0);
+        return;
+    }
+    if (members.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max()))
+        throw std::length_error("Too many script members");
+    duk_push_c_function(duk(), dispatch, static_cast<duk_idx_t>(member.callable.parameters.size()));
+    duk_set_magic(duk(), -1, static_cast<duk_int_t>(members.size()));
+    members.push_back(member);
+}
+
+duk_ret_t Interpreter::dispatch(duk_context* duk) {
+    duk_memory_functions memory;
+    duk_get_memory_functions(duk, &memory);
+    auto& interpreter = *static_cast<Interpreter*>(memory.udata);
+    const ScopedThread scope(interpreter.runningThread, duk);
+
+    // The interpreter's own errors are no std::exception, and pass.
+    try {
+        return interpreter.callMember(interpreter.members[static_cast<size_t>(duk_get_current_magic(duk))]);
+    } catch (const std::exception& error) {
+        raiseError(duk, DUK_ERR_ERROR, error.what());
+    }
+}
+
+duk_ret_t Interpreter::callMember(const Member& member) {
+    const bool isMethod = member.kind == Member::Kind::kMethod;
+    const bool isConstructor = member.kind == Member::Kind::kConstructor;
+    if (isConstructor && !duk_is_constructor_call(duk()))
+        raiseError(duk(), DUK_ERR_ERROR, "Constructor must be called with new T().");
+
+    RunningCall call;
+    call.interpreter = this;
+    call.takeResult = isConstructor ? bindNewObject : pushResult;
+    if (isMethod)
+        call.self = findSelf(*member.selfType);
+
+    const auto parameters = member.callable.parameters;
+    std::array<Argument, kMaxArguments> arguments;
+    const auto read = [&](size_t index) {
+        arguments[index] = readArgument(duk(), objectTable, static_cast<duk_idx_t>(index), parameters[index]);
+    };
+    bool scriptMayHaveRun = false;
+    for (size_t index = parameters.size(); index-- > 0;) {
+        read(index);
+        scriptMayHaveRun |= parameters[index].kind == Parameter::Kind::kStrings;
+    }
+
+    // An element of an array can be a getter, and that can destroy an object which was looked up before.
+    if (scriptMayHaveRun) {
+        if (isMethod)
+            call.self = findSelf(*member.selfType);
+        for (size_t index = 0; index < parameters.size(); ++index) {
+            if (parameters[index].kind == Parameter::Kind::kObject)
+                read(index);
+        }
+    }
+
+    call.arguments = arguments.data();
+    member.callable.invoke(member.callable, call);
+    return call.hasResult ? 1 : 0;
+}
+
+void* Interpreter::findSelf(const std::type_info& type) {
+    duk_push_this(duk());
+    const Binding* binding = objectTable.bindingAt(-1);
+    duk_pop(duk());
+
+    void* self = binding != nullptr ? binding->object.as(type) : nullptr;
+    if (self == nullptr)
+        raiseError(duk(), DUK_ERR_ERROR, "Invalid native object for 'this'");
+    return self;
+}
+
+} // namespace mvnbind::detail

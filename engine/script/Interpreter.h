@@ -1,0 +1,47 @@
+// Private to the binding layer: the interpreter's heap, and the way from a script's call to the native function.
+#pragma once
+
+#include "engine/script/Callable.h"
+#include "engine/script/ObjectTable.h"
+
+#include <deque>
+
+namespace mvnbind::detail {
+
+/// A native function that scripts can call.
+struct Member {
+    enum class Kind { kFunction, kMethod, kConstructor };
+
+    Kind kind = Kind::kFunction;
+    /// The class of a method's `this`.
+    const std::type_info* selfType = nullptr;
+    Callable callable;
+};
+
+class Interpreter {
+public:
+    explicit Interpreter(Context& owner);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    /// The thread of the heap that runs at the moment, which is not the first one inside a coroutine. Null when the
+    /// heap could not be created.
+    duk_context* duk() const { return runningThread; }
+    ObjectTable& objects() { return objectTable; }
+
+    /// Pushes a new script function that calls `member`.
+    void pushFunction(const Member& member);
+
+private:
+    static duk_ret_t dispatch(duk_context* duk);
+    duk_ret_t callMember(const Member& member);
+    void* findSelf(const std::type_info& type);
+
+    duk_context* runningThread = nullptr;
+    ObjectTable objectTable;
+    /// A script function holds its index in this list as its "magic" number.
+    std::deque<Member> members;
+};
+
+} // namespace mvnbind::detail
