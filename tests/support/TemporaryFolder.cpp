@@ -1,20 +1,15 @@
 #include "tests/support/TemporaryFolder.h"
 
-#include <filesystem>
+#include "platform/os/Paths.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
 
 namespace Testing {
-namespace {
 
 namespace fs = std::filesystem;
-
-fs::path toPath(const std::string& utf8) {
-    return std::u8string(utf8.begin(), utf8.end());
-}
-
-} // namespace
+using Fendrel::toPath;
 
 TemporaryFolder::TemporaryFolder() {
     std::random_device random;

@@ -1,0 +1,43 @@
+// Modal message boxes. They block the calling thread, which is never the audio thread. Texts are UTF-8.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Fendrel {
+
+enum class MessageIcon { none, information, warning, error, question };
+
+/// The value is the number of buttons.
+enum class MessageButtons { ok = 1, yesNo = 2, yesNoCancel = 3 };
+
+struct Message {
+    std::string title{};
+    std::string text{};
+    MessageIcon icon = MessageIcon::none;
+    MessageButtons buttons = MessageButtons::ok;
+    /// Captions in place of the standard ones, first button first.
+    std::vector<std::string> captions{};
+};
+
+/// Returns the index of the pressed button. Where no box can be shown, the message is a line on standard error and
+/// the answer is the last button: OK, No or Cancel.
+int showMessage(const Message& message);
+
+/// Returns 0 for OK or Yes, else 1.
+int showMessage(const std::string& title, const std::string& text, bool warning = false, bool question = false);
+int showMessageText(const char* title, const char* text, bool warning = false, bool question = false);
+
+/// Shows a message in a window of our own and returns the pressed button, or nothing without a display.
+using MessageWindow = std::optional<int> (*)(const Message&);
+
+/// Sets what stands in for the message box on a system that has none.
+void setMessageWindow(MessageWindow window);
+
+/// Has `answer` receive every message in the user's place; an empty function ends that. Returns the one before.
+using MessageInterceptor = std::function<int(const Message&)>;
+MessageInterceptor interceptMessages(MessageInterceptor answer);
+
+} // namespace Fendrel

@@ -1,0 +1,27 @@
+// What each system's folder supplies to the portable files of this one. Not for use elsewhere.
+#pragma once
+
+#include "platform/os/Messages.h"
+#include "platform/os/Screen.h"
+
+#include <string>
+#include <string_view>
+
+namespace Fendrel::Native {
+
+/// The pressed button, or nothing where the system has no message box of its own.
+std::optional<int> showMessage(const Message& message);
+int openWithShell(const std::string& target);
+ScreenSize screenSize();
+
+/// Has the calling thread's message loop call `fired`. Null where the system has no such loop.
+void* startTimer(int periodMs, void (*fired)(void* context), void* context);
+void stopTimer(void* timer);
+
+/// Creates a file that must not exist yet, and returns once its bytes are on the disk.
+bool writeNewFile(const std::string& path, std::string_view bytes);
+/// Puts one file in the place of another in a single step.
+bool replaceFile(const std::string& from, const std::string& to);
+unsigned processId();
+
+} // namespace Fendrel::Native

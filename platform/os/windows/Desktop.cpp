@@ -1,0 +1,120 @@
+#include "platform/os/Native.h"
+#include "platform/os/windows/WideText.h"
+
+#include <utility>
+#include <windows.h>
+
+namespace Fendrel::Native {
+namespace {
+
+struct StandardButton {
+    int id;
+    std::size_t index;
+};
+
+constexpr StandardButton kButtons[] = {{IDOK, 0}, {IDYES, 0}, {IDNO, 1}, {IDCANCEL, 2}};
+
+thread_local HHOOK captionHook = nullptr;
+thread_local const std::vector<std::string>* pendingCaptions = nullptr;
+
+void removeCaptionHook() {
+    if (captionHook != nullptr)
+        UnhookWindowsHookEx(std::exchange(captionHook, nullptr));
+}
+
+/// Renames the buttons of the next window that this thread activates, before it shows.
+LRESULT CALLBACK captionHookProc(int code, WPARAM window, LPARAM extra) {
+    if (code != HCBT_ACTIVATE) {
+        CallNextHookEx(captionHook, code, window, extra);
+        return 0;
+    }
+    removeCaptionHook();
+    const auto box = reinterpret_cast<HWND>(window);
+    for (const auto& [id, index] : kButtons)
+        if (index < pendingCaptions->size() && GetDlgItem(box, id) != nullptr)
+            SetDlgItemTextW(box, id, toWide((*pendingCaptions)[index]).c_str());
+    return 0;
+}
+
+UINT styleOf(const Message& message) {
+    constexpr UINT kIconStyles[] = {0, MB_ICONINFORMATION, MB_ICONWARNING, MB_ICONERROR, MB_ICONQUESTION};
+    constexpr UINT kButtonStyles[] = {MB_OK, MB_YESNO, MB_YESNOCANCEL};
+    return MB_SYSTEMMODAL | kIconStyles[static_cast<int>(message.icon)] |
+           kButtonStyles[static_cast<int>(message.buttons) - 1];
+}
+
+HWND activeWindow() {
+    GUITHREADINFO foreground{};
+    foreground.cbSize = sizeof foreground;
+    return GetGUIThreadInfo(0, &foreground) ? foreground.hwndActive : nullptr;
+}
+
+int askForProgram(const std::wstring& target) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW request{};
+    request.cbSize = sizeof request;
+    request.fMask = SEE_MASK_INVOKEIDLIST;
+    request.lpVerb = L"openas";
+    request.lpFile = target.c_str();
+    request.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&request) ? 1 : 0;
+}
+
+void CALLBACK timerProc(HWND window, UINT, UINT_PTR context, DWORD) {
+    if (const auto fired = reinterpret_cast<void (*)(void*)>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+        fired(reinterpret_cast<void*>(context));
+}
+
+constexpr wchar_t kTimerIdProperty[] = L"MorvaneTimerId";
+
+} // namespace
+
+std::optional<int> showMessage(const Message& message) {
+    const std::wstring text = toWide(message.text);
+    const std::wstring title = toWide(message.title);
+    if (!message.captions.empty()) {
+        pendingCaptions = &message.captions;
+        captionHook = SetWindowsHookExW(WH_CBT, captionHookProc, nullptr, GetCurrentThreadId());
+    }
+    const int pressed = MessageBoxW(activeWindow(), text.c_str(), title.c_str(), styleOf(message));
+    removeCaptionHook();
+
+    for (const auto& [id, index] : kButtons)
+        if (id == pressed)
+            return static_cast<int>(index);
+    return std::nullopt;
+}
+
+int openWithShell(const std::string& target) {
+    const std::wstring wide = toWide(target);
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOW));
+    return result == SE_ERR_NOASSOC ? askForProgram(wide) : static_cast<int>(result);
+}
+
+ScreenSize screenSize() {
+    return {.width = GetSystemMetrics(SM_CXSCREEN), .height = GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// The timer hangs on a hidden window of a class of the system's own. Unlike a thread's timer it can be killed from any
+// thread, and no window procedure of ours is left behind when the library is unloaded.
+void* startTimer(int periodMs, void (*fired)(void*), void* context) {
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (window == nullptr)
+        return nullptr;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(fired));
+    SetPropW(window, kTimerIdProperty, context);
+    SetTimer(window, reinterpret_cast<UINT_PTR>(context), static_cast<UINT>(periodMs), timerProc);
+    return window;
+}
+
+void stopTimer(void* timer) {
+    const auto window = static_cast<HWND>(timer);
+    if (window == nullptr)
+        return;
+    KillTimer(window, reinterpret_cast<UINT_PTR>(RemovePropW(window, kTimerIdProperty)));
+    if (!DestroyWindow(window))
+        PostMessageW(window, WM_CLOSE, 0, 0); // Only the window's own thread may destroy it.
+}
+
+} // namespace Fendrel::Native
