@@ -8,6 +8,9 @@ namespace Fendrel::Dsp {
 /// Far below anything audible, far above the denormal range.
 inline constexpr float kDenormalGuard = 1e-24f;
 
+/// For filter states and coefficients, whose products must stay out of that range too.
+inline constexpr float kCoarseDenormalGuard = 1e-18f;
+
 /// Rounds to 0 whatever is too small to register beside `guard`.
 template <typename Sample>
 constexpr Sample flushDenormal(Sample value, float guard = kDenormalGuard) {

@@ -10,6 +10,9 @@ inline constexpr float kPi = std::numbers::pi_v<float>;
 inline constexpr float kHalfPi = 0.5f * kPi;
 inline constexpr float kTwoPi = 2.0f * kPi;
 
+/// The highest corner that a filter takes, as a share of the sample rate.
+inline constexpr float kMaxCutoffRatio = 0.499f;
+
 /// The lowest level that `linearToDb` reports, and the gain that it stands for.
 inline constexpr float kSilenceDb = -150.0f;
 inline constexpr float kSilenceGain = 3.1622777e-8f;

@@ -1,0 +1,64 @@
+// The ring buffer of one audio channel. Only `resize` and a `setDelay` beyond the length allocate.
+#pragma once
+
+#include "dsp/maths/Shapers.h"
+
+#include <span>
+#include <vector>
+
+namespace Fendrel::Dsp {
+
+class DelayLine {
+public:
+    /// Lengths come from settings, so they are bounded: this is almost six minutes at 192 kHz.
+    static constexpr int kMaxLength = 1 << 26;
+
+    /// Makes the line `frames` long (at least 1) and rewinds it. The same length clears the samples; another keeps
+    /// them.
+    void resize(int frames);
+
+    /// Puts the read position `frames` (at least 1) behind the write position, growing the line if it is too short.
+    void setDelay(int frames);
+
+    /// Silences the line. The positions stay.
+    void clear();
+
+    void write(float sample) {
+        samples[writePosition] = sample;
+        writePosition = following(writePosition);
+    }
+
+    /// The next sample at the delay of `setDelay`. Read before writing.
+    float read() {
+        const float sample = samples[readPosition];
+        readPosition = following(readPosition);
+        return sample;
+    }
+
+    /// The signal `delayFrames` before the sample written last, limited to the line and interpolated linearly.
+    float readInterpolated(double delayFrames) const {
+        double position = writePosition - clampTo<double>(delayFrames, 0.0, length - 1) - 1.0;
+        if (position < 0.0) {
+            position += length;
+        }
+        // A position just below 0 may have been rounded up to the length.
+        const int index = clampTo(static_cast<int>(position), 0, length - 1);
+        return blend(samples[index], samples[following(index)], static_cast<float>(position - index));
+    }
+
+    int getLength() const { return length; }
+    int getWritePosition() const { return writePosition; }
+    int getReadPosition() const { return readPosition; }
+    std::span<float> getSamples() { return samples; }
+    std::span<const float> getSamples() const { return samples; }
+
+private:
+    int following(int position) const { return position + 1 < length ? position + 1 : 0; }
+
+    std::vector<float> samples = std::vector<float>(1);
+    int length = 1;
+    int writePosition = 0;
+    int readPosition = 0;
+};
+
+} // namespace Fendrel::Dsp

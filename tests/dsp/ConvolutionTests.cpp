@@ -1,0 +1,94 @@
+#include "dsp/convolution/TwoStageConvolver.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Convolution.h"
+
+#include <gtest/gtest.h>
+
+namespace mvnconv {
+namespace {
+
+using namespace Testing;
+
+constexpr std::size_t kHuge = ~std::size_t{0};
+
+Signal convolveBySum(const Signal& input, const Signal& response) {
+    Signal output(input.size());
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        double sum = 0.0;
+        for (std::size_t tap = 0; tap < std::min(frame + 1, response.size()); ++tap) {
+            sum += static_cast<double>(response[tap]) * input[frame - tap];
+        }
+        output[frame] = static_cast<float>(sum);
+    }
+    return output;
+}
+
+/// Runs the convolver twice with a reset between, which must leave no trace of the first run.
+template <typename Convolver, typename... Sizes>
+void expectConvolution(std::size_t impulseFrames, Sizes... blockSizes) {
+    const Signal response = noise(impulseFrames, 1.0f, 5);
+    const Signal input = noise(impulseFrames * 3 / 2 + 301);
+    const Signal expected = convolveBySum(input, response);
+
+    Convolver convolver;
+    ASSERT_TRUE(convolver.init(blockSizes..., response.data(), response.size()));
+    for (int run = 0; run < 2; ++run) {
+        Signal signal = input;
+        const auto processAndReset = [&] {
+            convolveInUnevenCalls(convolver, signal);
+            convolver.reset(true);
+        };
+        EXPECT_EQ(countAllocations(processAndReset), 0u);
+        EXPECT_LT(largestDifference(signal, expected), 1e-5f * peak(expected)) << impulseFrames;
+    }
+}
+
+template <typename Convolver>
+class Convolvers : public testing::Test {};
+using Kinds = testing::Types<DirectConvolver, UniformConvolver>;
+TYPED_TEST_SUITE(Convolvers, Kinds);
+
+TYPED_TEST(Convolvers, OneStageMatchesTheSumForAnyBlockSize) {
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{100}, kHuge}) {
+        for (const std::size_t impulseFrames : {1, 127, 256, 257}) {
+            expectConvolution<TypeParam>(impulseFrames, blockSize);
+        }
+    }
+}
+
+TYPED_TEST(Convolvers, TwoStagesMatchTheSumWhicheverPartsTheImpulseReaches) {
+    const std::pair<std::size_t, std::size_t> sizes[] = {{16, 64}, {60, 1}, {64, 64}, {2, 4}, {32, kHuge}};
+    for (const auto& [head, tail] : sizes) {
+        for (const std::size_t impulseFrames : {64, 65, 128, 129, 500}) {
+            expectConvolution<TwoStageConvolver<TypeParam>>(impulseFrames, head, tail);
+        }
+    }
+}
+
+TYPED_TEST(Convolvers, ARefusedImpulseLeavesSilence) {
+    const Signal loud = noise(500);
+    const Signal faint = constant(500, 9e-7f);
+    const auto expectSilenceAfter = [&](std::size_t blockSize, const float* refused) {
+        TypeParam single;
+        TwoStageConvolver<TypeParam> twoStage;
+        single.init(16, loud.data(), loud.size());
+        twoStage.init(16, 64, loud.data(), loud.size());
+        EXPECT_FALSE(single.init(blockSize, refused, 500));
+        EXPECT_FALSE(twoStage.init(blockSize, 64, refused, 500));
+
+        Signal output = loud;
+        single.process(loud.data(), output.data(), 250);
+        twoStage.process(loud.data(), &output[250], 250);
+        EXPECT_EQ(peak(output), 0.0f);
+    };
+    expectSilenceAfter(0, loud.data());
+    expectSilenceAfter(16, nullptr);
+    expectSilenceAfter(16, faint.data());
+}
+
+TEST(TwoStageConvolver, MatchesTheSumAtTheSizesOfAReverb) {
+    expectConvolution<TwoStageConvolver<UniformConvolver>>(20000, 128u, 8192u);
+}
+
+} // namespace
+} // namespace mvnconv

@@ -1,0 +1,235 @@
+#include "dsp/filters/ButterFilter.h"
+#include "dsp/filters/GlidingMixSVF.h"
+#include "dsp/filters/SvfCoefficients.h"
+#include "dsp/filters/TptSvf.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace Fendrel::Dsp {
+namespace {
+
+using namespace Testing;
+
+constexpr float kRate = 48000.0f;
+constexpr float kCornerHz = 2400.0f;
+constexpr float kCorner = kCornerHz / kRate;
+constexpr int kFrames = 4096;
+
+template <typename Tick>
+Signal filtered(Signal signal, Tick tick) {
+    for (float& sample : signal) {
+        sample = tick(sample);
+    }
+    return signal;
+}
+
+template <typename Filter>
+Signal responseOf(Filter filter) {
+    return filtered(impulse(kFrames), [&](float sample) { return filter.process(sample); });
+}
+
+void expectGains(const Signal& response, double atZero, double atCorner, double atTop, double tolerance = 1e-3) {
+    EXPECT_NEAR(responseAt(response, 0.0, kRate), atZero, tolerance);
+    EXPECT_NEAR(responseAt(response, kCornerHz, kRate), atCorner, tolerance);
+    EXPECT_NEAR(responseAt(response, kRate / 2, kRate), atTop, tolerance);
+}
+
+TEST(BiquadFilter, EachTypeHasItsGainsAtBothEndsAndAtTheCorner) {
+    struct Case {
+        BiquadType type;
+        float gainDb;
+        double atZero, atCorner, atTop;
+    };
+    // At the corner of a tenfold shelf with a Q of 2: |9 + i sqrt(10) / 2| / (1 / 2).
+    const double shelf = std::sqrt(334.0);
+    using enum BiquadType;
+    const Case cases[] = {
+        {LowPass, 6, 1, 2, 0},         {HighPass, 6, 0, 2, 1},
+        {BandPass, 6, 0, 1, 0},        {Notch, -6, 1, 0, 1},
+        {Peak, 20, 1, 10, 1},          {Peak, -20, 1, 0.1, 1},
+        {LowShelf, 20, 10, shelf, 1},  {LowShelf, -20, 0.1, 1 / shelf, 1},
+        {HighShelf, 20, 1, shelf, 10}, {HighShelf, -20, 1, 1 / shelf, 0.1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        BiquadFilter<float> filter;
+        filter.type = row.type;
+        filter.frequency = kCornerHz;
+        filter.q = 2.0f;
+        filter.gainDb = row.gainDb;
+        filter.setSampleRate(kRate);
+        expectGains(responseOf(filter), row.atZero, row.atCorner, row.atTop);
+    }
+}
+
+TEST(BiquadFilter, ARateChangeClearsTheStateAndLeavesCoefficientsWithoutATypeAlone) {
+    BiquadFilter<float> filter;
+    filter.coefficients = {0.5f, 1.0f, 0.0f, 0.0f, 0.0f};
+    filter.frequency = 30000.0f;
+    filter.process(1.0f);
+    filter.setSampleRate(kRate);
+    EXPECT_EQ(filter.process(1.0f), 0.5f);
+
+    filter.type = BiquadType::LowPass;
+    filter.setSampleRate(kRate);
+    EXPECT_EQ(filter.frequency, 0.499f * kRate);
+}
+
+TEST(BiquadFilter, TheFastFormPutsALowCornerAtThreeOverPi) {
+    BiquadFilter<float> filter;
+    filter.setSampleRate(kRate);
+    filter.type = BiquadType::Notch;
+    filter.setFrequency(500.0f);
+    filter.updateCoefficientsFast();
+    EXPECT_LT(responseAt(responseOf(filter), 500.0 * 3.0 / kPi, kRate), 2e-3);
+}
+
+TEST(ButterFilter, ResonanceRaisesTheCornerFromTheButterworthLevel) {
+    ButterFilter<float, 1> single;
+    single.setParameters(kCorner, -1.0f);
+    expectGains(responseOf(single), 1.0, std::sqrt(0.5), 0.0);
+    single.setParameters(kCorner, 2.0f);
+    expectGains(responseOf(single), 1.0, 1 / 0.05, 0.0, 0.01);
+
+    ButterFilter<float, 2> twin;
+    twin.highPass = true;
+    twin.setParametersFast(kCorner, 0.0f);
+    expectGains(responseOf(twin), 0.0, 0.5, 1.0, 0.005);
+    twin.setParameters(kCorner, 1.0f);
+    expectGains(responseOf(twin), 0.0, 1 / (0.2 * 0.2), 1.0, 0.01);
+}
+
+class GlidingButterFilterTest : public testing::Test {
+protected:
+    GlidingButterFilterTest() { filter.setSampleRate(kRate); }
+
+    void aimAt(bool highPass, float resonance) {
+        filter.setTargetSection(ButterFilter<Stereo, 1>::computeSection(highPass, kCorner, resonance));
+        filter.setTargetResonance(resonance);
+    }
+
+    Signal render(Signal left, float wet = 1.0f) {
+        Signal right(left.size());
+        filter.render(left.data(), right.data(), left.data(), right.data(), static_cast<int>(left.size()), wet);
+        EXPECT_EQ(peak(right), 0.0f);
+        return left;
+    }
+
+    GlidingButterFilter<1> filter;
+};
+
+TEST_F(GlidingButterFilterTest, FullResonanceScalesTheDrySignalAndBoundsTheWetOne) {
+    aimAt(false, 1.0f);
+    filter.snap();
+    EXPECT_NEAR(render({0.5f}, 0.0f).front(), 0.4f, 1e-6f);
+    EXPECT_NEAR(peak(render(sine(kFrames, kCornerHz, kRate, 0.5f))), 1.0f, 1e-5f);
+}
+
+TEST_F(GlidingButterFilterTest, GlidesToANewResponseWithinTwentyMilliseconds) {
+    aimAt(false, 0.0f);
+    filter.snap();
+    EXPECT_NEAR(render(constant(kFrames, 1.0f)).back(), 1.0f, 1e-4f);
+
+    aimAt(true, 0.0f);
+    const Signal output = render(constant(961, 1.0f));
+    EXPECT_NEAR(output[480], std::exp(-kPi), 0.005f);
+    EXPECT_NEAR(output[960], 0.0f, 0.003f);
+}
+
+/// At a resonance of 0.5 the filter is the textbook one with a damping of 1, its corner at half the cutoff.
+template <int Stages, SineAccuracy Accuracy = SineAccuracy::Exact>
+MixSVF<float, Stages> makeMixSvf(float mode) {
+    MixSVF<float, Stages> filter;
+    filter.template setParameters<Accuracy>(2.0f * kCorner, 0.5f);
+    filter.setMode(mode);
+    return filter;
+}
+
+TEST(MixSVF, TheModePicksTheResponse) {
+    struct Case {
+        float mode;
+        double atZero, atCorner, atTop;
+    };
+    const Case cases[] = {{-0.2f, 1, 1, 0}, {0.25f, 0, 1, 1}, {0.74f, 0, 1, 0}, {0.75f, 1, 0, 1},
+                          {1.0f, 1, 2, 1},  {1.3f, 1, 1, 1},  {-0.3f, 1, 1, 1}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.mode);
+        expectGains(responseOf(makeMixSvf<1>(row.mode)), row.atZero, row.atCorner, row.atTop);
+        expectGains(responseOf(makeMixSvf<2>(row.mode)), row.atZero, row.atCorner * row.atCorner, row.atTop);
+    }
+}
+
+TEST(MixSVF, EachAccuracyComesCloserToTheExactResponse) {
+    using enum SineAccuracy;
+    const Signal exact = responseOf(makeMixSvf<1>(0.0f));
+    EXPECT_NEAR(largestDifference(responseOf(makeMixSvf<1, Order3>(0.0f)), exact), 0.01f, 0.009f);
+    EXPECT_LT(largestDifference(responseOf(makeMixSvf<1, Order5>(0.0f)), exact), 2e-4f);
+    EXPECT_LT(largestDifference(responseOf(makeMixSvf<1, Order7>(0.0f)), exact), 5e-6f);
+    EXPECT_LT(largestDifference(responseOf(makeMixSvf<1, Order9>(0.0f)), exact), 5e-7f);
+}
+
+TEST(MixSVF, TheBlockKernelsSaturateAndMixLikeTheSingleTick) {
+    const Signal input = noise(kFrames, 8.0f);
+    auto reference = makeMixSvf<2>(0.25f);
+    const Signal wet = filtered(input, [&](float sample) { return reference.processSaturated(sample); });
+    EXPECT_EQ(peak(wet), 1.0f);
+
+    GlidingMixSVF<2, SineAccuracy::Exact> stereo;
+    stereo.cutoffSmoother.setTarget(2.0f * kCorner);
+    stereo.rezSmoother.setTarget(0.5f);
+    stereo.filter.setMode(0.25f);
+    auto mono = stereo;
+
+    Signal left(kFrames);
+    Signal right = input;
+    stereo.renderStereo<true>(left.data(), right.data(), left.data(), right.data(), kFrames, 1.0f);
+    EXPECT_LT(largestDifference(right, wet), 1e-6f);
+    EXPECT_LT(peak(left), 1e-20f);
+
+    mono.renderMono<true>(input.data(), left.data(), kFrames, 0.5f);
+    EXPECT_NEAR(left.back(), 0.5f * (input.back() + wet.back()), 1e-6f);
+}
+
+TEST(SvfCoefficients, BothFormsMatchTheirFormulasAtEveryOversampling) {
+    const std::pair<SvfCoefficients, SvfCoefficients> cases[] = {
+        {SvfCoefficients::computeExact<4>(1.0f, 0.5f), {1 / 3.0f, -2 / 3.0f, 1 / 3.0f, 1.0f}},
+        {SvfCoefficients::compute<1, false>(0.1f, 0.25f), {0.203973f, -0.372235f, 0.0662749f, 1.5f}},
+        {SvfCoefficients::computeApproximate<2>(0.5f, 0.5f), {0.334263f, -0.667418f, 0.333156f, 1.0f}},
+        {SvfCoefficients::compute<1, true>(0.1f, 0.25f), {0.204093f, -0.372411f, 0.0662716f, 1.5f}},
+    };
+    for (const auto& [actual, expected] : cases) {
+        EXPECT_NEAR(actual.a2, expected.a2, 1e-6f);
+        EXPECT_NEAR(actual.a1MinusOne, expected.a1MinusOne, 1e-6f);
+        EXPECT_NEAR(actual.a3, expected.a3, 1e-6f);
+        EXPECT_EQ(actual.damping, expected.damping);
+    }
+
+    const auto coefficients = SvfCoefficients::computeExact<1>(kCorner, 0.75f);
+    SvfStage<float> stage;
+    const auto lowPass = [&](float sample) { return stage.step(coefficients, sample - stage.low).low; };
+    expectGains(filtered(impulse(kFrames), lowPass), 1.0, 2.0, 0.0);
+}
+
+TEST(TptSvf, MixesItsOutputsAndHoldsTheLowPassWithinFullScale) {
+    TptSvf<float> filter;
+    filter.setCutoff(kCorner);
+    const auto response = [&] {
+        filter.reset();
+        return filtered(impulse(kFrames), [&](float sample) { return filter.processMixed(sample); });
+    };
+    expectGains(response(), 1.0, 1.0, 0.0);
+
+    filter.setResonance(0.5f);
+    filter.lpGain = 0.0f;
+    filter.bpGain = 0.5f;
+    expectGains(response(), 0.0, 8.0, 0.0);
+    filter.bpGain = 0.0f;
+    filter.hpGain = 1.0f;
+    expectGains(response(), 0.0, 16.0, 1.0);
+
+    EXPECT_EQ(peak(filtered(noise(kFrames, 10.0f), [&](float sample) { return filter.tick(sample).lp; })), 1.0f);
+}
+
+} // namespace
+} // namespace Fendrel::Dsp
