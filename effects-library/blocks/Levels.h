@@ -1,0 +1,35 @@
+// Conversions of signal levels.
+#pragma once
+
+#include "dsp/maths/Units.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Nimb::T7M {
+
+/// Added to the input of a recursive filter, it keeps the state out of the denormal range.
+constexpr float kAntiDenormal = 1e-8f;
+
+/// 0 at -100 dB and below, 1 at full scale, more above it.
+inline float levelToMeter(float level) {
+    constexpr double kFloorLevel = 1e-5;
+    return static_cast<float>(std::log10(std::max(kFloorLevel, static_cast<double>(level))) / 5.0 + 1.0);
+}
+
+inline float decibelsToLevel(float decibels) {
+    return Fendrel::Dsp::dbToLinear(decibels);
+}
+
+/// A sample taken apart for a waveshaper that treats both half-waves alike.
+struct SignMagnitude {
+    float sign = 1.0f;
+    float magnitude = 0.0f;
+    float value = 0.0f;
+};
+
+inline SignMagnitude splitSignMagnitude(float value, float sample) {
+    return {sample < 0.0f ? -1.0f : 1.0f, std::abs(sample), value};
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,22 @@
+#include "effects-library/blocks/filters/AllpassSplitter.h"
+
+#include "effects-library/blocks/filters/BiquadDesign.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace Nimb::T7M {
+
+void kvAllpassSplitter::setFrequency(float frequency) {
+    pole = firstOrderPole(std::numbers::pi * std::clamp(frequency, 0.0004f, 0.999f));
+    pathA.warp(pole);
+    pathB.warp(pole);
+}
+
+void kvAllpassSplitter::Path::warp(double pole) {
+    const double denominator = 1.0 + prototype * pole * pole;
+    c1 = 2.0 * pole * (1.0 + prototype) / denominator;
+    c2 = -(pole * pole + prototype) / denominator;
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,32 @@
+// A high cut and a low cut of 6 dB per octave each, as the feedback paths of delays and reverbs use them.
+#pragma once
+
+#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+
+namespace Nimb::T7M {
+
+struct kvBandFilter {
+    float lowState = 0.0f;
+    float highState = 0.0f;
+    /// 0 switches the low cut off.
+    float lowCutCoefficient = 0.0f;
+    /// 1 switches the high cut off.
+    float highCutCoefficient = 1.0f;
+
+    void setLowCut(float frequencyHz, float inverseSampleRate) {
+        lowCutCoefficient = onePoleCoefficient(frequencyHz * inverseSampleRate);
+    }
+    void setHighCut(float frequencyHz, float inverseSampleRate) {
+        highCutCoefficient = onePoleCoefficient(frequencyHz * inverseSampleRate);
+    }
+    /// Keeps the tuning.
+    void reset() { lowState = highState = 0.0f; }
+
+    float process(float input) {
+        highState += (input - highState) * highCutCoefficient;
+        lowState += (highState - lowState) * lowCutCoefficient;
+        return highState - lowState;
+    }
+};
+
+} // namespace Nimb::T7M

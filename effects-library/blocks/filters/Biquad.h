@@ -1,0 +1,93 @@
+// A stereo biquad in direct form II, or a one-pole filter in its place, whose coefficients can glide.
+#pragma once
+
+#include "effects-library/blocks/filters/BiquadDesign.h"
+
+namespace Nimb::T7M {
+
+/// The setters take frequencies in Hz. With `loadNow` the filter starts afresh with the new design; otherwise the ramped
+/// calls glide to it, while the others use it at once. `amplitude` is 10^(dB/40).
+class kvBiquad {
+public:
+    void setPeak(float frequency, float amplitude, float q, float outputGain, float sampleRate, bool loadNow);
+    void setLowShelf(float frequency, float amplitude, float q, float outputGain, float sampleRate, bool loadNow);
+    void setHighShelf(float frequency, float amplitude, float q, float outputGain, float sampleRate, bool loadNow);
+    void setLowpass(float frequency, float q, float outputGain, float sampleRate, bool loadNow);
+    void setHighpass(float frequency, float q, float outputGain, float sampleRate, bool loadNow);
+    void setOnePoleLowpass(float frequency, float sampleRate, bool loadNow);
+    void setOnePoleHighpass(float frequency, float sampleRate, bool loadNow);
+
+    /// Clears the state and ends any glide. Without a positive rate, later glides take a single sample.
+    void reset(float sampleRate);
+    /// Takes the other's design and glide speed, but neither its state nor its one-pole mode.
+    void copyFrom(const kvBiquad& other, bool loadNow);
+
+    void rampCoefficients() {
+        current.b0 += (target.b0 - current.b0) * rampFactor;
+        current.b1 += (target.b1 - current.b1) * rampFactor;
+        current.b2 += (target.b2 - current.b2) * rampFactor;
+        current.a1 += (target.a1 - current.a1) * rampFactor;
+        current.a2 += (target.a2 - current.a2) * rampFactor;
+    }
+
+    float process(float input) { return tick(target, leftState, input); }
+    void processStereo(float left, float right, float& outLeft, float& outRight) {
+        outLeft = tick(target, leftState, left);
+        outRight = tick(target, rightState, right);
+    }
+    void processStereoRamped(float left, float right, float& outLeft, float& outRight) {
+        rampCoefficients();
+        outLeft = tick(current, leftState, left);
+        outRight = tick(current, rightState, right);
+    }
+
+    float processOnePole(float input) { return tickOnePole(target, leftState, input); }
+    void processOnePoleStereo(float left, float right, float& outLeft, float& outRight) {
+        outLeft = tickOnePole(target, leftState, left);
+        outRight = tickOnePole(target, rightState, right);
+    }
+    void processOnePoleStereoRamped(float left, float right, float& outLeft, float& outRight) {
+        current.b1 += (target.b1 - current.b1) * rampFactor;
+        outLeft = tickOnePole(current, leftState, left);
+        outRight = tickOnePole(current, rightState, right);
+    }
+
+private:
+    /// The one-pole filter keeps its coefficient in `b1`.
+    struct Coefficients {
+        float b0 = 0.0f;
+        float b1 = 0.0f;
+        float b2 = 0.0f;
+        float a1 = 0.0f;
+        float a2 = 0.0f;
+    };
+    struct State {
+        float s1 = 0.0f;
+        float s2 = 0.0f;
+    };
+
+    static float tick(const Coefficients& set, State& state, float input) {
+        const float node = input - set.a1 * state.s1 - set.a2 * state.s2;
+        const float output = set.b0 * node + set.b1 * state.s1 + set.b2 * state.s2;
+        state = {node, state.s1};
+        return output;
+    }
+    float tickOnePole(const Coefficients& set, State& state, float input) const {
+        state.s1 += (input - state.s1) * set.b1;
+        return onePoleHighpass ? input - state.s1 : state.s1;
+    }
+
+    void setDesign(const BiquadDesign& design, float outputGain, float sampleRate, bool loadNow);
+    void setOnePole(bool highpass, float frequency, float sampleRate, bool loadNow);
+    void setGlideSpeed(float sampleRate);
+    void restart();
+
+    Coefficients target;
+    Coefficients current;
+    float rampFactor = 1.0f;
+    bool onePoleHighpass = false;
+    State leftState;
+    State rightState;
+};
+
+} // namespace Nimb::T7M

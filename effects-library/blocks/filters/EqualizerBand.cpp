@@ -1,0 +1,140 @@
+#include "effects-library/blocks/filters/EqualizerBand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Nimb::T7M {
+namespace {
+
+constexpr float kLowestSampleRate = 32000.0f;
+constexpr float kGainLimitDb = 48.0f;
+constexpr float kInaudibleGainDb = 0.1f;
+
+/// The input plus a share of what an allpass leaves of it. A cut is the mirror image of the same boost.
+BiquadDesign bell(double angle, double width, double gain) {
+    const double bandwidth = width * std::sin(0.5 * angle);
+    const double cutGain = std::min(gain, 1.0);
+    const double allpass = (bandwidth - cutGain) / (bandwidth + cutGain);
+    const double boost = 0.5 * (1.0 + allpass) * (gain - 1.0);
+    const double middle = -std::cos(angle) * (1.0 - allpass);
+    return {1.0 + boost, middle, -(allpass + boost), middle, -allpass};
+}
+
+} // namespace
+
+inline float kvEqualizerBand::Channel::tick(const Coefficients& set, float input) {
+    const double sample = input;
+    const double output = set.b0 * sample + state1;
+    state1 = set.b1 * sample + state2 + set.a1 * output;
+    state2 = set.b2 * sample + set.a2 * output;
+    return static_cast<float>(output);
+}
+
+void kvEqualizerBand::Channel::flushDenormals() {
+    for (double* state : {&state1, &state2}) {
+        if (std::abs(*state) < 1e-15)
+            *state = 0.0;
+    }
+}
+
+void kvEqualizerBand::setSampleRate(float rate) {
+    *this = {};
+    sampleRate = std::max(rate, kLowestSampleRate);
+    fade.prepare(sampleRate);
+}
+
+void kvEqualizerBand::setParameters(float frequency, float width, float gainDb, Type type, bool enabled) {
+    settings = {std::clamp(frequency, 0.0001f, 0.999f), std::clamp(width, 0.0004f, 5.0f),
+                std::abs(gainDb) < kInaudibleGainDb ? 0.0f : std::clamp(gainDb, -kGainLimitDb, kGainLimitDb), type};
+    const bool filters = type >= Type::firstOrderLowpass && type < Type::off;
+    const bool active = enabled && filters && (type < Type::bell || settings.gainDb != 0.0f);
+
+    BiquadDesign design = designAt(std::numbers::pi * settings.frequency);
+    // Zeros on top of the poles pass the signal unchanged, so switching the band only moves its zeros.
+    if (!active)
+        design = {1.0, design.a1, design.a2, design.a1, design.a2};
+    target = {static_cast<float>(design.b0),  static_cast<float>(design.b1),  static_cast<float>(design.b2),
+              static_cast<float>(-design.a1), static_cast<float>(-design.a2), active};
+
+    changePending = smoothChanges;
+    if (!smoothChanges)
+        current = fadeEnd = target;
+}
+
+BiquadDesign kvEqualizerBand::designAt(double angle) const {
+    const double amplitude = std::pow(10.0, settings.gainDb / 40.0);
+    switch (settings.type) {
+    case Type::firstOrderLowpass: {
+        const double pole = firstOrderPole(angle);
+        return {.b0 = 0.5 * (1.0 - pole), .b1 = 0.5 * (1.0 - pole), .a1 = -pole};
+    }
+    case Type::firstOrderHighpass: {
+        const double pole = firstOrderPole(angle);
+        return {.b0 = 0.5 * (1.0 + pole), .b1 = -0.5 * (1.0 + pole), .a1 = -pole};
+    }
+    case Type::lowpass:
+        return BiquadDesign::lowpass(angle, settings.width);
+    case Type::highpass:
+        return BiquadDesign::highpass(angle, settings.width);
+    case Type::bell:
+        return bell(angle, settings.width, amplitude * amplitude);
+    case Type::lowShelf:
+        return BiquadDesign::lowShelf(angle, settings.width, amplitude);
+    case Type::highShelf:
+        return BiquadDesign::highShelf(angle, settings.width, amplitude);
+    default:
+        return {};
+    }
+}
+
+void kvEqualizerBand::processStereo(float* left, float* right, int frames) {
+    if (crossfading) {
+        crossfade(left, right, frames);
+    } else {
+        if (const Coefficients set = current; set.active) {
+            for (int frame = 0; frame < frames; ++frame) {
+                left[frame] = leftChannel.tick(set, left[frame]);
+                right[frame] = rightChannel.tick(set, right[frame]);
+            }
+        }
+        if (changePending) {
+            changePending = false;
+            crossfading = true;
+            fadeEnd = target;
+            fade.start();
+        }
+    }
+    leftChannel.flushDenormals();
+    rightChannel.flushDenormals();
+}
+
+void kvEqualizerBand::crossfade(float* left, float* right, int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+        const float position = fade.next();
+        const auto between = [&](float Coefficients::*term) {
+            return fadeEnd.*term + position * (current.*term - fadeEnd.*term);
+        };
+        const Coefficients set{between(&Coefficients::b0), between(&Coefficients::b1), between(&Coefficients::b2),
+                               between(&Coefficients::a1), between(&Coefficients::a2)};
+        left[frame] = leftChannel.tick(set, left[frame]);
+        right[frame] = rightChannel.tick(set, right[frame]);
+    }
+    if (fade.hasEnded()) {
+        current = fadeEnd;
+        crossfading = false;
+    }
+}
+
+bool kvEqualizerBand::getMagnitudeResponse(std::span<const float> frequencies, std::span<float> magnitudes) const {
+    if (!target.active)
+        return false;
+    // At the lower rates the curve is drawn as if at twice the rate, which keeps it from bending near the top.
+    const double nyquistAngle = sampleRate > 96000.0f ? std::numbers::pi : 0.5 * std::numbers::pi;
+    const BiquadDesign design = designAt(nyquistAngle * settings.frequency);
+    for (std::size_t point = 0; point < std::min(frequencies.size(), magnitudes.size()); ++point)
+        magnitudes[point] = static_cast<float>(design.magnitudeAt(nyquistAngle * frequencies[point]));
+    return true;
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,231 @@
+#include "effects-library/dynamics/Compressor.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeString kModeType("Peak|RMS|Opto");
+const kvParameterTypeFloat kThresholdType(-40.0f, 0.0f, "dB", "%.1f");
+const kvParameterTypeRatio kRatioType("%.1f:1", "%.0f:1");
+const kvParameterTypeExp kAttackType(0.00001f, 0.1f, "s");
+const kvParameterTypeExp kReleaseType(0.01f, 10.0f, "s");
+const kvParameterTypeCutBoost kSensitivityType(-12.0f, 12.0f);
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Mode", .type = &kModeType, .defaultValue = 0.0f},
+    {.id = "Knee", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+    {.id = "Threshold", .type = &kThresholdType, .defaultValue = 0.5f},
+    {.id = "Ratio", .type = &kRatioType, .defaultValue = 0.505f},
+    {.id = "Attack", .type = &kAttackType, .defaultValue = 0.5f},
+    {.id = "Release", .type = &kReleaseType, .defaultValue = 0.5f},
+    {.id = "LowSens", .name = "Low Sens", .type = &kSensitivityType, .defaultValue = 0.5f},
+    {.id = "HighSens", .name = "High Sens", .type = &kSensitivityType, .defaultValue = 0.5f},
+    {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
+    {.id = "Punch", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Adapt", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "AdaptRate", .name = "Adapt Rate", .type = &kvTypePercent, .defaultValue = 0.33f},
+};
+constexpr int kPrimaryParameters = 9;
+
+struct Mode {
+    bool opto = false;
+    bool averaged = false;
+    float punch = 0.0f;
+    float adapt = 0.0f;
+};
+
+constexpr Mode kModes[] = {
+    {.punch = 0.0f, .adapt = 0.75f},
+    {.averaged = true, .punch = 0.4f, .adapt = 0.0f},
+    {.opto = true, .punch = 0.1f, .adapt = 0.25f},
+};
+
+constexpr float kFirstPointDb = -18.0f;
+constexpr float kPointSpacingDb = 3.0f;
+
+/// Output levels in dB at an infinite ratio: two soft knees, the hard one, and two that overshoot.
+constexpr float kKneeShapes[5][17] = {
+    {-18, -15.5f, -13.1f, -11.1f, -9, -7.3f, -5.6f, -4.2f, -3, -2, -1.3f, -0.7f, -0.4f, -0.2f, 0, 0, 0},
+    {-18, -15, -12, -9, -6.3f, -4.2f, -2.7f, -1.4f, -0.6f, -0.2f, 0, 0, 0, 0, 0, 0, 0},
+    {-18, -15, -12, -9, -6, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {-18, -15, -12, -9, -6, -3, 0, 2.2f, 3.2f, 3, 2.1f, 1.2f, 0.7f, 0.3f, 0.2f, 0, 0},
+    {-18, -15, -12, -9, -6, -3, 0, 1.8f, 2.5f, 2.5f, 2.2f, 2.8f, 4.1f, 6.3f, 9, 12, 15},
+};
+
+constexpr int kCurveQuery = 13;
+
+} // namespace
+
+void Compressor::TransferCurve::build(float knee, float ratio) {
+    const float position = knee * 3.999f;
+    const auto row = static_cast<int>(position);
+    const float blend = position - static_cast<float>(row);
+    for (int point = 0; point < kPoints; ++point) {
+        const float inputDb = kFirstPointDb + kPointSpacingDb * static_cast<float>(point);
+        const float shapeDb = std::lerp(kKneeShapes[row][point], kKneeShapes[row + 1][point], blend);
+        outputDb[point] = inputDb + ratio * (shapeDb - inputDb);
+        gains[point] = std::exp2((outputDb[point] - inputDb) / 6.0f);
+    }
+    const float lastStep = gains[kPoints - 1] / gains[kPoints - 2];
+    for (std::size_t point = kPoints; point < gains.size(); ++point)
+        gains[point] = gains[point - 1] * lastStep;
+}
+
+inline float Compressor::TransferCurve::gainAt(float power) const {
+    if (!(power > 2.0f))
+        return 1.0f;
+    // The float's exponent picks the octave, and a parabola in its mantissa stands in for the logarithm within it.
+    const auto bits = std::bit_cast<std::uint32_t>(power);
+    const std::size_t octave = std::min<std::size_t>((bits >> 23) - 128, gains.size() - 2);
+    const float remaining = 2.0f - std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+    const float weight = (remaining * remaining + remaining) * 0.5f;
+    return gains[octave + 1] + (gains[octave] - gains[octave + 1]) * weight;
+}
+
+bool Compressor::SidechainTilt::isActive() const {
+    return std::abs(lowGain) + std::abs(highGain) > 0.05f;
+}
+
+inline float Compressor::SidechainTilt::process(float input, State& state) const {
+    input += kAntiDenormal;
+    state.low += (input - state.low) * lowCoefficient;
+    state.high += (input - state.high) * highCoefficient;
+    return input + (input - state.high) * highGain + state.low * lowGain;
+}
+
+inline float Compressor::Detector::process(float power) {
+    level += (power - level) * levelCoefficient;
+    adaptLevel += (level * adaptAmount + kAntiDenormal - adaptLevel) * adaptRateCoefficient;
+    envelope = level > envelope ? level : envelope + (adaptLevel - envelope) * punchCoefficient;
+    return envelope;
+}
+
+Compressor::Compressor(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters, kPrimaryParameters);
+    reapplyParameter(kKnee);
+}
+
+void Compressor::prepare() {
+    reapplyParameters();
+    outputGain.snap();
+    tilt.left = tilt.right = {};
+    detector.reset();
+    gain = 1.0f;
+    gainMeter.reset();
+}
+
+void Compressor::applyParameter(int index, float value) {
+    switch (index) {
+    case kMode:
+        applyMode(value);
+        break;
+    case kKnee:
+    case kRatio:
+        curve.build(getParameter(kKnee), getParameter(kRatio));
+        break;
+    case kThreshold:
+        thresholdScale = std::pow(10.0f, 4.0f * (1.45f - value)) * (opto ? 4.0f : 2.0f);
+        break;
+    case kAttack:
+        attackCoefficient = value < 0.01f ? 1.0f : coefficientForLogRate(12.0f - 10.0f * value);
+        break;
+    case kRelease:
+        releaseCoefficient = coefficientForLogRate(4.5f - 6.7f * value);
+        break;
+    case kLowSens:
+        tilt.lowGain = 4.0f * value * value - 1.0f;
+        tilt.lowCoefficient = onePoleCoefficientAt(value > 0.5f ? 100.0f : 250.0f);
+        break;
+    case kHighSens:
+        tilt.highGain = 4.0f * value * value - 1.0f;
+        tilt.highCoefficient = onePoleCoefficientAt(value > 0.5f ? 2500.0f : 800.0f);
+        break;
+    case kOutput:
+        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+        break;
+    case kPunch:
+        detector.punchCoefficient = coefficientForLogRate(8.0f - 8.0f * value);
+        break;
+    case kAdapt:
+        detector.adaptAmount = value;
+        break;
+    case kAdaptRate:
+        detector.adaptRateCoefficient = coefficientForLogRate(10.0f - 12.0f * value);
+        break;
+    }
+}
+
+void Compressor::applyMode(float value) {
+    const Mode& mode = kModes[kModeType.toStep(value)];
+    opto = mode.opto;
+    detector.levelCoefficient = mode.averaged ? 1000.0f * inverseSampleRate : 1.0f;
+    // The mode wins over stored values, also in `init`. Existing presets owe their sound to that.
+    setParameter(kPunch, mode.punch);
+    setParameter(kAdapt, mode.adapt);
+    reapplyParameter(kThreshold);
+}
+
+/// The coefficient of a smoother whose time constant is exp(-logRate) seconds.
+float Compressor::coefficientForLogRate(float logRate) const {
+    return -std::expm1(-std::exp(logRate) * inverseSampleRate);
+}
+
+inline float Compressor::nextGain(float keyLeft, float keyRight) {
+    const float power = detector.process(std::max(keyLeft * keyLeft, keyRight * keyRight)) * thresholdScale;
+    const float target = opto ? curve.gainAt(power * gain) : curve.gainAt(power);
+    gain += (target - gain) * (gain > target ? attackCoefficient : releaseCoefficient);
+    gainMeter.trackFarthest(gain);
+    return gain;
+}
+
+void Compressor::processStereoSample(float& left, float& right) {
+    const float totalGain = outputGain.target * nextGain(left, right);
+    left *= totalGain;
+    right *= totalGain;
+}
+
+void Compressor::processStereoSampleKeyed(float& left, float& right, float keyLeft, float keyRight) {
+    const float totalGain = outputGain.glide(rampFactor) * nextGain(keyLeft, keyRight);
+    left *= totalGain;
+    right *= totalGain;
+}
+
+void Compressor::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        detector.reset();
+        gainMeter.reset();
+        return;
+    }
+
+    const bool tilted = tilt.isActive();
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const float left = block.inLeft[frame];
+        const float right = block.inRight[frame];
+        const float keyLeft = tilted ? tilt.process(left, tilt.left) : left;
+        const float keyRight = tilted ? tilt.process(right, tilt.right) : right;
+        const float totalGain = outputGain.glide(rampFactor) * nextGain(keyLeft, keyRight);
+        block.outLeft[frame] = left * totalGain;
+        block.outRight[frame] = right * totalGain;
+    }
+    if (!tilted)
+        tilt.left = tilt.right = {kAntiDenormal, kAntiDenormal};
+}
+
+kvData Compressor::getData(int code) {
+    switch (code) {
+    case kCurveQuery:
+    case fourCharCode("KNEE"):
+        return kvData::of(curve.outputDb);
+    case kGainReductionQuery:
+        return answer(gainMeter.readReduction());
+    default:
+        return {};
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,26 @@
+#include "effects-library/framework/ParameterType.h"
+
+namespace Nimb::T7M {
+
+std::string kvParameterType::getDisplayText(float value) const {
+    const std::string text = getValueText(value);
+    return text.empty() ? text : text + ' ' + getUnitText(value);
+}
+
+float kvParameterType::nudge(float value, int delta, int mode) const {
+    return clampUnit(value + static_cast<float>(delta) * (mode == kCoarseNudge ? 0.05f : 0.005f));
+}
+
+int kvParameterType::toStep(float value) const {
+    return firstStep + static_cast<int>(static_cast<float>(stepCount) * clampUnit(value) + 0.5f);
+}
+
+float kvParameterType::fromStep(int step) const {
+    if (step <= firstStep)
+        return 0.0f;
+    if (step >= firstStep + stepCount)
+        return 1.0f;
+    return static_cast<float>(step - firstStep) / static_cast<float>(stepCount);
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,9 @@
+#include "effects-library/Catalogue.h"
+
+namespace Nimb::T7M {
+
+void listModulationEffects([[maybe_unused]] EffectList& list) {
+    // One line for each effect, in alphabetical order.
+}
+
+} // namespace Nimb::T7M
