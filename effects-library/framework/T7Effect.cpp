@@ -44,7 +44,8 @@ void T7Effect::takeOverHostTiming() {
 
 void T7Effect::process(const float* const* inputs, float* const* outputs, int frames, int* flags, int offset) {
     if (frames > 0)
-        processBlock({inputs[0] + offset, inputs[1] + offset, outputs[0] + offset, outputs[1] + offset, frames, *flags});
+        processBlock(
+            {inputs[0] + offset, inputs[1] + offset, outputs[0] + offset, outputs[1] + offset, frames, *flags});
 }
 
 bool T7Effect::isSilent(const float* const* channels, int frames, int offset, int channelCount) {

@@ -5,8 +5,8 @@
 
 namespace Nimb::T7M {
 
-/// The setters take frequencies in Hz. With `loadNow` the filter starts afresh with the new design; otherwise the ramped
-/// calls glide to it, while the others use it at once. `amplitude` is 10^(dB/40).
+/// The setters take frequencies in Hz. With `loadNow` the filter starts afresh with the new design; otherwise the
+/// ramped calls glide to it, while the others use it at once. `amplitude` is 10^(dB/40).
 class kvBiquad {
 public:
     void setPeak(float frequency, float amplitude, float q, float outputGain, float sampleRate, bool loadNow);

@@ -29,8 +29,8 @@ public:
     /// Filters `count` samples, `stride` apart, in place.
     void process(float* samples, int count, int stride = 1);
 
-    /// Both fill `result`, whose size is the order, and answer the root of the prediction error. A silent signal ends the
-    /// analysis early: the answer is 0, and the later coefficients are left as they were.
+    /// Both fill `result`, whose size is the order, and answer the root of the prediction error. A silent signal ends
+    /// the analysis early: the answer is 0, and the later coefficients are left as they were.
     static float reflectionFromSignal(std::span<float> result, std::span<const float> signal);
     /// `autocorrelation` has one value more than `result`.
     static float reflectionFromAutocorrelation(std::span<float> result, std::span<const float> autocorrelation);

@@ -1,0 +1,109 @@
+#include "effects-library/dynamics/Compressor.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+constexpr float kRate = 44100.0f;
+
+double settledGainDb(EffectRig& rig, float level) {
+    return decibels(rig.process(constant(88200, level)).left.back() / level);
+}
+
+TEST(Compressor, HalvesWhatExceedsTheThresholdInEveryMode) {
+    for (const float mode : {0.0f, 0.5f}) {
+        EffectRig rig("@T7Compressor");
+        rig.set("Mode", mode);
+        EXPECT_NEAR(settledGainDb(rig, 0.1f), 0.0, 0.15);
+        EXPECT_NEAR(settledGainDb(rig, 0.5f), -7.1, 0.15);
+        EXPECT_NEAR(settledGainDb(rig, 1.0f), -10.1, 0.15);
+    }
+    // The optical detector hears 3 dB more, and half of the reduction g: g = -0.505 (23 + g / 2).
+    EffectRig opto("@T7Compressor");
+    opto.set("Mode", 1.0f);
+    EXPECT_NEAR(settledGainDb(opto, 1.0f), -9.27, 0.15);
+}
+
+TEST(Compressor, LimitsAtFullRatioAndAppliesTheOutputGain) {
+    EffectRig rig("@T7Compressor");
+    rig.load({{"Ratio", 1.0f}, {"Threshold", 0.75f}, {"Output", 0.65f}});
+    EXPECT_NEAR(settledGainDb(rig, 1.0f), -10.0 + 6.0, 0.15);
+    EXPECT_EQ(rig.text("Ratio"), "100:1 ");
+}
+
+TEST(Compressor, AttacksAtItsRateAndLinksTheChannels) {
+    EffectRig rig("@T7Compressor");
+    const Signal right = rig.process(constant(2000, 1.0f), constant(2000, 0.01f)).right;
+    const float settled = right.back();
+    const auto timeConstant = static_cast<std::size_t>(kRate * std::exp(-7.0f));
+    EXPECT_NEAR(decibels(settled / 0.01f), -10.1, 0.15);
+    EXPECT_NEAR((right[timeConstant - 1] - settled) / (0.01f - settled), std::exp(-1.0f), 0.01f);
+
+    rig.load({{"Attack", 0.0f}});
+    EXPECT_NEAR(decibels(rig.process(constant(1, 1.0f)).left[0]), -10.1, 0.15);
+}
+
+TEST(Compressor, ReleasesAtItsRate) {
+    EffectRig rig("@T7Compressor");
+    rig.set("Adapt", 0.0f);
+    const float reduced = rig.process(constant(4000, 1.0f)).left.back();
+    const auto timeConstant = static_cast<std::size_t>(kRate * std::exp(6.7f * 0.5f - 4.5f));
+    const float recovered = rig.process(constant(timeConstant, 0.01f)).left.back() / 0.01f;
+    EXPECT_NEAR((1.0f - recovered) / (1.0f - reduced), std::exp(-1.0f), 0.01f);
+}
+
+TEST(Compressor, TiltsOnlyWhatTheDetectorHears) {
+    EffectRig rig("@T7Compressor");
+    rig.load({{"LowSens", 0.0f}});
+    EXPECT_NEAR(settledGainDb(rig, 0.5f), 0.0, 0.05);
+    // Four times the level in the detector, at a ratio of 2.
+    rig.load({{"LowSens", 1.0f}});
+    EXPECT_NEAR(settledGainDb(rig, 0.1f), -6.1, 0.15);
+
+    rig.load({{"LowSens", 0.5f}, {"HighSens", 0.0f}});
+    const Signal treble = rig.process(sine(44100, 15000.0, kRate, 0.5f)).left;
+    EXPECT_NEAR(peak(lastFrames(treble, 1000)), 0.5f, 0.01f);
+}
+
+TEST(Compressor, TheModeOverwritesPunchAndAdapt) {
+    EffectRig rig("@T7Compressor");
+    rig.load({{"Mode", 1.0f}, {"Punch", 0.9f}, {"Adapt", 0.9f}});
+    EXPECT_EQ(rig.get("Punch"), 0.1f);
+    EXPECT_EQ(rig.get("Adapt"), 0.25f);
+}
+
+TEST(Compressor, ReportsItsCurveAndItsGainReduction) {
+    using Curve = std::array<float, 17>;
+    EffectRig rig("@T7Compressor");
+    EXPECT_NEAR(rig.query<Curve>(fourCharCode("KNEE")).back(), 14.85f, 0.01f);
+    const float gain = rig.process(constant(4000, 1.0f)).left.back();
+    EXPECT_NEAR(rig.query(kGainReductionQuery), decibels(gain) / 100.0, 1e-4);
+    EXPECT_NEAR(rig.query(kGainReductionQuery), decibels((1.0f + gain) / 2.0f) / 100.0, 1e-4);
+
+    rig.load({{"Knee", 0.0f}, {"Ratio", 1.0f}});
+    EXPECT_NEAR(rig.query<Curve>(13)[6], -5.6f, 1e-4f);
+    EXPECT_EQ(rig.effect().getData(14).size, 0);
+}
+
+TEST(Compressor, WorksFrameByFrameForAnOwner) {
+    EffectRig rig("@T7Compressor");
+    rig.load({{"Attack", 0.0f}});
+    float left = 0.01f;
+    float right = 0.01f;
+    rig.as<Compressor>().processStereoSampleKeyed(left, right, 0.0f, 1.0f);
+    EXPECT_NEAR(decibels(left / 0.01f), -10.1, 0.15);
+
+    rig.set("Output", 1.0f);
+    left = right = 1.0f;
+    rig.as<Compressor>().processStereoSample(left, right);
+    EXPECT_NEAR(decibels(right), 20.0 - 10.1, 0.15);
+}
+
+} // namespace
+} // namespace Nimb::T7M
