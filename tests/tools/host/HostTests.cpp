@@ -1,0 +1,86 @@
+#include "engine/base/audio-files/WavFile.h"
+#include "tests/support/Signals.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/host/Commands.h"
+
+#include <gmock/gmock.h>
+#include <sstream>
+
+namespace Host {
+namespace {
+
+using testing::HasSubstr;
+
+class DevelopmentHost : public testing::Test {
+protected:
+    int runHost(const std::vector<std::string>& arguments) {
+        output.str("");
+        errors.str("");
+        return run(arguments, output, errors);
+    }
+
+    Testing::TemporaryFolder folder;
+    const std::string in = folder.write(
+        "in.wav", *Fendrel::encodeWav({.sampleRate = 44100, .numChannels = 1, .samples = Testing::constant(44100, 0.5f)}));
+    const std::string out = folder.path("sortie é.wav");
+    std::ostringstream output;
+    std::ostringstream errors;
+};
+
+TEST_F(DevelopmentHost, RendersWithParametersNotesAndTempo) {
+    ASSERT_EQ(runHost({"render", PROBE_PLUGIN, "--in", in, "--out", out, "--set", "Gain=0.5", "--block", "441", "--tempo",
+                       "90", "--note", "60:0.105:0.2:7", "--tail", "0.5"}),
+              0)
+        << errors.str();
+
+    const Fendrel::AudioClip clip = Fendrel::decodeWav(folder.read("sortie é.wav")).value();
+    ASSERT_EQ(clip.numChannels, 2);
+    ASSERT_EQ(clip.numFrames(), 66150u);
+    EXPECT_EQ(clip.sampleRate, 44100);
+    const auto left = [&](std::size_t frame) { return clip.samples[2 * frame]; };
+    EXPECT_EQ(left(0), 0.25f);
+    EXPECT_EQ(left(4631), 7.25f);
+    EXPECT_EQ(left(13451), -0.75f);
+    EXPECT_EQ(left(44100), 0.0f);
+    EXPECT_FLOAT_EQ(clip.samples[2 * 44100 + 1], 1.5f);
+}
+
+TEST_F(DevelopmentHost, CarriesAStateFromOneRunToTheNext) {
+    const std::string state = folder.path("state");
+    ASSERT_EQ(runHost({"bench", PROBE_PLUGIN, "--seconds", "0.1", "--set", "0=0.125", "--save-state", state}), 0);
+    EXPECT_THAT(output.str(), HasSubstr("ns per frame"));
+
+    ASSERT_EQ(runHost({"info", PROBE_PLUGIN, "--state", state}), 0);
+    EXPECT_THAT(output.str(), testing::AllOf(HasSubstr("Probe"), HasSubstr("0x50726f62"), HasSubstr("0.1250")));
+}
+
+TEST_F(DevelopmentHost, AMistakeGivesOneLineAndNoFile) {
+    const std::string text = folder.write("text", "no audio here");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* complaint;
+    } mistakes[] = {
+        {{folder.path("absent")}, "absent"},
+        {{text}, "text"},
+        {{PROBE_PLUGIN, "--in", folder.path("absent.wav")}, "cannot read"},
+        {{PROBE_PLUGIN, "--in", text}, "not a WAV file"},
+        {{PROBE_PLUGIN, "--loud"}, "unknown option"},
+        {{PROBE_PLUGIN, "--block"}, "--block needs"},
+        {{PROBE_PLUGIN, "--block", "0"}, "--block: \"0\" is not a number from 1"},
+        {{PROBE_PLUGIN, "--set", "Gain=nan"}, "not a number"},
+        {{PROBE_PLUGIN, "--set", "Pan=1"}, "no parameter \"Pan\""},
+        {{PROBE_PLUGIN, "--out", folder.path("absent/out.wav")}, "cannot write"},
+        {{}, "no plug-in library"},
+    };
+    for (const auto& [extra, complaint] : mistakes) {
+        std::vector<std::string> arguments = {"render", "--seconds", "0.1", "--out", out};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        EXPECT_EQ(runHost(arguments), 1) << complaint;
+        EXPECT_THAT(errors.str(), HasSubstr(complaint));
+        EXPECT_EQ(std::ranges::count(errors.str(), '\n'), 1) << errors.str();
+        EXPECT_FALSE(folder.contains("sortie é.wav"));
+    }
+}
+
+} // namespace
+} // namespace Host
