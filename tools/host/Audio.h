@@ -7,6 +7,8 @@ namespace Host {
 
 using Audio = std::vector<std::vector<float>>;
 
-inline std::size_t frameCount(const Audio& audio) { return audio.empty() ? 0 : audio.front().size(); }
+inline std::size_t frameCount(const Audio& audio) {
+    return audio.empty() ? 0 : audio.front().size();
+}
 
 } // namespace Host

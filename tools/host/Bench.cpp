@@ -17,8 +17,10 @@ Cost measureCost(Plugin& plugin, const Audio& input, const std::vector<Note>& no
         fastest = std::min(fastest, Clock::now() - start);
     }
 
-    const double secondsPerFrame = std::chrono::duration<double>(fastest).count() / static_cast<double>(frameCount(input));
-    return {.nanosecondsPerFrame = secondsPerFrame * 1e9, .shareOfCore = secondsPerFrame * plugin.settings().sampleRate};
+    const double secondsPerFrame =
+        std::chrono::duration<double>(fastest).count() / static_cast<double>(frameCount(input));
+    return {.nanosecondsPerFrame = secondsPerFrame * 1e9,
+            .shareOfCore = secondsPerFrame * plugin.settings().sampleRate};
 }
 
 } // namespace Host

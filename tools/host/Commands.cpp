@@ -106,7 +106,9 @@ std::string describePins(const Plugin& plugin, EffectOpcode opcode, int count) {
 std::string describe(const Plugin& plugin) {
     const AEffect& effect = plugin.effect();
     std::string text;
-    const auto line = [&](std::string_view label, const auto& value) { text += fmt::format("{:12}{}\n", label, value); };
+    const auto line = [&](std::string_view label, const auto& value) {
+        text += fmt::format("{:12}{}\n", label, value);
+    };
 
     line("name", plugin.text(effGetEffectName));
     line("vendor", plugin.text(effGetVendorString));
@@ -122,17 +124,18 @@ std::string describe(const Plugin& plugin) {
     line("parameters", effect.numParams);
     for (int index = 0; index < effect.numParams; ++index) {
         const std::string unit = plugin.text(effGetParamLabel, index);
-        text += fmt::format("{:4}  {:24}{:.4f}  {}{}{}\n", index, plugin.text(effGetParamName, index),
-                            plugin.parameter(index), plugin.text(effGetParamDisplay, index), unit.empty() ? "" : " ", unit);
+        text +=
+            fmt::format("{:4}  {:24}{:.4f}  {}{}{}\n", index, plugin.text(effGetParamName, index),
+                        plugin.parameter(index), plugin.text(effGetParamDisplay, index), unit.empty() ? "" : " ", unit);
     }
     return text;
 }
 
 void runCommand(const Options& options, std::ostream& output) {
     const Source source = makeSource(options);
-    Plugin plugin(options.library, {.sampleRate = static_cast<float>(source.sampleRate),
-                                    .blockSize = options.blockSize,
-                                    .tempo = options.tempo});
+    Plugin plugin(
+        options.library,
+        {.sampleRate = static_cast<float>(source.sampleRate), .blockSize = options.blockSize, .tempo = options.tempo});
     prepare(plugin, options);
 
     if (options.command == Command::info) {
@@ -141,7 +144,8 @@ void runCommand(const Options& options, std::ostream& output) {
         writeWav(options.output, render(plugin, source.audio, options.notes), source.sampleRate);
     } else if (options.command == Command::bench) {
         const Cost cost = measureCost(plugin, source.audio, options.notes);
-        output << fmt::format("{:.2f} ns per frame, {:.4f} % of one core\n", cost.nanosecondsPerFrame, 100.0 * cost.shareOfCore);
+        output << fmt::format("{:.2f} ns per frame, {:.4f} % of one core\n", cost.nanosecondsPerFrame,
+                              100.0 * cost.shareOfCore);
     }
 
     if (!options.stateToSave.empty())

@@ -131,7 +131,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string usage() {
-    std::string text = "usage: tarvo-host COMMAND LIBRARY [OPTION...]\n\nRuns any VST 2.4 plug-in library.\n\ncommands:\n";
+    std::string text =
+        "usage: tarvo-host COMMAND LIBRARY [OPTION...]\n\nRuns any VST 2.4 plug-in library.\n\ncommands:\n";
     for (const CommandInfo& command : kCommands)
         text += fmt::format("  {:8}{}\n", command.name, command.help);
     text += "\noptions:\n";

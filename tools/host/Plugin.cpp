@@ -7,8 +7,9 @@ namespace Host {
 namespace {
 
 constexpr int kBeatsPerBar = 4;
-constexpr std::string_view kAbilities[] = {"sendVstEvents",       "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
-                                           "receiveVstMidiEvent", "sizeWindow",       "supplyIdle"};
+constexpr std::string_view kAbilities[] = {"sendVstEvents",    "sendVstMidiEvent",    "sendVstTimeInfo",
+                                           "receiveVstEvents", "receiveVstMidiEvent", "sizeWindow",
+                                           "supplyIdle"};
 
 /// A plug-in calls back before its record is known to us, and can only be told apart by who is creating it.
 thread_local Plugin* pluginBeingCreated = nullptr;
@@ -37,7 +38,9 @@ Plugin::Plugin(const std::string& libraryPath, Settings settings)
     create(entry);
 }
 
-Plugin::Plugin(const Entry& entry, Settings settings) : config(std::move(settings)) { create(entry); }
+Plugin::Plugin(const Entry& entry, Settings settings) : config(std::move(settings)) {
+    create(entry);
+}
 
 Plugin::~Plugin() {
     closeEditor();
@@ -70,7 +73,8 @@ void Plugin::create(const Entry& entry) {
     }
 }
 
-std::intptr_t Plugin::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) const {
+std::intptr_t Plugin::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                               float opt) const {
     return instance->dispatcher(instance, opcode, index, value, ptr, opt);
 }
 
@@ -116,7 +120,9 @@ std::string Plugin::chunk() const {
     return bytes != nullptr && size > 0 ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
 }
 
-std::intptr_t Plugin::setChunk(std::string bytes) const { return dispatch(effSetChunk, 0, std::ssize(bytes), bytes.data()); }
+std::intptr_t Plugin::setChunk(std::string bytes) const {
+    return dispatch(effSetChunk, 0, std::ssize(bytes), bytes.data());
+}
 
 bool Plugin::sendMidi(MidiMessage message, int frame) {
     if (midiInput.size() == kMaxEvents)
@@ -195,7 +201,8 @@ void Plugin::idle() {
         dispatch(effEditIdle);
 }
 
-std::intptr_t Plugin::hostCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
+std::intptr_t Plugin::hostCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                   void* ptr, float opt) {
     Plugin* plugin = pluginBeingCreated;
     if (plugin == nullptr && effect != nullptr)
         plugin = reinterpret_cast<Plugin*>(effect->resvd1);

@@ -21,7 +21,9 @@ Player::Player(Plugin& plugin, const Audio& input, const std::vector<Note>& note
     allocate(inputs, inputPointers, plugin.effect().numInputs, settings.blockSize);
     allocate(outputs, outputPointers, plugin.effect().numOutputs, settings.blockSize);
 
-    const auto frameAt = [&](double seconds) { return static_cast<std::size_t>(std::round(seconds * settings.sampleRate)); };
+    const auto frameAt = [&](double seconds) {
+        return static_cast<std::size_t>(std::round(seconds * settings.sampleRate));
+    };
     const std::size_t lastFrame = frameCount(source) - 1;
     for (const Note& note : notes) {
         const auto key = static_cast<std::uint8_t>(note.key);
@@ -33,7 +35,8 @@ Player::Player(Plugin& plugin, const Audio& input, const std::vector<Note>& note
 }
 
 std::size_t Player::playBlock() {
-    const std::size_t frames = std::min(static_cast<std::size_t>(plugin.settings().blockSize), frameCount(source) - position);
+    const std::size_t frames =
+        std::min(static_cast<std::size_t>(plugin.settings().blockSize), frameCount(source) - position);
     for (std::size_t channel = 0; channel < inputs.size(); ++channel)
         std::copy_n(source[channel % source.size()].data() + position, frames, inputs[channel].data());
     for (const auto& [frame, message] : messages)

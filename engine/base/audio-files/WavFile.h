@@ -14,7 +14,9 @@ struct AudioClip {
     /// Interleaved, full scale at 1.
     std::vector<float> samples{};
 
-    std::size_t numFrames() const { return numChannels > 0 ? samples.size() / static_cast<std::size_t>(numChannels) : 0; }
+    std::size_t numFrames() const {
+        return numChannels > 0 ? samples.size() / static_cast<std::size_t>(numChannels) : 0;
+    }
 };
 
 /// Reads PCM of 8, 16, 24 or 32 bits and 32-bit float, plain or extensible. A file that claims more than it holds gives

@@ -27,7 +27,8 @@ private:
 
 TEST(Linux, TheContentRootFollowsTheEnvironment) {
     const ScopedVariable home("HOME", "/home/ada");
-    for (const auto& [value, root] : {std::pair{"/data/", "/data"}, {"", "/home/ada/.local/share"}, {"relative", "/home/ada/.local/share"}}) {
+    for (const auto& [value, root] :
+         {std::pair{"/data/", "/data"}, {"", "/home/ada/.local/share"}, {"relative", "/home/ada/.local/share"}}) {
         const ScopedVariable data("XDG_DATA_HOME", value);
         EXPECT_EQ(contentRoot(), root);
     }

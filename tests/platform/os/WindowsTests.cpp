@@ -24,7 +24,10 @@ TEST(Windows, AMessageBoxShowsOurCaptionsAndReportsTheButton) {
         captions = textOf(box, IDYES) + '|' + textOf(box, IDNO) + '|' + textOf(box, IDCANCEL);
         PostMessageW(box, WM_COMMAND, IDNO, 0);
     });
-    EXPECT_EQ(showMessage({.title = "Größe", .buttons = MessageButtons::yesNoCancel, .captions = {"Save", "Discard", "Später"}}), 1);
+    EXPECT_EQ(
+        showMessage(
+            {.title = "Größe", .buttons = MessageButtons::yesNoCancel, .captions = {"Save", "Discard", "Später"}}),
+        1);
     EXPECT_EQ(captions, "Save|Discard|Später");
 }
 

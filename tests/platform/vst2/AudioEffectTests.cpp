@@ -28,7 +28,9 @@ private:
     }
 };
 
-AudioEffect* create(audioMasterCallback host) { return new ThrowingEffect(host); }
+AudioEffect* create(audioMasterCallback host) {
+    return new ThrowingEffect(host);
+}
 
 template <std::intptr_t Answer>
 std::intptr_t hostAnswering(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float) {
@@ -38,7 +40,8 @@ std::intptr_t hostAnswering(AEffect*, std::int32_t, std::int32_t, std::intptr_t,
 TEST(PluginEntry, GivesNothingToAnUnknownHostOrAfterAFailure) {
     EXPECT_EQ(enterPlugin(nullptr, create), nullptr);
     EXPECT_EQ(enterPlugin(hostAnswering<0>, create), nullptr);
-    EXPECT_EQ(enterPlugin(hostAnswering<2400>, [](audioMasterCallback) -> AudioEffect* { throw std::bad_alloc(); }), nullptr);
+    EXPECT_EQ(enterPlugin(hostAnswering<2400>, [](audioMasterCallback) -> AudioEffect* { throw std::bad_alloc(); }),
+              nullptr);
     EXPECT_EQ(liveEffects, 0);
 }
 

@@ -21,15 +21,16 @@ protected:
 
     Testing::TemporaryFolder folder;
     const std::string in = folder.write(
-        "in.wav", *Fendrel::encodeWav({.sampleRate = 44100, .numChannels = 1, .samples = Testing::constant(44100, 0.5f)}));
+        "in.wav",
+        *Fendrel::encodeWav({.sampleRate = 44100, .numChannels = 1, .samples = Testing::constant(44100, 0.5f)}));
     const std::string out = folder.path("sortie é.wav");
     std::ostringstream output;
     std::ostringstream errors;
 };
 
 TEST_F(DevelopmentHost, RendersWithParametersNotesAndTempo) {
-    ASSERT_EQ(runHost({"render", PROBE_PLUGIN, "--in", in, "--out", out, "--set", "Gain=0.5", "--block", "441", "--tempo",
-                       "90", "--note", "60:0.105:0.2:7", "--tail", "0.5"}),
+    ASSERT_EQ(runHost({"render", PROBE_PLUGIN, "--in", in, "--out", out, "--set", "Gain=0.5", "--block", "441",
+                       "--tempo", "90", "--note", "60:0.105:0.2:7", "--tail", "0.5"}),
               0)
         << errors.str();
 

@@ -8,7 +8,9 @@ namespace {
 using namespace std::string_literals;
 using testing::ElementsAre;
 
-std::string word(std::uint32_t value, int size) { return {reinterpret_cast<const char*>(&value), std::size_t(size)}; }
+std::string word(std::uint32_t value, int size) {
+    return {reinterpret_cast<const char*>(&value), std::size_t(size)};
+}
 
 std::string chunk(const std::string& id, const std::string& body) {
     return id + word(std::uint32_t(body.size()), 4) + body + std::string(body.size() % 2, '\0');
@@ -23,7 +25,8 @@ std::string wav(const std::string& formatBody, const std::string& data) {
 }
 
 TEST(WavFile, ReadsEveryEncoding) {
-    const std::string extensible24 = format(0xFFFE, 1, 48000, 24) + std::string(8, '\0') + word(1, 2) + std::string(14, '\0');
+    const std::string extensible24 =
+        format(0xFFFE, 1, 48000, 24) + std::string(8, '\0') + word(1, 2) + std::string(14, '\0');
     const std::string files[] = {
         wav(format(1, 1, 48000, 8), "\x00\xC0"s),
         wav(format(1, 1, 48000, 16), word(0x8000, 2) + word(0x4000, 2)),
@@ -45,7 +48,8 @@ TEST(WavFile, RefusesWhatItCannotPlay) {
 }
 
 TEST(WavFile, ACutFileGivesItsWholeFrames) {
-    const std::string file = encodeWav({.sampleRate = 44100, .numChannels = 2, .samples = {0.25f, -2.0f, 1.0f, 0.0f}}).value();
+    const std::string file =
+        encodeWav({.sampleRate = 44100, .numChannels = 2, .samples = {0.25f, -2.0f, 1.0f, 0.0f}}).value();
     EXPECT_THAT(decodeWav(file).value().samples, ElementsAre(0.25f, -2.0f, 1.0f, 0.0f));
     EXPECT_THAT(decodeWav(file.substr(0, file.size() - 1)).value().samples, ElementsAre(0.25f, -2.0f));
     for (std::size_t size = 0; size < file.size() - 4 * sizeof(float); ++size)
