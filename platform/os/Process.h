@@ -12,6 +12,9 @@ bool raiseCurrentThreadPriority();
 /// The arguments of a program without its name. Windows hands them to `main` in a lossy code page.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+/// For a developer's eyes: the debugger's output on Windows, standard error on Linux.
+void writeDebugOutput(const std::string& text);
+
 /// A loaded shared library.
 class DynamicLibrary {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/os/Native.h"
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdexcept>
@@ -22,6 +23,10 @@ bool raiseCurrentThreadPriority() {
 
 std::vector<std::string> programArguments(int argc, char** argv) {
     return argc > 0 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+void writeDebugOutput(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
 }
 
 DynamicLibrary::DynamicLibrary(const std::string& path) {

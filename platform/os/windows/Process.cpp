@@ -27,6 +27,10 @@ std::vector<std::string> programArguments(int, char**) {
     return arguments;
 }
 
+void writeDebugOutput(const std::string& text) {
+    OutputDebugStringW(toWide(text).c_str());
+}
+
 DynamicLibrary::DynamicLibrary(const std::string& path) {
     // An absolute path, so that the file is not searched for and its own folder serves its dependencies.
     const std::filesystem::path file = std::filesystem::absolute(toPath(path)).make_preferred();

@@ -1,0 +1,221 @@
+#include "effects-library/blocks/filters/AllpassSplitter.h"
+#include "effects-library/blocks/filters/BandFilter.h"
+#include "effects-library/blocks/filters/Biquad.h"
+#include "effects-library/blocks/filters/EqualizerBand.h"
+#include "effects-library/blocks/filters/Lpc.h"
+#include "effects-library/blocks/filters/StateVariableFilter.h"
+#include "tests/support/Signals.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+using Type = kvEqualizerBand::Type;
+
+constexpr float kRate = 48000.0f;
+constexpr float kNyquist = kRate / 2.0f;
+
+template <typename Step>
+Signal impulseResponse(Step step) {
+    Signal signal = impulse(8192);
+    for (float& sample : signal)
+        sample = step(sample);
+    return signal;
+}
+
+/// The gains at 0 Hz, at 1 kHz and at the Nyquist frequency.
+void expectGains(const Signal& response, double bottom, double atOneKilohertz, double top) {
+    EXPECT_NEAR(responseAt(response, 0.0, kRate), bottom, 0.01);
+    EXPECT_NEAR(responseAt(response, 1000.0, kRate), atOneKilohertz, 0.01);
+    EXPECT_NEAR(responseAt(response, kNyquist, kRate), top, 0.01);
+}
+
+TEST(Biquad, HasTheGainsOfEachDesign) {
+    kvBiquad filter;
+    const auto response = [&] { return impulseResponse([&](float sample) { return filter.process(sample); }); };
+    filter.setPeak(1000.0f, 2.0f, 1.0f, 0.5f, kRate, true);
+    expectGains(response(), 0.5, 2.0, 0.5);
+    filter.setLowShelf(1000.0f, 2.0f, 0.7f, 1.0f, kRate, true);
+    expectGains(response(), 4.0, 2.0, 1.0);
+    filter.setHighShelf(1000.0f, 2.0f, 0.7f, 1.0f, kRate, true);
+    expectGains(response(), 1.0, 2.0, 4.0);
+    filter.setLowpass(1000.0f, 3.0f, 1.0f, kRate, true);
+    expectGains(response(), 1.0, 3.0, 0.0);
+    filter.setHighpass(1000.0f, 3.0f, 1.0f, kRate, true);
+    expectGains(response(), 0.0, 3.0, 1.0);
+
+    const auto onePole = [&] { return impulseResponse([&](float sample) { return filter.processOnePole(sample); }); };
+    filter.setOnePoleLowpass(1000.0f, kRate, true);
+    expectGains(onePole(), 1.0, 0.71, 0.066);
+    filter.setOnePoleHighpass(1000.0f, kRate, true);
+    expectGains(onePole(), 0.0, 0.66, 0.934);
+}
+
+TEST(Biquad, GlidesAtTenHertzOnlyInTheRampedCalls) {
+    kvBiquad filter;
+    filter.setPeak(5000.0f, 1.0f, 1.0f, 1.0f, kRate, true);
+    filter.setPeak(5000.0f, 1.0f, 1.0f, 0.0f, kRate, false);
+    EXPECT_EQ(kvBiquad(filter).process(1.0f), 0.0f);
+
+    float left = 0.0f;
+    float right = 0.0f;
+    constexpr int kTimeConstantFrames = 764;
+    for (int frame = 0; frame < kTimeConstantFrames; ++frame)
+        filter.processStereoRamped(1.0f, -2.0f, left, right);
+    EXPECT_NEAR(left, 0.368f, 0.002f);
+    EXPECT_NEAR(right, -0.736f, 0.004f);
+}
+
+TEST(AllpassSplitter, CrossesOverAtItsFrequencyAndSumsFlat) {
+    kvAllpassSplitter splitter;
+    splitter.setFrequency(1000.0f / kNyquist);
+    Signal high;
+    Signal sum;
+    const Signal low = impulseResponse([&](float sample) {
+        const auto bands = splitter.tick(sample);
+        high.push_back(bands.high);
+        sum.push_back(bands.low + bands.high);
+        return bands.low;
+    });
+    expectGains(low, 1.0, 0.707, 0.0);
+    expectGains(high, 0.0, 0.707, 1.0);
+    expectGains(sum, 1.0, 1.0, 1.0);
+    EXPECT_LT(responseAt(low, 3000.0, kRate), 0.01);
+}
+
+TEST(BandFilter, CutsBothEnds) {
+    kvBandFilter filter;
+    filter.setLowCut(20.0f, 1.0f / kRate);
+    filter.setHighCut(1000.0f, 1.0f / kRate);
+    expectGains(impulseResponse([&](float sample) { return filter.process(sample); }), 0.0, 0.71, 0.066);
+}
+
+TEST(EqualizerBand, SoundsAndDrawsEachType) {
+    struct Case {
+        Type type;
+        float gainDb;
+        double bottom, middle, top;
+    };
+    const Case cases[] = {
+        {Type::firstOrderLowpass, 0.0f, 1.0, 0.707, 0.0},
+        {Type::firstOrderHighpass, 0.0f, 0.0, 0.707, 1.0},
+        {Type::lowpass, 0.0f, 1.0, 2.0, 0.0},
+        {Type::highpass, 0.0f, 0.0, 2.0, 1.0},
+        {Type::bell, 12.04f, 1.0, 4.0, 1.0},
+        {Type::bell, -12.04f, 1.0, 0.25, 1.0},
+        {Type::lowShelf, 12.04f, 4.0, 2.0, 1.0},
+        {Type::highShelf, -12.04f, 1.0, 0.5, 0.25},
+    };
+    for (const auto& [type, gainDb, bottom, middle, top] : cases) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const float frequency[] = {1000.0f / kNyquist};
+        kvEqualizerBand band;
+        band.setSampleRate(kRate);
+        band.smoothChanges = false;
+        band.setParameters(frequency[0], 0.5f, gainDb, type, true);
+        Signal left = impulse(8192);
+        Signal right = left;
+        band.processStereo(left.data(), right.data(), 8192);
+        expectGains(left, bottom, middle, top);
+        EXPECT_EQ(left, right);
+
+        float drawn[1] = {};
+        EXPECT_TRUE(band.getMagnitudeResponse(frequency, drawn));
+        EXPECT_NEAR(drawn[0], middle, 0.01);
+    }
+}
+
+TEST(EqualizerBand, FadesToNewSettingsAfterTheBlockAndIsExactWhenOff) {
+    kvEqualizerBand band;
+    const auto run = [&](int frames) {
+        Signal left = constant(frames, 0.3f);
+        Signal right = left;
+        band.processStereo(left.data(), right.data(), frames);
+        return left;
+    };
+    band.setParameters(0.2f, 1.0f, 12.04f, Type::lowShelf, true);
+    EXPECT_EQ(run(16), constant(16, 0.3f));
+    EXPECT_NEAR(run(880).front(), 0.3f, 0.01f);
+    EXPECT_FALSE(band.isSettled());
+    run(6);
+    EXPECT_TRUE(band.isSettled());
+    EXPECT_NEAR(run(200).back(), 1.2f, 0.001f);
+
+    band.setParameters(0.2f, 1.0f, 0.05f, Type::lowShelf, true);
+    EXPECT_FALSE(band.getMagnitudeResponse({}, {}));
+    run(1);
+    EXPECT_NEAR(run(1000).back(), 0.3f, 0.001f);
+    EXPECT_EQ(run(16), constant(16, 0.3f));
+}
+
+TEST(StateVariableFilter, TradesDampingForCutoffNearTheTop) {
+    kvStateVariableFilter filter;
+    filter.setMode(0);
+    filter.setCutoffAndResonance(0.45f, 0.0f);
+    EXPECT_NEAR(filter.damping, 1.074f, 0.001f);
+    EXPECT_NEAR(filter.frequency, 1.091f, 0.001f);
+    EXPECT_NEAR(filter.frequency2, 1.002f, 0.001f);
+    EXPECT_EQ(filter.smoothing, 1.0f);
+}
+
+TEST(StateVariableFilter, PassesItsBandAndRestrainsFullResonance) {
+    kvStateVariableFilter filter;
+    filter.setMode(6);
+    filter.setCutoffAndResonance(200.0f / kRate, 0.0f);
+    const Signal high = impulseResponse([&](float sample) { return filter.highpass(0, sample); });
+    const Signal low = impulseResponse([&](float sample) { return filter.steepLowpass(1, sample); });
+    EXPECT_NEAR(responseAt(high, 0.0, kRate), 0.0, 0.01);
+    EXPECT_NEAR(responseAt(high, 1000.0, kRate), 2.0, 0.1);
+    EXPECT_NEAR(responseAt(low, 0.0, kRate), 2.0, 0.01);
+    EXPECT_LT(responseAt(low, 1000.0, kRate), 0.01);
+
+    Signal ringing = sine(48000, 1000.0, kRate);
+    for (float& sample : ringing) {
+        filter.setCutoffAndResonance(2000.0f / kRate, 1.0f);
+        sample = filter.highpass(0, sample);
+    }
+    EXPECT_LT(peak(ringing), 10.0f);
+}
+
+TEST(Lpc, RecoversTheFilterThatShapedANoise) {
+    const float reflections[] = {-0.7f, 0.4f, -0.2f};
+    const float gain = 1.0f;
+    kvLpc filter;
+    filter.configure(reflections, 3, &gain, 1);
+    Signal signal = noise(50000);
+    const double excitationLevel = rms(signal);
+    filter.process(signal.data(), 50000);
+
+    float found[3] = {};
+    const float error = kvLpc::reflectionFromSignal(found, signal);
+    EXPECT_THAT(found, testing::Pointwise(testing::FloatNear(0.015f), reflections));
+    EXPECT_NEAR(error / std::sqrt(50000.0), excitationLevel, 0.01);
+
+    EXPECT_EQ(kvLpc::reflectionFromSignal(found, Signal(64)), 0.0f);
+    EXPECT_EQ(found[0], 0.0f);
+}
+
+TEST(Lpc, UsesItsStateSetsInTurnAndSurvivesFewerOfThem) {
+    const float reflection = -0.5f;
+    const float gain = 2.0f;
+    kvLpc filter;
+    filter.configure(nullptr, 0, &gain, 1);
+    EXPECT_EQ(filter.tick(1.0f), 2.0f);
+
+    filter.configure(&reflection, 1, &gain, 3);
+    Signal signal = impulse(8);
+    filter.process(signal.data(), 8);
+    EXPECT_THAT(signal, testing::ElementsAre(2, 0, 0, 1, 0, 0, 0.5f, 0));
+
+    filter.configure(&reflection, 1, &gain, 1);
+    EXPECT_EQ(filter.tick(1.0f), 2.0f);
+    filter.configure(&reflection, 1, &gain, 1);
+    EXPECT_EQ(filter.tick(0.0f), 1.0f);
+}
+
+} // namespace
+} // namespace Nimb::T7M

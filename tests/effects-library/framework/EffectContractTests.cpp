@@ -1,0 +1,205 @@
+#include "effects-library/framework/LibraryHooks.h"
+#include "effects-library/framework/SharedTypes.h"
+#include "effects-library/framework/T7Effect.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+/// Puts out its ramped level, whatever the input.
+class LevelSource final : public T7Effect {
+public:
+    enum Parameter { kLevel, kSync, kRate };
+
+    explicit LevelSource(const T7HostInfo* host = nullptr) : T7Effect(nullptr, host) {
+        static constexpr kvParameterDescriptor kParameters[] = {
+            {.id = "Level", .name = "Out Level", .type = &kvTypePercent},
+            {.id = "Sync", .type = &kvTypeOnOff, .controlHint = kButtonHint},
+            {.id = "Rate", .type = &kvTypeLfoRate, .defaultValue = 0.25f, .dynamicType = true},
+        };
+        declareParameters(kParameters, 2);
+    }
+
+    void processBlock(const StereoBlock& block) override {
+        if (tailHasEnded(block, level.isMoving()))
+            return;
+        beginRamps(level);
+        for (int frame = 0; frame < block.frames; ++frame)
+            block.outLeft[frame] = block.outRight[frame] = level.next();
+        watchOutput(block);
+    }
+
+    /// Answers the flag word. The block is left in `output`.
+    int run(int frames, int flags = 0) {
+        output.assign(frames, 0.0f);
+        float* const channels[] = {output.data(), output.data()};
+        process(channels, channels, frames, &flags, 0);
+        return flags;
+    }
+
+    Signal output;
+
+private:
+    void prepare() override {
+        reapplyParameters();
+        level.snap();
+    }
+
+    void applyParameter(int index, float value) override {
+        if (index == kLevel)
+            level.target = value;
+        if (index == kSync)
+            setParameterType(kRate, value > 0.5f ? static_cast<const kvParameterType&>(kvTypePercent) : kvTypeLfoRate);
+    }
+
+    RampedValue level;
+};
+
+TEST(HostInfo, DerivesBeatTimingAndKeepsItThroughAnUnusableTempo) {
+    T7HostInfo host;
+    EXPECT_FALSE(host.setTempo(120.0));
+    host.setSampleRate(48000.0f);
+    EXPECT_EQ(host.samplesPerBeat, 24000.0);
+    EXPECT_TRUE(host.setTempo(60.0));
+    for (const double tempo : {0.0, -5.0, std::nan(""), HUGE_VAL})
+        EXPECT_FALSE(host.setTempo(tempo));
+    EXPECT_EQ(host.beatsPerSample, 1.0 / 48000.0);
+
+    host.setSampleRate(0.0f);
+    EXPECT_EQ(host.inverseSampleRate + host.beatsPerSample + host.samplesPerBeat, 0.0);
+}
+
+TEST(EffectContract, DescribesAndFindsItsParameters) {
+    const LevelSource effect;
+    EXPECT_EQ(effect.getParameterCount(false), 2);
+    EXPECT_EQ(effect.getParameterCount(true), 3);
+    EXPECT_STREQ(effect.getParameterInfo(2)->name, "Rate");
+    EXPECT_EQ(effect.getParameterInfo(2)->index, 2);
+    EXPECT_EQ(effect.getParameterControlHint(1), 0x6275746E);
+    EXPECT_EQ(effect.findParameter("Sync", 2), 1);
+    EXPECT_EQ(effect.findParameter("Level", 50), 0);
+    EXPECT_EQ(effect.findParameter("Out Level"), -1);
+    EXPECT_EQ(effect.findParameter(nullptr), -1);
+}
+
+TEST(EffectContract, StoresOnlyNormalisedValuesOfItsOwnRows) {
+    LevelSource effect;
+    for (const auto& [given, stored] : {std::pair{7.0f, 1.0f}, {-1.0f, 0.0f}, {std::nanf(""), 0.0f}}) {
+        effect.setParameter(LevelSource::kRate, given);
+        EXPECT_EQ(effect.getParameter(LevelSource::kRate), stored);
+    }
+    effect.setParameter(3, 1.0f);
+    effect.setParameter(-1, 1.0f);
+    EXPECT_EQ(effect.getParameter(3), 0.0f);
+    effect.resetParameters();
+    EXPECT_EQ(effect.getParameter(LevelSource::kRate), 0.25f);
+}
+
+TEST(EffectContract, SwapsATypeForOneInstanceAndTellsItsListener) {
+    struct Listener : kvDSPListener {
+        void parameterEvent(kvDSP&, Event event, int index, float) override { events.emplace_back(event, index); }
+        void dspDeleted() override { deleted = true; }
+        std::vector<std::pair<Event, int>> events;
+        bool deleted = false;
+    } listener;
+    const LevelSource other;
+    auto* effect = new LevelSource;
+    effect->setListener(&listener);
+
+    effect->setParameter(LevelSource::kSync, 1.0f);
+    EXPECT_TRUE(effect->isParameterTypeDynamic(LevelSource::kRate));
+    EXPECT_EQ(effect->getParameterInfo(LevelSource::kRate)->type, &kvTypePercent);
+    EXPECT_EQ(other.getParameterInfo(LevelSource::kRate)->type, &kvTypeLfoRate);
+
+    effect->release();
+    using enum kvDSPListener::Event;
+    EXPECT_THAT(listener.events,
+                testing::ElementsAre(std::pair(valueChanged, 1), std::pair(typeChanged, 2), std::pair(released, -1)));
+    EXPECT_TRUE(listener.deleted);
+}
+
+TEST(EffectContract, RampsAtItsRateButNeverPastTheTarget) {
+    T7HostInfo host;
+    host.maxBlockSize = 128;
+    LevelSource shortBlocks(&host);
+    shortBlocks.setParameter(LevelSource::kLevel, 1.0f);
+    shortBlocks.run(128);
+    EXPECT_NEAR(shortBlocks.output.back(), 128.0f * 32.0f / 44100.0f, 1e-5f);
+    for (int block = 0; block < 100; ++block)
+        shortBlocks.run(128);
+    EXPECT_EQ(shortBlocks.output.back(), 1.0f);
+
+    // Without a host record the longest block is 4096 frames.
+    LevelSource longBlocks;
+    longBlocks.setParameter(LevelSource::kLevel, 1.0f);
+    longBlocks.run(4096);
+    EXPECT_NEAR(longBlocks.output.back(), 1.0f, 1e-4f);
+}
+
+TEST(EffectContract, EndsTheTailAFifthOfASecondAfterTheInput) {
+    EffectRig rig("@T7Compressor", {.blockFrames = 512});
+    EXPECT_TRUE(rig.tailEndsWithNextBlock());
+    rig.processSilence(1);
+    for (int block = 0; block < 18; ++block)
+        ASSERT_FALSE(rig.tailEndsWithNextBlock()) << block;
+    EXPECT_TRUE(rig.tailEndsWithNextBlock());
+}
+
+TEST(EffectContract, KeepsTheTailWhileARampRunsOrTheOutputSounds) {
+    constexpr int kEnded = kvProcessInputSilent | kvProcessTailDone;
+    LevelSource effect;
+    effect.setParameter(LevelSource::kLevel, 1.0f);
+    for (int block = 0; block < 10; ++block)
+        ASSERT_EQ(effect.run(4096, kEnded), kvProcessInputSilent) << block;
+
+    effect.setParameter(LevelSource::kLevel, 1e-6f);
+    for (int block = 0; block < 5; ++block)
+        effect.run(4096, kvProcessInputSilent);
+    EXPECT_EQ(effect.run(4096, kvProcessInputSilent), kEnded);
+}
+
+TEST(EffectContract, AnObjectWithoutProcessingClearsUpToSixOutputsOnRequest) {
+    T7HostInfo host;
+    host.numOutputs = 8;
+    std::array<std::array<float, 2>, 8> samples{};
+    std::array<float*, 8> outputs{};
+    for (std::size_t channel = 0; channel < outputs.size(); ++channel) {
+        samples[channel] = {1.0f, 1.0f};
+        outputs[channel] = samples[channel].data();
+    }
+    int flags = kvProcessClearOutputs;
+    kvDSP(nullptr, &host).process(nullptr, outputs.data(), 1, &flags, 1);
+    EXPECT_EQ(flags, 0);
+    EXPECT_THAT(samples[5], testing::ElementsAre(1.0f, 0.0f));
+    EXPECT_THAT(samples[6], testing::ElementsAre(1.0f, 1.0f));
+}
+
+TEST(LibraryHooks, WriteAndReadAFile) {
+    const TemporaryFolder folder;
+    const std::string path = folder.path() + "/data.bin";
+    const auto handler = T7LibraryHooks::createPathHandler();
+    EXPECT_EQ(handler->open(path), nullptr);
+    EXPECT_TRUE(T7LibraryHooks::openFile(path, T7File::Mode::write)->write("abc\ndef"));
+
+    const auto file = handler->open(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->getSize(), 7);
+    EXPECT_FALSE(file->seek(-1));
+    EXPECT_TRUE(file->seek(4));
+    std::string bytes(5, '-');
+    EXPECT_EQ(file->read(bytes), 3);
+    EXPECT_EQ(bytes, "def--");
+    EXPECT_EQ(file->getPosition(), 7);
+    EXPECT_FALSE(file->write("x"));
+}
+
+} // namespace
+} // namespace Nimb::T7M
