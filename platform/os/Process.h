@@ -15,6 +15,9 @@ std::vector<std::string> programArguments(int argc, char** argv);
 /// For a developer's eyes: the debugger's output on Windows, standard error on Linux.
 void writeDebugOutput(const std::string& text);
 
+/// Empty when the variable is not set.
+std::string environmentVariable(const std::string& name);
+
 /// A loaded shared library.
 class DynamicLibrary {
 public:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,10 @@ public:
     /// Removes a file or an empty folder. True also when there was none.
     virtual bool remove(const std::string& /*name*/) { return false; }
     virtual bool rename(const std::string& /*from*/, const std::string& /*to*/) { return false; }
+
+protected:
+    /// All the bytes of a handle, or nothing when it delivers fewer than it reports.
+    static std::optional<std::string> readExactly(Handle& handle);
 };
 
 } // namespace Mvn

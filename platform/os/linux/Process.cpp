@@ -3,6 +3,7 @@
 #include "platform/os/Native.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdexcept>
@@ -27,6 +28,11 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 void writeDebugOutput(const std::string& text) {
     std::fputs(text.c_str(), stderr);
+}
+
+std::string environmentVariable(const std::string& name) {
+    const char* const value = std::getenv(name.c_str());
+    return value != nullptr ? value : "";
 }
 
 DynamicLibrary::DynamicLibrary(const std::string& path) {

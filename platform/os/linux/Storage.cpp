@@ -1,21 +1,16 @@
 #include "platform/os/Files.h"
 #include "platform/os/Native.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Process.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Fendrel {
 namespace {
-
-std::string environmentVariable(const char* name) {
-    const char* const value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 bool writeAll(int file, std::string_view bytes) {
     while (!bytes.empty()) {

@@ -31,6 +31,11 @@ void writeDebugOutput(const std::string& text) {
     OutputDebugStringW(toWide(text).c_str());
 }
 
+std::string environmentVariable(const std::string& name) {
+    const wchar_t* const value = _wgetenv(toWide(name).c_str());
+    return value != nullptr ? fromWide(value) : "";
+}
+
 DynamicLibrary::DynamicLibrary(const std::string& path) {
     // An absolute path, so that the file is not searched for and its own folder serves its dependencies.
     const std::filesystem::path file = std::filesystem::absolute(toPath(path)).make_preferred();
