@@ -5,6 +5,8 @@
 // answered, except where a comment says that they are thrown (as std::runtime_error).
 #pragma once
 
+#include "engine/script/Scriptable.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,7 +16,7 @@
 
 namespace Mvn {
 
-class FileSystem {
+class FileSystem : public mvnbind::Scriptable {
 public:
     /// Bits of the mode that a file is opened with. Zip files and packed archives only ever read.
     enum Mode : unsigned { kBinary = 1, kRead = 2, kWrite = 4, kCreate = 8 };

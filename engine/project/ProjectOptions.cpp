@@ -1,0 +1,38 @@
+#include "engine/project/ProjectOptions.h"
+
+#include "engine/base/description/PluginDescription.h"
+
+#include <algorithm>
+
+namespace Mvn {
+
+ProjectOptions ProjectOptions::read(const Fendrel::PluginDescription& description) {
+    ProjectOptions options;
+    options.controlRate = description.getControlRate();
+    options.inverseControlRate = options.controlRate != 0 ? 1.0f / static_cast<float>(options.controlRate) : 1.0f;
+
+    const auto readInt = [&](const char* key, int64_t& option) { option = description.getInt(key, option); };
+    const auto readBool = [&](const char* key, bool& option) { option = description.getBool(key, option); };
+    const auto readFloat = [&](const char* key, float& option) { option = description.getFloat(key, option); };
+
+    readInt("voiceManagerPolyphonyScaling", options.voiceManagerPolyphonyScaling);
+    readInt("maxPolyphony", options.maxPolyphony);
+    readInt("maxLinuxPolyphony", options.maxLinuxPolyphony);
+    readBool("flipTempoSyncTimes", options.flipTempoSyncTimes);
+    readBool("savePresetsAsParameters", options.savePresetsAsParameters);
+    readBool("flipTempoSyncDelays", options.flipTempoSyncDelays);
+    readBool("reloadInitialTemplateWhenReceivingPreset", options.reloadInitialTemplateWhenReceivingPreset);
+    readBool("ignoreSampleLoadsWhenLoadingTemplatePreset", options.ignoreSampleLoadsWhenLoadingTemplatePreset);
+    readInt("silentDelayMsAfterPresetChanges", options.silentDelayMsAfterPresetChanges);
+    readBool("loadSamplesInBackground", options.loadSamplesInBackground);
+    readInt("backgroundSampleLoaderQueueSize", options.backgroundSampleLoaderQueueSize);
+    readFloat("instrumentOutputGain", options.instrumentOutputGain);
+    readFloat("panCenterGainCompensation", options.panCenterGainCompensation);
+    readFloat("linearPanCenterGainCompensation", options.linearPanCenterGainCompensation);
+
+    if (const int64_t fps = description.getInt("vuMetersFps", 0); fps > 0)
+        options.vuMetersPeriodMs = static_cast<int>(std::max<int64_t>(1000 / fps, 1));
+    return options;
+}
+
+} // namespace Mvn
