@@ -1,5 +1,7 @@
 #include "engine/base/audio-files/WavFile.h"
 
+#include "engine/base/text/LittleEndian.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -22,22 +24,10 @@ struct Format {
     std::uint32_t bitsPerSample = 0;
 };
 
-std::uint32_t readLittleEndian(std::string_view bytes) {
-    std::uint32_t value = 0;
-    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte)
-        value = value << 8 | static_cast<std::uint8_t>(*byte);
-    return value;
-}
-
-void appendLittleEndian(std::string& bytes, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<char>(value >> 8 * i));
-}
-
 /// The body of the first chunk called `id`, cut to the bytes present.
 std::optional<std::string_view> findChunk(std::string_view chunks, std::string_view id) {
     while (chunks.size() >= kChunkHeaderSize) {
-        const std::size_t size = readLittleEndian(chunks.substr(4, 4));
+        const std::size_t size = readLittleEndian<std::uint32_t>(chunks, 4);
         if (chunks.starts_with(id))
             return chunks.substr(kChunkHeaderSize, size);
         chunks.remove_prefix(std::min(chunks.size(), kChunkHeaderSize + size + size % 2));
@@ -48,12 +38,12 @@ std::optional<std::string_view> findChunk(std::string_view chunks, std::string_v
 std::optional<Format> readFormat(std::string_view chunk) {
     if (chunk.size() < kPlainFormatSize)
         return std::nullopt;
-    Format format{.encoding = readLittleEndian(chunk.substr(0, 2)),
-                  .numChannels = readLittleEndian(chunk.substr(2, 2)),
-                  .sampleRate = readLittleEndian(chunk.substr(4, 4)),
-                  .bitsPerSample = readLittleEndian(chunk.substr(14, 2))};
+    Format format{.encoding = readLittleEndian<std::uint16_t>(chunk, 0),
+                  .numChannels = readLittleEndian<std::uint16_t>(chunk, 2),
+                  .sampleRate = readLittleEndian<std::uint32_t>(chunk, 4),
+                  .bitsPerSample = readLittleEndian<std::uint16_t>(chunk, 14)};
     if (format.encoding == kExtensible && chunk.size() >= kSubFormatOffset + 2)
-        format.encoding = readLittleEndian(chunk.substr(kSubFormatOffset, 2));
+        format.encoding = readLittleEndian<std::uint16_t>(chunk, kSubFormatOffset);
 
     const std::uint32_t bits = format.bitsPerSample;
     const bool isPcm = format.encoding == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
@@ -89,7 +79,8 @@ std::optional<AudioClip> decodeWav(std::string_view bytes) {
                    .numChannels = static_cast<int>(format->numChannels),
                    .samples = std::vector<float>(numFrames * format->numChannels)};
     for (std::size_t i = 0; i < clip.samples.size(); ++i)
-        clip.samples[i] = decodeSample(readLittleEndian(data->substr(i * sampleSize, sampleSize)), *format);
+        clip.samples[i] =
+            decodeSample(readLittleEndian<std::uint32_t>(data->substr(i * sampleSize, sampleSize)), *format);
     return clip;
 }
 
@@ -106,27 +97,27 @@ std::optional<std::string> encodeWav(const AudioClip& clip) {
     bytes.reserve(kChunkHeaderSize + riffSize);
     const auto beginChunk = [&](std::string_view id, std::uint64_t size) {
         bytes += id;
-        appendLittleEndian(bytes, size, 4);
+        appendLittleEndian<std::uint32_t>(bytes, size);
     };
 
     beginChunk("RIFF", riffSize);
     bytes += "WAVE";
 
     beginChunk("fmt ", kFormatSize);
-    appendLittleEndian(bytes, kFloat, 2);
-    appendLittleEndian(bytes, static_cast<std::uint64_t>(clip.numChannels), 2);
-    appendLittleEndian(bytes, static_cast<std::uint64_t>(clip.sampleRate), 4);
-    appendLittleEndian(bytes, static_cast<std::uint64_t>(clip.sampleRate) * frameSize, 4);
-    appendLittleEndian(bytes, frameSize, 2);
-    appendLittleEndian(bytes, 32, 2); // Bits per sample.
-    appendLittleEndian(bytes, 0, 2);  // No extension follows.
+    appendLittleEndian<std::uint16_t>(bytes, kFloat);
+    appendLittleEndian<std::uint16_t>(bytes, clip.numChannels);
+    appendLittleEndian<std::uint32_t>(bytes, clip.sampleRate);
+    appendLittleEndian<std::uint32_t>(bytes, clip.sampleRate * frameSize);
+    appendLittleEndian<std::uint16_t>(bytes, frameSize);
+    appendLittleEndian<std::uint16_t>(bytes, 32); // Bits per sample.
+    appendLittleEndian<std::uint16_t>(bytes, 0);  // No extension follows.
 
     beginChunk("fact", kFactSize);
-    appendLittleEndian(bytes, clip.numFrames(), 4);
+    appendLittleEndian<std::uint32_t>(bytes, clip.numFrames());
 
     beginChunk("data", dataSize);
     for (const float sample : clip.samples)
-        appendLittleEndian(bytes, std::bit_cast<std::uint32_t>(sample), 4);
+        appendLittleEndian<std::uint32_t>(bytes, std::bit_cast<std::uint32_t>(sample));
     return bytes;
 }
 

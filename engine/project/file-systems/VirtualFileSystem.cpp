@@ -1,9 +1,9 @@
 #include "engine/project/file-systems/VirtualFileSystem.h"
 
+#include "engine/base/text/LittleEndian.h"
 #include "engine/project/file-systems/ArchiveFormat.h"
 #include "engine/project/file-systems/DiskFiles.h"
 #include "engine/project/file-systems/EntryHandle.h"
-#include "engine/project/file-systems/LittleEndian.h"
 #include "engine/project/file-systems/Names.h"
 #include "platform/os/Paths.h"
 
@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace ArchiveFormat;
+using Fendrel::appendLittleEndian, Fendrel::readLittleEndian;
 using std::uint16_t, std::uint32_t, std::uint64_t, std::uint8_t;
 
 /// The key, a zero word and the check word.

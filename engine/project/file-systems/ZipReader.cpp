@@ -1,7 +1,7 @@
 #include "engine/project/file-systems/ZipReader.h"
 
 #include "engine/base/text/Compression.h"
-#include "engine/project/file-systems/LittleEndian.h"
+#include "engine/base/text/LittleEndian.h"
 
 #include <zlib.h>
 
@@ -10,6 +10,7 @@
 namespace Mvn {
 namespace {
 
+using Fendrel::readLittleEndian;
 using std::uint16_t, std::uint32_t, std::uint64_t;
 
 template <typename T>

@@ -1,7 +1,7 @@
 #include "tests/support/storage/Archives.h"
 
 #include "engine/base/text/Compression.h"
-#include "engine/project/file-systems/LittleEndian.h"
+#include "engine/base/text/LittleEndian.h"
 #include "engine/project/file-systems/PhysicalFileSystem.h"
 #include "engine/project/file-systems/VirtualFileSystem.h"
 
@@ -16,7 +16,7 @@ template <typename Field>
 std::string fields(std::initializer_list<std::size_t> values) {
     std::string bytes;
     for (const std::size_t value : values)
-        Mvn::appendLittleEndian(bytes, static_cast<Field>(value));
+        Fendrel::appendLittleEndian(bytes, static_cast<Field>(value));
     return bytes;
 }
 

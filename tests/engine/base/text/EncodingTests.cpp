@@ -1,5 +1,6 @@
 #include "engine/base/text/Base64.h"
 #include "engine/base/text/Compression.h"
+#include "engine/base/text/Crypt.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,19 @@ TEST(Compression, RoundTripsAndRefusesDamageAndBombs) {
     EXPECT_FALSE(Fendrel::inflateZlib(stream, plain.size() - 1));
     EXPECT_FALSE(Fendrel::inflateZlib(stream.substr(0, stream.size() - 1)));
     EXPECT_FALSE(Fendrel::inflateZlib("xylophone"));
+}
+
+TEST(Crypt, TheFirstFourKeyBytesChooseAPermutationThatTheInverseUndoes) {
+    const Mvn::Crypt crypt("keys");
+    for (int byte = 0; byte < 256; ++byte)
+        EXPECT_EQ(crypt.getInverse()[crypt.getPermutation()[byte]], byte);
+    EXPECT_EQ(Mvn::Crypt("keystone").getPermutation(), crypt.getPermutation());
+    for (const char* other : {"Keys", "kEys", "keYs", "keyS", ""})
+        EXPECT_NE(Mvn::Crypt(other).getPermutation(), crypt.getPermutation()) << other;
+}
+
+TEST(Crypt, TheInstrumentUidThatSavedStatesCarryStaysTheSame) {
+    EXPECT_EQ(Mvn::GlobalCrypt::getInstance().getItem(Mvn::GlobalCrypt::kInstrumentUid), "MvnInstrument");
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace Mvn {
+namespace Fendrel {
 
 /// Bytes beyond the end read as zero, so a cut file cannot lead a reader out of bounds.
 template <std::unsigned_integral T>
-T readLittleEndian(std::string_view bytes, std::size_t offset) {
+T readLittleEndian(std::string_view bytes, std::size_t offset = 0) {
     T field = 0;
     for (std::size_t i = 0; i < sizeof(T) && offset + i < bytes.size(); ++i)
         field |= static_cast<T>(T{static_cast<unsigned char>(bytes[offset + i])} << 8 * i);
@@ -22,4 +22,4 @@ void appendLittleEndian(std::string& bytes, T field) {
         bytes += static_cast<char>(field >> 8 * i);
 }
 
-} // namespace Mvn
+} // namespace Fendrel
