@@ -17,7 +17,7 @@ constexpr float kLowestHz = 0.0001f;
 constexpr float kHighestHz = 22050.0f;
 constexpr float kNoteOfSilence = -512.0f;
 constexpr double kLargestFloat = std::numeric_limits<float>::max();
-constexpr std::size_t kFewestStoredRatios = 3;
+constexpr std::size_t kFewestRatios = 3;
 
 bool isFinitePositive(float x) {
     return std::isfinite(x) && x > 0.0f;
@@ -91,8 +91,8 @@ const TuningScale& defaultTuningScale() {
 }
 
 bool TuningScale::Definition::isValid() const {
-    return isFinitePositive(baseFrequency) && ratios.size() >= 2 && std::ranges::all_of(ratios, isFinitePositive) &&
-           ratios.back() > 1.0f;
+    return isFinitePositive(baseFrequency) && ratios.size() >= kFewestRatios &&
+           std::ranges::all_of(ratios, isFinitePositive) && ratios.back() > 1.0f;
 }
 
 void TuningScale::setDefault() {
@@ -120,6 +120,9 @@ bool TuningScale::loadScaleFile(const std::string& path, bool rebuildNow) {
     candidate.name = toUtf8(toPath(path).filename());
     candidate.description = std::move(file->description);
     candidate.ratios = std::move(file->ratios);
+    // A scale of one step would be refused when its state is read back. Two of its periods give the same notes.
+    if (candidate.ratios.size() < kFewestRatios)
+        candidate.ratios.push_back(candidate.ratios.back() * candidate.ratios.back());
     return adopt(std::move(candidate), rebuildNow);
 }
 
@@ -226,7 +229,7 @@ bool TuningScale::setState(const mvnjson::value& state) {
 
     if (state.contains("tunings")) {
         const mvnjson::array& tunings = state.getArray("tunings");
-        if (tunings.size() < kFewestStoredRatios || !std::ranges::all_of(tunings, &mvnjson::value::isNumber))
+        if (!std::ranges::all_of(tunings, &mvnjson::value::isNumber))
             return false;
         candidate.ratios.clear();
         for (const mvnjson::value& ratio : tunings)

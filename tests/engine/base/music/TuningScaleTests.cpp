@@ -60,6 +60,10 @@ TEST(TuningScale, LoadsAScaleFileAndKeepsItInItsState) {
         EXPECT_FLOAT_EQ(restored.getFrequency(note++), hz);
     EXPECT_EQ(restored.getFrequency(0.0f), 0.0001f);
     EXPECT_EQ(restored.getFrequency(127.0f), 22050.0f);
+
+    ASSERT_TRUE(loaded.loadScaleFile(folder.write("fifths.scl", "One step\n1\n3/2")));
+    ASSERT_TRUE(restored.setState(loaded.getStateAsString()));
+    EXPECT_FLOAT_EQ(restored.getFrequency(63.0f), 1012.5f);
 }
 
 TEST(TuningScale, RefusedChangesLeaveItAsItWas) {
