@@ -202,7 +202,7 @@ bool InternalPlugin::setProgramState(const mvnjson::value& state, bool) {
     requestRefresh();
     setProgramName(state.getString("programName", kDefaultProgramName));
     if (const mvnjson::value& values = state.get("parameters"); values.isArray())
-        setParameters(values.asArray());
+        setParameters(values.asArray(), state);
     instanceName = state.getString("instanceName", getUid());
     return true;
 }
@@ -216,7 +216,7 @@ bool InternalPlugin::setProgramState(const std::string& text) {
     return setProgramState(state, false);
 }
 
-void InternalPlugin::setParameters(const mvnjson::array& values) {
+void InternalPlugin::setParameters(const mvnjson::array& values, const mvnjson::value&) {
     const int count = static_cast<int>(std::min<std::size_t>(values.size(), kMaxParameters));
     if (count > getNumStoredParameters())
         resizeParameters(count);

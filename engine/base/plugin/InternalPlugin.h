@@ -158,8 +158,9 @@ public:
     virtual bool setProgramState(const mvnjson::value& state, bool fromFullState);
     /// The same from a JSON text.
     bool setProgramState(const std::string& text);
-    /// A number sets its parameter, "-" sets the default, and anything else, an integer too, is skipped.
-    virtual void setParameters(const mvnjson::array& values);
+    /// A number sets its parameter, "-" sets the default, and anything else, an integer too, is skipped. `state` is
+    /// the object that holds the list.
+    virtual void setParameters(const mvnjson::array& values, const mvnjson::value& state = {});
 
 protected:
     /// May change a value before it is stored. It runs on the writing thread.

@@ -1,0 +1,136 @@
+#include "engine/effects/utility/GainEffect.h"
+
+#include "dsp/maths/Shapers.h"
+#include "dsp/maths/Units.h"
+
+#include <fmt/format.h>
+
+namespace Mvn {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+constexpr float kMuteDb = -96.0f;
+constexpr float kLowestDb = std::numeric_limits<float>::lowest();
+constexpr float kHighestDb = 200.0f;
+constexpr float kQuietestShown = 0.001f;
+
+float gainOf(float gainDb) {
+    return gainDb < kMuteDb ? 0.0f : dbToLinear(gainDb);
+}
+
+/// Two straight lines that meet at position 0.5.
+float alongCurve(float position, float start, float center, float end) {
+    return position > 0.5f ? blend(center, end, 2.0f * position - 1.0f) : blend(start, center, 2.0f * position);
+}
+
+std::string gainText(float gain) {
+    const float magnitude = std::abs(gain);
+    return magnitude < kQuietestShown ? "-oo" : fmt::format("{:.1f} dB", linearToDb(magnitude));
+}
+
+} // namespace
+
+struct GainEffect::Options {
+    float minDb = -1000.0f;
+    float maxDb = 6.0f;
+    float centerDb = 0.0f;
+    /// Whether the curve is straight in amplitude, and not in decibels.
+    bool linear = true;
+    bool invert = false;
+    float smoothingMs = 50.0f;
+
+    float minGain = 0.0f;
+    float maxGain = 0.0f;
+    float centerGain = 0.0f;
+
+    void describe(SettingsTable& table) {
+        table.add("minGain", minDb, kLowestDb, kHighestDb);
+        table.add("maxGain", maxDb, kLowestDb, kHighestDb);
+        table.add("centerGain", centerDb, kLowestDb, kHighestDb);
+        table.add("linear", linear);
+        table.add("invert", invert);
+        table.add("dryWetDezipperTime", smoothingMs);
+    }
+
+    /// Without a centre, the curve is one straight line.
+    void afterRead(const mvnjson::value& state) {
+        if (state.contains("centerGain"))
+            return;
+        if (linear) {
+            const float halfway = blend(gainOf(minDb), gainOf(maxDb), 0.5f);
+            centerDb = halfway > 0.0f ? linearToDb(halfway) : kMuteDb;
+        } else {
+            centerDb = blend(minDb, maxDb, 0.5f);
+        }
+    }
+
+    void derive() {
+        minGain = gainOf(minDb);
+        maxGain = gainOf(maxDb);
+        centerGain = gainOf(centerDb);
+    }
+
+    float gainAt(float position) const {
+        const float gain = linear ? alongCurve(position, minGain, centerGain, maxGain)
+                                  : gainOf(alongCurve(position, minDb, centerDb, maxDb));
+        return invert ? -gain : gain;
+    }
+};
+
+class GainEffect::Voice final : public VoiceOf<GainEffect> {
+public:
+    using VoiceOf::VoiceOf;
+
+    void prepare() override {
+        gain.setTime(options.smoothingMs, getSampleRate());
+        updateGain();
+    }
+
+    void handleParameterChange(int index, float) override {
+        if (index == kGain || index == kDryWet)
+            updateGain();
+    }
+
+    void resetDsp() override { gain.snap(); }
+
+    bool process(float** inputs, float** outputs, int offset, int count) override {
+        if (gain.isSettled())
+            scale(inputs, outputs, offset, count, [steady = gain.getTarget()] { return steady; });
+        else
+            scale(inputs, outputs, offset, count, [this] { return gain.next(); });
+        gain.settle();
+        return true;
+    }
+
+private:
+    void updateGain() {
+        gain.setTarget(blend(1.0f, options.gainAt(getVoiceParameter(kGain)), getVoiceParameter(kDryWet)));
+    }
+
+    static void scale(float** inputs, float** outputs, int offset, int count, auto nextFactor) {
+        for (int i = offset; i < offset + count; ++i) {
+            const float factor = nextFactor();
+            outputs[0][i] = inputs[0][i] * factor;
+            outputs[1][i] = inputs[1][i] * factor;
+        }
+    }
+
+    const Options& options = getModule().options;
+    Dezipper gain;
+};
+
+GainEffect::GainEffect(const ModuleContext& context) : MvnEffect(context), options(addSettings<Options>()) {
+    addParameters({
+        {.name = "Gain",
+         .defaultValue = 0.5f,
+         .text = [this](float value) { return gainText(options.gainAt(value)); },
+         .bipolar = [this] { return options.minDb + options.maxDb == 0.0f; }},
+    });
+}
+
+std::unique_ptr<Fendrel::IVoiceManager> GainEffect::createVoiceManager() {
+    return makeVoices<Voice>(*this);
+}
+
+} // namespace Mvn

@@ -1,0 +1,42 @@
+#include "engine/modules/core/EditLock.h"
+
+#include <thread>
+
+namespace Mvn {
+namespace {
+
+std::size_t currentThread() {
+    return std::hash<std::thread::id>{}(std::this_thread::get_id());
+}
+
+} // namespace
+
+EditLock::Edit::Edit(EditLock& editLock) : lock(editLock) {
+    ++lock.editCount;
+    if (lock.renderingThread == currentThread())
+        return;
+    while (lock.renderCount != 0)
+        std::this_thread::yield();
+}
+
+EditLock::Edit::~Edit() {
+    --lock.editCount;
+}
+
+EditLock::Render::Render(EditLock& editLock) : lock(editLock) {
+    ++lock.renderCount;
+    admitted = lock.editCount == 0;
+    if (admitted)
+        lock.renderingThread = currentThread();
+    else
+        --lock.renderCount;
+}
+
+EditLock::Render::~Render() {
+    if (!admitted)
+        return;
+    lock.renderingThread = 0;
+    --lock.renderCount;
+}
+
+} // namespace Mvn

@@ -1,0 +1,48 @@
+#pragma once
+
+// Keeps edits of the module graph and rendering apart. An editor waits for the block in progress; the audio thread
+// never waits, it skips its block instead.
+
+#include <atomic>
+#include <cstddef>
+
+namespace Mvn {
+
+class EditLock {
+public:
+    /// Held around whatever frees, resizes or resets something that the audio thread uses. Edits nest, and one that
+    /// is made from inside a `Render` does not wait for it.
+    class Edit {
+    public:
+        explicit Edit(EditLock& editLock);
+        ~Edit();
+        Edit(const Edit&) = delete;
+        Edit& operator=(const Edit&) = delete;
+
+    private:
+        EditLock& lock;
+    };
+
+    /// Held by the audio thread around one block. False while an edit is in progress: leave the modules alone then.
+    class Render {
+    public:
+        explicit Render(EditLock& editLock);
+        ~Render();
+        Render(const Render&) = delete;
+        Render& operator=(const Render&) = delete;
+
+        explicit operator bool() const { return admitted; }
+
+    private:
+        EditLock& lock;
+        bool admitted = false;
+    };
+
+private:
+    // Each side raises its own count before it reads the other's, so at least one of them sees the other.
+    std::atomic<int> renderCount{0};
+    std::atomic<int> editCount{0};
+    std::atomic<std::size_t> renderingThread{0};
+};
+
+} // namespace Mvn

@@ -1,0 +1,221 @@
+#include "engine/modules/registry/MvnPluginInfo.h"
+
+#include "engine/base/json/Value.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace Mvn {
+namespace {
+
+using enum ModuleKind;
+
+// Kind, type id, display name, category, flags, panel version, cost weight.
+// Presets name modules by these ids, and content shows these names: neither may change.
+constexpr MvnPluginInfo kPluginInfos[] = {
+    // Oscillators
+    {Oscillator, "@Sampler", "Sampler", "", 0x80a, 0, 0.2f},
+    {Oscillator, "@Anlg", "Analog Osc", "", 0xa, 0, 0.2f},
+    {Oscillator, "@WTOSC", "Wavetable Osc", "", 0xa, 0, 0.35f},
+    {Oscillator, "@Halvane", "Halvane Osc", "", 0xa, 0, 0.35f},
+    {Oscillator, "@TeskelOsc", "Teskel Osc", "", 0xa, 0, 0.25f},
+    {Oscillator, "@SSAW", "SuperSaw", "", 0xa, 0, 0.1f},
+    {Oscillator, "@Noise", "Noise", "", 0xa, 0, 0.1f},
+
+    // Filters
+    {Effect, "@SVF", "2-pole SVF multi", "Filters\\Multi", 0x1e, 0, 0.1f},
+    {Effect, "@SVF2", "4-pole SVF multi", "Filters\\Multi", 0x1e, 0, 0.1f},
+    {Effect, "@SH101F", "SH101 Filter", "Filters\\LP", 0x1e, 0, 0.25f},
+    {Effect, "@QRLFVA1", "Quarl VA1 Filter", "Filters\\Multi", 0x1e, 0, 0.1f},
+    {Effect, "@QRLFSVF", "Quarl SVF Filter", "Filters\\Multi", 0x1e, 0, 0.25f},
+    {Effect, "@QRLFKorg35", "Quarl Korg35 Filter", "Filters\\Multi", 0x1e, 0, 0.25f},
+    {Effect, "@QRLFMoog", "Quarl Moog Filter", "Filters\\Multi", 0x1e, 0, 0.25f},
+    {Effect, "@QRLFDiode", "Quarl Diode Filter", "Filters\\Multi", 0x1e, 0, 0.25f},
+    {Effect, "@TRF0", "Butter -12dB", "Filters\\Multi", 0x1e, 0, 0.1f},
+    {Effect, "@TRF", "Butter -24dB", "Filters\\Multi", 0x1e, 0, 0.2f},
+    {Effect, "@OTAF", "Jupiter Filter", "Filters\\Multi", 0x1e, 0, 0.25f},
+    {Effect, "@RCSMPL", "RC multi (fast)", "Filters\\Multi", 0x1e, 0, 0.1f},
+    {Effect, "@2PLP", "2-Poles LP", "Filters\\LP", 0x1e, 0, 0.1f},
+    {Effect, "@2ZHP", "2-Zeroes HP", "Filters\\HP", 0x1e, 0, 0.1f},
+    {Effect, "@XPANDF", "XPander Filter", "Filters\\Multi", 0x1e, 0, 0.1f},
+    {Effect, "@Wah", "Wah", "Filters\\Others", 0x1e, 0, 0.1f},
+
+    // Containers
+    {Effect, "@ParallelChain", "FX Group", "Routing", 0x45e, 0, 0.1f},
+    {Effect, "@FxBus", "FX Bus", "Routing", 0xd4, 0, 0.1f},
+    {Effect, "@Crossover2", "Crossover (2 bands)", "Routing", 0x5e, 0, 0.1f},
+    {Effect, "@Crossover", "Crossover (3 bands)", "Routing", 0x5e, 0, 0.1f},
+    {Effect, "@Crossover4", "Crossover (4 bands)", "Routing", 0x5e, 0, 0.1f},
+    {Effect, "@MSPR", "Mid-Side Processor", "Routing", 0x5e, 0, 0.1f},
+
+    // Engine effects
+    {Effect, "@Gain", "Gain", "Utility", 0x3e, 0, 0.1f},
+    {Effect, "@GranularShifter", "GranularShifter", "Utility", 0x3e, 0, 0.1f},
+    {Effect, "@QRDRV", "Quarl Drive", "Distortion", 0x3e, 0, 0.2f},
+    {Effect, "@QRLMT", "Quarl Limiter", "Dynamics", 0x3e, 0, 0.2f},
+    {Effect, "@Pan", "Pan", "Utility", 0x3e, 0, 0.1f},
+    {Effect, "@Chorus", "Vintage Chorus", "Effects", 0x11e, 0, 0.1f},
+    {Effect, "@RotarySpeaker", "RotarySpeaker", "Effects", 0x1e, 0, 0.1f},
+    {Effect, "@Phaser", "Phaser", "Effects", 0x1e, 0, 0.1f},
+    {Effect, "@Delay", "Stereo Delay", "Effects", 0x111e, 258, 0.1f},
+    {Effect, "@Granulator", "Granulator", "Effects", 0x111e, 0, 1.0f},
+    {Effect, "@FracDelay", "Fractal Delay", "Effects", 0x111e, 1, 0.1f},
+    {Effect, "@Compressor", "Compressor", "Dynamics", 0x1e, 0, 0.1f},
+    {Effect, "@SidechainCompressor", "Sidechain Compressor", "Dynamics", 0x16, 0, 0.1f},
+    {Effect, "@SidechainGain", "Sidechain Gain", "Dynamics", 0x16, 0, 0.1f},
+    {Effect, "@NMDVB", "RuzozEdiriz", "Reverb", 0x1036, 0, 0.5f},
+    {Effect, "@ENVFL", "Envelope Follower", "Analysis", 0x236, 0, 0.1f},
+    {Effect, "@RMSEST", "RMS Estimation", "Analysis", 0x236, 0, 0.1f},
+    {Effect, "@ZCEXT", "Zero Crossing Extractor", "Analysis", 0x236, 0, 0.1f},
+    {Effect, "@XTRHPS", "Pitch Detection", "Analysis", 0x236, 0, 0.1f},
+    {Effect, "@Bitcrush", "Bit Crusher", "Effects", 0x3e, 0, 0.1f},
+    {Effect, "@SampleAndHoldFX", "Sample And Hold", "Effects", 0x7e, 0, 0.1f},
+    {Effect, "@Slowdown", "Slowdown", "Effects", 0x3e, 0, 0.1f},
+    {Effect, "@DriveShaper", "Drive Shaper", "Distortion", 0x3e, 0, 0.1f},
+    {Effect, "@Convolver", "Convolver", "Reverb", 0x101e, 0, 1.5f},
+
+    // The effects library
+    {Effect, "@T7AmpSimulator", "AmpSimulator", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7AnimatedReverb", "Animated Reverb", "T7", 0x1816, 0, 0.1f},
+    {Effect, "@T7AutoTune", "AutoTune", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Chorus", "Chorus", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Compressor", "Compressor", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DattorroReverb", "Dattoro Reverb", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DattorroReverbSimplified", "Dattoro Reverb (no octaves)", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Decimator", "Decimator", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DeEsser", "DeEsser", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Delay", "Delay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DiffuserDelay", "DiffusorDelay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DiffusorDelayMKII", "DiffusorDelayMKII", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DigitalDistortion", "DigitalDistortion", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DimensionChorus", "DimensionChorus", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DiodeClip", "DiodeClip", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Distortion", "Distortion", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DJDelay", "DJDelay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DoubleVibrato", "DoubleVibrato", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Dyn3Compressor", "Dyn3Compressor", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7DynamicDelay", "DynamicDelay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7EconomyReverb", "EconomyReverb", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Enhancer", "Enhancer", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Ensemble", "Ensemble", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Expander", "Expander", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7FilterTapDelay", "FilterTapDelay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7FinalDelay", "FinalDelay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Flanger", "Flanger", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7ZudizorMKII", "ZudizorMKII", "T7", 0x1816, 0, 0.1f},
+    {Effect, "@T7FrequencyShifter", "FrequencyShifter", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7FuzzWah", "FuzzWah", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Gate", "Gate", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7GrainCloud", "GrainCloud", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7GraphicEQ", "GraphicEQ", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7HalfSpeed", "HalfSpeed", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7HarmonicEQ", "HarmonicEQ", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Hype", "Hype", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7JunoChorus", "JunoChorus", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7KillEQ", "KillEQ", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Maximizer", "Maximizer", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7ModReverb", "ModReverb", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7MultiChorus", "MultiChorus", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7MultiTapDelay", "MultiTapDelay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7NoiseGate", "NoiseGate", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7NonLinearReverb", "NonLinearReverb", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7ParametricEQ", "ParametricEQ", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Phaser", "Phaser", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7PitchShift", "PitchShift", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7PitchShifter", "PitchShifter", "T7", 0x1816, 0, 0.1f},
+    {Effect, "@T7ProfiledDistortion", "ProfiledDistortion", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7ProfiledEQ", "ProfiledEQ", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Pumper", "Pumper", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7RotarySpeaker", "RotarySpeaker", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7SafetyLimiter", "SafetyLimiter", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Spectral", "Spectral", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7SpringReverb", "SpringReverb", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7StereoPanTrim", "StereoPanTrim", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7StereoReverb", "StereoReverb", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7StereoReverbSimplified", "StereoReverbSimplified", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7StereoWidth", "StereoWidth", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Stutter", "Stutter", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7TalkBox", "TalkBox", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7TapeDelay", "TapeDelay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7ThreeBandEQ", "ThreeBandEQ", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Transient", "Transient", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7TubeDrive", "TubeDrive", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VacuumDelay", "VacuumDelay", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VintageChorus", "VintageChorus", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VintageFilter", "VintageFilter", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VintageFlanger", "VintageFlanger", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VintagePhaser", "VintagePhaser", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VintageTremolo", "VintageTremolo", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Vinyl", "Vinyl", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VinylNoise", "VinylNoise", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VocalDoubler", "VocalDoubler", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VocalHarmonizer", "VocalHarmonizer", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7Vocoder", "Vocoder", "T7", 0x1016, 0, 0.1f},
+    {Effect, "@T7VolumeMods", "VolumeMods", "T7", 0x1016, 0, 0.1f},
+
+    // Modulators
+    {Modulator, "lLFO", "LFO", "LFOs", 0x1e, 0, 0.1f},
+    {Modulator, "lLFX", "LFO (extended)", "LFOs", 0x5e, 0, 0.1f},
+    {Modulator, "RosslerLfo", "Rossler LFO", "LFOs", 0x1e, 0, 0.1f},
+    {Modulator, "LorenzLfo", "Lorenz LFO", "LFOs", 0x1e, 0, 0.1f},
+    {Modulator, "@ADSR", "Envelope", "Envelopes", 0x5e, 0, 0.1f},
+    {Modulator, "@ADSRxt", "Envelope (extended)", "Envelopes", 0x5e, 0, 0.1f},
+    {Modulator, "@Ramp", "Ramp", "Envelopes", 0x1e, 0, 0.1f},
+    {Modulator, "nVel", "Velocity", "MIDI", 0x4a, 0, 0.1f},
+    {Modulator, "nOffVel", "Release Velocity", "MIDI", 0xa, 0, 0.1f},
+    {Modulator, "nCnt", "Note Count", "MIDI", 0x16, 0, 0.1f},
+    {Modulator, "nCC", "MIDI CC", "MIDI", 0x5e, 0, 0.1f},
+    {Modulator, "nAft", "Aftertouch", "MIDI", 0x5e, 0, 0.1f},
+    {Modulator, "nPAft", "Poly Pressure", "MIDI", 0x4a, 0, 0.1f},
+    {Modulator, "lInterp", "Interpolator", "Math", 0x1e, 0, 0.1f},
+    {Modulator, "lFreeDrawStepper", "Freedraw", "LFOs", 0x1e, 1, 0.1f},
+    {Modulator, "lMAC", "Macro", "Utility", 0x1e, 0, 0.1f},
+    {Modulator, "lSNAP", "Snapshots", "Utility", 0x16, 0, 0.1f},
+    {Modulator, "@SMO", "Smoother", "Utility", 0x1e, 0, 0.1f},
+    {Modulator, "nVSelector", "Output Selector", "Routing", 0x1e, 0, 0.1f},
+    {Modulator, "nValueMapper", "Value Mapper", "Routing", 0x1e, 0, 0.1f},
+    {Modulator, "nBitOperator", "Bitwise Operators", "Routing", 0x1e, 0, 0.1f},
+    {Modulator, "nVPulse", "Value Pulse", "Math", 0x1e, 0, 0.1f},
+    {Modulator, "nQMod", "Q-Mod", "Utility", 0x1e, 0, 0.1f},
+
+    // MIDI players
+    {MidiPlayer, "@MidiLayerGroupFilter", "Group Filtering", "Filtering", 0x12, 0, 0.1f},
+    {MidiPlayer, "@MidiStringArticulation", "String Articulation", "Filtering", 0x16, 0, 0.1f},
+    {MidiPlayer, "@MidiNoteFilter", "Midi Note Filtering", "Filtering", 0x16, 0, 0.1f},
+    {MidiPlayer, "@MidiPadPlayer", "Midi Pad", "", 0x16, 0, 0.1f},
+    {MidiPlayer, "@MidiStepAnimator", "Midi Step Animator", "", 0x16, 0, 0.1f},
+
+    // Utilities
+    {Utility, "lppres", "Panel Preset", "Utility", 0x16, 0, 0.1f},
+    {Utility, "@ModMatrixSlot", "Mod Matrix Slot", "Utility", 0x16, 0, 0.1f},
+
+    // The instrument and its layers
+    {Structure, "@MvnInstrument", ".MvnInstrument", "", 0x1, 0, 0.1f},
+    {Structure, "@Layer", "Layer", "", 0x0, 0, 0.1f},
+    {Structure, "@LayerGlobalOscParameters", "GlobalOsc", "", 0xa, 0, 0.0f},
+};
+
+} // namespace
+
+std::span<const MvnPluginInfo> getPluginInfos() {
+    return kPluginInfos;
+}
+
+const MvnPluginInfo& getPluginInfo(std::string_view typeId) {
+    const auto found = std::ranges::find(kPluginInfos, typeId, &MvnPluginInfo::typeId);
+    if (found == std::end(kPluginInfos))
+        throw std::invalid_argument("no descriptor for the module type " + std::string(typeId));
+    return *found;
+}
+
+mvnjson::value getPanelVersions() {
+    mvnjson::object versions;
+    for (const MvnPluginInfo& info : kPluginInfos) {
+        if (info.kind != Structure)
+            versions[std::string(info.typeId)] = info.panelVersion;
+    }
+    return versions;
+}
+
+} // namespace Mvn

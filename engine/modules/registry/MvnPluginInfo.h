@@ -1,0 +1,51 @@
+#pragma once
+
+// What the engine knows about each type of module before one exists. Constant, so any thread may read it.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace mvnjson {
+class value;
+}
+
+namespace Mvn {
+
+/// The kind of rack that a type goes into. `Structure` is the instrument and its layers, which no factory makes.
+enum class ModuleKind { Oscillator, Effect, Modulator, MidiPlayer, Utility, Structure };
+
+enum class ModuleFlag : std::int32_t {
+    PerVoice = 0x8,                ///< may run at processing level 0
+    Global = 0x10,                 ///< may run at processing levels 1 and 2
+    ReceivesMidi = 0x40,           ///< its owner passes MIDI on to it
+    FxBus = 0x80,                  ///< joins the instrument's list of buses
+    AcceptsFeedbackPlugin = 0x100, ///< can host an effect in its feedback path
+    AnalysisOnly = 0x200,          ///< a chain does not use its output as audio
+    ProcessesWhenBypassed = 0x400, ///< gets `processWhenBypassed` while bypassed
+    WantsIdle = 0x800,             ///< gets `handleEngineEvent` at every idle tick of the GUI thread
+    WantsTransport = 0x1000,       ///< is told when the host's transport starts and stops
+};
+
+struct MvnPluginInfo {
+    ModuleKind kind = ModuleKind::Structure;
+    std::string_view typeId{};
+    std::string_view displayName{};
+    std::string_view category{};
+    std::int32_t flags = 0;
+    std::int64_t panelVersion = 0;
+    float cpuCostWeight = 0.1f;
+
+    constexpr bool has(ModuleFlag flag) const { return (flags & static_cast<std::int32_t>(flag)) != 0; }
+};
+
+/// The descriptors of all built-in types.
+std::span<const MvnPluginInfo> getPluginInfos();
+
+/// The descriptor of a built-in type. Asking for any other id is a programming error and throws.
+const MvnPluginInfo& getPluginInfo(std::string_view typeId);
+
+/// An object that maps the id of every type that content may name to the version of its panel.
+mvnjson::value getPanelVersions();
+
+} // namespace Mvn

@@ -1,0 +1,47 @@
+#include "engine/modules/registry/PluginFactory.h"
+
+#include "engine/base/process/Executionner.h"
+
+#include <stdexcept>
+
+namespace Mvn {
+
+PluginFactory& PluginFactory::instance() {
+    return Fendrel::Executionner<PluginFactory>::get();
+}
+
+void PluginFactory::add(ModuleKind kind, const MvnPluginInfo& info, Creator creator) {
+    if (kind != info.kind)
+        throw std::invalid_argument("the class of " + std::string(info.typeId) + " is of another kind");
+    const std::lock_guard lock(mutex);
+    types.try_emplace(info.typeId, Type{&info, std::move(creator)});
+}
+
+const PluginFactory::Type* PluginFactory::find(std::string_view typeId) const {
+    const std::lock_guard lock(mutex);
+    const auto found = types.find(typeId);
+    return found == types.end() ? nullptr : &found->second;
+}
+
+Fendrel::PluginPtr<MvnPlugin> PluginFactory::createPlugin(ModuleKind kind, std::string_view typeId,
+                                                          InstrumentBase& instrument, const std::string& uid) const {
+    const Type* type = find(typeId);
+    if (!type || type->info->kind != kind)
+        return nullptr;
+    return type->create({instrument, *type->info, uid});
+}
+
+const MvnPluginInfo* PluginFactory::findType(std::string_view typeId) const {
+    const Type* type = find(typeId);
+    return type ? type->info : nullptr;
+}
+
+std::vector<const MvnPluginInfo*> PluginFactory::getTypes() const {
+    const std::lock_guard lock(mutex);
+    std::vector<const MvnPluginInfo*> infos;
+    for (const auto& entry : types)
+        infos.push_back(entry.second.info);
+    return infos;
+}
+
+} // namespace Mvn

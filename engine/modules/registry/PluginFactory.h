@@ -1,0 +1,68 @@
+#pragma once
+
+// Makes modules by type id. One factory serves all plug-in instances of the process and goes with the last of them; the
+// product fills it for each new instance. Any thread but the audio thread.
+
+#include "engine/modules/core/MvnPlugin.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace Mvn {
+
+class PluginFactory {
+public:
+    using Creator = std::function<Fendrel::PluginPtr<MvnPlugin>(const ModuleContext&)>;
+
+    /// Empty until types are registered.
+    static PluginFactory& instance();
+
+    /// Registers a built-in type, to be constructed as `Module(context, arguments...)`. The first registration of an id
+    /// stands, so registering again is harmless.
+    template <typename Module, typename... Arguments>
+    void registerType(std::string_view typeId, Arguments... arguments) {
+        registerType<Module>(getPluginInfo(typeId), arguments...);
+    }
+
+    /// The same for a type with a descriptor of its own, which must outlive every module.
+    template <typename Module, typename... Arguments>
+    void registerType(const MvnPluginInfo& info, Arguments... arguments) {
+        add(Module::kKind, info, [=](const ModuleContext& context) {
+            return Fendrel::PluginPtr<MvnPlugin>(new Module(context, arguments...));
+        });
+    }
+
+    /// A new module that is not started. Null unless the id is registered as a type of `Kind`, which is the base class
+    /// of a kind, such as `MvnEffect`.
+    template <typename Kind>
+    Fendrel::PluginPtr<Kind> createPlugin(std::string_view typeId, InstrumentBase& instrument,
+                                          const std::string& uid) const {
+        return Fendrel::PluginPtr<Kind>(
+            static_cast<Kind*>(createPlugin(Kind::kKind, typeId, instrument, uid).release()));
+    }
+
+    Fendrel::PluginPtr<MvnPlugin> createPlugin(ModuleKind kind, std::string_view typeId, InstrumentBase& instrument,
+                                               const std::string& uid) const;
+
+    /// Null for an id that is not registered.
+    const MvnPluginInfo* findType(std::string_view typeId) const;
+    /// In the order of their ids.
+    std::vector<const MvnPluginInfo*> getTypes() const;
+
+private:
+    struct Type {
+        const MvnPluginInfo* info = nullptr;
+        Creator create;
+    };
+
+    void add(ModuleKind kind, const MvnPluginInfo& info, Creator creator);
+    const Type* find(std::string_view typeId) const;
+
+    // Hosts may open two instances on two threads. Entries never change or go, so only finding one needs the mutex.
+    mutable std::mutex mutex;
+    std::map<std::string_view, Type> types;
+};
+
+} // namespace Mvn
