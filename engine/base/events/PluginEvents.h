@@ -51,6 +51,10 @@ public:
     Event<const std::string& /*uid*/> removeModuleRequest;
     /// The module has left its owner and is about to be destroyed.
     Event<const std::string& /*uid*/> moduleRemoved;
+    /// Around a state read, a removal or a replacement: views let go of modules at the first, and find them again at
+    /// the second.
+    Event<> modulesWillBeDeleted;
+    Event<> modulesWereDeleted;
     /// Comes before the uid registry changes.
     Event<const std::string& /*oldUid*/, const std::string& /*newUid*/> moduleRenamed;
     Event<MvnInstrument*> moduleListChanged;

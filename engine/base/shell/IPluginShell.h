@@ -60,6 +60,8 @@ public:
 
     /// The host's view of a parameter; 0 for an index that has none.
     virtual float getHostParameter(int index) const = 0;
+    /// Sets a host parameter as the host would, which passes it on to the modules.
+    virtual void setHostParameter(int /*index*/, float /*value*/) {}
     /// Marks a host parameter as changed, for the editor's next idle.
     virtual void parameterChanged(int index) = 0;
     /// Tells the host of a value without setting the parameter.

@@ -1,5 +1,7 @@
 #include "engine/modules/core/InstrumentBase.h"
 
+#include "engine/base/events/PluginEvents.h"
+#include "engine/base/process/ScopeExit.h"
 #include "engine/modules/core/MvnPlugin.h"
 #include "engine/project/MvnProject.h"
 
@@ -16,6 +18,19 @@ int controlPeriodOf(const ProjectOptions& options) {
 }
 
 } // namespace
+
+InstrumentBase::Removal::Removal(InstrumentBase& owner) : instrument(owner) {
+    if (instrument.removalDepth == 0)
+        instrument.getPluginEvents().modulesWillBeDeleted.fire();
+    ++instrument.removalDepth;
+    edit.emplace(instrument.editLock);
+}
+
+InstrumentBase::Removal::~Removal() {
+    edit.reset();
+    if (--instrument.removalDepth == 0)
+        Fendrel::callQuietly([this] { instrument.getPluginEvents().modulesWereDeleted.fire(); });
+}
 
 InstrumentBase::InstrumentBase(MvnProject& loadedProject)
     : project(loadedProject), controlPeriod(controlPeriodOf(project.getOptions())),

@@ -11,18 +11,49 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Mvn {
 
+class LayerBase;
 class MvnInstrument;
 class MvnPlugin;
 class MvnProject;
 class PluginEvents;
 
+/// What the player and the user's settings add to every note. Any thread may read it.
+struct Performance {
+    static constexpr int kDefaultBendRange = 3;
+    static constexpr int kDefaultBendSteps = 64;
+
+    /// In semitones.
+    Fendrel::Relaxed<int> bendUp = kDefaultBendRange;
+    Fendrel::Relaxed<int> bendDown = kDefaultBendRange;
+    Fendrel::Relaxed<float> transpose = 0.0f;
+    Fendrel::Relaxed<float> masterFineTune = 0.0f;
+    /// The control ticks that a bend takes. Nothing limits it, so it may be 0 or less.
+    Fendrel::Relaxed<int> bendSteps = kDefaultBendSteps;
+
+    Fendrel::Relaxed<int> heldNoteCount = 0;
+    Fendrel::Relaxed<std::uint32_t> noteOnCount = 0;
+};
+
 /// The first base of `MvnInstrument`, so that everything here outlives the modules.
 class InstrumentBase {
 public:
+    /// Held around the deleting of modules. It holds the edit lock, and the outermost one tells the editor to let go of
+    /// the modules before and to look them up again after.
+    class Removal {
+    public:
+        explicit Removal(InstrumentBase& owner);
+        ~Removal();
+
+    private:
+        InstrumentBase& instrument;
+        std::optional<EditLock::Edit> edit;
+    };
+
     virtual ~InstrumentBase();
     InstrumentBase(const InstrumentBase&) = delete;
     InstrumentBase& operator=(const InstrumentBase&) = delete;
@@ -33,6 +64,10 @@ public:
     virtual void notifyModuleListChanged(bool forceAsync) = 0;
     /// Adds a copy of one of the instrument's own modules. Null when it cannot.
     virtual MvnPlugin* duplicateModule(MvnPlugin& module) = 0;
+    /// A layer's "Solo" is about to change. Any thread.
+    virtual void layerSoloChanged(LayerBase& /*layer*/, bool /*soloed*/) {}
+    /// Fades out the notes of the other layers in this layer's exclusive zone. Audio thread.
+    virtual void fadeOutExclusiveZone(LayerBase& /*layer*/) {}
     /// For code that needs the whole instrument. Null where modules run without one.
     virtual MvnInstrument* asInstrument() { return nullptr; }
 
@@ -57,6 +92,9 @@ public:
     /// Four channels of one control period, in which layer voices mix their sub-voices.
     Fendrel::IBlockSizeBuffers& getVoiceScratch() { return voiceScratch; }
 
+    Performance performance;
+    /// How far into the host's block the first frame lies that is being rendered. Audio thread.
+    int framesIntoBlock = 0;
     /// True while the instrument reads a state.
     std::atomic<bool> stateBeingSet{false};
     /// True while a template loads whose samples and impulses a preset is about to replace.
@@ -73,6 +111,7 @@ private:
     const int controlPeriod;
     Fendrel::PluginRegistry pluginRegistry;
     EditLock editLock;
+    int removalDepth = 0;
     std::int64_t uidCounter = 0;
     Fendrel::TuningScale tuning;
     Fendrel::ModulationLinkPool linkPool;

@@ -85,7 +85,7 @@ public:
         created->setInstanceName(created->getDisplayName());
 
         if (replaced) {
-            const Mvn::EditLock::Edit edit(instrument.getEditLock());
+            const Mvn::InstrumentBase::Removal removal(instrument);
             editModules([=](List& list) { std::ranges::replace(list, replaced, created); });
             replaced->deletePlugin();
         } else {

@@ -49,6 +49,7 @@ public:
     std::string getContentPath(std::string_view relativePath) const override;
 
     float getHostParameter(int index) const override;
+    void setHostParameter(int index, float value) override { hostParameters[index] = value; }
     void parameterChanged(int index) override;
     void automateHostParameter(int index, float value, bool onlyIfAutomatable) override;
     void beginHostEdit(int index) override;
