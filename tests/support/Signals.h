@@ -10,6 +10,11 @@ namespace Testing {
 using Signal = std::vector<float>;
 using SignalView = std::span<const float>;
 
+struct StereoSignal {
+    Signal left;
+    Signal right;
+};
+
 Signal constant(std::size_t frames, float level);
 Signal impulse(std::size_t frames, float level = 1.0f, std::size_t at = 0);
 Signal sine(std::size_t frames, double hz, double sampleRate, float amplitude = 1.0f);

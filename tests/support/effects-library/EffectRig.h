@@ -13,11 +13,6 @@
 
 namespace Testing {
 
-struct StereoSignal {
-    Signal left;
-    Signal right;
-};
-
 struct EffectSetup {
     float sampleRate = 44100.0f;
     /// Also the host record's maximum block size.

@@ -1,0 +1,46 @@
+// The cost of each module at its defaults, with one note held: 48 kHz, stereo, host blocks of 512 frames.
+#include "plugins/product/ModuleTypes.h"
+#include "tests/support/modules/ModuleRig.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace Testing;
+
+constexpr int kBlockFrames = 512;
+
+void runInSeries(benchmark::State& state, const std::string& typeId, int numModules) {
+    ModuleRig rig(Mvn::registerModuleTypes, HostSetup{.blockFrames = kBlockFrames});
+    for (int i = 0; i < numModules; ++i)
+        rig.add(typeId);
+    rig.noteOn();
+
+    const StereoSignal input{noise(kBlockFrames, 0.5f, 1), noise(kBlockFrames, 0.5f, 2)};
+    StereoSignal block = input;
+    for ([[maybe_unused]] auto iteration : state) {
+        block = input;
+        float* channels[] = {block.left.data(), block.right.data()};
+        rig.processInPlace(channels, kBlockFrames);
+        benchmark::DoNotOptimize(block);
+    }
+    // Seconds of processor time for 100 seconds of audio.
+    state.counters["percentOfCore"] = {kBlockFrames / rig.sampleRate() / 100.0,
+                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert};
+}
+
+void addBenchmark(const std::string& name, const std::string& typeId, int numModules) {
+    benchmark::RegisterBenchmark(name.c_str(), runInSeries, typeId, numModules)->Unit(benchmark::kMicrosecond);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    Mvn::PluginFactory factory;
+    Mvn::registerModuleTypes(factory);
+    for (const Mvn::MvnPluginInfo* type : factory.getTypes())
+        addBenchmark(std::string(type->typeId), std::string(type->typeId), 1);
+    for (const int numModules : {10, 100})
+        addBenchmark("@Gain/inSeries:" + std::to_string(numModules), "@Gain", numModules);
+    return true;
+}();
+
+} // namespace
