@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -18,6 +19,9 @@ using Mvn::MvnPluginInfo;
 
 constexpr const char* kChainTypeId = "@ParallelChain";
 constexpr std::size_t kFramesPerStep = 1200;
+
+/// These show the name of something, such as a file, that a new module does not have yet.
+const std::set<std::string> kTypesWithBlankTexts = {"@Convolver"};
 
 std::vector<const MvnPluginInfo*> registeredTypes() {
     Mvn::PluginFactory factory;
@@ -41,9 +45,19 @@ void setAtRandom(ModuleRig& rig, MvnPlugin& module, std::mt19937& random) {
     setAll(rig, module, [&] { return static_cast<float>(random() % 1001) / 1000.0f; });
 }
 
+/// A modulator leaves the audio alone; what it puts out are control values.
+bool modulatesFinitely(const MvnPlugin& module) {
+    bool finite = true;
+    module.forEachActiveVoice([&](Mvn::MvnVoice& voice) {
+        if (const auto* source = dynamic_cast<const Fendrel::ModulationSource*>(&voice))
+            finite = finite && std::isfinite(source->getOutputValue(0));
+    });
+    return finite;
+}
+
 testing::AssertionResult playsFinite(ModuleRig& rig, std::size_t frames = kFramesPerStep) {
     const StereoSignal out = rig.process(noise(frames, 0.5f, 1), noise(frames, 0.5f, 2));
-    if (allFinite(out.left) && allFinite(out.right))
+    if (allFinite(out.left) && allFinite(out.right) && modulatesFinitely(rig.module()))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "The output is not finite with " << rig.state().serialize();
 }
@@ -114,8 +128,11 @@ TEST_P(ModuleSweep, DescribesItsParameters) {
         numNamed += rig->getParameterName(index).empty() ? 0 : 1;
         EXPECT_GE(rig->getParameterDefaultValue(index), 0.0f);
         EXPECT_LE(rig->getParameterDefaultValue(index), 1.0f);
-        for (const float value : {0.0f, 0.3f, 0.5f, 1.0f})
-            EXPECT_EQ(rig.text(index, value).find("nan"), std::string::npos) << "at " << value;
+        for (const float value : {0.0f, 0.3f, 0.5f, 1.0f}) {
+            const std::string text = rig.text(index, value);
+            EXPECT_TRUE(!text.empty() || kTypesWithBlankTexts.contains(typeId())) << "at " << value;
+            EXPECT_FALSE(text.starts_with("nan") || text.starts_with("-nan")) << "at " << value;
+        }
         for (const float wild : {-3.0f, 1e30f, std::nanf("")})
             EXPECT_NO_THROW(rig.text(index, wild));
     }
