@@ -5,6 +5,7 @@
 #include "platform/vst2/Properties.h"
 #include "tools/host/Bench.h"
 #include "tools/host/DemoLoop.h"
+#include "tools/host/EditorSession.h"
 #include "tools/host/Options.h"
 
 #include <fmt/format.h>

@@ -51,7 +51,7 @@ struct OptionInfo {
 constexpr OptionInfo kOptions[] = {
     {"--in", "FILE", "WAV file to play through the plug-in (default: a generated loop)",
      [](Options& options, const std::string& text) { options.input = text; }},
-    {"--out", "FILE", "WAV file that render writes, as 32-bit float",
+    {"--out", "FILE", "WAV file that render or edit writes, as 32-bit float",
      [](Options& options, const std::string& text) { options.output = text; }},
     {"--rate", "HZ", "sample rate (default: that of --in, else 48000); --in is not resampled",
      [](Options& options, const std::string& text) { options.sampleRate = parse(text, 1000, 768000); }},
@@ -82,7 +82,7 @@ struct CommandInfo {
 constexpr CommandInfo kCommands[] = {
     {"info", Command::info, "list identity, pins and parameters"},
     {"render", Command::render, "process audio into the file given with --out"},
-    {"edit", Command::edit, "open the editor while audio is being processed"},
+    {"edit", Command::edit, "open the editor while audio is being processed, and list its gestures"},
     {"bench", Command::bench, "measure nanoseconds per frame and the share of one core"},
 };
 
@@ -125,8 +125,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 
     if (options.library.empty())
         throw std::runtime_error("no plug-in library given (see --help)");
-    if ((options.command == Command::render) == options.output.empty())
-        throw std::runtime_error(options.output.empty() ? "render needs --out FILE" : "only render takes --out");
+    if (options.command == Command::render && options.output.empty())
+        throw std::runtime_error("render needs --out FILE");
+    if ((options.command == Command::info || options.command == Command::bench) && !options.output.empty())
+        throw std::runtime_error("only render and edit take --out");
     return options;
 }
 

@@ -34,7 +34,7 @@ Player::Player(Plugin& plugin, const Audio& input, const std::vector<Note>& note
     }
 }
 
-std::size_t Player::playBlock() {
+std::size_t Player::playBlock(Audio* recording) {
     const std::size_t frames =
         std::min(static_cast<std::size_t>(plugin.settings().blockSize), frameCount(source) - position);
     for (std::size_t channel = 0; channel < inputs.size(); ++channel)
@@ -45,19 +45,20 @@ std::size_t Player::playBlock() {
 
     plugin.process(inputPointers.data(), outputPointers.data(), static_cast<int>(frames));
     position = (position + frames) % frameCount(source);
+
+    if (recording != nullptr) {
+        recording->resize(outputs.size());
+        for (std::size_t channel = 0; channel < outputs.size(); ++channel)
+            std::copy_n(outputs[channel].data(), frames, std::back_inserter((*recording)[channel]));
+    }
     return frames;
 }
 
 Audio render(Plugin& plugin, const Audio& input, const std::vector<Note>& notes) {
     Player player(plugin, input, notes);
-    Audio result(player.output().size());
+    Audio result;
     for (std::size_t done = 0; done < frameCount(input);) {
-        const std::size_t frames = player.playBlock();
-        for (std::size_t channel = 0; channel < result.size(); ++channel) {
-            const float* const block = player.output()[channel].data();
-            result[channel].insert(result[channel].end(), block, block + frames);
-        }
-        done += frames;
+        done += player.playBlock(&result);
         plugin.idle();
     }
     return result;

@@ -12,16 +12,15 @@ struct Note {
     int velocity = 100;
 };
 
-/// Feeds the plug-in from a stretch of audio and its notes, starting over at the end. Playing allocates nothing.
+/// Feeds the plug-in from a stretch of audio and its notes, starting over at the end. Only recording allocates.
 class Player {
 public:
     /// `input` must hold at least one frame, and outlive the player.
     Player(Plugin& plugin, const Audio& input, const std::vector<Note>& notes);
 
-    /// Processes the next block, which is shorter at the end of the input, and returns its length.
-    std::size_t playBlock();
-    /// Holds the last block at its start.
-    const Audio& output() const { return outputs; }
+    /// Processes the next block, which is shorter at the end of the input, and returns its length. The output is added
+    /// to `recording`, if there is one.
+    std::size_t playBlock(Audio* recording = nullptr);
 
 private:
     struct TimedMessage {
