@@ -26,4 +26,11 @@ private:
 /// callback is never re-entered, and what it throws is dropped. Works on every system.
 void pumpGuiTimers();
 
+/// False where a message loop drives the timers.
+#ifdef _WIN32
+inline constexpr bool kGuiTimersNeedPumping = false;
+#else
+inline constexpr bool kGuiTimersNeedPumping = true;
+#endif
+
 } // namespace Fendrel

@@ -60,9 +60,9 @@ public:
 
     /// The host's view of a parameter; 0 for an index that has none.
     virtual float getHostParameter(int index) const = 0;
-    /// Sets a host parameter as the host would, which passes it on to the modules.
-    virtual void setHostParameter(int /*index*/, float /*value*/) {}
-    /// Marks a host parameter as changed, for the editor's next idle.
+    /// As a write by the host, whether or not the parameter can be automated.
+    virtual void setHostParameter(int index, float value) = 0;
+    /// Reads a host parameter back from the modules, and marks it as changed for the editor's next idle.
     virtual void parameterChanged(int index) = 0;
     /// Tells the host of a value without setting the parameter.
     virtual void automateHostParameter(int index, float value, bool onlyIfAutomatable) = 0;

@@ -39,4 +39,13 @@ EditLock::Render::~Render() {
     --lock.renderCount;
 }
 
+EditLock::Visit::Visit(EditLock& editLock) : lock(editLock) {
+    ++lock.renderCount;
+    admitted = lock.editCount == 0 || lock.renderingThread == currentThread();
+}
+
+EditLock::Visit::~Visit() {
+    --lock.renderCount;
+}
+
 } // namespace Mvn

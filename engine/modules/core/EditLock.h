@@ -38,6 +38,22 @@ public:
         bool admitted = false;
     };
 
+    /// Held by a thread other than the GUI thread while it reads or writes the parameters of modules. Any number may
+    /// do so at once, and none makes an edit meanwhile. False while an edit is in progress, except inside a `Render`.
+    class Visit {
+    public:
+        explicit Visit(EditLock& editLock);
+        ~Visit();
+        Visit(const Visit&) = delete;
+        Visit& operator=(const Visit&) = delete;
+
+        explicit operator bool() const { return admitted; }
+
+    private:
+        EditLock& lock;
+        bool admitted = false;
+    };
+
 private:
     // Each side raises its own count before it reads the other's, so at least one of them sees the other.
     std::atomic<int> renderCount{0};

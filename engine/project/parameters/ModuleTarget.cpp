@@ -18,7 +18,7 @@ Fendrel::InternalPlugin* ModuleTarget::findModule(const ModuleDirectory& directo
     return found;
 }
 
-Fendrel::ModulationSource* ModuleTarget::findModulator(const ModuleDirectory& directory) const {
+Fendrel::ModulationLinksModel* ModuleTarget::findModulator(const ModuleDirectory& directory) const {
     return findModule(directory) != nullptr ? modulator.load() : nullptr;
 }
 

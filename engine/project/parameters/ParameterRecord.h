@@ -1,7 +1,7 @@
 // One host parameter as "parameters.json" defines it. Only the module caches change after loading.
 #pragma once
 
-#include "engine/project/parameters/ModuleTarget.h"
+#include "engine/project/parameters/MappingEntry.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,26 +11,6 @@ class value;
 }
 
 namespace Mvn {
-
-/// What an entry that names a modulation link drives in it.
-enum LinkProperty { kLinkEnabled, kLinkMin, kLinkMax, kLinkAmount, kLinkPolarity, kLinkShaper, kLinkShaperAmount };
-
-/// One place that a host value goes to.
-struct MappingEntry {
-    bool drivesLink() const { return linkIndex >= 0; }
-
-    ModuleTarget target;
-    /// The module's parameter index, or a `LinkProperty` when the entry drives a link.
-    int parameter = 0;
-    int linkIndex = -1;
-
-    // The host values inputLow..inputHigh become outputLow..outputHigh.
-    float outputLow = 0.0f;
-    float outputHigh = 1.0f;
-    float inputLow = 0.0f;
-    float inputHigh = 1.0f;
-    float inverseInputWidth = 1.0f;
-};
 
 /// An action on another host parameter that follows a change of this one.
 struct ParameterRelation {

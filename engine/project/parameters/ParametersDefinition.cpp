@@ -120,6 +120,7 @@ void ParametersDefinition::bindInstrument(const ModuleDirectory& instrument) {
     for (size_t index = 0; index < automatableWhenBound.size(); ++index)
         automatableWhenBound[index] = JsonParametersDescription::canBeAutomated(static_cast<int>(index));
     isBound = true;
+    keepsUnmappedValues = false;
 
     forEachTarget([&](const ModuleTarget& target) { target.findModule(instrument); });
 }

@@ -2,9 +2,16 @@
 // Binding and forgetting modules need the instrument's edit lock; any thread may use the lookups.
 #pragma once
 
+#include "engine/base/threads/Relaxed.h"
 #include "engine/project/parameters/JsonParametersDescription.h"
 #include "engine/project/parameters/ParameterActivity.h"
 #include "engine/project/parameters/ParameterRecord.h"
+
+#include <span>
+
+namespace Fendrel {
+class IPluginShell;
+}
 
 namespace mvnbind {
 class Context;
@@ -13,6 +20,9 @@ class Context;
 namespace Mvn {
 
 class MvnProject;
+
+/// The host's view of every host parameter.
+using HostValues = std::span<Fendrel::Relaxed<float>>;
 
 class ParametersDefinition : public Fendrel::JsonParametersDescription {
 public:
@@ -46,7 +56,49 @@ public:
 
     ParameterActivity& getActivity() { return activity; }
 
+    // From host values to modules and back. Any thread, provided that no module or link is deleted meanwhile.
+
+    /// In place of a value: the one that the parameter has now.
+    static constexpr float kCurrentValue = -1.0f;
+
+    /// Stores a host value and writes it to everything that it drives. Neither locks nor allocates.
+    void applyParameter(const ModuleDirectory& instrument, HostValues hostValues, int index, float value);
+    void beginEdit(const ModuleDirectory& instrument, int index);
+    void endEdit(const ModuleDirectory& instrument, int index);
+
+    /// The host value that the present state of the modules stands for.
+    float getValueFromModules(const ModuleDirectory& instrument, HostValues hostValues, int index) const;
+    void refreshHostValue(const ModuleDirectory& instrument, HostValues hostValues, int index) const;
+    void refreshHostValues(const ModuleDirectory& instrument, HostValues hostValues) const;
+
+    std::string getParameterDisplay(const ModuleDirectory& instrument, HostValues hostValues, int index,
+                                    float value) const;
+    std::string getDisplayName(const ModuleDirectory& instrument, int index) const;
+    /// -1 when it is not known.
+    int getNumSteps(const ModuleDirectory& instrument, int index) const;
+    /// The default value.
+    float getParameterValue(const ModuleDirectory& instrument, int index) const;
+
+    // What follows a write. The instrument's control-rate tick calls `runPendingActions`.
+
+    void markChanged(int index) { activity.changed.insert(index); }
+    /// Counts the relations' delays down, carries out those that are due, and promotes the triggers.
+    void runPendingActions(Fendrel::IPluginShell& shell);
+    /// Leaves the triggers that the modules have now seen to be reset.
+    void promotePendingTriggers();
+    /// Ends the reading of a state that holds only host values. Until the next full state, a refresh keeps the values
+    /// of parameters that are mapped to nothing.
+    void clearPendingActions();
+
 private:
+    struct Write;
+
+    void apply(const Write& write);
+    void markEdit(const ModuleDirectory& instrument, int index, bool isEnd, int depth);
+    void scheduleRelations(const ParameterRecord& record, bool atEndOfEdit);
+    /// Where following each record's first driven parameter ends.
+    int firstLeafOf(int index) const;
+
     void jonParseError(const std::string& message) override;
 
     void load(const std::string& text);
@@ -65,6 +117,7 @@ private:
 
     std::vector<std::atomic<bool>> automatableWhenBound;
     std::atomic<bool> isBound = false;
+    std::atomic<bool> keepsUnmappedValues = false;
     ParameterActivity activity;
 };
 

@@ -1,0 +1,124 @@
+#include "engine/host/shell/AudioPath.h"
+
+#include <algorithm>
+
+namespace Fendrel {
+namespace {
+
+constexpr int kStereo = 2;
+/// Headroom for the overshoot of the decimators.
+constexpr float kOversampledGain = 0.8f;
+
+float* channelAt(float** channels, int channel, int frame) {
+    return channels != nullptr && channels[channel] != nullptr ? channels[channel] + frame : nullptr;
+}
+
+} // namespace
+
+AudioPath::AudioPath(int numInputs, int numOutputs)
+    : inputBuffers(numInputs, 0), outputBuffers(numOutputs, 0), engineInputs(std::max(numInputs, kStereo)),
+      engineOutputs(std::max(numOutputs, kStereo)), previousInputs(numInputs), decimators(numOutputs) {}
+
+void AudioPath::setBlockSize(int hostFrames) {
+    maxSliceFrames = std::clamp(hostFrames, 1, kMaxSliceFrames);
+    resizeBuffers();
+}
+
+void AudioPath::setNumStages(int count) {
+    numStages = count;
+    std::ranges::fill(previousInputs, 0.0f);
+    for (auto& stages : decimators)
+        stages = {};
+    resizeBuffers();
+}
+
+void AudioPath::resizeBuffers() {
+    inputBuffers.setBlockSize(maxSliceFrames * getFactor());
+    outputBuffers.setBlockSize(maxSliceFrames * getFactor());
+}
+
+void AudioPath::setGains(float input, float output) {
+    inputGain = input;
+    outputGain = output;
+}
+
+float** AudioPath::takeInputs(const Slice& slice) {
+    const int numInputs = inputBuffers.getNumChannels();
+    const int engineFrames = slice.frames * getFactor();
+    const float gain = inputGain;
+
+    for (int channel = 0; channel < numInputs; ++channel) {
+        float* const input = channelAt(slice.inputs, channel, slice.start);
+        engineInputs[channel] = inputBuffers.getChannel(channel);
+        inputBuffers.markWritten(channel);
+        if (input == nullptr) {
+            inputBuffers.clearChannel(channel, engineFrames);
+            previousInputs[channel] = 0.0f;
+        } else if (numStages > 0) {
+            upsample(channel, input, slice.frames);
+        } else if (gain != 1.0f || isAlsoOutput(input, slice)) {
+            std::copy_n(input, slice.frames, engineInputs[channel]);
+        } else {
+            engineInputs[channel] = input;
+        }
+    }
+    inputBuffers.applyGain(numInputs, engineFrames, gain);
+    return numInputs > 0 ? engineInputs.data() : nullptr;
+}
+
+bool AudioPath::isAlsoOutput(const float* input, const Slice& slice) const {
+    for (int channel = 0; channel < outputBuffers.getNumChannels(); ++channel) {
+        if (channelAt(slice.outputs, channel, slice.start) == input)
+            return true;
+    }
+    return false;
+}
+
+void AudioPath::upsample(int channel, const float* input, int frames) {
+    const int factor = getFactor();
+    const float step = 1.0f / static_cast<float>(factor);
+    float* output = inputBuffers.getChannel(channel);
+    float previous = previousInputs[channel];
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int k = 1; k <= factor; ++k)
+            *output++ = previous + (input[frame] - previous) * (static_cast<float>(k) * step);
+        previous = input[frame];
+    }
+    previousInputs[channel] = previous;
+}
+
+float** AudioPath::clearOutputs(const Slice& slice) {
+    for (int channel = 0; channel < outputBuffers.getNumChannels(); ++channel) {
+        float* const output = channelAt(slice.outputs, channel, slice.start);
+        engineOutputs[channel] = numStages == 0 && output != nullptr ? output : outputBuffers.getChannel(channel);
+        std::fill_n(engineOutputs[channel], slice.frames * getFactor(), 0.0f);
+    }
+    return engineOutputs.data();
+}
+
+void AudioPath::deliverOutputs(const Slice& slice) {
+    const float gain = numStages > 0 ? outputGain * kOversampledGain : outputGain.get();
+    for (int channel = 0; channel < outputBuffers.getNumChannels(); ++channel) {
+        float* const output = channelAt(slice.outputs, channel, slice.start);
+        if (output == nullptr)
+            continue;
+        if (numStages > 0)
+            decimate(channel, output, slice.frames);
+        if (gain != 1.0f)
+            std::for_each_n(output, slice.frames, [gain](float& sample) { sample *= gain; });
+    }
+}
+
+void AudioPath::decimate(int channel, float* output, int frames) {
+    float* const samples = outputBuffers.getChannel(channel);
+    for (int stage = numStages - 1; stage >= 0; --stage) {
+        // A local copy cannot alias the samples, so it can stay in registers.
+        Decimator decimator = decimators[channel][stage];
+        float* const halved = stage > 0 ? samples : output;
+        for (int i = 0; i < frames << stage; ++i)
+            halved[i] = decimator.process(samples[2 * i], samples[2 * i + 1]);
+        decimators[channel][stage] = decimator;
+    }
+}
+
+} // namespace Fendrel
