@@ -1,9 +1,10 @@
 #include "effects-library/Catalogue.h"
+#include "effects-library/pitch/shifters/PitchShifter.h"
 
 namespace Nimb::T7M {
 
-void listPitchEffects([[maybe_unused]] EffectList& list) {
-    // One line for each effect, in alphabetical order.
+void listPitchEffects(EffectList& list) {
+    list.add<PitchShifter>("PitchShifter", {.wantsIdle = true});
 }
 
 } // namespace Nimb::T7M

@@ -1,0 +1,44 @@
+// Measures the period of a signal from the rising zero crossings of a band-limited copy.
+#pragma once
+
+#include "effects-library/blocks/Levels.h"
+
+namespace Nimb::T7M {
+
+class PeriodDetector {
+public:
+    /// `brightness`, 0 to 1, raises the band that is listened to.
+    void prepare(float sampleRate, float brightness) {
+        *this = {};
+        coefficient = (brightness * 1225.0f + 175.0f) / sampleRate;
+        minPeriod = 0.002f * sampleRate;
+    }
+
+    void process(float input) {
+        const float highpassed = input + kAntiDenormal - band - low;
+        band += coefficient * highpassed;
+        low += coefficient * band;
+        const float previous = smoothed;
+        smoothed += (highpassed - smoothed) * coefficient;
+
+        if (previous < 0.0f && smoothed > 0.0f && sinceCrossing > minPeriod) {
+            const float crossing = previous / (previous - smoothed);
+            period = sinceCrossing + crossing;
+            sinceCrossing = -crossing;
+        }
+        sinceCrossing += 1.0f;
+    }
+
+    /// All in frames.
+    float period = 500.0f;
+    float sinceCrossing = 500.0f;
+    float minPeriod = 0.0f;
+
+private:
+    float coefficient = 0.0f;
+    float band = 0.0f;
+    float low = 0.0f;
+    float smoothed = 0.0f;
+};
+
+} // namespace Nimb::T7M

@@ -1,0 +1,90 @@
+#include "effects-library/pitch/shifters/PitchShifter.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+constexpr double kRate = 44100.0;
+
+float shiftValue(float semitones) {
+    return semitones / 48.0f + 0.5f;
+}
+
+TEST(AveragingRing, ReadsTwiceTheMeanOfItsWindowAcrossTheWrap) {
+    AveragingRing<float> ring;
+    ring.allocateSilent(9);
+    for (int newest = 1; newest <= 30; ++newest) {
+        ring.push(static_cast<float>(newest));
+        if (newest > 5) {
+            EXPECT_FLOAT_EQ(ring.readAveraged(2.25f, 0.5f), 2.0f * (newest - 2.5f));
+            EXPECT_FLOAT_EQ(ring.readAveraged(2.75f, 0.5f), 2.0f * (newest - 3.0f));
+        }
+    }
+}
+
+TEST(PitchShifter, OnlyAveragesWithoutAShift) {
+    EffectRig rig("@T7PitchShifter");
+    const Signal input = noise(5000);
+    const StereoSignal output = rig.process(input, Signal(input.size()));
+    for (std::size_t frame = 1; frame < input.size(); ++frame)
+        ASSERT_NEAR(output.left[frame], 0.75f * input[frame] + 0.25f * input[frame - 1], 1e-6f);
+    EXPECT_EQ(peak(output.right), 0.0f);
+}
+
+TEST(PitchShifter, TransposesAToneInEveryMode) {
+    for (const float mode : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        for (const float semitones : {12.0f, 7.0f, -5.0f, -12.0f}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << semitones << " semitones");
+            EffectRig rig("@T7PitchShifter");
+            rig.load({{"Mode", mode}, {"Shift", shiftValue(semitones)}});
+            const Signal output = rig.process(sine(44100, 220.0, kRate, 0.5f)).left;
+            const double expected = 220.0 * std::exp2(semitones / 12.0);
+            // The ring of "Beats" is too short to splice this tone by whole periods.
+            EXPECT_NEAR(toneFrequency(lastFrames(output, 22050), kRate), expected, mode == 0.5f ? 0.1 * expected : 1.0);
+            EXPECT_NEAR(peak(lastFrames(output, 22050)), 0.5f, 0.02f);
+        }
+    }
+}
+
+TEST(PitchShifter, NeverSpikesWhenTheShiftMoves) {
+    EffectRig rig("@T7PitchShifter");
+    for (const float semitones : {0.0f, 2.0f, 24.0f, -5.0f, 24.0f, -24.0f, 5.0f}) {
+        rig.set("Shift", shiftValue(semitones));
+        EXPECT_LT(peak(rig.process(noise(1000, 0.5f)).left), 0.8f) << semitones;
+    }
+    const Signal output = rig.process(sine(44100, 220.0, kRate)).left;
+    EXPECT_NEAR(toneFrequency(lastFrames(output, 22050), kRate), 293.7, 1.0);
+}
+
+TEST(PitchShifter, ChangesModeByItselfAndForgetsTheOldSound) {
+    EffectRig rig("@T7PitchShifter");
+    rig.set("Mode", 1.0f);
+    const Signal output = rig.process(constant(1323, 0.5f)).left;
+    EXPECT_EQ(output[460], 0.0f);
+    EXPECT_NEAR(output.back(), 0.5f, 1e-6f);
+
+    rig.load({{"Shift", shiftValue(12.0f)}});
+    EXPECT_EQ(peak(rig.processSilence(6000).left), 0.0f);
+}
+
+TEST(PitchShifter, IgnoresItsModeInTheReverbMode) {
+    EffectRig rig("@T7PitchShifter");
+    const auto dips = [&] { return rig.process(constant(2048, 0.5f)).left[460] == 0.0f; };
+    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("revb"), nullptr, 0));
+    EXPECT_TRUE(dips());
+    rig.set("Mode", 0.5f);
+    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("nrvb"), nullptr, 0));
+    EXPECT_FALSE(dips());
+    rig.set("Mode", 0.5f);
+    EXPECT_TRUE(dips());
+    EXPECT_FALSE(rig.effect().handleCommand(fourCharCode("gain"), nullptr, 0));
+}
+
+} // namespace
+} // namespace Nimb::T7M
