@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace Fendrel {
-class ModulationLinkModel;
+struct ModulationLinkModel;
 }
 
 namespace Mvn {

@@ -22,6 +22,7 @@ public:
     /// The earliest event, or null. It stays queued, and the pointer lasts until the next change.
     VstMidiEvent* front() { return hasEvents() ? &slot(0) : nullptr; }
     void popFront();
+    void clearEvents() { head = count = 0; }
 
     /// Lets time pass. Events that are overdue move to frame 0.
     void advance(int samples);

@@ -134,6 +134,13 @@ private:
 
 } // namespace
 
+void ModulationTransform::accumulate(const ModulationLinkModel& link, float sourceValue, float depth, int depthMode) {
+    const float shaped = Dsp::blend(sourceValue, shape(link.shaper, sourceValue), link.shaperAmount.get());
+    const Drive drive = resolveDepthMode({.value = shaped, .depth = depth}, depthMode);
+    const float mapped = Dsp::blend(link.min.get(), link.max.get(), drive.value);
+    applyPolarity(link.polarity, {.value = mapped, .depth = drive.depth * link.amount}, *this);
+}
+
 float ModulationTransform::apply(float value) const {
     return Dsp::clampUnit(value * scale + offset);
 }
@@ -142,6 +149,7 @@ ModulationLink& ModulationLink::create(ModulationSource& source, ModulationTarge
                                        const ModulationLinksModel& links, int index) {
     std::shared_ptr<ModulationLinkModel> model = links.getLinks().at(static_cast<std::size_t>(index));
     model->id = ModulationLinkModel::newId();
+    model->numRunningLinks = model->numRunningLinks + 1;
 
     ModulationLink& link = *source.pool.allocate();
     link.source = &source;
@@ -162,16 +170,14 @@ void ModulationLink::unlink() {
 void ModulationLink::release() {
     removeFromList(source->outgoingLinks, *this, &ModulationLink::nextInSource);
     removeFromList(target->incomingLinks, *this, &ModulationLink::nextInTarget);
+    model->numRunningLinks = model->numRunningLinks - 1;
     model.reset();
     target = nullptr;
     std::exchange(source, nullptr)->pool.giveBack(this);
 }
 
 void ModulationLink::accumulate(float sourceValue, ModulationTransform& transform) const {
-    const float shaped = Dsp::blend(sourceValue, shape(model->shaper, sourceValue), model->shaperAmount.get());
-    const Drive drive = resolveDepthMode({.value = shaped, .depth = source->getDepth()}, source->getDepthMode());
-    const float mapped = Dsp::blend(model->min.get(), model->max.get(), drive.value);
-    applyPolarity(model->polarity, {.value = mapped, .depth = drive.depth * model->amount}, transform);
+    transform.accumulate(*model, sourceValue, source->getDepth(), source->getDepthMode());
 }
 
 ModulationSource::~ModulationSource() {
@@ -234,6 +240,14 @@ void ModulationTarget::setBaseValue(int index, float value) {
 
 float ModulationTarget::getVoiceParameter(int index) const {
     return hasParameter(index) ? baseValues[static_cast<std::size_t>(index)] : 0.0f;
+}
+
+bool ModulationTarget::hasLink(const ModulationSource& source, const ModulationLinkModel& model) const {
+    for (const ModulationLink* link = incomingLinks; link; link = link->nextInTarget) {
+        if (link->source == &source && link->model.get() == &model)
+            return true;
+    }
+    return false;
 }
 
 void ModulationTarget::addLink(ModulationLink& link) {

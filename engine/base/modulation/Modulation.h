@@ -23,6 +23,8 @@ struct ModulationTransform {
     float scale = 1.0f;
     float offset = 0.0f;
 
+    /// Adds what a link does when its source gives `sourceValue`, with that depth and depth mode.
+    void accumulate(const ModulationLinkModel& link, float sourceValue, float depth, int depthMode);
     /// The result is clamped to 0..1.
     float apply(float value) const;
 };
@@ -111,6 +113,7 @@ public:
     /// Whether the last pass set this parameter.
     bool isModulated(int index) const { return modulated.test(index); }
     bool hasIncomingLinks() const { return incomingLinks != nullptr; }
+    bool hasLink(const ModulationSource& source, const ModulationLinkModel& model) const;
 
 protected:
     bool hasParameter(int index) const { return static_cast<std::size_t>(index) < baseValues.size(); }

@@ -75,6 +75,8 @@ struct ModulationLinkModel {
 
     /// Renewed whenever a run-time link is made from this model.
     Relaxed<std::uint64_t> id = newId();
+    /// How many run-time links made from this model exist.
+    Relaxed<int> numRunningLinks = 0;
 };
 
 } // namespace Fendrel
