@@ -1,22 +1,34 @@
-// A stereo sample in one SSE register, so that a kernel written for one channel runs both. Any thread.
+// Two or four samples in one SSE register, so that a kernel written for one channel runs them all. Any thread.
 #pragma once
 
+#include <array>
 #include <emmintrin.h>
 
 template <typename Element, int Lanes>
 class VSimd;
 
-/// Lane 0 is left and lane 1 right. The two upper lanes are computed along and never read.
+/// Lane 0 is left and lane 1 right. With two lanes, the upper two are computed along and never read.
 ///
 /// It asks only for the register's own alignment: MinGW cannot align stack values to more.
-template <>
-class VSimd<float, 2> {
+template <int Lanes>
+class VSimd<float, Lanes> {
+    static_assert(Lanes == 2 || Lanes == 4);
+
 public:
     VSimd() = default;
 
     /// Implicit, so that scalars mix freely with stereo values.
     VSimd(float both) : lanes(_mm_set1_ps(both)) {}
     VSimd(float left, float right) : lanes(_mm_setr_ps(left, right, 0.0f, 0.0f)) {}
+    VSimd(float first, float second, float third, float fourth) requires(Lanes == 4)
+        : lanes(_mm_setr_ps(first, second, third, fourth)) {}
+
+    void store(float* fourFloats) const { _mm_storeu_ps(fourFloats, lanes); }
+    std::array<float, 4> toArray() const {
+        std::array<float, 4> values;
+        store(values.data());
+        return values;
+    }
 
     float left() const { return _mm_cvtss_f32(lanes); }
     float right() const { return swapped().left(); }
@@ -59,6 +71,7 @@ private:
 namespace Fendrel::Dsp {
 
 using Stereo = VSimd<float, 2>;
+using Quad = VSimd<float, 4>;
 
 /// The scalar twin, for kernels that are templates on their sample type.
 constexpr float selectIfLess(float a, float b, float ifLess, float otherwise) {

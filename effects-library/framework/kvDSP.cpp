@@ -69,7 +69,7 @@ float kvDSP::getParameter(int index) const {
 
 void kvDSP::resetParameters() {
     for (int index = 0; index < rowCount(); ++index)
-        states[index].value = descriptors[index].defaultValue;
+        states[index].value = getParameterInfo(index).value_or(descriptors[index]).defaultValue;
 }
 
 int kvDSP::getParameterCount(bool all) const {

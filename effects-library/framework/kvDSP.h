@@ -112,6 +112,7 @@ protected:
 
     /// Changes how this instance shows and parses a parameter. The sound should ask the type object itself.
     void setParameterType(int index, const kvParameterType& type);
+    void notify(kvDSPListener::Event event, int index, float value);
 
     kvDSP_Parent* const parent;
     /// Never null.
@@ -125,7 +126,6 @@ private:
 
     int rowCount() const { return static_cast<int>(descriptors.size()); }
     bool hasRow(int index) const { return index >= 0 && index < rowCount(); }
-    void notify(kvDSPListener::Event event, int index, float value);
 
     std::span<const kvParameterDescriptor> descriptors;
     std::unique_ptr<ParameterState[]> states;

@@ -1,9 +1,12 @@
 #include "effects-library/Catalogue.h"
+#include "effects-library/reverbs/stereo/StereoReverb.h"
+#include "effects-library/reverbs/stereo/StereoReverbSimplified.h"
 
 namespace Nimb::T7M {
 
-void listReverbEffects([[maybe_unused]] EffectList& list) {
-    // One line for each effect, in alphabetical order.
+void listReverbEffects(EffectList& list) {
+    list.add<StereoReverb>("StereoReverb");
+    list.add<StereoReverbSimplified>("StereoReverbSimplified");
 }
 
 } // namespace Nimb::T7M

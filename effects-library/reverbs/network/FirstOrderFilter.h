@@ -1,0 +1,43 @@
+// A first-order low-pass or high-pass by the bilinear transform, on every lane of a vector.
+#pragma once
+
+#include "dsp/maths/Clamp.h"
+#include "dsp/maths/VSimd.h"
+#include "effects-library/blocks/filters/BiquadDesign.h"
+
+#include <numbers>
+
+namespace Nimb::T7M {
+
+enum class FirstOrderResponse { lowpass, highpass };
+
+template <typename Sample, FirstOrderResponse Response>
+class FirstOrderFilter {
+public:
+    /// `corner` is a fraction of half the sample rate.
+    void setCorner(float corner) {
+        const double angle = Fendrel::Dsp::clampTo(corner, 0.0004f, 0.999f) * std::numbers::pi;
+        const auto newPole = static_cast<float>(firstOrderPole(angle));
+        pole = newPole;
+        inputGain = 0.5f * (kLowpass ? 1.0f - newPole : 1.0f + newPole);
+    }
+    void reset() { previousInput = output = 0.0f; }
+
+    Sample process(Sample input) {
+        output = (kLowpass ? input + previousInput : input - previousInput) * inputGain + pole * output;
+        previousInput = input;
+        return output;
+    }
+    /// Once a block is often enough to keep the state out of the denormal range.
+    void flushResidue() { output = selectIfLess(abs(output), 1e-15f, 0.0f, output); }
+
+private:
+    static constexpr bool kLowpass = Response == FirstOrderResponse::lowpass;
+
+    Sample pole = 0.0f;
+    Sample inputGain = 0.0f;
+    Sample previousInput = 0.0f;
+    Sample output = 0.0f;
+};
+
+} // namespace Nimb::T7M
