@@ -134,16 +134,24 @@ std::string describe(const Plugin& plugin) {
 
 void runCommand(const Options& options, std::ostream& output) {
     const Source source = makeSource(options);
-    Plugin plugin(
-        options.library,
-        {.sampleRate = static_cast<float>(source.sampleRate), .blockSize = options.blockSize, .tempo = options.tempo});
+    EditorSession session(output);
+    Plugin plugin(options.library, {.sampleRate = static_cast<float>(source.sampleRate),
+                                    .blockSize = options.blockSize,
+                                    .tempo = options.tempo,
+                                    .intercept = [&](const Request& request) { return session.intercept(request); }});
     prepare(plugin, options);
 
     if (options.command == Command::info) {
         output << describe(plugin);
     } else if (options.command == Command::render) {
         writeWav(options.output, render(plugin, source.audio, options.notes), source.sampleRate);
-    } else if (options.command == Command::bench) {
+    } else if (options.command == Command::edit) {
+        Audio recording;
+        session.run(plugin, source.audio, options.notes, options.seconds,
+                    options.output.empty() ? nullptr : &recording);
+        if (!options.output.empty())
+            writeWav(options.output, recording, source.sampleRate);
+    } else {
         const Cost cost = measureCost(plugin, source.audio, options.notes);
         output << fmt::format("{:.2f} ns per frame, {:.4f} % of one core\n", cost.nanosecondsPerFrame,
                               100.0 * cost.shareOfCore);
