@@ -52,9 +52,12 @@ public:
 
     /// Lets the time pass at once, with a single chance to fire at its end.
     void jump(int milliseconds) {
-        clock.advance(std::chrono::milliseconds(milliseconds));
+        skip(milliseconds);
         Fendrel::pumpGuiTimers();
     }
+
+    /// Only moves the clock, and leaves the firing to the plug-in's idle calls.
+    void skip(int milliseconds) { clock.advance(std::chrono::milliseconds(milliseconds)); }
 
 private:
     Fendrel::ManualClock clock;

@@ -66,7 +66,7 @@ std::int32_t VstPlugin::setChunk(const void* data, std::int32_t byteSize, bool /
 
     std::string state = data != nullptr ? std::string(static_cast<const char*>(data), byteSize) : std::string();
     if (!isUiThread()) {
-        pendingState.publish(std::make_unique<const std::string>(std::move(state)));
+        pendingState.publish(std::make_unique<const std::string>(state.empty() ? kPlaceholderState : state));
         return 1;
     }
     applyPendingState();
