@@ -149,7 +149,8 @@ namespace Kit::Backend {
 std::unique_ptr<Typeface> Typeface::fromSystem(const FontRequest& request) {
     const Win32::GdiPlusUse gdiPlus;
     FontRequest attempt = request;
-    for (const char* family : {request.family.c_str(), "Segoe UI", "Tahoma", "Microsoft Sans Serif", "Arial"}) {
+    // The last two are what a system finds when it runs Windows programs without the fonts of Windows.
+    for (const char* family : {request.family.c_str(), "Segoe UI", "Tahoma", "Arial", "Liberation Sans", "DejaVu Sans"}) {
         attempt.family = family;
         if (auto face = Win32::GdiPlusFace::open(attempt, nullptr))
             return face;

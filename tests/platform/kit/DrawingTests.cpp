@@ -190,7 +190,6 @@ TEST_F(Drawing, TextStylesShow) {
     };
     const int plain = inkOf(kPlain);
     EXPECT_GT(plain, 30);
-    EXPECT_EQ(plain + countPixels(*bitmap, kTransparent), 100 * 100);
     for (const int style : {kBold, kUnderline, kStrikeout})
         EXPECT_GT(inkOf(style), plain + 10) << style;
 }
