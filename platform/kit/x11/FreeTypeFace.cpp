@@ -2,11 +2,11 @@
 
 #include "platform/kit/graphics/Utf8.h"
 
-#include <fontconfig/fontconfig.h>
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
 #include <cmath>
+#include <mutex>
 #include <strings.h>
 
 namespace Kit::X11 {
@@ -14,8 +14,24 @@ namespace {
 
 constexpr double kUnitsPerPixel = 64;
 
+/// A configuration of our own, shared by the faces alive. The process-wide one could never be freed, since the host
+/// may use it too.
+std::shared_ptr<FcConfig> installedFonts() {
+    static std::mutex mutex;
+    static std::weak_ptr<FcConfig> shared;
+
+    const std::scoped_lock lock(mutex);
+    std::shared_ptr<FcConfig> config = shared.lock();
+    if (FcConfig* loaded = config ? nullptr : FcInitLoadConfigAndFonts())
+        shared = config = std::shared_ptr<FcConfig>(loaded, FcConfigDestroy);
+    return config;
+}
+
 /// The installed font nearest to the request; with a `character`, one that has it.
 std::optional<FreeTypeFace::Source> findSystemFont(const Backend::FontRequest& request, char32_t character = 0) {
+    const std::shared_ptr<FcConfig> config = installedFonts();
+    if (!config)
+        return std::nullopt;
     using Pattern = Handle<FcPattern, FcPatternDestroy>;
     const Pattern wanted(FcPatternCreate());
     for (const char* family : {request.family.c_str(), "sans-serif"})
@@ -29,11 +45,11 @@ std::optional<FreeTypeFace::Source> findSystemFont(const Backend::FontRequest& r
         FcCharSetAddChar(characters.get(), character);
         FcPatternAddCharSet(wanted.get(), FC_CHARSET, characters.get());
     }
-    FcConfigSubstitute(nullptr, wanted.get(), FcMatchPattern);
+    FcConfigSubstitute(config.get(), wanted.get(), FcMatchPattern);
     FcDefaultSubstitute(wanted.get());
 
     FcResult result = FcResultNoMatch;
-    const Pattern found(FcFontMatch(nullptr, wanted.get(), &result));
+    const Pattern found(FcFontMatch(config.get(), wanted.get(), &result));
     FcChar8* path = nullptr;
     if (!found || FcPatternGetString(found.get(), FC_FILE, 0, &path) != FcResultMatch)
         return std::nullopt;
@@ -43,7 +59,7 @@ std::optional<FreeTypeFace::Source> findSystemFont(const Backend::FontRequest& r
         return std::nullopt;
     int index = 0;
     FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
-    return FreeTypeFace::Source{reinterpret_cast<const char*>(path), nullptr, index};
+    return FreeTypeFace::Source{reinterpret_cast<const char*>(path), nullptr, index, config};
 }
 
 /// Receives a glyph's outline from FreeType.
@@ -88,7 +104,7 @@ struct OutlineTracer {
 class MemoryFonts final : public Backend::FontFiles {
 public:
     bool add(std::string_view bytes) override {
-        const FreeTypeFace::Source source{{}, std::make_shared<const std::string>(bytes), 0};
+        const FreeTypeFace::Source source{{}, std::make_shared<const std::string>(bytes), 0, nullptr};
         const auto face = FreeTypeFace::open(source, {.family = {}, .size = 12});
         if (face)
             files.push_back({source, std::string(face->getFamily()), face->isBold(), face->isItalic()});
@@ -127,7 +143,6 @@ std::unique_ptr<FreeTypeFace> FreeTypeFace::open(const Source& source, const Bac
     auto typeface = std::make_unique<FreeTypeFace>();
     typeface->library.reset(library);
     typeface->request = request;
-    typeface->fileBytes = source.bytes;
     return typeface->addFace(source) ? std::move(typeface) : nullptr;
 }
 
@@ -148,6 +163,7 @@ FT_Face FreeTypeFace::addFace(const Source& source) {
     // Icon fonts often have only a symbol table, which FreeType does not select by itself.
     if (!face->charmap && face->num_charmaps > 0)
         FT_Set_Charmap(face, face->charmaps[0]);
+    sources.push_back(source);
     return faces.emplace_back(face);
 }
 

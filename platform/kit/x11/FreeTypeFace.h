@@ -5,6 +5,7 @@
 #include "platform/kit/Handle.h"
 #include "platform/kit/graphics/Backend.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -19,6 +20,8 @@ public:
         std::string path;
         std::shared_ptr<const std::string> bytes;
         long index = 0;
+        /// The list that it was found in, kept to spare the next search the loading.
+        std::shared_ptr<FcConfig> catalogue;
     };
 
     /// How much of each pixel a glyph covers. Rows are `stride` bytes apart, a multiple of 4.
@@ -65,7 +68,7 @@ private:
     FT_GlyphSlot load(const Glyph& glyph, FT_Int32 flags) const;
 
     Backend::FontRequest request;
-    std::shared_ptr<const std::string> fileBytes;
+    std::vector<Source> sources;
     /// A library of its own lets a message window on another thread use its font meanwhile. It owns the faces.
     Handle<FT_LibraryRec_, FT_Done_FreeType> library;
     /// The face asked for, then those that stand in for characters that it lacks.
