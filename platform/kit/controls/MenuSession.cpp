@@ -1,7 +1,7 @@
 #include "platform/kit/controls/MenuSession.h"
 
 #include "platform/kit/graphics/Utf8.h"
-#include "platform/kit/views/View.h"
+#include "platform/kit/views/Frame.h"
 
 #include <cmath>
 
@@ -22,8 +22,8 @@ bool beginsWith(const std::string& text, char32_t initial) {
 
 } // namespace
 
-MenuSession::MenuSession(View& frameView, const Menu& menu, Point position)
-    : frame(frameView), font(Font::create({}, MenuPanel::kFontSize)), openedAt(position),
+MenuSession::MenuSession(Frame& owner, const Menu& menu, Point position)
+    : frame(owner), font(Font::create({}, MenuPanel::kFontSize)), mouseAtStart(owner.getMousePosition()),
       running(!menu.getItems().empty()) {
     panels.emplace_back(menu, font.get(), Rect::at(position, {}), frame.getBounds());
     frame.invalidateRect(panels.back().getBounds());
@@ -99,7 +99,7 @@ void MenuSession::mouseDown(Point position) {
 }
 
 void MenuSession::mouseMoved(Point position) {
-    aimed = aimed || std::hypot(position.x - openedAt.x, position.y - openedAt.y) > kAimDistance;
+    aimed = aimed || std::hypot(position.x - mouseAtStart.x, position.y - mouseAtStart.y) > kAimDistance;
     if (!aimed)
         return;
     mouse = position;

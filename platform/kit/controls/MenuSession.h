@@ -7,11 +7,11 @@
 
 namespace Kit {
 
-class View;
+class Frame;
 
 class MenuSession {
 public:
-    MenuSession(View& frameView, const Menu& menu, Point position);
+    MenuSession(Frame& owner, const Menu& menu, Point position);
 
     bool isRunning() const { return running; }
     std::optional<int> getChoice() const { return choice; }
@@ -36,11 +36,11 @@ private:
     void activate();
     void moveHighlight(int from, int step, char32_t initial = 0);
 
-    View& frame;
+    Frame& frame;
     std::unique_ptr<Font> font;
     /// The menu, then its open submenus.
     std::vector<MenuPanel> panels;
-    Point openedAt;
+    Point mouseAtStart;
     std::optional<Point> mouse;
     /// False until the user has aimed at something: the release of the click that opened the menu chooses nothing.
     bool aimed = false;

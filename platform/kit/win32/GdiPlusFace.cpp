@@ -150,7 +150,8 @@ std::unique_ptr<Typeface> Typeface::fromSystem(const FontRequest& request) {
     const Win32::GdiPlusUse gdiPlus;
     FontRequest attempt = request;
     // The last two are what a system finds when it runs Windows programs without the fonts of Windows.
-    for (const char* family : {request.family.c_str(), "Segoe UI", "Tahoma", "Arial", "Liberation Sans", "DejaVu Sans"}) {
+    for (const char* family :
+         {request.family.c_str(), "Segoe UI", "Tahoma", "Arial", "Liberation Sans", "DejaVu Sans"}) {
         attempt.family = family;
         if (auto face = Win32::GdiPlusFace::open(attempt, nullptr))
             return face;

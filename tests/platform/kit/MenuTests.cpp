@@ -64,7 +64,7 @@ TEST_F(Menus, TheOpeningClickChoosesNothingAndAClickOutsideReachesNoView) {
     plain.addItem("Only", 7);
     const auto probe = ui.add<Probe>(Rect{0, 0, 300, 200});
     std::optional<int> choice = -1;
-    probe->whenPressed = [&] { choice = ui.frame().runMenu(plain, {50, 50}); };
+    probe->whenPressed = [&] { choice = ui.frame().runMenu(plain, {30, 40}); };
     ui.inMenu([&] { ui.release(); });
     ui.inMenu([&] { ui.click({250, 150}); });
     ui.press({50, 50});

@@ -56,8 +56,9 @@ TEST_F(DialogPrograms, MayBeMissingOrAbandoned) {
 }
 
 TEST(UriLists, GiveOnlyLocalPaths) {
-    EXPECT_THAT(X11::pathsFromUriList("# note\r\nfile:///a%20b%C3%A9\r\nhttp://x/y\r\nfile://box/c%2\nfile:///d%00\nfile:/e"),
-                ElementsAre("/a b\xC3\xA9", "/c%2", "/e"));
+    EXPECT_THAT(
+        X11::pathsFromUriList("# note\r\nfile:///a%20b%C3%A9\r\nhttp://x/y\r\nfile://box/c%2\nfile:///d%00\nfile:/e"),
+        ElementsAre("/a b\xC3\xA9", "/c%2", "/e"));
 }
 
 TEST(WithoutADisplay, AFrameRefusesToOpenAndAQuestionIsAnsweredNo) {

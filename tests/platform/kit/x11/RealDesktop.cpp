@@ -38,9 +38,9 @@ struct DragSource : EventHandler {
             return;
         const auto& asked = as<xcb_selection_request_event_t>(event);
         connection->setProperty(asked.requestor, asked.property, asked.target, uriList);
-        connection->send(asked.requestor, xcb_selection_notify_event_t{XCB_SELECTION_NOTIFY, 0, 0, asked.time,
-                                                                       asked.requestor, asked.selection, asked.target,
-                                                                       asked.property});
+        connection->send(asked.requestor,
+                         xcb_selection_notify_event_t{XCB_SELECTION_NOTIFY, 0, 0, asked.time, asked.requestor,
+                                                      asked.selection, asked.target, asked.property});
     }
 
     std::shared_ptr<Connection> connection = Connection::forThisThread();
