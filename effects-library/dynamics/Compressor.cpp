@@ -132,10 +132,10 @@ void Compressor::applyParameter(int index, float value) {
         thresholdScale = std::pow(10.0f, 4.0f * (1.45f - value)) * (opto ? 4.0f : 2.0f);
         break;
     case kAttack:
-        attackCoefficient = value < 0.01f ? 1.0f : coefficientForLogRate(12.0f - 10.0f * value);
+        attackCoefficient = value < 0.01f ? 1.0f : coefficientForLogRate(12.0f - 10.0f * value, inverseSampleRate);
         break;
     case kRelease:
-        releaseCoefficient = coefficientForLogRate(4.5f - 6.7f * value);
+        releaseCoefficient = coefficientForLogRate(4.5f - 6.7f * value, inverseSampleRate);
         break;
     case kLowSens:
         tilt.lowGain = 4.0f * value * value - 1.0f;
@@ -149,13 +149,13 @@ void Compressor::applyParameter(int index, float value) {
         outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
         break;
     case kPunch:
-        detector.punchCoefficient = coefficientForLogRate(8.0f - 8.0f * value);
+        detector.punchCoefficient = coefficientForLogRate(8.0f - 8.0f * value, inverseSampleRate);
         break;
     case kAdapt:
         detector.adaptAmount = value;
         break;
     case kAdaptRate:
-        detector.adaptRateCoefficient = coefficientForLogRate(10.0f - 12.0f * value);
+        detector.adaptRateCoefficient = coefficientForLogRate(10.0f - 12.0f * value, inverseSampleRate);
         break;
     }
 }
@@ -168,11 +168,6 @@ void Compressor::applyMode(float value) {
     setParameter(kPunch, mode.punch);
     setParameter(kAdapt, mode.adapt);
     reapplyParameter(kThreshold);
-}
-
-/// The coefficient of a smoother whose time constant is exp(-logRate) seconds.
-float Compressor::coefficientForLogRate(float logRate) const {
-    return -std::expm1(-std::exp(logRate) * inverseSampleRate);
 }
 
 inline float Compressor::nextGain(float keyLeft, float keyRight) {

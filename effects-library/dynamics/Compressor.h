@@ -89,7 +89,6 @@ private:
     void prepare() override;
     void applyParameter(int index, float value) override;
     void applyMode(float value);
-    float coefficientForLogRate(float logRate) const;
     float nextGain(float keyLeft, float keyRight);
 
     TransferCurve curve;

@@ -1,0 +1,98 @@
+#include "effects-library/reverbs/animated/Modulation.h"
+
+#include "dsp/maths/Clamp.h"
+#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Nimb::T7M::AnimatedReverbSections {
+namespace {
+
+using Fendrel::Dsp::clampUnit;
+
+constexpr float kTriggerHighpassHz = 800.0f;
+constexpr int kLitReadsPerTrigger = 5;
+
+double wrapPhase(double phase) {
+    return phase - std::floor(phase);
+}
+
+/// From -1 at phase 0 to 1 at phase 0.5, and back.
+float parabolicSine(float phase) {
+    const float triangle = 4.0f * std::min(phase, 1.0f - phase) - 1.0f;
+    return triangle * (2.0f - std::abs(triangle));
+}
+
+} // namespace
+
+double CycleRate::lockedPhase(const Timing& timing) const {
+    return wrapPhase(synced ? timing.beatPosition / beats
+                            : timing.beatPosition * timing.samplesPerBeat * cyclesPerFrame(timing));
+}
+
+void Lfo::step(const Timing& timing, int frames) {
+    const double endPhase = phase + frames * rate.cyclesPerFrame(timing);
+    if (mode == Mode::triggeredRamp) {
+        bipolar = unipolar = static_cast<float>(phase);
+        phase = std::min(endPhase, 1.0);
+    } else {
+        bipolar = parabolicSine(static_cast<float>(mode == Mode::hostLocked ? rate.lockedPhase(timing) : phase));
+        unipolar = (bipolar + 1.0f) * 0.5f;
+        phase = wrapPhase(endPhase);
+    }
+}
+
+float Lfo::modulate(Target target, float base) const {
+    const float swing = target == Target::modRate ? unipolar : bipolar;
+    for (const Route& route : routes)
+        if (route.target == target)
+            base = clampUnit(base + swing * (route.inverted ? -route.depth : route.depth));
+    return base;
+}
+
+void TransientDetector::prepare(float sampleRate) {
+    highpass.setOnePoleHighpass(kTriggerHighpassHz, sampleRate, true);
+    holdRelease = coefficientForLogRate(2.4f, 1.0f / sampleRate);
+    fastCoefficient = coefficientForLogRate(6.0f, 1.0f / sampleRate);
+    slowCoefficient = coefficientForLogRate(4.56f, 1.0f / sampleRate);
+    hold = 1.0f;
+    fast = slow = largestRatio = 0.0f;
+    litReads = 0;
+}
+
+bool TransientDetector::process(const float* left, const float* right, int frames) {
+    bool triggered = false;
+    for (int frame = 0; frame < frames; ++frame) {
+        const float highs = highpass.processOnePole((left[frame] + right[frame]) * 0.5f);
+        hold = highs > hold ? highs : hold + (highs - hold) * holdRelease;
+        fast += (hold - fast) * fastCoefficient;
+        slow += (hold - slow) * slowCoefficient;
+        if (fast <= slow || slow <= 0.0f)
+            continue;
+
+        const float ratio = fast / slow;
+        largestRatio = std::max(largestRatio, ratio);
+        if (ratio > triggerRatio) {
+            slow = fast;
+            litReads = kLitReadsPerTrigger;
+            triggered = true;
+        }
+    }
+    return triggered;
+}
+
+float TransientDetector::readStrength() {
+    const float strength = std::sqrt(clampUnit((largestRatio - 1.0f) * 0.25f));
+    largestRatio *= 0.5f;
+    return strength;
+}
+
+float TransientDetector::readIndicator() {
+    if (litReads == 0)
+        return 0.0f;
+    --litReads;
+    return 1.0f;
+}
+
+} // namespace Nimb::T7M::AnimatedReverbSections

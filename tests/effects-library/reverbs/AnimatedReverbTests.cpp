@@ -1,0 +1,282 @@
+#include "effects-library/reverbs/animated/AnimatedReverb.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+using namespace AnimatedReverbSections;
+using Settings = std::initializer_list<EffectRig::Setting>;
+
+constexpr float kRate = 48000.0f;
+constexpr std::size_t kSecond = 48000;
+
+/// Fully wet, with every section off but for `settings`, and past the fade that follows `init`.
+struct PlainReverb : EffectRig {
+    explicit PlainReverb(Settings settings = {}) : EffectRig("@T7AnimatedReverb", {.sampleRate = kRate}) {
+        for (const char* section : {"PitchOn", "RevModOn", "DelayOn", "AniOn", "LFOOn", "CompOn"})
+            set(section, 0.0f);
+        set("Mix", 1.0f);
+        load(settings);
+        processSilence(kSecond);
+    }
+};
+
+/// The eight chains as bare delays, heard at their taps.
+StereoSignal tapResponse(int routingRow, float depthFactor) {
+    AnimatedReverbEngine network;
+    network.prepare(kRate);
+    network.setAllpassScale(0.0f);
+    network.setFeedbackControl(0.0f);
+    network.setOutputBalance(0.0f);
+    network.setModulationRouting(routingRow);
+    network.setModulation(0.25f, depthFactor);
+    network.settle();
+    // The sway is at its top when the impulse is halfway through.
+    constexpr std::size_t kStart = 2 * kSecond - 2000;
+    StereoSignal signal{impulse(kStart + 8000, 1.0f, kStart), impulse(kStart + 8000, 1.0f, kStart)};
+    for (std::size_t frame = 0; frame < signal.left.size(); frame += 100)
+        network.process({&signal.left[frame], &signal.right[frame], 100});
+    return {{signal.left.begin() + kStart, signal.left.end()}, {signal.right.begin() + kStart, signal.right.end()}};
+}
+
+TEST(AnimatedReverb, NetworkTapsFourChainsForEachSideAndSwaysThoseThatAreRouted) {
+    StereoSignal still = tapResponse(7, 0.0f);
+    for (const std::size_t frame : {2278, 2703, 3328, 3448})
+        EXPECT_NEAR(std::exchange(still.left[frame], 0.0f), 0.71f, 1e-5f) << frame;
+    for (const std::size_t frame : {2334, 2396, 3066, 3618})
+        EXPECT_NEAR(std::exchange(still.right[frame], 0.0f), 0.71f, 1e-5f) << frame;
+    EXPECT_LT(std::max(peak(still.left), peak(still.right)), 1e-6f);
+
+    // A depth of 48 frames, in each of three stages.
+    struct Case {
+        int row;
+        double leftOnset;
+        double rightOnset;
+    };
+    for (const Case& expected : {Case{0, 2422, 2334}, {1, 2422, 2396}, {7, 2422, 2478}, {8, 2422, 2334}}) {
+        const StereoSignal swayed = tapResponse(expected.row, 0.00101f);
+        EXPECT_NEAR(onset(swayed.left, 0.05f), expected.leftOnset, 3.0) << expected.row;
+        EXPECT_NEAR(onset(swayed.right, 0.05f), expected.rightOnset, 3.0) << expected.row;
+    }
+}
+
+TEST(AnimatedReverb, DecaysWithItsTimeAndSpaceAndEndsItsTail) {
+    const auto decay = [](Settings settings) {
+        return decayTime(PlainReverb(settings).process(impulse(8 * kSecond)).left, kRate);
+    };
+    const double normal = decay({});
+    EXPECT_GT(decay({{"SpaceTime", 0.8f}}), 1.5 * normal);
+    EXPECT_LT(decay({{"SpaceTime", 0.2f}}), 0.7 * normal);
+    EXPECT_LT(decay({{"SpaceMode", 6.0f / 7}}), 0.7 * normal);
+    EXPECT_GT(decay({{"SpaceDamp", 0.2f}}), 1.3 * normal);
+
+    PlainReverb rig({{"SpaceTime", 0.2f}});
+    rig.process(noise(1000));
+    int blocks = 0;
+    while (!rig.tailEndsWithNextBlock() && blocks < 4000)
+        ++blocks;
+    EXPECT_GT(blocks, 400);
+    EXPECT_LT(blocks, 4000);
+}
+
+TEST(AnimatedReverb, PreDelaysEqualisesAndNarrowsTheWetSignal) {
+    const auto respond = [](Settings settings) { return PlainReverb(settings).process(impulse(kSecond, 0.1f)); };
+    EXPECT_EQ(onset(respond({{"SpacePreDel", 1.0f}}).left, 1e-5f), onset(respond({}).left, 1e-5f) + 12000);
+    const StereoSignal mono = respond({{"Width", 0.0f}});
+    EXPECT_EQ(largestDifference(mono.left, mono.right), 0.0f);
+
+    const auto changeDb = [](EffectRig::Setting setting, double hz) {
+        const Signal tone = sine(kSecond, hz, kRate, 0.001f);
+        const auto level = [&](Settings settings) {
+            return amplitudeAt(PlainReverb(settings).process(tone).left, hz, kRate);
+        };
+        return decibels(level({setting}) / level({}));
+    };
+    EXPECT_NEAR(changeDb({"Low", 0.75f}, 150.0), 12.0, 0.3);
+    EXPECT_NEAR(changeDb({"High", 0.25f}, 18000.0), -12.0, 0.3);
+    EXPECT_NEAR(changeDb({"HP", 1.0f}, 1500.0), -24.9, 1.0);
+    EXPECT_NEAR(changeDb({"LP", 0.0f}, 2000.0), -20.0, 0.5);
+    EXPECT_NEAR(changeDb({"Output", 1.0f}, 1000.0), 12.04, 0.01);
+}
+
+/// The strongest frequency of the answer to 440 Hz.
+double wetPitch(EffectRig& rig) {
+    const Signal wet = rig.process(sine(kSecond, 440.0, kRate, 0.1f)).left;
+    std::pair<double, double> strongest;
+    for (double hz = 200.0; hz < 1500.0; hz += 4.0)
+        strongest = std::max(strongest, {amplitudeAt(lastFrames(wet, 8000), hz, kRate), hz});
+    return strongest.second;
+}
+
+TEST(AnimatedReverb, ShiftsItsInputAndReturnsFromAChangeOfAlgorithmWithoutIdle) {
+    constexpr float kFifth = 0.6f;
+    PlainReverb rig({{"PitchOn", 1.0f}, {"PitchMode", kFifth}, {"PitchDepth", 0.5f}, {"SpaceTime", 0.0f}});
+    EXPECT_NEAR(wetPitch(rig), 659.0, 6.0);
+    rig.set("PitchDepth", 1.0f);
+    EXPECT_NEAR(wetPitch(rig), 1319.0, 8.0);
+    rig.set("PitchAlgo", 1.0f);
+    EXPECT_NEAR(wetPitch(rig), 1319.0, 8.0);
+    rig.load({{"PitchMode", 1.0f}, {"PitchDepth", 0.25f}});
+    EXPECT_NEAR(wetPitch(rig), 220.0, 6.0);
+
+    // The LFO cannot bring back a section that is off.
+    rig.load({{"PitchOn", 0.0f}, {"LFOOn", 1.0f}, {"LFOTarget2", 0.0f}, {"LFODepth2", 1.0f}});
+    EXPECT_NEAR(wetPitch(rig), 440.0, 3.0);
+}
+
+TEST(AnimatedReverb, EchoesInTimeAtEachPointOfTheChain) {
+    constexpr float kQuarterNote = 9.0f / 19;
+    const auto echoes = [](Settings settings) {
+        PlainReverb rig({{"DelayOn", 1.0f}, {"DelayMix", 1.0f}, {"DelaySync", 1.0f}, {"DelayTime", kQuarterNote}});
+        rig.load(settings);
+        rig.processSilence(kSecond);
+        return rig.process(impulse(2 * kSecond, 0.1f), impulse(2 * kSecond, 0.03f));
+    };
+    // In front of the network the repeats go round it, and nothing else is left.
+    const StereoSignal straight = echoes({{"DelayRouting", 0.0f}});
+    EXPECT_NEAR(straight.left[24000], 0.1f, 1e-5f);
+    EXPECT_NEAR(straight.right[48000], 0.03f * 0.5005f, 1e-5f);
+    EXPECT_NEAR(echoes({{"DelayRouting", 0.0f}, {"DelayCross", 1.0f}}).right[48000], 0.1f, 1e-5f);
+    const StereoSignal crossed = echoes({{"DelayRouting", 0.25f}, {"DelayCross", 1.0f}});
+    EXPECT_NEAR(crossed.right[24000], 0.0f, 1e-5f);
+    EXPECT_NEAR(crossed.right[48000], 0.1f * 0.5005f, 1e-5f);
+
+    const std::size_t reverbOnset = onset(echoes({{"DelayOn", 0.0f}}).left, 1e-5f);
+    for (const float routing : {0.5f, 0.75f, 1.0f})
+        EXPECT_EQ(onset(echoes({{"DelayRouting", routing}}).left, 1e-5f), reverbOnset + 24000) << routing;
+
+    // Eight beats at 80 BPM do not fit, so they are halved.
+    PlainReverb slow(
+        {{"DelayOn", 1.0f}, {"DelayMix", 1.0f}, {"DelaySync", 1.0f}, {"DelayTime", 1.0f}, {"DelayRouting", 0.0f}});
+    slow.setTempo(80.0);
+    slow.processSilence(kSecond);
+    EXPECT_EQ(peakIndex(slow.process(impulse(5 * kSecond, 0.1f)).left), 3 * kSecond);
+}
+
+TEST(AnimatedReverb, GatesTheReverbOnTheBeatOfTheSong) {
+    for (const bool inverted : {false, true}) {
+        PlainReverb rig({{"AniOn", 1.0f},
+                         {"AniMode", 0.0f},
+                         {"AniDepth", 1.0f},
+                         {"AniBalance", 0.0f},
+                         {"AniSmooth", 0.0f},
+                         {"LFOMode", 0.0f},
+                         {"AniSync", 1.0f},
+                         {"AniRate", 10.0f / 19},
+                         {"AniInv", inverted ? 1.0f : 0.0f}});
+        rig.process(noise(kSecond, 0.1f));
+        rig.host.songPositionBeats = 16.25;
+        const Signal wet = rig.process(noise(18000, 0.1f)).left;
+        const double firstHalfOfBeat = rms(SignalView(wet).subspan(500, 5000));
+        const double secondHalfOfBeat = rms(lastFrames(wet, 11500));
+        EXPECT_GT(inverted ? secondHalfOfBeat : firstHalfOfBeat, 0.01);
+        EXPECT_LT(inverted ? firstHalfOfBeat : secondHalfOfBeat, 1e-4);
+    }
+}
+
+TEST(AnimatedReverb, ColoursTheSecondPath) {
+    const auto tiltDb = [](float colour) {
+        const auto level = [=](double hz) {
+            PlainReverb rig({{"AniOn", 1.0f}, {"AniDepth", 1.0f}, {"AniBalance", 1.0f}, {"AniColour", colour}});
+            return rms(rig.process(sine(kSecond, hz, kRate, 0.01f)).left);
+        };
+        return decibels(level(6000.0) / level(300.0));
+    };
+    // Higher: 17 dB of shelf and 23 dB of high-pass. Lower: 12 dB of shelf and 18 dB of low-pass.
+    EXPECT_NEAR(tiltDb(0.0f) - tiltDb(1.0f), 57.0, 4.0);
+}
+
+TEST(AnimatedReverb, LfoFollowsItsMode) {
+    Lfo lfo;
+    lfo.rate = {.synced = false, .hertz = 1.0};
+    lfo.routes = {{{Lfo::Target::modDepth, 0.5f, false}, {Lfo::Target::modRate, 1.0f, true}}};
+    const auto nextQuarter = [&](double beat = 0.0) {
+        lfo.step({kRate, 24000.0, beat}, 12000);
+        return lfo.modulate(Lfo::Target::modDepth, 0.5f);
+    };
+    for (const float expected : {0.0f, 0.5f, 1.0f})
+        EXPECT_NEAR(nextQuarter(), expected, 1e-6f);
+    EXPECT_EQ(lfo.modulate(Lfo::Target::modRate, 0.5f), 0.0f);
+    EXPECT_EQ(lfo.modulate(Lfo::Target::pitchDepth, 0.3f), 0.3f);
+
+    lfo.mode = Lfo::Mode::triggeredRamp;
+    lfo.restart();
+    for (const float expected : {0.5f, 0.625f, 0.75f, 0.875f, 1.0f, 1.0f})
+        EXPECT_NEAR(nextQuarter(), expected, 1e-6f);
+
+    lfo.mode = Lfo::Mode::hostLocked;
+    EXPECT_NEAR(nextQuarter(7.0), 1.0f, 1e-6f);
+    lfo.rate = {.synced = true, .beats = 8.0};
+    EXPECT_NEAR(nextQuarter(7.0), 0.125f, 1e-6f);
+}
+
+TEST(AnimatedReverb, ReportsTriggersAndLevels) {
+    PlainReverb rig({{"Mix", 0.0f}});
+    const auto litQueries = [&] {
+        float count = 0.0f;
+        for (int query = 0; query < 10; ++query)
+            count += rig.query(fourCharCode("trig"));
+        return count;
+    };
+    litQueries();
+    rig.process(noise(2000, 0.001f));
+    litQueries();
+    rig.processSilence(1000);
+    EXPECT_EQ(litQueries(), 0.0f);
+    rig.process(impulse(500, 0.1f), Signal(500));
+    EXPECT_EQ(litQueries(), 5.0f);
+    const float strength = rig.query(fourCharCode("plck"));
+    EXPECT_GE(strength, 0.5f);
+    EXPECT_LT(rig.query(fourCharCode("plck")), 0.7f * strength);
+    EXPECT_NEAR(rig.query(kOutputLeftQuery), 0.8f, 1e-3f);
+    EXPECT_NEAR(rig.query(kOutputRightQuery), 0.4f, 1e-3f);
+}
+
+TEST(AnimatedReverb, CompressesOrDucksAtItsRouting) {
+    const auto gainDb = [](float level, float mix, float routing) {
+        const Signal input = noise(2 * kSecond, level);
+        const auto heard = [&](float on) {
+            PlainReverb rig({{"CompOn", on}, {"CompDepth", 0.5f}, {"Mix", mix}, {"CompRouting", routing}});
+            return rms(lastFrames(rig.process(input).left, 4800));
+        };
+        return decibels(heard(1.0f) / heard(0.0f));
+    };
+    // 30 dB of drive: quiet signals get only the make-up, loud ones are held at -30 dB before it.
+    EXPECT_NEAR(gainDb(1e-4f, 0.0f, 0.0f), 16.33, 0.1);
+    EXPECT_NEAR(gainDb(0.3f, 0.0f, 0.0f), 16.33 - 19.5, 1.5);
+    EXPECT_NEAR(gainDb(0.3f, 0.0f, 1.0f), 0.0, 1e-3);
+    EXPECT_NEAR(gainDb(1e-4f, 1.0f, 1.0f), 16.33, 0.1);
+    EXPECT_NEAR(gainDb(1e-4f, 1.0f, 0.5f), 12.54, 0.1);
+    EXPECT_LT(gainDb(0.1f, 1.0f, 0.5f), 4.0);
+}
+
+TEST(AnimatedReverb, ShowsSyncedRatesAndReadsItsCompressorTimes) {
+    EffectRig rig("@T7AnimatedReverb");
+    EXPECT_EQ(rig.text("AniRate"), "20.0 Hz");
+    for (const char* sync : {"AniSync", "DelaySync", "LFOSync"})
+        rig.set(sync, 1.0f);
+    EXPECT_EQ(rig.text("AniRate") + rig.text("DelayTime") + rig.text("LFORate"), "1/32 8D 2 Bars ");
+
+    EXPECT_EQ(rig.type("CompAttack").getDisplayText(1.0f), "20.00 ms");
+    EXPECT_EQ(rig.text("CompRelease"), "500 ms");
+    EXPECT_NEAR(rig.type("CompRelease").fromText("500", 0.0f), 0.5f, 1e-3f);
+    EXPECT_EQ(rig.type("CompAttack").fromText("-1", 0.5f), 0.0f);
+    EXPECT_EQ(rig.type("CompAttack").fromText("99", 0.5f), 1.0f);
+}
+
+TEST(AnimatedReverb, StaysStableBelowTheRatesThatItsFiltersWereTunedFor) {
+    EffectRig rig("@T7AnimatedReverb", {.sampleRate = 22050.0f});
+    rig.load({{"PitchDepth", 0.75f}, {"AniColour", 0.33f}});
+    const Signal output = rig.process(noise(kSecond, 0.1f)).left;
+    EXPECT_TRUE(allFinite(output));
+    EXPECT_LT(peak(output), 2.0f);
+}
+
+} // namespace
+} // namespace Nimb::T7M
