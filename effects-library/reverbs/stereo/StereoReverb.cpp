@@ -66,10 +66,23 @@ void StereoReverb::LowCut::prepare(float sampleRate) {
     periodFrames = static_cast<int>(sampleRate * 0.001f + 0.5f);
 }
 
+void StereoReverb::LowCut::glide() {
+    using Fendrel::Dsp::flushDenormal;
+    constexpr float kGlideShare = 0.01f;
+    filter.setCutoffAndResonance(flushDenormal(cutoff.glide(kGlideShare)), 0.0f);
+    if (cutoff.target > 0.0f)
+        return;
+    // A cutoff of 0 freezes the integrators, and what they hold would stay in the signal as an offset.
+    for (kvStateVariableFilter::Stage& stage : filter.stages) {
+        stage.low = flushDenormal(stage.low * (1.0f - kGlideShare));
+        stage.band = flushDenormal(stage.band * (1.0f - kGlideShare));
+    }
+}
+
 inline Stereo StereoReverb::LowCut::process(float left, float right) {
     if (--countdown <= 0) {
         countdown = periodFrames;
-        filter.setCutoffAndResonance(Fendrel::Dsp::flushDenormal(cutoff.glide(0.01f)), 0.0f);
+        glide();
     }
     return Stereo(filter.highpass(0, left), filter.highpass(1, right)) * 0.5f;
 }

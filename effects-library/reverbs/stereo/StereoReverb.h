@@ -52,6 +52,8 @@ private:
         RampedValue cutoff;
 
     private:
+        void glide();
+
         kvStateVariableFilter filter;
         int periodFrames = 1;
         int countdown = 1;

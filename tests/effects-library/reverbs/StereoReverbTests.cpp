@@ -118,6 +118,14 @@ TEST(StereoReverb, ShapesTheWetSignalWithItsCutsAndWidth) {
     EXPECT_LT(largestDifference(respond({{"Mix", 0.0f}}).left, impulse(8192)), 1e-6f);
 }
 
+TEST(StereoReverb, LeavesNoOffsetWhenItsLowCutIsTurnedOff) {
+    EffectRig rig("@T7StereoReverb");
+    rig.load({{"LowCut", 0.6f}, {"RTimeMain", 0.0f}});
+    rig.set("LowCut", 0.0f);
+    rig.process(noise(2 * kSecond));
+    EXPECT_LT(peak(lastFrames(rig.processSilence(3 * kSecond).left, 4410)), 1e-6f);
+}
+
 TEST(StereoReverb, ChangesTheRoomWithoutAClick) {
     EffectRig rig("@T7StereoReverb", {.blockFrames = 512});
     rig.load({{"Mix", 1.0f}, {"ERGain", 0.0f}, {"ERType", 0.07f}});
