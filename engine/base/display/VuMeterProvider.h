@@ -65,4 +65,12 @@ private:
     std::atomic<float> inverseRangeDb = 1.0f / 96.0f;
 };
 
+/// A second base of a module that meters its own output.
+class VuMeterProviderInterface {
+public:
+    virtual ~VuMeterProviderInterface() = default;
+
+    virtual VuMeterProvider* getVuMeterProvider() = 0;
+};
+
 } // namespace Fendrel

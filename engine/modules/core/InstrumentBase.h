@@ -18,7 +18,10 @@ namespace Mvn {
 
 class LayerBase;
 class MvnInstrument;
+class MvnModulator;
 class MvnPlugin;
+template <typename Kind>
+class MvnPluginRack;
 class MvnProject;
 class PluginEvents;
 
@@ -68,6 +71,8 @@ public:
     virtual void layerSoloChanged(LayerBase& /*layer*/, bool /*soloed*/) {}
     /// Fades out the notes of the other layers in this layer's exclusive zone. Audio thread.
     virtual void fadeOutExclusiveZone(LayerBase& /*layer*/) {}
+    /// The instrument's own modulators, which every note links to its voices. Audio thread.
+    virtual const MvnPluginRack<MvnModulator>* getGlobalModulators() const { return nullptr; }
     /// For code that needs the whole instrument. Null where modules run without one.
     virtual MvnInstrument* asInstrument() { return nullptr; }
 

@@ -7,6 +7,8 @@
 namespace Mvn {
 
 class MvnModulator;
+template <typename Kind>
+class MvnPluginRack;
 
 class LayerBase : public MvnPlugin {
 public:
@@ -16,6 +18,9 @@ public:
     virtual int getPolyphony() const = 0;
     /// An envelope has started in the layer. It becomes the main one unless there is one already.
     virtual void offerMainEnvelope(MvnModulator& /*envelope*/) {}
+
+    /// The modulators that run once for the whole layer.
+    virtual const MvnPluginRack<MvnModulator>* getGlobalModulators() const { return nullptr; }
 
     // For the voices of the oscillators, on the audio thread.
 

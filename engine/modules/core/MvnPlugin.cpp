@@ -132,6 +132,17 @@ MvnPlugin* MvnPlugin::duplicate() {
     return ownerInstrument->duplicateModule(*this);
 }
 
+MvnPlugin* MvnPlugin::addCopyOf(MvnPlugin& original) {
+    MvnPlugin* const copy = addModule(original.info.kind, original.getTypeId(), {});
+    if (copy) {
+        mvnjson::value state(mvnjson::Kind::Object);
+        original.getState(state);
+        copy->updateUids(state, {});
+        copy->setState(state);
+    }
+    return copy;
+}
+
 float MvnPlugin::getCpuCost() const {
     return info.cpuCostWeight + (feedbackPlugin ? feedbackPlugin->getCpuCost() : 0.0f);
 }

@@ -289,6 +289,10 @@ protected:
     TempoSyncDivisionsManager*
     makeOwnTempoDivisions(bool create, const std::function<void(TempoSyncDivisionsManager&)>& customise = {});
 
+    /// For `duplicateChild`: adds a module of the original's type, which reads its state under fresh uids. Null when
+    /// this module holds none of that kind.
+    MvnPlugin* addCopyOf(MvnPlugin& original);
+
     // Hooks. An override of one that has a body here calls it.
 
     /// On the writing thread, before the value is stored.

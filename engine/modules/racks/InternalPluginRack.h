@@ -113,6 +113,14 @@ public:
             each->deletePlugin();
     }
 
+    /// Lists those modules of another rack that `wanted` accepts, in their order, and nothing else.
+    template <typename Predicate>
+    void selectFrom(const InternalPluginRack& all, Predicate wanted) {
+        List list = all.copyList();
+        std::erase_if(list, [&](const T* each) { return !wanted(*each); });
+        replaceModules(std::move(list), false);
+    }
+
     void removeAll(bool deleteModules) { replaceModules({}, deleteModules); }
 
     void getState(mvnjson::value& out) override {

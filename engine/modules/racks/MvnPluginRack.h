@@ -23,4 +23,16 @@ public:
     }
 };
 
+/// The first module with that instance name, looking through the racks in turn. Null when there is none.
+template <typename... Racks>
+MvnPlugin* findByInstanceName(const std::string& name, const Racks&... racks) {
+    MvnPlugin* found = nullptr;
+    const auto test = [&](MvnPlugin& module) {
+        if (!found && module.getInstanceName() == name)
+            found = &module;
+    };
+    (racks.forEach(test), ...);
+    return found;
+}
+
 } // namespace Mvn

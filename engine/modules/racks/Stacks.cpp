@@ -90,6 +90,10 @@ bool MvnMidiPlayersStack::collectEvents(VstMidiEvent& event, int from, bool* pen
     return passes;
 }
 
+bool MvnMidiPlayersStack::hasEvents() {
+    return anyHasEvents(read(), 0);
+}
+
 void MvnMidiPlayersStack::advance(int frames) {
     for (MvnMidiPlayer* player : read())
         player->advance(frames);

@@ -65,6 +65,9 @@ public:
     /// `pending` learns whether any of them has events queued afterwards.
     bool collectEvents(VstMidiEvent& event, int from = 0, bool* pending = nullptr);
 
+    /// Whether a player that takes part has events queued.
+    bool hasEvents();
+
     /// Brings the queued events `frames` nearer.
     void advance(int frames);
 };
