@@ -1,0 +1,87 @@
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Testing {
+namespace {
+
+constexpr double kRate = 44100.0;
+
+/// At 120 BPM, with "IntervalLength" at 1 and "NumSteps" at `kFourSteps`.
+constexpr std::size_t kInterval = 22050;
+constexpr double kStep = kInterval / 4.0;
+constexpr float kFourSteps = 2.0f / 18.0f;
+
+/// The middle of a step, clear of its fades.
+SignalView stepOf(const Signal& signal, int step) {
+    return SignalView(signal).subspan(static_cast<std::size_t>(step * kStep) + 500, 4000);
+}
+
+TEST(Stutter, RepeatsTheFirstStepOfEachIntervalFromTheVeryFirst) {
+    EffectRig rig("@T7Stutter");
+    rig.load({{"Sync", 0.0f}, {"IntervalLength", 1.0f}, {"NumSteps", 0.0f}});
+    EXPECT_EQ(rig.text("IntervalLength"), "1000 ms");
+    for (const unsigned seed : {1u, 2u}) {
+        const Signal output = rig.process(noise(44100, 0.5f, seed)).left;
+        const SignalView first = SignalView(output).subspan(2000, 20000);
+        EXPECT_GT(rms(first), 0.2);
+        EXPECT_LT(largestDifference(first, SignalView(output).subspan(24050, 20000)), 1e-4f);
+    }
+    EXPECT_EQ(EffectRig("@T7Stutter").text("IntervalLength"), "1/16 ");
+}
+
+TEST(Stutter, SweepsThePitchAndChangesSidesAtEachStep) {
+    EffectRig rig("@T7Stutter");
+    rig.load({{"IntervalLength", 1.0f}, {"NumSteps", kFourSteps}, {"Sweep", 1.0f}, {"Width", 1.0f}});
+    const StereoSignal output = rig.process(sine(kInterval, 1000.0, kRate, 0.5f));
+    for (int step = 0; step < 4; ++step) {
+        const SignalView near = stepOf(step % 2 == 0 ? output.left : output.right, step);
+        const SignalView far = stepOf(step % 2 == 0 ? output.right : output.left, step);
+        EXPECT_NEAR(toneFrequency(near, kRate), 1000.0 + 334.84 * step, 1.0);
+        EXPECT_NEAR(peak(near), 0.75f, 0.03f);
+        EXPECT_LT(peak(far), 0.005f);
+    }
+}
+
+TEST(Stutter, GatesEachStep) {
+    EffectRig rig("@T7Stutter");
+    rig.load({{"IntervalLength", 1.0f}, {"NumSteps", kFourSteps}, {"Length", 0.5f}});
+    const Signal output = rig.process(sine(kInterval, 1000.0, kRate)).left;
+    EXPECT_GT(peak(stepOf(output, 2).subspan(2000, 200)), 0.95f);
+    EXPECT_LT(peak(lastFrames(stepOf(output, 2), 1000)), 0.005f);
+}
+
+TEST(Stutter, FreezesTheLastIntervalAndLetsItDecay) {
+    EffectRig rig("@T7Stutter");
+    const float oneSecond = rig.type("Decay").fromText("1", 0.0f);
+    rig.load({{"IntervalLength", 1.0f}, {"NumSteps", kFourSteps}, {"Decay", oneSecond}, {"FreezeVol", 1.0f}});
+    rig.process(sine(kInterval, 2000.0, kRate, 0.25f));
+    rig.set("Freeze", 1.0f);
+    const Signal output = rig.processSilence(kInterval).left;
+    for (int step = 0; step < 4; ++step)
+        EXPECT_NEAR(decibels(peak(stepOf(output, step)) / 0.25), 6.0 - 5.0 * step, 0.3);
+}
+
+TEST(Stutter, KeepsAnEndlessFrozenSweepInBounds) {
+    EffectRig rig("@T7Stutter");
+    rig.load({{"IntervalLength", 1.0f}, {"NumSteps", 1.0f}, {"Decay", 1.0f}, {"Sweep", 1.0f}});
+    rig.process(noise(kInterval, 0.1f));
+    rig.set("Freeze", 1.0f);
+    EXPECT_LT(peak(rig.processSilence(10 * kInterval).left), 1.5f);
+}
+
+TEST(Stutter, FindsTheGridAlsoWhenItsIntervalIsHalved) {
+    // A beat of 1.5 s is halved. Starting 0.4 of that late, the second interval begins 19845 frames on.
+    EffectRig rig("@T7Stutter", {.tempo = 40.0});
+    rig.load({{"IntervalLength", 1.0f}, {"NumSteps", 0.0f}});
+    rig.host.songPositionBeats = 0.2;
+    rig.processSilence(19845);
+    const Signal output = rig.process(impulse(33075, 1.0f, 1000)).left;
+    EXPECT_EQ(peakIndex(SignalView(output).first(2000)), 1000u);
+    EXPECT_NEAR(peakIndex(SignalView(output).subspan(2000)) + 2000, 1000 + 16537.5, 1.0);
+}
+
+} // namespace
+} // namespace Testing
