@@ -140,7 +140,8 @@ void GrainCloud::applyParameter(int index, float value) {
         setFeedbackDelay(static_cast<int>(framesOf(kDelayType.toPlain(value)) + 1.0f));
         break;
     case kLowCut:
-        lowCutCoefficient = value > 0.01f ? onePoleCoefficientAt(kvTypeFreqLow.toPlain(value)) : 10.0f * inverseSampleRate;
+        lowCutCoefficient =
+            value > 0.01f ? onePoleCoefficientAt(kvTypeFreqLow.toPlain(value)) : 10.0f * inverseSampleRate;
         break;
     case kHighCut:
         // Towards the top the filter overshoots, which makes up for the treble that the two reads lose.

@@ -21,7 +21,11 @@ const kvParameterTypeExp kDecayType(0.05f, 100.0f, "s");
 const kvParameterTypeFloat kFreezeVolumeType(-12.0f, 6.0f, "dB", "%.1f");
 
 constexpr kvParameterDescriptor kParameters[] = {
-    {.id = "IntervalLength", .name = "Interval", .type = &kSyncedIntervalType, .defaultValue = 0.5f, .dynamicType = true},
+    {.id = "IntervalLength",
+     .name = "Interval",
+     .type = &kSyncedIntervalType,
+     .defaultValue = 0.5f,
+     .dynamicType = true},
     {.id = "Sync", .type = &kvTypeOnOff, .defaultValue = 1.0f},
     {.id = "NumSteps", .name = "Steps", .type = &kStepsType, .defaultValue = 0.18f},
     {.id = "Width", .name = "Pan Mod", .type = &kvTypePercent, .defaultValue = 0.0f},
@@ -111,7 +115,8 @@ void Stutter::applyParameter(int index, float value) {
     case kSync:
         synced = value > 0.5f;
         reapplyParameter(kInterval);
-        setParameterType(kInterval, synced ? static_cast<const kvParameterType&>(kSyncedIntervalType) : kFreeIntervalType);
+        setParameterType(kInterval,
+                         synced ? static_cast<const kvParameterType&>(kSyncedIntervalType) : kFreeIntervalType);
         break;
     case kSteps:
         steps = kStepCounts[kStepsType.toStep(value)];

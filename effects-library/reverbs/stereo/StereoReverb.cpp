@@ -55,8 +55,6 @@ constexpr int kClearCommand = 19;
 
 } // namespace
 
-std::atomic<float> StereoReverb::defaultMix = kParameters[kMix].defaultValue;
-
 void StereoReverb::LowCut::prepare(float sampleRate) {
     constexpr int kHighpassMode = 6;
     filter.reset();
@@ -101,10 +99,7 @@ StereoReverb::StereoReverb(kvDSP_Parent* parent, const T7HostInfo* host) : T7Eff
 }
 
 std::optional<kvParameterDescriptor> StereoReverb::getParameterInfo(int index) const {
-    auto row = T7Effect::getParameterInfo(index);
-    if (index == kMix)
-        row->defaultValue = defaultMix;
-    return row;
+    return mixDefault.appliedTo(T7Effect::getParameterInfo(index));
 }
 
 void StereoReverb::prepare() {
@@ -192,12 +187,8 @@ bool StereoReverb::handleCommand(int code, const void*, int) {
     case fourCharCode("T7zz"):
         limitDecay();
         return true;
-    case fourCharCode("PTCC"):
-        defaultMix = 1.0f;
-        setParameter(kMix, 1.0f);
-        return true;
     default:
-        return false;
+        return mixDefault.handleCommand(code, *this);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "effects-library/blocks/filters/StateVariableFilter.h"
 #include "effects-library/framework/T7Effect.h"
+#include "effects-library/reverbs/MixDefault.h"
 #include "effects-library/reverbs/stereo/EarlyReflections.h"
 #include "effects-library/reverbs/stereo/Tail.h"
 
@@ -31,8 +32,7 @@ public:
         kOutputWidth,
     };
 
-    /// The default of "Mix" for all instances. 'PTCC' raises it to 1.
-    static std::atomic<float> defaultMix;
+    static inline MixDefault mixDefault{kMix};
 
     StereoReverb(kvDSP_Parent* parent, const T7HostInfo* host);
 

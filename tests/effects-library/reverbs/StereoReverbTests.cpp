@@ -174,7 +174,7 @@ TEST(StereoReverb, ObeysItsCommands) {
     EXPECT_EQ(endless.get("Mix"), 1.0f);
     EXPECT_EQ(limited.get("Mix"), 1.0f);
     EXPECT_EQ(EffectRig("@T7StereoReverb").get("Mix"), 1.0f);
-    StereoReverb::defaultMix = 0.5f;
+    StereoReverb::mixDefault.restore();
 }
 
 TEST(StereoReverb, ShowsAndReadsItsTimeInSeconds) {

@@ -1,0 +1,42 @@
+// Four delay lines that feed each other through a Householder matrix.
+#pragma once
+
+#include "effects-library/blocks/Ring.h"
+
+#include <array>
+
+namespace Nimb::T7M {
+
+class FourLineTank {
+public:
+    static constexpr std::size_t kLines = 4;
+
+    /// Makes each line `frames` long and silent.
+    void resize(int frames) {
+        for (Ring& line : lines)
+            line.resize(frames);
+        outputs = {};
+    }
+
+    void process(float input, float feedback) {
+        const float common = (outputs[0] + outputs[1] + outputs[2] + outputs[3]) * feedback * 0.5f + input;
+        for (std::size_t line = 0; line < kLines; ++line) {
+            lines[line].push(common - feedback * outputs[line]);
+            outputs[line] += (lines[line][delays[line]] - outputs[line]) * damping[line];
+        }
+    }
+
+    /// Reads a line ahead of its damping.
+    float tap(std::size_t line, int age) const { return lines[line][age]; }
+
+    /// In frames.
+    std::array<int, kLines> delays{};
+    /// The coefficients of the low-passes at the ends of the lines; 1 for none.
+    std::array<float, kLines> damping{};
+
+private:
+    std::array<Ring, kLines> lines;
+    std::array<float, kLines> outputs{};
+};
+
+} // namespace Nimb::T7M

@@ -1,0 +1,256 @@
+#include "effects-library/reverbs/compact/NonLinearReverb.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+#include <algorithm>
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeSquared kDryDelayType(0.0f, 1500.0f, "ms", "%.0f");
+const kvParameterTypeSquared kTimeType(0.0f, 1000.0f, "ms", "%.0f");
+const kvParameterTypeString kShapeType("Gated|Reverse");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "DryDelay", .name = "Dry Delay", .type = &kDryDelayType, .defaultValue = 0.0f},
+    {.id = "PreDelay", .name = "Pre-Delay", .type = &kCompactPreDelayType, .defaultValue = 0.0f},
+    {.id = "RevTime", .name = "Time", .type = &kTimeType, .defaultValue = 0.5f},
+    {.id = "Diffusion", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "LowCut", .name = "Low Cut", .type = &kvTypeFreqLow, .defaultValue = 0.5f},
+    {.id = "HighCut", .name = "High Cut", .type = &kvTypeFreqHigh, .defaultValue = 0.75f},
+    {.id = "Width", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Shape", .type = &kShapeType, .defaultValue = 0.0f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
+};
+
+constexpr double kRingSeconds = 1.65;
+/// The tables give lengths in frames at this rate.
+constexpr float kReferenceRate = 48000.0f;
+constexpr float kLongestMuteSeconds = 1.2f;
+
+struct Allpass {
+    float length;
+    float coefficient;
+};
+
+constexpr Allpass kGatedAllpasses[] = {{659, 0.69f},  {971, 0.59f},  {1433, 0.49f},
+                                       {2113, 0.39f}, {3119, 0.29f}, {4603, 0.19f}};
+
+/// A trunk, then a branch for the middle of the image and one for its sides.
+constexpr Allpass kReverseAllpasses[] = {
+    {479, 0.69f}, {719, 0.59f}, {1069, 0.49f}, {1567, 0.39f}, {2309, 0.29f},                //
+    {503, 0.64f}, {757, 0.54f}, {1123, 0.44f}, {1657, 0.34f}, {2447, 0.24f}, {3607, 0.14f}, //
+    {659, 0.69f}, {967, 0.59f}, {1433, 0.49f}, {2113, 0.39f}, {3119, 0.29f}, {4603, 0.19f},
+};
+constexpr std::size_t kMiddleBranch = 5;
+constexpr std::size_t kSideBranch = 11;
+constexpr float kReverseRightGain = 1.155f;
+
+/// A delay, then four combs whose lengths divide it.
+struct Gate {
+    int multiplier;
+    std::array<int, 5> lengths;
+};
+
+constexpr Gate kGates[] = {
+    {1, {1512, 378, 252, 216, 168}}, {1, {1680, 336, 280, 240, 210}}, {1, {2520, 504, 360, 315, 280}},
+    {1, {3465, 693, 495, 385, 315}}, {2, {2520, 504, 360, 315, 280}}, {2, {3465, 693, 495, 385, 315}},
+    {3, {2520, 504, 360, 315, 280}},
+};
+constexpr std::size_t kFirstGateSegment = std::size(kGatedAllpasses);
+
+Gate gateFor(float frames) {
+    constexpr float kLongestListedGate = 7560.0f;
+    constexpr int kFramesPerRow = 1100;
+    if (frames <= kLongestListedGate)
+        return kGates[static_cast<int>(frames) / kFramesPerRow];
+    const Gate& unit = kGates[2];
+    return {static_cast<int>(frames) / unit.lengths[0], unit.lengths};
+}
+
+} // namespace
+
+NonLinearReverb::NonLinearReverb(kvDSP_Parent* parent, const T7HostInfo* host) : CompactReverb(parent, host) {
+    declareParameters(kParameters);
+}
+
+bool NonLinearReverb::handleCommand(int code, const void* /*data*/, int /*size*/) {
+    return mixDefault.handleCommand(code, *this);
+}
+
+std::optional<kvParameterDescriptor> NonLinearReverb::getParameterInfo(int index) const {
+    return mixDefault.appliedTo(CompactReverb::getParameterInfo(index));
+}
+
+void NonLinearReverb::prepare() {
+    const auto oldestAge = static_cast<int>(kRingSeconds * sampleRate);
+    for (Ring* line : {&leftInput, &rightInput, &ring})
+        line->resize(oldestAge + 1);
+    tailLength = 2 * oldestAge + 1;
+    firstLowpass = 0.0f;
+    inputFilter.reset();
+
+    reapplyParameters();
+    snapOutput();
+    layOut();
+    primingFrames = 0;
+    dryDelayFrames = delayFramesOf(kDryDelayType, kDryDelay);
+}
+
+void NonLinearReverb::applyParameter(int index, float value) {
+    switch (index) {
+    case kDryDelay:
+        dry.requestChange();
+        break;
+    case kPreDelay:
+        if (preDelayJumps.jumpsTo(value))
+            wet.requestChange();
+        break;
+    case kTime:
+        if (timeJumps.jumpsTo(value))
+            wet.requestChange(value * kLongestMuteSeconds * sampleRate);
+        break;
+    case kLowCut:
+        inputFilter.setLowCut(kvTypeFreqLow.toPlain(value), inverseSampleRate);
+        break;
+    case kHighCut:
+        inputFilter.highCutCoefficient = highCutCoefficient(value);
+        break;
+    case kWidth:
+        setWidth(value);
+        reapplyParameter(kMix);
+        break;
+    case kShape:
+        if (shapeJumps.jumpsTo(value))
+            wet.requestChange();
+        break;
+    case kMix:
+        setMix(value, 0.1f - 0.04f * getParameter(kWidth));
+        break;
+    }
+}
+
+int NonLinearReverb::delayFramesOf(const kvParameterType& type, int index) const {
+    return static_cast<int>(type.toPlain(getParameter(index)) * 0.001f * sampleRate);
+}
+
+void NonLinearReverb::layOut() {
+    preDelayFrames = delayFramesOf(kCompactPreDelayType, kPreDelay);
+    reverse = getParameter(kShape) >= 0.5f;
+    if (reverse)
+        layOutReverse(getParameter(kTime));
+    else
+        layOutGated(getParameter(kTime));
+}
+
+void NonLinearReverb::setSegmentLength(std::size_t segment, int frames) {
+    bounds[segment + 1] = std::min(bounds[segment] + frames, ring.length() - 1);
+}
+
+void NonLinearReverb::layOutGated(float time) {
+    int stretch = 1;
+    while (sampleRate > kReferenceRate * static_cast<float>(stretch))
+        stretch *= 2;
+    const Gate chosen = gateFor(time * time * 0.716f * sampleRate / static_cast<float>(stretch));
+
+    const float scale = std::max(static_cast<float>(chosen.multiplier) * 0.1f * sampleRate / kReferenceRate, 0.005f);
+    std::size_t segment = 0;
+    for (const Allpass& allpass : kGatedAllpasses)
+        setSegmentLength(segment++, static_cast<int>(scale * allpass.length));
+    for (const int length : chosen.lengths)
+        setSegmentLength(segment++, length * chosen.multiplier * stretch);
+    primingFrames = bounds[segment - 1] + 2;
+}
+
+void NonLinearReverb::layOutReverse(float time) {
+    time = std::max(time, 0.04f);
+    const float scale = time * 2.5f * time * sampleRate / kReferenceRate;
+    std::size_t segment = 0;
+    for (const Allpass& allpass : kReverseAllpasses)
+        setSegmentLength(segment++, static_cast<int>(scale * allpass.length));
+}
+
+inline float NonLinearReverb::filterInput(float input) {
+    firstLowpass += (input + kAntiDenormal - firstLowpass) * inputFilter.highCutCoefficient;
+    return inputFilter.process(firstLowpass) + kAntiDenormal;
+}
+
+inline float NonLinearReverb::allpasses(std::size_t first, std::size_t end, float input) {
+    for (std::size_t segment = first; segment < end; ++segment)
+        input = ring.allpass(bounds[segment], bounds[segment + 1], coefficients[segment], input);
+    return input;
+}
+
+/// Each comb repeats what enters it until the same sample, inverted, comes out of the delay and cancels it.
+inline NonLinearReverb::Stereo NonLinearReverb::gate(float input) {
+    const float diffused = allpasses(0, kFirstGateSegment, input);
+    const std::span<const int, 6> edges(&bounds[kFirstGateSegment], 6);
+    if (primingFrames > 0) {
+        --primingFrames;
+        ring[edges[0]] = 0.0f;
+        return narrow(0.0f);
+    }
+
+    const float entering = diffused - ring[edges[1]];
+    ring[edges[0]] = diffused;
+    std::array<float, 4> combs{};
+    for (std::size_t comb = 0; comb < combs.size(); ++comb) {
+        combs[comb] = ring[edges[comb + 2]];
+        ring[edges[comb + 1]] = combs[comb] + entering;
+    }
+    return combs[0] + entering - combs[1] + narrow({combs[3], combs[2]});
+}
+
+inline NonLinearReverb::Stereo NonLinearReverb::swell(float input) {
+    const float earlyTrunk = allpasses(0, kMiddleBranch - 1, input);
+    const float trunk = allpasses(kMiddleBranch - 1, kMiddleBranch, earlyTrunk);
+    const float middle = allpasses(kMiddleBranch, kSideBranch, trunk);
+
+    // Neither is this segment a true allpass, nor are the two channels equally loud. Both are part of the sound.
+    const float direct = coefficients[kSideBranch] * trunk;
+    const float branched = ring[bounds[kSideBranch + 1]] - direct;
+    ring[bounds[kSideBranch]] = direct + earlyTrunk;
+    const float side = allpasses(kSideBranch + 1, coefficients.size(), branched) * narrowing.next();
+    return {middle - side, (middle + side) * kReverseRightGain};
+}
+
+template <bool isReverse>
+void NonLinearReverb::render(const StereoBlock& block) {
+    for (int frame = 0; frame < block.frames; ++frame) {
+        leftInput.push(block.inLeft[frame]);
+        rightInput.push(block.inRight[frame]);
+        ring.advance();
+        const float delayed = leftInput[preDelayFrames] + rightInput[preDelayFrames];
+        const Stereo shaped = isReverse ? swell(filterInput(8.0f * delayed)) : gate(filterInput(2.0f * delayed));
+        writeMix(block, frame, {leftInput[dryDelayFrames], rightInput[dryDelayFrames]}, shaped);
+    }
+}
+
+void NonLinearReverb::processBlock(const StereoBlock& block) {
+    if (canSkip(block))
+        return;
+    if (dry.takeChange())
+        dryDelayFrames = delayFramesOf(kDryDelayType, kDryDelay);
+    if (wet.takeChange())
+        layOut();
+
+    const float diffusion = 0.6f * getParameter(kDiffusion) + 0.4f;
+    const auto table = reverse ? std::span<const Allpass>(kReverseAllpasses) : kGatedAllpasses;
+    for (std::size_t segment = 0; segment < table.size(); ++segment)
+        coefficients[segment] = table[segment].coefficient * diffusion;
+
+    // In the reverse shape this ramp is the level of the sides, so it runs the other way.
+    if (reverse)
+        narrowing.target = 0.33f * getParameter(kWidth);
+    else
+        setWidth(getParameter(kWidth));
+    beginOutputRamps(block.frames);
+
+    if (reverse)
+        render<true>(block);
+    else
+        render<false>(block);
+    watchOutput(block);
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,83 @@
+#include "effects-library/reverbs/compact/SpringChirp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace Nimb::T7M {
+namespace {
+
+/// The response at one rate: its onset as a table, and from there on the formula of `sweepAt`.
+struct Response {
+    std::size_t taps;
+    /// Where the peak lies, and how far apart the taps are, against those of the first response.
+    double peakTap;
+    double tapSpacing;
+    std::array<float, 16> onset;
+};
+
+constexpr Response kResponseAt44100{.taps = 244,
+                                    .peakTap = 16.0,
+                                    .tapSpacing = 1.0,
+                                    .onset = {-0.0526733f, -0.0997314f, -0.111847f, -0.0559692f, 0.063324f, 0.21344f,
+                                              0.351898f, 0.447601f, 0.487823f, 0.471588f, 0.40094f, 0.265961f,
+                                              0.0449829f, -0.258911f, -0.588593f, -0.848755f}};
+constexpr Response kResponseAt48000{.taps = 266,
+                                    .peakTap = 17.75,
+                                    .tapSpacing = 44100.0 / 48000.0,
+                                    .onset = {-0.0375366f, -0.0834656f, -0.113251f, -0.0956726f, -0.0178223f, 0.105591f,
+                                              0.244446f, 0.366943f, 0.450623f, 0.487457f, 0.476227f, 0.419495f,
+                                              0.31134f, 0.135437f, -0.116913f, -0.418365f}};
+
+/// A fading tone that rises towards the spring's cut-off, `time` taps after its peak.
+double sweepAt(double time) {
+    constexpr double kPeak = -0.95;
+    constexpr double kFirstRadiansPerTap = 0.49;
+    constexpr double kLastRadiansPerTap = 1.629;
+    constexpr double kRiseTaps = 32.0;
+    constexpr double kFadeTaps = 27.5;
+    constexpr double kFadeExponent = -2.8;
+
+    const double phase = kLastRadiansPerTap * time +
+                         (kLastRadiansPerTap - kFirstRadiansPerTap) * kRiseTaps * std::expm1(-time / kRiseTaps);
+    return kPeak * std::pow(1.0 + std::max(time, 0.0) / kFadeTaps, kFadeExponent) * std::cos(phase);
+}
+
+constexpr float kLowpassHz = 5500.0f;
+constexpr int kShortestPeriod = 3;
+
+} // namespace
+
+void SpringChirp::prepare(float sampleRate) {
+    *this = {};
+    inputLowpass.setFrequency(2.0f * kLowpassHz / sampleRate);
+    outputLowpass = inputLowpass;
+
+    float reducedRate = sampleRate;
+    for (period = kShortestPeriod; reducedRate > 64000.0f; period *= 2)
+        reducedRate *= 0.5f;
+
+    const Response& chosen = reducedRate > 46000.0f ? kResponseAt48000 : kResponseAt44100;
+    tapCount = chosen.taps;
+    std::ranges::copy(chosen.onset, taps.begin());
+    for (std::size_t tap = chosen.onset.size(); tap < tapCount; ++tap)
+        taps[tap] = static_cast<float>(sweepAt((static_cast<double>(tap) - chosen.peakTap) * chosen.tapSpacing));
+}
+
+float SpringChirp::convolve(float input) {
+    newest = (newest > 0 ? newest : kCapacity) - 1;
+    history[newest] = history[newest + kCapacity] = input;
+
+    // Independent sums, which the compiler keeps in vector registers.
+    constexpr std::size_t kLanes = 8;
+    static_assert(kCapacity % kLanes == 0);
+    std::array<float, kLanes> sums{};
+    for (std::size_t first = 0; first < kCapacity; first += kLanes) {
+#pragma GCC unroll 8
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            sums[lane] += taps[first + lane] * history[newest + first + lane];
+    }
+    return std::accumulate(sums.begin(), sums.end(), 0.0f);
+}
+
+} // namespace Nimb::T7M

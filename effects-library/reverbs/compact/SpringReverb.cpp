@@ -1,0 +1,149 @@
+#include "effects-library/reverbs/compact/SpringReverb.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+// Both this and the type of "Low Cut" are only a guide to what is heard.
+const kvParameterTypeExp kTimeType(1.0f, 10.0f, "s", "%.1f");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "PreDelay", .name = "Pre Delay", .type = &kCompactPreDelayType, .defaultValue = 0.1f},
+    {.id = "RevTime", .name = "Time", .type = &kTimeType, .defaultValue = 0.6f},
+    {.id = "LowCut", .name = "Low Cut", .type = &kvTypeFreqLow, .defaultValue = 0.5f},
+    {.id = "Diffusion", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Width", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
+};
+
+constexpr double kRingSeconds = 0.65;
+/// The first reflection from the far end of the spring.
+constexpr double kEchoSeconds = 0.038;
+constexpr double kDiffuserStartSeconds = 0.29;
+constexpr double kLineSeconds = 0.2;
+/// The longest diffuser against the longest line, each length against the one before it, and the output taps against
+/// the shortest line.
+constexpr double kLongestDiffuser = 0.275;
+constexpr double kLengthRatio = 0.72;
+constexpr double kTapRatio = 0.05;
+constexpr float kDampingHz = 2500.0f;
+constexpr float kMuteSeconds = 0.1f;
+constexpr float kMutedGain = 0.0001f;
+
+} // namespace
+
+SpringReverb::SpringReverb(kvDSP_Parent* parent, const T7HostInfo* host) : CompactReverb(parent, host) {
+    declareParameters(kParameters);
+}
+
+bool SpringReverb::handleCommand(int code, const void* /*data*/, int /*size*/) {
+    return mixDefault.handleCommand(code, *this);
+}
+
+std::optional<kvParameterDescriptor> SpringReverb::getParameterInfo(int index) const {
+    return mixDefault.appliedTo(CompactReverb::getParameterInfo(index));
+}
+
+void SpringReverb::prepare() {
+    layOut();
+    chirp.prepare(sampleRate);
+    bass = 0.0f;
+    reapplyParameters();
+    snapOutput();
+    snapRamps(bassCoefficient, bassGain, earlyDiffusion, lateDiffusion, decay);
+    updatePreDelay();
+}
+
+void SpringReverb::layOut() {
+    tailLength = static_cast<int>(kRingSeconds * sampleRate);
+    ring.resize(tailLength + 1);
+    echoFrames = static_cast<int>(kEchoSeconds * sampleRate);
+    diffuserBounds[0] = static_cast<int>(kDiffuserStartSeconds * sampleRate);
+
+    const auto longestLine = static_cast<int>(kLineSeconds * sampleRate);
+    tank.resize(longestLine + 1);
+    const float damping = onePoleCoefficientAt(kDampingHz);
+    tank.damping = {1.0f, 1.0f, damping, damping};
+
+    double frames = longestLine;
+    for (std::size_t stage = 0; stage < FourLineTank::kLines; ++stage, frames *= kLengthRatio) {
+        diffuserBounds[stage + 1] = diffuserBounds[stage] + static_cast<int>(kLongestDiffuser * frames);
+        tank.delays[stage] = static_cast<int>(frames);
+    }
+    tapAge = static_cast<int>(kTapRatio * tank.delays.back());
+}
+
+void SpringReverb::updatePreDelay() {
+    preDelayFrames = static_cast<int>(kCompactPreDelayType.toPlain(getParameter(kPreDelay)) * 0.001f * sampleRate);
+}
+
+void SpringReverb::applyParameter(int index, float value) {
+    switch (index) {
+    case kPreDelay:
+        if (preDelayJumps.jumpsTo(value))
+            wet.requestChange(kMuteSeconds * sampleRate);
+        break;
+    case kTime:
+        decay.target = 0.5f + 0.4f * value;
+        reapplyParameter(kDiffusion);
+        break;
+    case kLowCut:
+        bassCoefficient.target = onePoleCoefficientAt(1000.0f * value * value + 100.0f);
+        bassGain.target = 4.0f * (1.0f - value) * (1.0f - value) - 1.0f;
+        break;
+    case kDiffusion:
+        earlyDiffusion.target = 0.5f * value;
+        lateDiffusion.target = (0.15f * getParameter(kTime) + 0.25f) * (value + 1.0f);
+        break;
+    case kWidth:
+        setWidth(value);
+        reapplyParameter(kMix);
+        break;
+    case kMix:
+        setMix(value, 0.2f - 0.035f * getParameter(kWidth));
+        break;
+    }
+}
+
+inline float SpringReverb::preDelay(float input) {
+    ring.push(input + kAntiDenormal);
+    return ring[preDelayFrames] + 0.5f * ring[preDelayFrames + echoFrames];
+}
+
+inline float SpringReverb::tiltBass(float input) {
+    bass += (input - bass) * bassCoefficient.current;
+    const float output = input + bass * bassGain.current + kAntiDenormal;
+    bassCoefficient.next();
+    bassGain.next();
+    return output;
+}
+
+inline float SpringReverb::diffuse(float input) {
+    for (std::size_t stage = 0; stage + 1 < diffuserBounds.size(); ++stage) {
+        const float coefficient = stage < 2 ? earlyDiffusion.current : lateDiffusion.current;
+        input = ring.allpass(diffuserBounds[stage], diffuserBounds[stage + 1], coefficient, input);
+    }
+    earlyDiffusion.next();
+    lateDiffusion.next();
+    return input;
+}
+
+void SpringReverb::processBlock(const StereoBlock& block) {
+    if (canSkip(block))
+        return;
+    if (wet.takeChange(kMutedGain))
+        updatePreDelay();
+    beginOutputRamps(block.frames);
+    beginRamps(bassCoefficient, bassGain, earlyDiffusion, lateDiffusion, decay);
+
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const Stereo input(block.inLeft[frame], block.inRight[frame]);
+        const float chirped = tiltBass(chirp.process(preDelay(input.left() + input.right())));
+        tank.process(0.5f * diffuse(chirped), decay.next());
+        writeMix(block, frame, input, chirped + narrow({tank.tap(0, tapAge), tank.tap(1, tapAge)}));
+    }
+    watchOutput(block);
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,17 @@
+// The plate reverb without a pitch layer.
+#pragma once
+
+#include "effects-library/reverbs/plates/PlateReverb.h"
+
+namespace Nimb::T7M {
+
+class DattorroReverbSimplified final : public PlateReverb {
+public:
+    enum Parameter { kModulationSpeed = kDampingHighCut + 1, kModulationAmount, kStereoWidth, kMix };
+
+    DattorroReverbSimplified(kvDSP_Parent* parent, const T7HostInfo* host);
+
+    void processBlock(const StereoBlock& block) override;
+};
+
+} // namespace Nimb::T7M

@@ -1,0 +1,64 @@
+#include "effects-library/reverbs/plates/PlateReverb.h"
+
+#include "effects-library/reverbs/plates/PlateParameters.h"
+
+namespace Nimb::T7M {
+namespace {
+
+/// The order of `kPlateOutputRows`. Each plate reads the width itself.
+enum OutputRow { kSpeedRow, kAmountRow, kWidthRow, kMixRow };
+
+} // namespace
+
+const kvParameterTypeFloat kPlatePreDelayType(0.0f, 250.0f, "ms", "%.0f");
+const kvParameterTypeSquared kPlateSpeedType(0.01f, 10.0f, "Hz", "%.2f");
+const kvParameterTypeString kPlateLayerModeType("Once|Infinite");
+
+void PlateReverb::prepare() {
+    plate.prepare(sampleRate);
+    reapplyParameters();
+    snapRamps(depth, mix);
+}
+
+void PlateReverb::applyParameter(int index, float value) {
+    switch (index) {
+    case kPreDelay:
+        return plate.setPreDelay(value);
+    case kPreLowCut:
+        return plate.setInputLowCut(kvTypeFreqLow.toPlain(value));
+    case kPreHighCut:
+        return plate.setInputHighCut(kvTypeFreqHigh.toPlain(value));
+    case kDiffusion:
+        return plate.setDiffusion(value);
+    case kDecay:
+        return plate.setDecay(value);
+    case kDampingLowCut:
+        return plate.setDampingLowCut(kvTypeFreqLow.toPlain(value));
+    case kDampingHighCut:
+        return plate.setDampingHighCut(kvTypeFreqHigh.toPlain(value));
+    }
+
+    switch (index - firstOutputRow) {
+    case kSpeedRow:
+        // Half the rate that is shown. Existing presets owe their sound to that.
+        plate.setModulationRate(0.5f * kPlateSpeedType.toPlain(value));
+        break;
+    case kAmountRow:
+        depth.target = 0.5f * value;
+        break;
+    case kMixRow:
+        mix.target = value;
+        break;
+    }
+}
+
+bool PlateReverb::beginBlock(const StereoBlock& block) {
+    if (tailHasEnded(block, anyMoving(depth, mix)))
+        return false;
+    // A moving depth bends the pitch, so it takes twice as long.
+    depth.beginBlock(0.5f * rampFactor);
+    mix.beginBlock(rampFactor);
+    return true;
+}
+
+} // namespace Nimb::T7M

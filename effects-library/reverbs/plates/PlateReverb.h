@@ -1,0 +1,65 @@
+// What the plate reverbs have in common: the network, its parameters and the mix. Each adds its own pitch layer and
+// output law.
+#pragma once
+
+#include "dsp/maths/Shapers.h"
+#include "effects-library/framework/T7Effect.h"
+#include "effects-library/reverbs/plates/Plate.h"
+
+namespace Nimb::T7M {
+
+class PlateReverb : public T7Effect {
+public:
+    /// Every plate's table starts with these.
+    enum NetworkParameter { kPreDelay, kPreLowCut, kPreHighCut, kDiffusion, kDecay, kDampingLowCut, kDampingHighCut };
+
+protected:
+    struct OutputLaw {
+        /// How much of each channel's taps the other one gets.
+        float crossFeed;
+        float gain;
+    };
+
+    /// The gain that brings the sum of the taps near the level of the input.
+    static constexpr float kTapGain = 0.25f;
+    static constexpr auto kUnshaped = [](float sample) { return sample; };
+
+    /// `firstOutputRow` is where `kPlateOutputRows` stand in the table.
+    PlateReverb(kvDSP_Parent* parent, const T7HostInfo* host, int firstOutputRow)
+        : T7Effect(parent, host), firstOutputRow(firstOutputRow) {}
+
+    void prepare() override;
+    void applyParameter(int index, float value) override;
+
+    /// A whole block. `shapeInput` works on the pre-delayed input, and `shapeFeedback` inside the tank.
+    template <typename InputShaper, typename FeedbackShaper>
+    void render(const StereoBlock& block, OutputLaw law, const InputShaper& shapeInput,
+                const FeedbackShaper& shapeFeedback) {
+        using Fendrel::Dsp::Stereo;
+        if (!beginBlock(block))
+            return;
+        for (int frame = 0; frame < block.frames; ++frame) {
+            const Stereo input(block.inLeft[frame], block.inRight[frame]);
+            const float delayed = plate.preDelay(0.5f * (input.left() + input.right()));
+            plate.runTank(plate.diffuse(shapeInput(delayed)), depth.next(), shapeFeedback);
+
+            const Stereo taps = plate.readTaps();
+            const Stereo wet = (taps + law.crossFeed * taps.swapped()) * law.gain;
+            const Stereo output = Fendrel::Dsp::blend(input, wet, mix.next());
+            block.outLeft[frame] = output.left();
+            block.outRight[frame] = output.right();
+        }
+        watchOutput(block);
+    }
+
+private:
+    /// Answers whether the block must be rendered.
+    bool beginBlock(const StereoBlock& block);
+
+    const int firstOutputRow;
+    Plate plate;
+    RampedValue depth;
+    RampedValue mix;
+};
+
+} // namespace Nimb::T7M

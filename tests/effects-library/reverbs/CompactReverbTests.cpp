@@ -1,0 +1,173 @@
+#include "effects-library/reverbs/compact/NonLinearReverb.h"
+#include "effects-library/reverbs/compact/SpringReverb.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+constexpr double kRate = 44100.0;
+constexpr const char* kNonLinear = "@T7NonLinearReverb";
+constexpr const char* kSpring = "@T7SpringReverb";
+constexpr const char* kEconomy = "@T7EconomyReverb";
+
+double levelDb(const Signal& signal, double fromSeconds, double toSeconds, double sampleRate = kRate) {
+    return decibels(rms(SignalView(signal).subspan(static_cast<std::size_t>(fromSeconds * sampleRate),
+                                                   static_cast<std::size_t>((toSeconds - fromSeconds) * sampleRate))));
+}
+
+TEST(CompactReverbs, FollowTheirPreDelayWidthAndMix) {
+    for (const char* id : {kNonLinear, kSpring, kEconomy}) {
+        SCOPED_TRACE(id);
+        EffectRig rig(id);
+        rig.load({{"Mix", 1.0f}, {"PreDelay", 0.0f}, {"Width", 0.0f}});
+        const StereoSignal narrow = rig.process(impulse(30000));
+        EXPECT_LT(largestDifference(narrow.left, narrow.right), 1e-6f);
+
+        rig.load({{"PreDelay", 1.0f}, {"Width", 1.0f}});
+        const StereoSignal wide = rig.process(impulse(30000));
+        EXPECT_NEAR(onset(wide.left, 1e-4f), onset(narrow.left, 1e-4f) + 11025, 3);
+        EXPECT_GT(largestDifference(wide.left, wide.right), 1e-3f);
+
+        rig.load({{"Mix", 0.0f}});
+        EXPECT_EQ(largestDifference(rig.process(noise(20000)).left, noise(20000)), 0.0f);
+    }
+}
+
+TEST(CompactReverbs, MuteAroundAJumpButNotForACreep) {
+    for (const char* id : {kNonLinear, kSpring, kEconomy}) {
+        SCOPED_TRACE(id);
+        EffectRig rig(id);
+        rig.load({{"Mix", 1.0f}});
+        const double steady = rms(lastFrames(rig.process(noise(88200)).left, 4000));
+        const auto quietestAfter = [&](float change) {
+            rig.set("PreDelay", rig.get("PreDelay") + change);
+            double quietest = 1.0;
+            for (unsigned seed = 1; seed < 100; ++seed)
+                quietest = std::min(quietest, rms(rig.process(noise(256, 1.0f, seed)).left) / steady);
+            return quietest;
+        };
+        EXPECT_LT(quietestAfter(0.1f), 0.2);
+        rig.process(noise(88200));
+        EXPECT_GT(quietestAfter(0.0005f), 0.5);
+    }
+}
+
+TEST(CompactReverbs, BecomeFullyWetByDefaultClassByClass) {
+    for (const auto& [id, mixDefault] :
+         {std::pair{kNonLinear, &NonLinearReverb::mixDefault}, {kSpring, &SpringReverb::mixDefault}}) {
+        EffectRig rig(id);
+        EXPECT_EQ(rig.get("Mix"), 0.5f);
+        EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("PTCC"), nullptr, 0));
+        EXPECT_EQ(rig.get("Mix"), 1.0f);
+        EXPECT_EQ(EffectRig(id).get("Mix"), 1.0f);
+        EXPECT_EQ(EffectRig("@T7StereoReverb").get("Mix"), 0.5f);
+        mixDefault->restore();
+    }
+}
+
+TEST(CompactReverbs, DecayByTheGainOfTheirTank) {
+    const auto expectDecay = [](EffectRig& rig, double gain, double meanLineSeconds) {
+        const double expected = meanLineSeconds * 60.0 / -decibels(gain);
+        EXPECT_NEAR(decayTime(rig.process(impulse(441000)).left, kRate), expected, 0.2 * expected);
+    };
+    for (const float time : {0.5f, 0.8f}) {
+        EffectRig economy(kEconomy);
+        economy.load({{"Mix", 1.0f}, {"RevTime", time}, {"Damping", 1.0f}});
+        expectDecay(economy, 1.0 - std::exp(-2.5 * time), 0.144);
+        EffectRig spring(kSpring);
+        spring.load({{"Mix", 1.0f}, {"RevTime", time}, {"LowCut", 0.0f}});
+        expectDecay(spring, 0.5 + 0.4 * time, 0.131);
+    }
+}
+
+TEST(NonLinearReverb, HoldsItsGateOpenAndThenShutsItAtEveryRate) {
+    for (const float sampleRate : {44100.0f, 96000.0f, 192000.0f}) {
+        SCOPED_TRACE(sampleRate);
+        EffectRig rig(kNonLinear, {.sampleRate = sampleRate});
+        rig.load({{"Mix", 1.0f}, {"Shape", 1.0f}});
+        // The sound of the old layout must not go round the gate's combs for ever.
+        rig.process(noise(20000));
+        rig.set("Shape", 0.0f);
+        rig.set("RevTime", 1.0f);
+        const auto threeSeconds = static_cast<std::size_t>(3 * sampleRate);
+        rig.processSilence(threeSeconds);
+        const Signal response = rig.process(impulse(threeSeconds)).left;
+        const double open = levelDb(response, 0.2, 0.4, sampleRate);
+        EXPECT_NEAR(levelDb(response, 0.5, 0.7, sampleRate), open, 6.0);
+        EXPECT_LT(levelDb(response, 1.8, 3.0, sampleRate), open - 55.0);
+    }
+}
+
+TEST(NonLinearReverb, SwellsInReverse) {
+    EffectRig rig(kNonLinear);
+    rig.load({{"Mix", 1.0f}, {"Shape", 1.0f}, {"RevTime", 1.0f}, {"Width", 0.0f}});
+    const StereoSignal response = rig.process(impulse(88200));
+    EXPECT_GT(levelDb(response.left, 0.7, 0.9), levelDb(response.left, 0.0, 0.2) + 15.0);
+    EXPECT_NEAR(levelDb(response.right, 0.7, 0.9) - levelDb(response.left, 0.7, 0.9), decibels(1.155), 0.01);
+}
+
+TEST(NonLinearReverb, DelaysTheDrySignal) {
+    EffectRig rig(kNonLinear);
+    rig.load({{"Mix", 0.0f}});
+    rig.set("DryDelay", 0.5f);
+    rig.processSilence(44100);
+    const StereoSignal output = rig.process(impulse(20000), Signal(20000));
+    EXPECT_EQ(onset(output.left), 16537u);
+    EXPECT_EQ(peak(output.left), 1.0f);
+    EXPECT_EQ(peak(output.right), 0.0f);
+}
+
+TEST(SpringChirp, IsTheSameSweepAtEveryRate) {
+    for (const auto& [sampleRate, taps, peakTap, energy] :
+         {std::tuple{44100.0f, 244u, 16u, 5.49}, {88200.0f, 244u, 16u, 5.49}, {96000.0f, 266u, 18u, 5.98}}) {
+        SpringChirp chirp;
+        chirp.prepare(sampleRate);
+        const SignalView response = chirp.response();
+        ASSERT_EQ(response.size(), taps);
+        EXPECT_EQ(peakIndex(response), peakTap);
+        EXPECT_NEAR(std::pow(rms(response), 2.0) * taps, energy, 0.02);
+        EXPECT_NEAR(peak(lastFrames(response, 4)), 0.002f, 0.0005f);
+        int crossings = 0;
+        for (std::size_t tap = 1; tap < taps; ++tap)
+            crossings += response[tap - 1] * response[tap] < 0.0f ? 1 : 0;
+        EXPECT_EQ(crossings, 108);
+
+        Signal output = impulse(4000);
+        for (float& sample : output)
+            sample = chirp.process(sample);
+        EXPECT_NEAR(static_cast<double>(peakIndex(output)) / sampleRate, 16 * 3 / kRate, 0.0003);
+    }
+}
+
+TEST(SpringReverb, TiltsItsBass) {
+    const auto bassLevel = [](float lowCut) {
+        EffectRig rig(kSpring);
+        rig.load({{"Mix", 1.0f}, {"LowCut", lowCut}});
+        return responseAt(rig.process(impulse(220500)).left, 10.0, kRate);
+    };
+    EXPECT_NEAR(bassLevel(0.0f) / bassLevel(0.5f), 4.0, 0.1);
+    EXPECT_LT(bassLevel(1.0f) / bassLevel(0.5f), 0.05);
+}
+
+TEST(EconomyReverb, ShrinksItsLinesWithItsSize) {
+    // Without feedback the channels are alike until the earlier of the two taps, at 0.79^4 * 0.72 of the longest line.
+    for (const auto& [size, longestLine] : {std::pair{1.0f, 8731.8}, {0.0f, 3969.0}}) {
+        EffectRig rig(kEconomy);
+        rig.load({{"Mix", 1.0f}, {"RevTime", 0.0f}, {"Width", 1.0f}});
+        rig.set("Size", size);
+        rig.processSilence(44100);
+        StereoSignal output = rig.process(impulse(10000));
+        std::ranges::transform(output.left, output.right, output.left.begin(), std::minus{});
+        EXPECT_EQ(onset(output.left, 1e-4f), static_cast<std::size_t>(std::pow(0.79, 4) * 0.72 * longestLine) + 1);
+    }
+}
+
+} // namespace
+} // namespace Nimb::T7M
