@@ -2,6 +2,7 @@
 #include "engine/base/json/Parser.h"
 #include "plugins/product/ModuleTypes.h"
 #include "tests/support/modules/ModuleRig.h"
+#include "tests/support/modules/TestModules.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,15 @@ constexpr std::size_t kFramesPerStep = 1200;
 /// These show the name of something, such as a file, that a new module does not have yet.
 const std::set<std::string> kTypesWithBlankTexts = {"@Convolver"};
 
+/// The test modules stand in for the bases of their kinds.
+void registerSweptTypes(Mvn::PluginFactory& factory) {
+    Mvn::registerModuleTypes(factory);
+    registerTestModules(factory);
+}
+
 std::vector<const MvnPluginInfo*> registeredTypes() {
     Mvn::PluginFactory factory;
-    Mvn::registerModuleTypes(factory);
+    registerSweptTypes(factory);
     return factory.getTypes();
 }
 
@@ -47,10 +54,14 @@ void setAtRandom(ModuleRig& rig, MvnPlugin& module, std::mt19937& random) {
 
 /// A modulator leaves the audio alone; what it puts out are control values.
 bool modulatesFinitely(const MvnPlugin& module) {
+    const auto* modulator = dynamic_cast<const Mvn::MvnModulator*>(&module);
+    if (!modulator)
+        return true;
     bool finite = true;
-    module.forEachActiveVoice([&](Mvn::MvnVoice& voice) {
-        if (const auto* source = dynamic_cast<const Fendrel::ModulationSource*>(&voice))
-            finite = finite && std::isfinite(source->getOutputValue(0));
+    modulator->forEachActiveVoice<Mvn::ModulatorVoice>([&](const Mvn::ModulatorVoice& voice) {
+        // Links and scripts may ask for outputs that do not exist.
+        for (int output = -1; output <= modulator->getNumModulationOutputs(); ++output)
+            finite = finite && std::isfinite(voice.getOutputValue(output));
     });
     return finite;
 }
@@ -60,6 +71,20 @@ testing::AssertionResult playsFinite(ModuleRig& rig, std::size_t frames = kFrame
     if (allFinite(out.left) && allFinite(out.right) && modulatesFinitely(rig.module()))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "The output is not finite with " << rig.state().serialize();
+}
+
+/// Leaves no further note held.
+void playControllersAndChord(ModuleRig& rig) {
+    constexpr int kChord[] = {0, 64, 127};
+    constexpr TimedMidi kControllers[] = {{0, 0xB0, 1, 127}, {0, 0xB0, 64, 127}, {0, 0xE0, 127, 127},
+                                          {0, 0xD0, 90, 0},  {0, 0xA0, 60, 90},  {0, 0xB0, 64, 0}};
+    for (const int note : kChord)
+        rig.noteOn(note, 127);
+    for (const TimedMidi& message : kControllers)
+        rig.sendMidi(message.status, message.first, message.second);
+    rig.tick(2);
+    for (const int note : kChord)
+        rig.noteOff(note);
 }
 
 /// Plays `module`, which is in the rig or inside one of its modules, as a lively host would.
@@ -83,6 +108,8 @@ void exercise(ModuleRig& rig, MvnPlugin& module) {
             ASSERT_TRUE(playsFinite(rig));
         }
 
+        playControllersAndChord(rig);
+        ASSERT_TRUE(playsFinite(rig));
         rig.noteOff();
         rig.asAudioThread([&] {
             module.transportStopped();
@@ -97,6 +124,8 @@ void exercise(ModuleRig& rig, MvnPlugin& module) {
         rig.noteOn();
     }
     EXPECT_EQ(rig.allocations(), 0u);
+    for (const TimedMidi& message : rig.midiOut)
+        ASSERT_TRUE(message.status >= 0x80 && message.first < 0x80 && message.second < 0x80) << message;
 }
 
 class ModuleSweep : public testing::TestWithParam<const MvnPluginInfo*> {
@@ -104,7 +133,7 @@ protected:
     static std::string typeId() { return std::string(GetParam()->typeId); }
 
     static ModuleRig makeRig(const ModuleSetup& setup = {}, HostSetup host = smallHost()) {
-        return ModuleRig(Mvn::registerModuleTypes, typeId(), setup, std::move(host));
+        return ModuleRig(registerSweptTypes, typeId(), setup, std::move(host));
     }
 
     static std::vector<int> levels() {
@@ -139,7 +168,7 @@ TEST_P(ModuleSweep, DescribesItsParameters) {
     EXPECT_GE(numNamed, rig->getNumParameters() - 1); // One filter's mode has always gone without a name.
 
     for (const int absent : {-1, rig->getNumParameters(), 100000}) {
-        EXPECT_EQ(rig->getParameterName(absent), "");
+        EXPECT_EQ(rig->getParameterName(absent), absent > 0 && typeId().starts_with("@T7") ? "???" : "");
         EXPECT_EQ(rig->getParameterDefaultValue(absent), 0.0f);
         EXPECT_NO_THROW(rig.text(absent, 0.5f));
     }
@@ -173,7 +202,7 @@ TEST_P(ModuleSweep, RunsInsideAChain) {
         return;
     for (const int level : levels()) {
         SCOPED_TRACE(testing::Message() << "level " << level);
-        ModuleRig rig(Mvn::registerModuleTypes, smallHost());
+        ModuleRig rig(registerSweptTypes, smallHost());
         rig.host.inPlace = false;
         if (Mvn::PluginFactory::instance().findType(kChainTypeId)) {
             mvnjson::value chain;
@@ -185,6 +214,26 @@ TEST_P(ModuleSweep, RunsInsideAChain) {
         MvnPlugin* module = rig.instrument.findModule("module");
         ASSERT_NE(module, nullptr);
         exercise(rig, *module);
+    }
+}
+
+TEST_P(ModuleSweep, KeepsAndDrivesItsLinks) {
+    if (GetParam()->kind != Mvn::ModuleKind::Modulator)
+        return;
+    for (const int level : levels()) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        auto rig = makeRig({.level = level});
+        MvnPlugin& target = rig.add("@TestOsc", {.uid = "target"});
+        rig.link(rig.module(), target, "Level");
+        rig.link(rig.module(), target, "Pitch", rig.as<Mvn::MvnModulator>().getNumModulationOutputs() - 1);
+
+        ASSERT_TRUE(rig->setState(rig.state()));
+        rig->afterStateRestored(0);
+        rig->afterStateRestored(1);
+        exercise(rig, rig.module());
+        EXPECT_EQ(rig.as<Mvn::MvnModulator>().getNumLinks(), 2);
+        rig.remove(target);
+        EXPECT_EQ(rig.instrument.getLinkPool().getNumInUse(), 0u);
     }
 }
 

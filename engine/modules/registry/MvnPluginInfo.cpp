@@ -218,4 +218,12 @@ mvnjson::value getPanelVersions() {
     return versions;
 }
 
+bool checkPanelVersions(const mvnjson::value& required) {
+    const mvnjson::value available = getPanelVersions();
+    return std::ranges::all_of(required.asObject(), [&](const auto& member) {
+        const auto& [typeId, version] = member;
+        return available.contains(typeId) && available.getInt64(typeId) >= version.asInt64();
+    });
+}
+
 } // namespace Mvn

@@ -48,4 +48,7 @@ const MvnPluginInfo& getPluginInfo(std::string_view typeId);
 /// An object that maps the id of every type that content may name to the version of its panel.
 mvnjson::value getPanelVersions();
 
+/// Whether this build has every type that an object of the same form names, in that panel version or a later one.
+bool checkPanelVersions(const mvnjson::value& required);
+
 } // namespace Mvn

@@ -5,6 +5,7 @@
 #include "engine/base/json/Parser.h"
 
 #include <algorithm>
+#include <ostream>
 #include <stdexcept>
 
 namespace Testing {
@@ -15,6 +16,7 @@ namespace Midi = Fendrel::Midi;
 
 constexpr int kNumChannels = 2;
 constexpr std::size_t kNumLinks = 512;
+constexpr std::size_t kMostRecordedMessages = 4096;
 
 mvnjson::value parseObject(std::string_view text) {
     mvnjson::value parsed = mvnjson::parseOrNull(text);
@@ -23,10 +25,8 @@ mvnjson::value parseObject(std::string_view text) {
     return parsed;
 }
 
-void send(MvnPlugin& module, int status, int first, int second) {
-    const std::uint8_t message[] = {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(first),
-                                    static_cast<std::uint8_t>(second)};
-    module.processMidiMessage(message);
+bool isPlayer(const MvnPlugin& module) {
+    return module.getPluginInfo().kind == Mvn::ModuleKind::MidiPlayer;
 }
 
 bool listensToMidi(const MvnPlugin& module) {
@@ -37,6 +37,18 @@ bool listensToMidi(const MvnPlugin& module) {
 
 BareInstrument::BareInstrument(Mvn::MvnProject& project) : InstrumentBase(project) {
     getLinkPool().grow(kNumLinks);
+
+    Mvn::PluginEvents& hub = getPluginEvents();
+    handlers.subscribe(hub.createLinkRequest, &Mvn::MvnModulator::addModulationLink);
+    handlers.subscribe(hub.removeLinkRequest, &Mvn::MvnModulator::removeLinkAt);
+    handlers.subscribe(hub.addLinkRequest, [this](const Fendrel::ModulationLinkModel* link) {
+        if (auto* source = dynamic_cast<Mvn::MvnModulator*>(findModule(link->label)))
+            source->addModulationLinkFromModel(link);
+    });
+}
+
+std::ostream& operator<<(std::ostream& out, const TimedMidi& message) {
+    return out << "frame " << message.frame << ": " << message.status << ' ' << message.first << ' ' << message.second;
 }
 
 int ParameterId::indexIn(const MvnPlugin& module) const {
@@ -54,6 +66,7 @@ ModuleRig::ModuleRig(Registrar registerTypes, HostSetup hostSetup)
       framesUntilTick(instrument.getControlPeriod()) {
     registerTypes(Mvn::PluginFactory::instance());
     Mvn::SharedRandom::seed(1);
+    midiOut.reserve(kMostRecordedMessages);
 }
 
 ModuleRig::ModuleRig(Registrar registerTypes, std::string_view typeId, const ModuleSetup& setup, HostSetup hostSetup)
@@ -83,6 +96,8 @@ MvnPlugin& ModuleRig::add(std::string_view typeId, const ModuleSetup& setup) {
         throw std::invalid_argument(std::string(typeId) + " is not registered");
     MvnPlugin& added = *modules.emplace_back(factory.createPlugin(type->kind, typeId, instrument, setup.uid));
     added.start();
+    if (isPlayer(added))
+        players.addPlugin(static_cast<Mvn::MvnMidiPlayer*>(&added));
 
     mvnjson::value state = parseObject(setup.state);
     state["uid"] = added.getUid();
@@ -106,6 +121,7 @@ MvnPlugin& ModuleRig::add(std::string_view typeId, const ModuleSetup& setup) {
 
 void ModuleRig::remove(MvnPlugin& module) {
     const Mvn::EditLock::Edit edit(instrument.getEditLock());
+    players.detachPlugin(module.getUid());
     project.shell.events.moduleRemoved.fire(module.getUid());
     std::erase_if(modules, [&](const auto& each) { return each.get() == &module; });
 }
@@ -145,36 +161,82 @@ void ModuleRig::setSampleRate(float rate) {
         each->setSampleRate(rate);
 }
 
+void ModuleRig::link(MvnPlugin& modulator, MvnPlugin& target, ParameterId parameter, int output) {
+    project.shell.events.createLinkRequest.fire(&dynamic_cast<Mvn::MvnModulator&>(modulator), &target,
+                                                parameter.indexIn(target), output);
+}
+
+Signal ModuleRig::outputs(int periods, int index) {
+    Signal values;
+    for (int period = 0; period < periods; ++period) {
+        tick();
+        values.push_back(output(index));
+    }
+    return values;
+}
+
 void ModuleRig::noteOn(int note, int velocity, int channel) {
-    asAudioThread([&] {
-        for (const auto& each : modules) {
-            if (each->isPerVoice()) {
-                if (Fendrel::IVoice* started = each->startVoice(note, velocity, channel, nullptr))
-                    static_cast<Mvn::MvnVoice*>(started)->applyInitialModulation();
-            } else if (listensToMidi(*each)) {
-                send(*each, Midi::kNoteOn | channel, note, velocity);
-            }
-        }
-    });
+    playMidi(Midi::kNoteOn | channel, note, velocity, true);
 }
 
 void ModuleRig::noteOff(int note, int channel) {
     constexpr int kReleaseVelocity = 64;
+    playMidi(Midi::kNoteOff | channel, note, kReleaseVelocity, true);
+}
+
+void ModuleRig::sendMidi(int status, int first, int second) {
+    playMidi(status, first, second, false);
+}
+
+void ModuleRig::playMidi(int status, int first, int second, bool isNote) {
     asAudioThread([&] {
+        VstMidiEvent event;
+        Fendrel::initVstMidiEvent(event, status, first, second, 0, 0);
+        if (!players.collectEvents(event))
+            return;
+        record(event, framesRendered);
+
+        const auto& bytes = event.midiData;
+        const bool startsNote = isNote && (bytes[0] & 0xF0) == Midi::kNoteOn;
+        if (startsNote)
+            startNote(bytes[1], bytes[2], bytes[0] & 0x0F);
         for (const auto& each : modules) {
-            if (each->isPerVoice() || listensToMidi(*each))
-                send(*each, Midi::kNoteOff | channel, note, kReleaseVelocity);
+            const bool hears = isNote && each->isPerVoice() ? !startsNote : listensToMidi(*each);
+            if (hears && !isPlayer(*each))
+                each->processMidiMessage(bytes);
         }
     });
 }
 
-void ModuleRig::sendMidi(int status, int first, int second) {
-    asAudioThread([&] {
-        for (const auto& each : modules) {
-            if (listensToMidi(*each))
-                send(*each, status, first, second);
+void ModuleRig::startNote(int note, int velocity, int channel) {
+    constexpr std::size_t kMostVoices = 16;
+    std::array<Mvn::MvnVoice*, kMostVoices> storage{};
+    std::size_t numStarted = 0;
+    for (const auto& each : modules) {
+        if (Fendrel::IVoice* voice = each->isPerVoice() ? each->startVoice(note, velocity, channel, nullptr) : nullptr)
+            storage.at(numStarted++) = static_cast<Mvn::MvnVoice*>(voice);
+    }
+    const std::span started(storage.data(), numStarted);
+
+    const auto findStarted = [&](std::uint64_t instanceNumber) -> Mvn::MvnVoice* {
+        for (Mvn::MvnVoice* voice : started) {
+            if (Mvn::MvnVoice* found = voice->findVoiceOfPlugin(instanceNumber))
+                return found;
         }
-    });
+        return nullptr;
+    };
+    for (const auto& each : modules) {
+        const auto voices = each->readVoiceManager();
+        if (auto* source = dynamic_cast<Mvn::ModulatorVoice*>(voices ? voices->getNewestVoice() : nullptr))
+            source->linkToVoices(findStarted);
+    }
+    for (Mvn::MvnVoice* voice : started)
+        voice->applyInitialModulation();
+}
+
+void ModuleRig::record(const VstMidiEvent& event, int frame) {
+    if (midiOut.size() < kMostRecordedMessages)
+        midiOut.push_back({frame, event.midiData[0], event.midiData[1], event.midiData[2]});
 }
 
 StereoSignal ModuleRig::process(SignalView left, SignalView right) {
@@ -208,8 +270,15 @@ void ModuleRig::renderBlock(float** channels, int frames) {
 
     for (int offset = 0; offset < frames;) {
         const int count = std::min(framesUntilTick, frames - offset);
-        for (const auto& each : modules)
-            renderPiece(*each, channels, offset, count);
+        instrument.framesIntoBlock = offset;
+        players.playBlock(
+            channels, offset, count, [](int, int) {},
+            [this](const VstMidiEvent& event) { record(event, framesRendered + event.deltaFrames); });
+        for (const auto& each : modules) {
+            if (!isPlayer(*each))
+                renderPiece(*each, channels, offset, count);
+        }
+        framesRendered += count;
         offset += count;
         framesUntilTick -= count;
 

@@ -2,18 +2,20 @@
 #pragma once
 
 #include "engine/modules/core/InstrumentBase.h"
+#include "engine/modules/racks/Stacks.h"
 #include "engine/modules/registry/PluginFactory.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
 #include "tests/support/project/TestProject.h"
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Testing {
 
-/// An instrument that holds nothing, and counts what its modules tell it.
+/// An instrument that holds nothing, counts what its modules tell it, and carries out their requests for links.
 class BareInstrument final : public Mvn::InstrumentBase {
 public:
     explicit BareInstrument(Mvn::MvnProject& project);
@@ -24,6 +26,9 @@ public:
     Mvn::MvnPlugin* duplicateModule(Mvn::MvnPlugin&) override { return nullptr; }
 
     int moduleListChanges = 0;
+
+private:
+    mvnevents::ScopedCallbacksHolder handlers;
 };
 
 /// A parameter by its index, or by its name. A name that the module does not have throws.
@@ -70,6 +75,18 @@ struct HostSetup {
     std::vector<std::pair<std::string, std::string>> content{};
 };
 
+/// A MIDI message, and the number of frames that the rig had rendered before it.
+struct TimedMidi {
+    int frame = 0;
+    int status = 0;
+    int first = 0;
+    int second = 0;
+
+    bool operator==(const TimedMidi&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TimedMidi& message);
+
 /// The shared random numbers are the same for every new rig.
 class ModuleRig {
 public:
@@ -107,9 +124,17 @@ public:
     void applySettings(std::string_view json);
     mvnjson::value state() const;
 
+    /// Links a modulator to a parameter as a script would. The links of a new note are made by `noteOn`.
+    void link(Mvn::MvnPlugin& modulator, Mvn::MvnPlugin& target, ParameterId parameter, int output = 0);
+    /// What the newest voice of a modulator gives now, and after each of the next control ticks.
+    float output(int index = 0) const { return voice<Mvn::ModulatorVoice>().getOutputValue(index); }
+    Signal outputs(int periods, int index = 0);
+
     void setSampleRate(float rate);
     void setTempo(float bpm) { project.shell.setTempo(bpm); }
     float sampleRate() const { return project.shell.sampleRate; }
+
+    // MIDI goes down the MIDI players first, and reaches the other modules unless one of them drops it.
 
     /// Starts and releases a voice in each module at level 0; global ones that receive MIDI get the message.
     void noteOn(int note = 60, int velocity = 100, int channel = 0);
@@ -137,15 +162,23 @@ public:
     HostSetup host;
     TestProject project;
     BareInstrument instrument;
+    /// What has come out of the last MIDI player: the messages that passed, and the players' own, which go no further.
+    /// It stops growing at a few thousand.
+    std::vector<TimedMidi> midiOut;
 
 private:
     Mvn::MvnProject& loadProject();
     Mvn::MvnVoice& newestVoice() const;
+    void playMidi(int status, int first, int second, bool isNote);
+    void startNote(int note, int velocity, int channel);
+    void record(const VstMidiEvent& event, int frame);
     void renderBlock(float** channels, int frames);
     void renderPiece(Mvn::MvnPlugin& module, float** channels, int offset, int count);
 
     std::vector<Fendrel::PluginPtr<Mvn::MvnPlugin>> modules;
+    Mvn::MvnMidiPlayersStack players{instrument};
     Fendrel::IBlockSizeBuffers separateOutputs;
+    int framesRendered = 0;
     int framesUntilTick = 0;
     std::size_t allocationCount = 0;
 };
