@@ -1,6 +1,6 @@
 #include "engine/project/MvnProject.h"
 
-#include "engine/base/description/PluginDescription.h"
+#include "engine/base/description/JsonPluginDescription.h"
 #include "engine/base/events/PluginEvents.h"
 #include "engine/base/process/Executionner.h"
 #include "engine/base/shell/Configuration.h"
@@ -98,6 +98,12 @@ void MvnProject::readOptions(const Fendrel::PluginDescription& description) {
 
 const Fendrel::PluginDescription* MvnProject::getPluginDescription() const {
     return events && events->getPlugin() ? events->getPlugin()->getPluginDescription() : nullptr;
+}
+
+const Fendrel::PluginDescription& MvnProject::getDescriptionOrDefaults() const {
+    static const Fendrel::JsonPluginDescription kDefaults;
+    const Fendrel::PluginDescription* description = getPluginDescription();
+    return description ? *description : kDefaults;
 }
 
 Fendrel::Configuration* MvnProject::getConfiguration() const {

@@ -42,6 +42,8 @@ public:
     /// These two are the plug-in object's, and null when the project has none.
     const Fendrel::PluginDescription* getPluginDescription() const;
     Fendrel::Configuration* getConfiguration() const;
+    /// The plug-in description, or else one that has every property at its default.
+    const Fendrel::PluginDescription& getDescriptionOrDefaults() const;
 
     const ProjectOptions& getOptions() const { return options; }
     const ProjectTempoSyncDivisionsManagers& getTempoDivisions() const { return tempoDivisions; }

@@ -100,6 +100,7 @@ public:
     void noteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) override;
     void allNotesOff(std::uint8_t channel, std::uint8_t controller, std::uint8_t value) override;
 
+    const MvnPluginRack<MvnModulator>* getGlobalModulators() const override;
     void layerSoloChanged(LayerBase& layer, bool soloed) override;
     void fadeOutExclusiveZone(LayerBase& layer) override;
 
@@ -131,7 +132,7 @@ public:
         return dynamic_cast<Kind*>(findModuleByPath(uid));
     }
     Fendrel::InternalPlugin* findModuleByPath(const std::string& path) const override;
-    Fendrel::ModulationSource* findModulatorByPath(const std::string& path) const override;
+    const Fendrel::ModulationLinksModel* findModulatorByPath(const std::string& path) const override;
     /// The racks.
     ModuleGraph& getGraph() const { return *graph; }
 
@@ -146,6 +147,8 @@ public:
     void getState(mvnjson::value& out) override;
     bool setState(const mvnjson::value& state) override;
     using InternalPlugin::setState;
+    /// Writes the form that is asked for, whichever the product has chosen.
+    void getFullState(mvnjson::value& out, bool parametersOnly) const;
     /// Whether a state has ever been applied. Any thread.
     bool isStateLoaded() const;
 
@@ -185,7 +188,7 @@ private:
     std::unique_ptr<MidiInput> midiInput;
     std::unique_ptr<InstrumentRenderer> renderer;
     std::unique_ptr<InstrumentPresets> presets;
-    std::unique_ptr<InstrumentState> stateTransfer;
+    std::unique_ptr<InstrumentState> instrumentState;
     /// Exists while the instrument is primary.
     std::unique_ptr<HubRequests> requests;
 };

@@ -39,10 +39,11 @@ public:
     /// These members of an instrument state.
     void writeState(mvnjson::value& state) const;
     void readState(const mvnjson::value& state);
+    /// Fires the hub's `tuningChanged`.
+    void announceTuning();
 
 private:
     void readBend(const mvnjson::value& state);
-    void announceTuning();
 
     InstrumentBase& instrument;
     bool bendLocked = false;

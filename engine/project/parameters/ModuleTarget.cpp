@@ -18,7 +18,7 @@ Fendrel::InternalPlugin* ModuleTarget::findModule(const ModuleDirectory& directo
     return found;
 }
 
-Fendrel::ModulationLinksModel* ModuleTarget::findModulator(const ModuleDirectory& directory) const {
+const Fendrel::ModulationLinksModel* ModuleTarget::findModulator(const ModuleDirectory& directory) const {
     return findModule(directory) != nullptr ? modulator.load() : nullptr;
 }
 

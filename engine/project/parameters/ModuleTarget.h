@@ -17,7 +17,7 @@ public:
     /// The module entered under exactly this path, or null.
     virtual Fendrel::InternalPlugin* findModuleByPath(const std::string& path) const = 0;
     /// The links of that module when it is a modulator, else null.
-    virtual Fendrel::ModulationLinksModel* findModulatorByPath(const std::string& path) const = 0;
+    virtual const Fendrel::ModulationLinksModel* findModulatorByPath(const std::string& path) const = 0;
 
 protected:
     ~ModuleDirectory() = default;
@@ -36,7 +36,7 @@ public:
 
     /// A module that was not found is looked for again the next time, since scripts can add modules.
     Fendrel::InternalPlugin* findModule(const ModuleDirectory& directory) const;
-    Fendrel::ModulationLinksModel* findModulator(const ModuleDirectory& directory) const;
+    const Fendrel::ModulationLinksModel* findModulator(const ModuleDirectory& directory) const;
 
     void forget(const Fendrel::InternalPlugin* deletedModule);
     void clear();
@@ -44,7 +44,7 @@ public:
 private:
     std::string path;
     mutable std::atomic<Fendrel::InternalPlugin*> module = nullptr;
-    mutable std::atomic<Fendrel::ModulationLinksModel*> modulator = nullptr;
+    mutable std::atomic<const Fendrel::ModulationLinksModel*> modulator = nullptr;
 };
 
 } // namespace Mvn

@@ -18,8 +18,8 @@ struct Modules final : Mvn::ModuleDirectory {
         ++numLookups;
         return present.contains(path) ? reinterpret_cast<Fendrel::InternalPlugin*>(&present.at(path)) : nullptr;
     }
-    Fendrel::ModulationLinksModel* findModulatorByPath(const std::string& path) const override {
-        return path == "lfo" ? reinterpret_cast<Fendrel::ModulationLinksModel*>(&present.at(path)) : nullptr;
+    const Fendrel::ModulationLinksModel* findModulatorByPath(const std::string& path) const override {
+        return path == "lfo" ? reinterpret_cast<const Fendrel::ModulationLinksModel*>(&present.at(path)) : nullptr;
     }
 
     mutable std::map<std::string, double> present;

@@ -25,7 +25,7 @@ protected:
     }
 
     Fendrel::InternalPlugin* findModuleByPath(const std::string& path) const override { return registry.find(path); }
-    Fendrel::ModulationLinksModel* findModulatorByPath(const std::string& path) const override {
+    const Fendrel::ModulationLinksModel* findModulatorByPath(const std::string& path) const override {
         return path == "B" ? &links : nullptr;
     }
 
