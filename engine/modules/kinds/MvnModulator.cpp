@@ -11,8 +11,7 @@
 
 namespace Mvn {
 
-MvnModulator::MvnModulator(const ModuleContext& context)
-    : MvnPlugin(context), publishedLinks(std::make_unique<Fendrel::ModulationLinksModel>()) {
+MvnModulator::MvnModulator(const ModuleContext& context) : MvnPlugin(context) {
     addParameters({
         {.name = "Mod amount", .defaultValue = 1.0f, .bipolar = [this] { return polarity != 0; }},
         {.name = "Freeze", .text = onOffText},

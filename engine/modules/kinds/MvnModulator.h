@@ -78,7 +78,7 @@ public:
     /// Replaces the links by copies of those of `wanted` whose targets exist.
     void recreateLinks(const Fendrel::ModulationLinksModel& wanted);
 
-    // Host parameters may be mapped to these, so they are safe on any thread.
+    // Other threads may use these too, from inside the edit lock's `Render` or `Visit`.
 
     void setLinkEnabled(int index, bool enabled);
     void setLinkAmount(int index, float amount);
@@ -119,8 +119,6 @@ private:
     void answerLinkQuery(const std::string& targetUid, int parameter, std::vector<Link>& answer) const;
 
     Fendrel::ModulationLinksModel links;
-    /// A copy of the list for other threads. It shares the entries.
-    Fendrel::PublishedPointer<Fendrel::ModulationLinksModel> publishedLinks;
     mvnjson::value pendingLinks;
     /// The pool changes its order as notes come and go. Valid while the voice manager is being read.
     std::atomic<ModulatorVoice*> firstVoice{nullptr};

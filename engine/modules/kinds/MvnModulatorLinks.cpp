@@ -98,7 +98,6 @@ void MvnModulator::removeLinksTo(const std::string& uid) {
 }
 
 void MvnModulator::linksChanged() {
-    publishedLinks.publish(std::make_unique<Fendrel::ModulationLinksModel>(links));
     if (getShell())
         links.publish(getPluginEvents().getGlobalEventsQueue());
 }
@@ -188,31 +187,31 @@ std::string MvnModulator::getLinkedTargetValue(int output, float value) const {
 }
 
 void MvnModulator::setLinkEnabled(int index, bool enabled) {
-    publishedLinks.read()->enableLink(index, enabled);
+    links.enableLink(index, enabled);
 }
 
 void MvnModulator::setLinkAmount(int index, float amount) {
-    publishedLinks.read()->setLinkAmount(index, amount);
+    links.setLinkAmount(index, amount);
 }
 
 void MvnModulator::setLinkMin(int index, float min) {
-    publishedLinks.read()->setLinkMin(index, min);
+    links.setLinkMin(index, min);
 }
 
 void MvnModulator::setLinkMax(int index, float max) {
-    publishedLinks.read()->setLinkMax(index, max);
+    links.setLinkMax(index, max);
 }
 
 void MvnModulator::setLinkShaper(int index, int shaper) {
-    publishedLinks.read()->setLinkShaper(index, static_cast<Fendrel::LinkShaper>(shaper));
+    links.setLinkShaper(index, static_cast<Fendrel::LinkShaper>(shaper));
 }
 
 void MvnModulator::setLinkShaperAmount(int index, float shaperAmount) {
-    publishedLinks.read()->setLinkShaperAmount(index, shaperAmount);
+    links.setLinkShaperAmount(index, shaperAmount);
 }
 
 void MvnModulator::setLinkMode(int index, int mode) {
-    publishedLinks.read()->setLinkPolarity(index, static_cast<LinkPolarity>(mode));
+    links.setLinkPolarity(index, static_cast<LinkPolarity>(mode));
 }
 
 } // namespace Mvn

@@ -202,7 +202,9 @@ TEST_F(ModulatorThreads, LinksAreEditedWhileAudioAndAutomationRun) {
     });
     std::jthread automation([&](const std::stop_token& stop) {
         while (!stop.stop_requested()) {
-            source.setLinkAmount(1, source.getModulatorOutput(0));
+            const float output = source.getModulatorOutput(0);
+            if (const Mvn::EditLock::Visit visit{rig.instrument.getEditLock()})
+                source.setLinkAmount(1, output);
             std::this_thread::yield();
         }
     });

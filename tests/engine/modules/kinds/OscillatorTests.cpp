@@ -32,10 +32,10 @@ TEST(Oscillator, ShowsItsParameters) {
         float value;
         const char* text;
     } cases[] = {
-        {"Fadein", 1.0f, "100 ms"},     {"Level", 0.0f, "-oo"},       {"Level", 1.0f, "6.0 dB"},
-        {"Pan", 0.5f, "C"},             {"Pitch", 0.0f, "-24"},       {"Pitch", 0.5f, "0"},
-        {"Tune", 0.5f, "0"},            {"Tune", 0.6f, "+10"},        {"Pitch Shift", 0.25f, "-24"},
-        {"Portamento", 0.0f, "Off"},    {"Portamento", 1.0f, "400 ms"}, {"Keytrack hi", 1.0f, "G10"},
+        {"Fadein", 1.0f, "100 ms"},  {"Level", 0.0f, "-oo"},         {"Level", 1.0f, "6.0 dB"},
+        {"Pan", 0.5f, "C"},          {"Pitch", 0.0f, "-24"},         {"Pitch", 0.5f, "0"},
+        {"Tune", 0.5f, "0"},         {"Tune", 0.6f, "+10"},          {"Pitch Shift", 0.25f, "-24"},
+        {"Portamento", 0.0f, "Off"}, {"Portamento", 1.0f, "400 ms"}, {"Keytrack hi", 1.0f, "G10"},
     };
     for (const auto& each : cases)
         EXPECT_EQ(rig.text(each.parameter, each.value), each.text) << each.parameter;
@@ -96,8 +96,8 @@ TEST(Oscillator, FadesInToItsLevelAndPan) {
 
 TEST(Oscillator, GlidesFromTheLastNoteInAFixedTimeOrAtAFixedRate) {
     for (const bool fixedRate : {false, true}) {
-        OscRig rig({.settings = fixedRate ? R"({"fixedRatePortamento": true})" : "{}",
-                    .parameters = {{"Portamento", 1.0f}}});
+        OscRig rig(
+            {.settings = fixedRate ? R"({"fixedRatePortamento": true})" : "{}", .parameters = {{"Portamento", 1.0f}}});
         const int ticks = fixedRate ? 2 * kFullGlideTicks : kFullGlideTicks;
         rig.noteOn(48);
         EXPECT_NEAR(rig.pitch(), 48.0f, 0.01f);

@@ -39,8 +39,9 @@ TEST_F(PanelPresets, LoadBetweenTwoNoticesAndLeaveTheBypass) {
     setPanelPresetByName(module, "a.json", content);
     EXPECT_EQ(module.getProgramName(), "Loud");
     EXPECT_FALSE(module.isBypassed());
-    EXPECT_THAT(notices, ElementsAre(std::pair(R"js(plugin.beforePanelPresetChanged("a\x22); evil(\x5c\x0a");)js", 0.25f),
-                                     std::pair(R"js(plugin.whenPanelPresetChanged("a\x22); evil(\x5c\x0a");)js", 1.0f)));
+    EXPECT_THAT(notices,
+                ElementsAre(std::pair(R"js(plugin.beforePanelPresetChanged("a\x22); evil(\x5c\x0a");)js", 0.25f),
+                            std::pair(R"js(plugin.whenPanelPresetChanged("a\x22); evil(\x5c\x0a");)js", 1.0f)));
 
     setPanelPresetByName(module, "a b", content);
     EXPECT_EQ(rig.get("Offset"), 1.0f);
@@ -61,7 +62,8 @@ TEST_F(PanelPresets, ComeBackUnderANameWithADot) {
     module.setProgramName("Pad 1.5");
     rig.set("Offset", 0.75f);
     ASSERT_TRUE(savePanelPreset(module, "Mine", user));
-    EXPECT_EQ(mvnjson::parseOrNull(user->readFile("panelPresets/@Probe/Mine/Pad 1.5.json")).getString("self"), "module");
+    EXPECT_EQ(mvnjson::parseOrNull(user->readFile("panelPresets/@Probe/Mine/Pad 1.5.json")).getString("self"),
+              "module");
 
     rig.set("Offset", 0.0f);
     setPanelPresetByName(module, getPanelPresetsFromFilesystem(module, "", user).at(0), user);
