@@ -1,0 +1,38 @@
+// Keeps what widgets have read from the skin, so that drawing parses nothing. GUI thread only.
+#pragma once
+
+#include "engine/base/process/Executionner.h"
+#include "gui/skin/SkinClass.h"
+
+namespace Fendrel {
+
+namespace detail {
+
+template <auto read>
+struct SkinRecords {
+    using Record = decltype(read(std::declval<const SkinClass&>()));
+    using ByVariant = std::map<std::string, Record, std::less<>>;
+
+    /// The store comes first, so that it is freed after the records that point into it.
+    GuiProperties& store = GuiProperties::instance();
+    std::map<std::string, ByVariant, std::less<>> byClass;
+};
+
+} // namespace detail
+
+/// What the function `Record read(const SkinClass&)` gives for a class and a variant. It is read on the first request
+/// and never again, and the record stays where it is until the last plug-in goes.
+template <auto read>
+const auto& getSkinRecord(std::string_view className, Variant variant = VARIANT_NONE) {
+    auto& byClass = Executionner<detail::SkinRecords<read>>::get().byClass;
+    auto ofClass = byClass.find(className);
+    if (ofClass == byClass.end())
+        ofClass = byClass.try_emplace(std::string(className)).first;
+
+    auto record = ofClass->second.find(std::string_view(variant));
+    if (record == ofClass->second.end())
+        record = ofClass->second.try_emplace(variant, read(SkinClass(className, variant))).first;
+    return record->second;
+}
+
+} // namespace Fendrel
