@@ -19,10 +19,6 @@ constexpr std::size_t kLongestPresetChain = 32;
 /// The value that tells the oscillators of a save.
 constexpr unsigned kAboutToSave = 2;
 
-bool hasParentComponent(std::string_view name) {
-    return ('/' + normalizeSeparators(name) + '/').find("/../") != std::string::npos;
-}
-
 /// Has the modulators link to the module's new voices, and its layer file it under its new level.
 void announceNewVoices(MvnPlugin& module) {
     if (auto* effect = dynamic_cast<MvnEffect*>(&module))

@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kExtension = ".json";
 
 bool isPlainRelativePath(std::string_view path) {
-    return staysBelowRoot(path) && ('/' + normalizeSeparators(path) + '/').find("/../") == std::string::npos;
+    return staysBelowRoot(path) && !hasParentComponent(path);
 }
 
 /// The path of `name` in a folder of the module's presets. Either may be empty.

@@ -53,6 +53,10 @@ bool staysBelowRoot(std::string_view name) {
     return !climbsOut(name, kSeparators) && !climbsOut(name, "/");
 }
 
+bool hasParentComponent(std::string_view name) {
+    return ('/' + normalizeSeparators(name) + '/').find("/../") != std::string::npos;
+}
+
 void reportListed(std::span<const std::string> entryNames, const std::function<void(const std::string&)>& report,
                   std::string_view folder, int depth) {
     if (folder.ends_with('/'))

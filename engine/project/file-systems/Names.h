@@ -17,6 +17,9 @@ std::string normalizeSeparators(std::string_view name);
 /// False for a name that is absolute or climbs above the root with "..", on this platform or any other.
 bool staysBelowRoot(std::string_view name);
 
+/// Whether any component is "..", with either kind of slash as the separator.
+bool hasParentComponent(std::string_view name);
+
 /// Lists a table of entry names as `FileSystem::forEachFile` does: those within the folder and depth, relative to it.
 void reportListed(std::span<const std::string> entryNames, const std::function<void(const std::string&)>& report,
                   std::string_view folder, int depth);

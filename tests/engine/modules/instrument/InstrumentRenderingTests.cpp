@@ -1,0 +1,294 @@
+#include "tests/engine/modules/instrument/InstrumentRig.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Testing;
+using Mvn::MvnInstrument;
+using Mvn::MvnLayer;
+
+/// What one note of a default layer gives: the centre of the layer's pan law, times the default "Level".
+constexpr float kOneNote = 0.70741f * 0.5f;
+constexpr float kTolerance = 1e-4f;
+
+Texts linesStarting(const Texts& log, std::string_view start) {
+    Texts lines;
+    std::ranges::copy_if(log, std::back_inserter(lines), [=](const auto& line) { return line.starts_with(start); });
+    return lines;
+}
+
+TEST(InstrumentRendering, CutsBlocksAtControlTicksAndAtThePlayersEvents) {
+    InstrumentRig rig;
+    Recorder& recorder = rig.addRecorder();
+    recorder.takeLog();
+    for (const int frames : {100, 100, 100})
+        rig.render(frames);
+    EXPECT_EQ(recorder.takeLog(), (Texts{"block 100", "block 28", "block 72", "block 56", "block 44"}));
+
+    auto& player = dynamic_cast<Mvn::MvnMidiPlayer&>(*rig->addMidiPlayer("@TestEcho", "player"));
+    player.addEvent(0xB0, 1, 5, 0, 0);
+    player.addEvent(0xB0, 1, 6, 0, 10);
+    player.addEvent(0xB0, 1, 7, 0, 64);
+    rig.render(64);
+    EXPECT_EQ(recorder.takeLog(), (Texts{"midi 176 1 5", "block 10", "midi 176 1 6", "block 54"}));
+    rig.render(8);
+    EXPECT_EQ(recorder.takeLog(), (Texts{"midi 176 1 7", "block 8"}));
+}
+
+TEST(InstrumentRendering, LevelAndPanScaleTheSumOfThePlayingLayers) {
+    InstrumentRig rig;
+    rig.addSoundingLayer("first");
+    rig.noteOn();
+    EXPECT_NEAR(rig.settledLevel(), 0.35371f, kTolerance);
+
+    rig.addSoundingLayer("idle");
+    EXPECT_NEAR(rig.settledLevel(), 0.35371f, kTolerance);
+
+    rig->setParameter(MvnInstrument::kPan, 0.0f);
+    const StereoSignal panned = rig.render(9600);
+    EXPECT_NEAR(panned.left.back(), 0.5f, kTolerance);
+    EXPECT_EQ(panned.right.back(), 0.0f);
+    EXPECT_NEAR(panned.right[128 + 152], 0.35371f / std::exp(1.0f), 1e-3f) << "20 ms over two pi, from the next tick";
+}
+
+TEST(InstrumentRendering, AnEffectProductMixesItsInput) {
+    const struct {
+        const char* description;
+        float expected;
+    } kCases[] = {
+        {R"({"isSynth": false})", 0.75f + 0.25f * 0.5f},
+        {R"({"isSynth": false, "dryWetIsMixLevel": true})", 1.0f + 0.25f * 0.5f},
+        {R"({"isSynth": false, "instrumentOutputGain": 2.0})", 2.0f * (0.75f + 0.25f * 0.5f)},
+        {R"({"isSynth": true})", 0.0f},
+        {R"({"isSynth": true, "copyInputsToOutputsBeforeProcessing": true})", 0.5f},
+    };
+    for (const auto& [description, expected] : kCases) {
+        InstrumentRig rig({.description = description});
+        rig.load(R"({"parameters": [1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.25], "fxs": [
+            {"path": "@Recorder", "uid": "half", "parameters": ["-", "-", "-", "-", "-", 0.5]}]})");
+        EXPECT_NEAR(rig.render(1, 1.0f).left[0], expected, kTolerance) << description << ": a load does not glide";
+    }
+}
+
+TEST(InstrumentRendering, DefaultsHoldWithoutStoredParametersAndMissingChannelsAreSilence) {
+    InstrumentRig rig({.description = R"({"isSynth": false, "modulatorsRate": 0})"});
+    rig.load("{}");
+    Signal in = constant(300, 1.0f);
+    Signal out(300);
+    float* leftOnly[] = {in.data(), nullptr};
+
+    float* toLeft[] = {out.data(), nullptr};
+    rig.process(leftOnly, toLeft, 300);
+    EXPECT_NEAR(out.back(), 0.5f, kTolerance);
+
+    for (float** inputs : {static_cast<float**>(leftOnly), static_cast<float**>(nullptr)}) {
+        out.assign(300, 0.0f);
+        float* toRight[] = {nullptr, out.data()};
+        rig.process(inputs, toRight, 300);
+        rig.process(inputs, toRight, 0);
+        EXPECT_EQ(peak(out), 0.0f);
+    }
+}
+
+TEST(InstrumentRendering, NamesAndShowsItsOwnParameters) {
+    InstrumentRig rig;
+    EXPECT_EQ(rig->getParameterDisplay(MvnInstrument::kLevel, 0.5f), "-6.0 dB");
+    EXPECT_EQ(rig->getParameterDisplay(MvnInstrument::kLevel, 0.0005f), "-oo");
+    EXPECT_EQ(rig->getParameterDisplay(MvnInstrument::kTranspose, 0.0f), "-12");
+    EXPECT_EQ(rig->getParameterName(MvnInstrument::kWet), "Unused");
+    EXPECT_EQ(rig->getParameterName(7), "");
+    EXPECT_EQ(InstrumentRig({.description = R"({"isSynth": false})"})->getParameterName(MvnInstrument::kWet), "Wet");
+
+    rig->setParameter(MvnInstrument::kTranspose, 1.0f);
+    rig.render();
+    EXPECT_EQ(rig->performance.transpose, 12.0f);
+}
+
+TEST(InstrumentRendering, LayersThatAreOffMutedOrKeptOutOfTheMixAreNotHeard) {
+    const struct {
+        const char* layerMembers;
+        float expected;
+    } kCases[] = {
+        {R"("isOff": false)", kOneNote},
+        {R"("isOff": true)", 0.0f},
+        {R"("parameters": [0.0])", 0.0f},
+        {R"("pluginSettings": {"dontMixIntoOutput": true})", 0.0f},
+    };
+    for (const auto& [layerMembers, expected] : kCases) {
+        InstrumentRig rig;
+        rig.load(std::string(R"({"layers": [{"path": "@MvnLayer", "uid": "L", )") + layerMembers +
+                 R"(, "oscs": [{"path": "@TestOsc", "pluginSettings": {"constant": true}, "uid": "osc"}]}]})");
+        rig.noteOn();
+        EXPECT_NEAR(rig.settledLevel(), expected, kTolerance) << layerMembers;
+    }
+}
+
+TEST(InstrumentRendering, TheProductChoosesWhetherIdleAndBypassedLayersAreRenderedAndTicked) {
+    InstrumentRig thrifty({.description = R"({"dontProcessModsOnIdleLayers": true})"});
+    InstrumentRig thorough({.description = R"({"dontRenderIdleLayers": false, "dontRenderBypassedLayers": false})"});
+    for (InstrumentRig* rig : {&thrifty, &thorough}) {
+        MvnLayer& layer = rig->addSoundingLayer("layer");
+        auto& recorder = dynamic_cast<Recorder&>(*layer.addEffect("@Recorder", "recorder"));
+        layer.setParameter(MvnLayer::kBypass, 0.0f);
+        rig->render();
+        recorder.takeLog();
+        rig->render(128);
+        EXPECT_EQ(recorder.takeLog(), rig == &thorough ? Texts{"block 128"} : Texts{});
+        EXPECT_EQ((*rig)->isReady(), rig == &thrifty);
+
+        recorder.setParameter(Recorder::kGain, 0.5f);
+        rig->render(128);
+        EXPECT_FALSE((*rig)->isReady()) << "a changed parameter earns a resting layer a tick";
+    }
+}
+
+TEST(InstrumentRendering, SoloOnAndOffLeavesEveryLayerAudibleAndNoNoteHanging) {
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive);
+        InstrumentRig rig({.description = exclusive ? "{}" : R"({"exclusiveLayerSolo": false})"});
+        MvnLayer& first = rig.addSoundingLayer("first");
+        MvnLayer& second = rig.addSoundingLayer("second");
+        rig.addSoundingLayer("third");
+        rig.sendMidi(0xB0, 64, 127);
+        rig.noteOn();
+        EXPECT_NEAR(rig.settledLevel(), 3 * kOneNote, kTolerance);
+
+        first.setSolo(true);
+        EXPECT_NEAR(rig.settledLevel(), kOneNote, kTolerance);
+        second.setSolo(true);
+        EXPECT_EQ(first.isSolo(), !exclusive);
+        EXPECT_NEAR(rig.settledLevel(), exclusive ? kOneNote : 2 * kOneNote, kTolerance);
+
+        rig.noteOff();
+        rig.sendMidi(0xB0, 64, 0);
+        rig.render();
+        first.setSolo(false);
+        second.setSolo(false);
+        EXPECT_EQ(rig.settledLevel(), 0.0f);
+        rig.noteOn();
+        EXPECT_NEAR(rig.settledLevel(), 3 * kOneNote, kTolerance);
+
+        second.setSolo(true);
+        rig->removeModule("second");
+        EXPECT_NEAR(rig.settledLevel(), 2 * kOneNote, kTolerance);
+    }
+}
+
+TEST(InstrumentRendering, ALoadedSoloHoldsAndANoteChokesItsExclusiveZone) {
+    const auto layer = [](const std::string& uid, const std::string& members) {
+        return R"({"path": "@MvnLayer", "uid": ")" + uid +
+               R"(", "oscs": [{"path": "@TestOsc", "pluginSettings": {"constant": true}, "uid": "o"}], )" + members +
+               "}";
+    };
+    const std::string soloed = R"("parameters": ["-", "-", "-", "-", "-", 1.0])";
+    const std::string zoned = R"("pluginSettings": {"exclusiveZone": 3})";
+    for (const char* description : {"{}", R"({"exclusiveLayerSolo": false})"}) {
+        InstrumentRig rig({.description = description});
+        for (const std::string& members : {soloed, zoned}) {
+            rig.load(R"({"layers": [)" + layer("a", members) + "," + layer("b", zoned) + "]}");
+            rig.noteOn();
+            EXPECT_NEAR(rig.settledLevel(), kOneNote, kTolerance) << description << members;
+        }
+    }
+}
+
+TEST(InstrumentRendering, ABlockDuringAnEditIsSilentButItsReleasesAndTransportArriveLater) {
+    InstrumentRig rig;
+    rig.addSoundingLayer("layer");
+    Recorder& recorder = rig.addRecorder();
+    rig.noteOn();
+    rig.render();
+    recorder.takeLog();
+    {
+        const Mvn::EditLock::Edit edit(rig->getEditLock());
+        rig->transportStarted();
+        rig->transportStopped();
+        rig.noteOn(70);
+        rig.sendMidi(0x90, 60, 0);
+        EXPECT_EQ(peak(rig.render().left), 0.0f);
+        EXPECT_EQ(recorder.takeLog(), Texts{});
+    }
+    rig.render(8);
+    EXPECT_EQ(recorder.takeLog(), (Texts{"play", "stop", "midi 128 60 127", "block 8"}));
+    EXPECT_EQ(rig.settledLevel(), 0.0f);
+    EXPECT_EQ(rig->performance.heldNoteCount, 0);
+
+    rig.noteOn();
+    rig.render();
+    {
+        const Mvn::EditLock::Edit edit(rig->getEditLock());
+        for (int flood = 0; flood < 2000; ++flood)
+            rig.noteOff(10);
+        rig.noteOff();
+        rig.render();
+    }
+    EXPECT_EQ(rig.settledLevel(), 0.0f) << "more releases than can be kept";
+}
+
+TEST(InstrumentRendering, AParameterPresetMutesForItsDelayAndDecaysWithoutAClick) {
+    InstrumentRig rig({.description = R"({"savePresetsAsParameters": true, "silentDelayMsAfterPresetChanges": 100})"});
+    rig.addSoundingLayer("layer");
+    Recorder& recorder = rig.addRecorder();
+    rig.noteOn();
+    rig.settledLevel();
+
+    rig.load(R"({"params": []})");
+    recorder.takeLog();
+    const Signal tail = rig.render().left;
+    EXPECT_NEAR(tail[0], kOneNote, kTolerance);
+    EXPECT_NEAR(tail[2], kOneNote * 0.9604f, kTolerance);
+    for (int block = 2; block <= 9; ++block)
+        EXPECT_EQ(peak(rig.render().left), 0.0f);
+    EXPECT_EQ(recorder.takeLog(), Texts{});
+
+    EXPECT_EQ(peak(rig.render().left), 0.0f) << "the old note has ended";
+    EXPECT_EQ(recorder.takeLog().size(), 4u);
+}
+
+TEST(InstrumentRendering, OneThatSteppedDownOnlyEndsNotesAndFadesWithinASecond) {
+    InstrumentRig rig({.description = R"({"isSynth": false})"});
+    Recorder& recorder = rig.addRecorder();
+    rig.render();
+    rig->makePrimary(false);
+    recorder.takeLog();
+    for (const auto& [status, first, second] : {std::array{0x90, 60, 100},
+                                                {0x91, 61, 0},
+                                                {0x80, 62, 9},
+                                                {0xB0, 64, 127},
+                                                {0xB0, 64, 0},
+                                                {0xB0, 1, 1},
+                                                {0xE0, 0, 64}})
+        rig.sendMidi(status, first, second);
+
+    EXPECT_NEAR(rig.render(24000, 1.0f).left.back(), 0.25f, kTolerance);
+    EXPECT_EQ(linesStarting(recorder.takeLog(), "midi"),
+              (Texts{"midi 129 61 127", "midi 128 62 9", "midi 176 64 0", "midi 224 0 64"}));
+    EXPECT_FALSE(rig->isReady());
+    EXPECT_EQ(rig.render(24000, 1.0f).left.back(), 0.0f);
+    EXPECT_TRUE(rig->isReady());
+}
+
+TEST(InstrumentRendering, PlayingAllocatesNothing) {
+    InstrumentRig rig;
+    rig.addSoundingLayer("layer").addEffect("@Recorder", "inLayer");
+    rig.addRecorder();
+    rig->addEffect("@FxBus", "bus");
+    rig->addMidiPlayer("@TestEcho", "player");
+    rig->addModulator("@TestLevel", "level");
+    rig.noteOn();
+    rig.sendMidi(0x80, 60, 0, 300);
+
+    StereoSignal out{Signal(512), Signal(512)};
+    float* outputs[] = {out.left.data(), out.right.data()};
+    const auto play = [&] {
+        rig->setParameter(MvnInstrument::kLevel, 1.0f);
+        rig->transportStarted();
+        rig.process(nullptr, outputs, 512);
+    };
+    EXPECT_EQ(countAllocations(play), 0u);
+    EXPECT_GT(peak(out.left), 0.0f);
+}
+
+} // namespace
