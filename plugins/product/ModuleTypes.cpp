@@ -1,6 +1,7 @@
 #include "plugins/product/ModuleTypes.h"
 
 #include "engine/effects/EngineEffects.h"
+#include "engine/effects/containers/ParallelEffectChain.h"
 #include "engine/modules/adapter/MvnT7Effect.h"
 
 namespace Mvn {
@@ -10,6 +11,8 @@ void registerModuleTypes(PluginFactory& factory) {
     registerLibraryEffects(factory);
 }
 
-void registerScriptBaseClasses([[maybe_unused]] mvnbind::Context& context) {}
+void registerScriptBaseClasses(mvnbind::Context& context) {
+    ParallelEffectChain::bindScriptApi(context);
+}
 
 } // namespace Mvn

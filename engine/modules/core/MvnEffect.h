@@ -39,12 +39,13 @@ public:
     /// Jumps to the end of the bypass fade. Audio thread, or under the edit lock.
     void endBypassFade();
 
+    bool shouldClearOnTransportStart() const override;
+    bool shouldClearOnTransportStop() const override;
+
 protected:
     /// For constructors: adds "clearOnTransportStart" and "clearOnTransportStop" to the settings, and obeys them.
     void addTransportSettings();
 
-    bool shouldClearOnTransportStart() const override;
-    bool shouldClearOnTransportStop() const override;
     void notifyStructureChanged() override;
 
 private:

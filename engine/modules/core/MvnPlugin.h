@@ -67,7 +67,7 @@ public:
     std::string getTypeId() const override { return std::string(info.typeId); }
     std::string getDisplayName() const override { return std::string(info.displayName); }
     bool receivesMidi() const { return info.has(ModuleFlag::ReceivesMidi); }
-    bool wantsTransport() const { return info.has(ModuleFlag::WantsTransport); }
+    virtual bool wantsTransport() const { return info.has(ModuleFlag::WantsTransport); }
     virtual bool processesWhenBypassed() const { return info.has(ModuleFlag::ProcessesWhenBypassed); }
     virtual bool acceptsFeedbackPlugin() const { return info.has(ModuleFlag::AcceptsFeedbackPlugin); }
     virtual bool isClonable() const { return true; }
@@ -97,6 +97,8 @@ public:
     /// The container that this module is in, or the module whose feedback plug-in it is.
     MvnPlugin* getParentModule() const { return parentModule; }
     void setParentModule(MvnPlugin* parent) { parentModule = parent; }
+    /// The last in the line of parents, which is this module when it has none.
+    MvnPlugin& getOutermostModule() { return parentModule ? parentModule->getOutermostModule() : *this; }
     MvnProject& getProject() const;
     PluginEvents& getPluginEvents() const;
 
