@@ -20,10 +20,9 @@ struct SkinRecords {
 
 } // namespace detail
 
-/// What the function `Record read(const SkinClass&)` gives for a class and a variant. It is read on the first request
-/// and never again, and the record stays where it is until the last plug-in goes.
+/// The record that `getSkinRecord` gives, for a change that every widget of the class is to show.
 template <auto read>
-const auto& getSkinRecord(std::string_view className, Variant variant = VARIANT_NONE) {
+auto& editSkinRecord(std::string_view className, Variant variant = VARIANT_NONE) {
     auto& byClass = Executionner<detail::SkinRecords<read>>::get().byClass;
     auto ofClass = byClass.find(className);
     if (ofClass == byClass.end())
@@ -33,6 +32,13 @@ const auto& getSkinRecord(std::string_view className, Variant variant = VARIANT_
     if (record == ofClass->second.end())
         record = ofClass->second.try_emplace(variant, read(SkinClass(className, variant))).first;
     return record->second;
+}
+
+/// What the function `Record read(const SkinClass&)` gives for a class and a variant. It is read on the first request
+/// and never again, and the record stays where it is until the last plug-in goes.
+template <auto read>
+const auto& getSkinRecord(std::string_view className, Variant variant = VARIANT_NONE) {
+    return editSkinRecord<read>(className, variant);
 }
 
 } // namespace Fendrel
