@@ -179,7 +179,6 @@ GuiThreadClaim::Mode VstPlugin::claimFor(std::int32_t opcode) const {
     switch (opcode) {
     case effOpen:
     case effClose:
-    case effEditGetRect:
     case effEditOpen:
     case effEditClose:
     case effEditKeyDown:

@@ -7,7 +7,7 @@
 namespace Fendrel {
 namespace {
 
-/// "{}" is what an internal plug-in writes when it has nothing to say.
+/// Anything shorter is at best "{}".
 constexpr std::size_t kShortestState = 3;
 /// The AAX wrapper asks for the same state many times in a row.
 constexpr std::chrono::milliseconds kChunkReuseTime{10};
@@ -43,10 +43,8 @@ bool VstPlugin::getProgramNameIndexed(std::int32_t /*category*/, std::int32_t in
 std::int32_t VstPlugin::getChunk(void** data, bool /*isPreset*/) {
     const std::scoped_lock lock(engineMutex);
     const Instant now = steadyNow();
-    if (!hostIsVst2AaxWrapper || chunkText.empty() || now - lastChunkTime >= kChunkReuseTime) {
-        std::string state = takeState();
-        chunkText = state.size() < kShortestState ? std::string(kPlaceholderState) : std::move(state);
-    }
+    if (!hostIsVst2AaxWrapper || chunkText.empty() || now - lastChunkTime >= kChunkReuseTime)
+        chunkText = takeState();
     lastChunkTime = now;
     *data = chunkText.data();
     return static_cast<std::int32_t>(chunkText.size());
@@ -56,8 +54,12 @@ std::string VstPlugin::takeState() {
     if (const auto pending = pendingState.read())
         return *pending;
     beforeSaveProgram();
-    InternalPlugin* const plugin = internalPlugin;
-    return plugin != nullptr ? plugin->getStateAsString(description.useCompression()) : std::string();
+    mvnjson::value state(mvnjson::Kind::Object);
+    if (InternalPlugin* const plugin = internalPlugin)
+        plugin->getState(state);
+    if (state.asObject().empty())
+        return std::string(kPlaceholderState);
+    return Serializable::serialize(state, description.useCompression());
 }
 
 std::int32_t VstPlugin::setChunk(const void* data, std::int32_t byteSize, bool /*isPreset*/) {

@@ -1,5 +1,7 @@
 #include "engine/modules/core/EditLock.h"
 
+#include "engine/base/threads/UiThread.h"
+
 #include <thread>
 
 namespace Mvn {
@@ -12,10 +14,11 @@ std::size_t currentThread() {
 } // namespace
 
 EditLock::Edit::Edit(EditLock& editLock) : lock(editLock) {
+    const bool isRendering = lock.renderingThread == currentThread();
+    if (!isRendering && lock.editorMutex != nullptr && Fendrel::isUiThread())
+        editorTurn = std::unique_lock(*lock.editorMutex);
     ++lock.editCount;
-    if (lock.renderingThread == currentThread())
-        return;
-    while (lock.renderCount != 0)
+    while (!isRendering && lock.renderCount != 0)
         std::this_thread::yield();
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 namespace Mvn {
 
@@ -21,6 +22,7 @@ public:
 
     private:
         EditLock& lock;
+        std::unique_lock<std::recursive_mutex> editorTurn;
     };
 
     /// Held by the audio thread around one block. False while an edit is in progress: leave the modules alone then.
@@ -54,7 +56,12 @@ public:
         bool admitted = false;
     };
 
+    /// The GUI thread's edits then also hold `mutex`, so that another thread can keep them off, as it must to save the
+    /// modules, without silencing the audio. Call it before other threads see the lock.
+    void setEditorMutex(std::recursive_mutex& mutex) { editorMutex = &mutex; }
+
 private:
+    std::recursive_mutex* editorMutex = nullptr;
     // Each side raises its own count before it reads the other's, so at least one of them sees the other.
     std::atomic<int> renderCount{0};
     std::atomic<int> editCount{0};

@@ -1,0 +1,120 @@
+#include "tests/support/product/TestProduct.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace Testing;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+struct PluginObject : testing::Test, TestProduct {};
+
+TEST_F(PluginObject, DescribesTheProductAndKeepsSettings) {
+    start();
+    expectScripts({
+        {"[plugin.version, plugin.getVersion()]", "1.1.5.bc040bf312,1.1.5.bc040bf312"},
+        {"[plugin.isVorlix, plugin.getRemoteFile('a'), plugin.updateServer]", "false,,"},
+        {"try { plugin.isVorlix = true; 'set' } catch (error) { 'refused' }", "refused"},
+        {"[plugin.getPluginDescriptionProperty('name', '?'), plugin.getPluginDescriptionProperty('no', '?')]",
+         "Test,?"},
+        {"plugin.getConfigurationProperty('skin', 'light')", "light"},
+        {"plugin.setConfigurationProperty('skin', 'dark'); plugin.getConfigurationProperty('skin', '')", "dark"},
+        {"plugin.bendRangeUp = 7; plugin.bendRangeDown = 5; [plugin.bendRangeUp, plugin.bendRangeDown]", "7,5"},
+        {"plugin.oversampling = 2; plugin.oversampling = plugin.oversampling; plugin.oversampling", "2"},
+        {"[plugin.numExpansions, plugin.getExpansion(-1) === null, plugin.getExpansion(1) === null]", "1,true,true"},
+        {"plugin.project.getExpansion(0) === plugin.getExpansion(0)", "true"},
+        {"try { plugin.getExpansion('x') } catch (error) { error.message }",
+         "Argument 0: expected int32_t, got string"},
+        {"plugin.tags = ['warm', 'wide']; plugin.stash = 'kept'; plugin.writeConfiguration(); plugin.tags",
+         "warm,wide"},
+    });
+    EXPECT_THAT(folder.read("config.json"), HasSubstr("dark"));
+    EXPECT_THAT(host->chunk(), testing::AllOf(HasSubstr("wide"), HasSubstr("kept")));
+}
+
+TEST_F(PluginObject, ReachesHostParameters) {
+    std::vector<float> automated;
+    settings.intercept = [&](const Host::Request& request) {
+        if (request.opcode == audioMasterAutomate)
+            automated.push_back(request.opt);
+        return std::nullopt;
+    };
+    start();
+    expectScripts({
+        {"[level, plugin.getParameterName(level), plugin.getParameterName(-1)]", "0,Level,"},
+        {"[plugin.getParameterDisplay(level, 0.25), plugin.getParameterNumSteps(7)]", "-6.0 dB,-1"},
+        {"plugin.setParameterAutomated(level, 0.75); plugin.setParameter(level, NaN); plugin.getParameter(0)", "0.75"},
+        {"plugin.randomizePreset('*', 1); [plugin.getParameter(level), plugin.getParameter(-1)]", "0.75,0"},
+        {"plugin.enableParameterAutomation(level, false); plugin.isParameterAutomationEnabled(level)", "true"},
+    });
+    host->setChunk(host->chunk());
+    host->setParameter(0, 0.125f);
+    EXPECT_EQ(evaluate("[plugin.isParameterAutomationEnabled(level), plugin.getParameter(level)]"), "false,0.75");
+    EXPECT_THAT(automated, ElementsAre(0.75f));
+}
+
+TEST_F(PluginObject, FindsAndRemovesModules) {
+    content.writePreset("Init.mvnp", R"({"fxs": [{"path": "@Gain", "uid": "LP Filter"},
+                                                 {"path": "@Gain", "uid": "Filter"}]})");
+    start();
+    expectScripts({
+        {"[plugin.findModules('*Filter'), plugin.findModules('Filter')].join('|')", "LP Filter|Filter"},
+        {"try { plugin.findModules(''); 'walked' } catch (error) { 'refused' }", "refused"},
+        {"plugin.getEffect('Filter') === plugin.getModule('Filter') && plugin.getModule('Filter').uid", "Filter"},
+        {"['getModulator', 'getOscillator', 'getMidiPlayer', 'getLayer'].map(function (kind) {"
+         "    return plugin[kind]('Filter') === null; })",
+         "true,true,true,true"},
+        {"plugin.removeModule('Filter'); plugin.getModule('Filter')", "null"},
+    });
+}
+
+TEST_F(PluginObject, AnswersWhileThereIsNoInstrumentYet) {
+    content.write("scripts/main.js", R"(
+        plugin.removeModule('gain'); plugin.saveUserPreset('x'); plugin.loadUserPreset('x'); plugin.stash = 'x';
+        var early = [plugin.instrument, plugin.getModule('gain'), plugin.findModules('*n'), plugin.programName,
+                     plugin.tags, plugin.getParameterName(0), plugin.getParameterDisplay(0, 1), plugin.bendRangeUp];)");
+    start();
+    EXPECT_EQ(evaluate("early"), ",,,,,,,0");
+    EXPECT_THAT(boxes.lines(), IsEmpty());
+}
+
+TEST_F(PluginObject, DestroysOnlyTheFileSystemsThatItMade) {
+    start();
+    expectScripts({
+        {"var made = plugin.createFilesystem(plugin.installDirectory + 'new'); made.save('a.txt', 'text')", "true"},
+        {"plugin.destroyFilesystem(made); try { made.load('a.txt') } catch (error) { 'gone' }", "gone"},
+        {"var user = plugin.project.userFilesystem; plugin.destroyFilesystem(user);"
+         "plugin.destroyFilesystem(null); user.load('new/a.txt')",
+         "text"},
+        {"try { plugin.createFilesystem(plugin.installDirectory + 'a/b') } catch (e) { e.message.split(':')[0] }",
+         "create_directory"},
+    });
+}
+
+TEST_F(PluginObject, SendsMidiAndHearsOfLearnedPads) {
+    start();
+    evaluate("var pad; plugin.whenPadLearned = function (uid) { pad = uid; };"
+             "plugin.sendNoteOn(0, 60, 100); plugin.sendMidiCC(35, 129, 2);");
+    engine().getPluginEvents().padLearned.fire("kick");
+    EXPECT_EQ(evaluate("pad"), "kick");
+
+    render(Signal(64));
+    const std::vector<VstMidiEvent> sent = host->takeMidiOutput();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_THAT(sent[0].midiData, ElementsAre(0x90, 60, 100, 0));
+    EXPECT_THAT(sent[1].midiData, ElementsAre(0xB3, 1, 2, 0));
+}
+
+TEST_F(PluginObject, RunsCodeInOtherInstances) {
+    start();
+    const auto other = instantiate();
+    evaluate("var who = 'me'");
+    engineOf(*other).evaluate("var who = 'other'");
+    expectScripts({{"plugin.runOnAllInstances('who', 1)", "me,other"},
+                   {"plugin.runOnAllInstances('who', 2)", "other,me"},
+                   {"plugin.runOnAllInstances('who', 0)", "other"}});
+}
+
+} // namespace
