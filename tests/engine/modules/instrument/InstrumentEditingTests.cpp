@@ -1,4 +1,4 @@
-#include "tests/engine/modules/instrument/InstrumentRig.h"
+#include "tests/support/modules/InstrumentRig.h"
 
 #include <gtest/gtest.h>
 
@@ -118,10 +118,13 @@ TEST(InstrumentEditing, WarnsOfANewerPanelAtOnceAndThenKeepsQuietForTwoSeconds) 
 
 TEST(InstrumentThreads, PlaysThroughLoadsAndEdits) {
     const char* const patch = R"({
-        "layers": [{"path": "@MvnLayer", "uid": "A", "numClones": 1, "oscs": [{"path": "@TestOsc", "pluginSettings": {"constant": true}, "uid": "osc"}],
-                    "mods": [{"path": "@TestLevel", "uid": "mod", "processingLevel": 0, "links": [{"uid": "fx", "p": 5, "k": 1.0}]}],
+        "layers": [{"path": "@MvnLayer", "uid": "A", "numClones": 1,
+                    "oscs": [{"path": "@TestOsc", "pluginSettings": {"constant": true}, "uid": "osc"}],
+                    "mods": [{"path": "@TestLevel", "uid": "mod", "processingLevel": 0,
+                              "links": [{"uid": "fx", "p": 5, "k": 1.0}]}],
                     "fxs": [{"path": "@Recorder", "uid": "fx", "processingLevel": 0}]}],
-        "mods": [{"path": "@TestLevel", "uid": "global", "links": [{"uid": "master", "p": 5, "k": 1.0}, {"uid": "fx", "p": 5, "k": 1.0}]}],
+        "mods": [{"path": "@TestLevel", "uid": "global",
+                  "links": [{"uid": "master", "p": 5, "k": 1.0}, {"uid": "fx", "p": 5, "k": 1.0}]}],
         "fxs": [{"path": "@Recorder", "uid": "master"}, {"path": "@FxBus", "uid": "bus"}]})";
 
     for (const char* description :

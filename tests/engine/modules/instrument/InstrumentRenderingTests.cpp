@@ -1,5 +1,5 @@
-#include "tests/engine/modules/instrument/InstrumentRig.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/modules/InstrumentRig.h"
 
 #include <gtest/gtest.h>
 

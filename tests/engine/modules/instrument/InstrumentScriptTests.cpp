@@ -1,6 +1,6 @@
 #include "engine/modules/layers/LayerScripts.h"
 #include "engine/project/ProjectScripts.h"
-#include "tests/engine/modules/instrument/InstrumentRig.h"
+#include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/script/Scripts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/base/json/Parser.h"
 #include "engine/modules/instrument/InstrumentPresets.h"
-#include "tests/engine/modules/instrument/InstrumentRig.h"
+#include "tests/support/modules/InstrumentRig.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,15 @@ constexpr const char* kFullPatch = R"({
     "parameters": [0.8, 0.25], "pitchBendRangeUp": 5, "pitchBendSmoothSteps": 8,
     "tuningScale": {"description": "Fifths", "baseFrequency": 432.0, "tunings": [1.0, 1.5, 2.0]},
     "layers": [
-        {"path": "@MvnLayer", "uid": "A", "numClones": 2, "oscs": [{"path": "@TestOsc", "pluginSettings": {"constant": true}, "uid": "A.osc"}],
-         "mods": [{"path": "@TestLevel", "uid": "A.mod", "processingLevel": 0, "links": [{"uid": "A.fx0", "p": 5, "k": 1.0}]}],
+        {"path": "@MvnLayer", "uid": "A", "numClones": 2,
+         "oscs": [{"path": "@TestOsc", "pluginSettings": {"constant": true}, "uid": "A.osc"}],
+         "mods": [{"path": "@TestLevel", "uid": "A.mod", "processingLevel": 0,
+                   "links": [{"uid": "A.fx0", "p": 5, "k": 1.0}]}],
          "fxs": [{"path": "@Recorder", "uid": "A.fx0", "processingLevel": 0},
                  {"path": "@Recorder", "uid": "A.fx1", "processingLevel": 1},
                  {"path": "@Recorder", "uid": "A.fx2", "processingLevel": 2}]},
-        {"path": "@MvnLayer", "uid": "B", "oscs": [{"path": "@TestOsc", "pluginSettings": {"constant": true}, "uid": "B.osc"}]}],
+        {"path": "@MvnLayer", "uid": "B",
+         "oscs": [{"path": "@TestOsc", "pluginSettings": {"constant": true}, "uid": "B.osc"}]}],
     "mods": [{"path": "@TestLevel", "uid": "Env", "numClones": 2, "links": [{"uid": "master", "p": 5, "k": 1.0}]}],
     "midiPlayers": [{"path": "@TestEcho", "uid": "echo"}],
     "fxs": {"a": [{"path": "@Recorder", "uid": "master"}, {"path": "@Unknown", "uid": "lost"}]}})";

@@ -46,12 +46,16 @@ private:
     Texts log;
 };
 
+/// The test modules, and the recorder under both of its ids.
+void registerRecorders(Mvn::PluginFactory& factory);
+
 struct InstrumentSetup {
     /// Members of the plug-in description.
     std::string description = "{}";
     /// Files of the main content, by name.
     std::vector<std::pair<std::string, std::string>> content{};
     std::string configuration = "{}";
+    void (*registerTypes)(Mvn::PluginFactory&) = registerRecorders;
 };
 
 /// The instrument is started and primary, and has no state yet.

@@ -1,4 +1,4 @@
-#include "tests/engine/modules/instrument/InstrumentRig.h"
+#include "tests/support/modules/InstrumentRig.h"
 
 #include "engine/base/json/Parser.h"
 #include "engine/base/midi/MidiEventsSource.h"
@@ -71,13 +71,15 @@ void Recorder::record(const char* what, std::initializer_list<int> numbers) {
         line.append(" ").append(std::to_string(number));
 }
 
-InstrumentRig::InstrumentRig(const InstrumentSetup& setup)
-    : configuration(content.folder.write("config.json", setup.configuration)) {
-    Mvn::PluginFactory& factory = Mvn::PluginFactory::instance();
+void registerRecorders(Mvn::PluginFactory& factory) {
     registerTestModules(factory);
     factory.registerType<Recorder>(kRecorderInfo);
     factory.registerType<Recorder>("@FxBus");
+}
 
+InstrumentRig::InstrumentRig(const InstrumentSetup& setup)
+    : configuration(content.folder.write("config.json", setup.configuration)) {
+    setup.registerTypes(Mvn::PluginFactory::instance());
     content.shell.configuration = &configuration;
     content.writeContent("parameters.json", R"({"p": []})");
     for (const auto& [name, bytes] : setup.content)
