@@ -126,22 +126,36 @@ TEST(SkinFonts, SpecsGiveFamilyScaledSizeAndStyle) {
     EXPECT_EQ(skin.store().getFontBySpec("arial-1e30"), nullptr);
 }
 
-TEST(SkinFonts, PrivateFilesServeFamiliesWithAnAtSign) {
+/// A monospaced font, renamed so that the system's own copy cannot stand in for it.
+std::string makePrivateFont() {
+    using namespace std::string_view_literals;
+    std::string file = readWholeFile(MORVANE_TEST_FONT).value();
+    for (const std::string_view name : {"DejaVu"sv, "D\0e\0j\0a\0V\0u"sv})
+        for (std::size_t at = file.find(name); at != file.npos; at = file.find(name, at))
+            file[at] = 'Z';
+    return file;
+}
+
+TEST(SkinFonts, PrivateFilesServeFamiliesWithAnAtSignUntilTheFirstLookup) {
     TestSkin skin;
-    const auto file = readWholeFile(MORVANE_TEST_FONT);
-    ASSERT_TRUE(file);
-    const auto isMonospaced = [&] {
-        const Kit::Font* font = skin.store().getFontBySpec("@DejaVu Sans Mono-20");
+    const std::string file = makePrivateFont();
+    const auto isMonospaced = [&](const char* spec) {
+        const Kit::Font* font = skin.store().getFontBySpec(spec);
         return font && font->getTextWidth("iii") == font->getTextWidth("WWW");
     };
     skin.store().registerFontData("broken", "no font");
-    skin.store().registerFontData("mono", *file);
-    EXPECT_TRUE(isMonospaced());
+    skin.store().registerFontData("mono", file);
+    EXPECT_TRUE(isMonospaced("@ZejaVu Sans Mono-20"));
 
     const TemporaryFolder folder;
-    folder.write("fonts/mono.ttf", *file);
+    folder.write("fonts/mono.ttf", file);
     skin.loadFolder(folder.path());
-    EXPECT_TRUE(isMonospaced());
+    EXPECT_TRUE(isMonospaced("@ZejaVu Sans Mono-20"));
+
+    skin.loadFolder({});
+    skin.store().getDefaultFont();
+    skin.store().registerFontData("mono", file);
+    EXPECT_FALSE(isMonospaced("@ZejaVu Sans Mono-20"));
 }
 
 TEST(SkinClass, AVariantFallsBackThroughTheTemplateAndThenThePlainKey) {
