@@ -30,14 +30,16 @@ MvnPlugin* addToInstrument(MvnInstrument& instrument, AddOperation add, const st
     return added;
 }
 
-/// The method that adds to the layer with the given uid or, without one, to the instrument.
+/// The method that adds to the layer with the given uid or, without one, to the instrument. Its result is a
+/// `Kind`, because that decides which members the script object has.
+template <typename Kind>
 auto adder(AddOperation add) {
     return [add](MvnInstrument& instrument, const std::string& typeId, const std::string& uid,
-                 const std::string& layerUid) -> MvnPlugin* {
+                 const std::string& layerUid) -> Kind* {
         if (layerUid.empty())
-            return addToInstrument(instrument, add, typeId, uid);
+            return static_cast<Kind*>(addToInstrument(instrument, add, typeId, uid));
         MvnLayer* const layer = instrument.findModuleAs<MvnLayer>(layerUid);
-        return layer ? (layer->*add)(typeId, uid) : nullptr;
+        return layer ? static_cast<Kind*>((layer->*add)(typeId, uid)) : nullptr;
     };
 }
 
@@ -70,10 +72,10 @@ void bindModules(ScriptClass& scriptClass) {
         .method("getUtility", &MvnInstrument::findModuleAs<MvnUtility>)
         .method("getLayer", &MvnInstrument::findModuleAs<MvnLayer>)
         .method("removeModule", &MvnInstrument::removeModule)
-        .method("addOscillator", adder(&MvnPluginsContainer::addOscillator))
-        .method("addEffect", adder(&MvnPluginsContainer::addEffect))
-        .method("addModulator", adder(&MvnPluginsContainer::addModulator))
-        .method("addMidiPlayer", adder(&MvnPluginsContainer::addMidiPlayer))
+        .method("addOscillator", adder<MvnOsc>(&MvnPluginsContainer::addOscillator))
+        .method("addEffect", adder<MvnEffect>(&MvnPluginsContainer::addEffect))
+        .method("addModulator", adder<MvnModulator>(&MvnPluginsContainer::addModulator))
+        .method("addMidiPlayer", adder<MvnMidiPlayer>(&MvnPluginsContainer::addMidiPlayer))
         .method("addUtility",
                 [](MvnInstrument& self, const std::string& typeId, const std::string& uid) {
                     return addToInstrument(self, &MvnPluginsContainer::addUtility, typeId, uid);

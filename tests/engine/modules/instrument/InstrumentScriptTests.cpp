@@ -1,4 +1,5 @@
 #include "engine/modules/layers/LayerScripts.h"
+#include "engine/modules/script/ModuleScripts.h"
 #include "engine/project/ProjectScripts.h"
 #include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/script/Scripts.h"
@@ -12,6 +13,7 @@ protected:
     InstrumentScripts() {
         Mvn::bindProjectScriptApi(*context);
         Mvn::MvnInstrument::bindScriptApi(*context);
+        Mvn::bindModuleScriptApi(*context);
         Mvn::bindLayerScriptApi(*context);
         context->setGlobal("it", rig.instrument.get());
     }
@@ -27,6 +29,7 @@ TEST_F(InstrumentScripts, AddFindAndRemoveModules) {
         {"it.addEffect('@Recorder', 'fx', '') === it.getEffect('fx')", "true"},
         {"it.addEffect('@Recorder', 'fx', '') === it.getModule('fx_')", "true"},
         {"it.addModulator('@TestLevel', 'mod', 'L') === it.getModulator('mod')", "true"},
+        {"it.getModulator('mod').numLinks", "0"},
         {"it.addMidiPlayer('@TestEcho', 'echo', '') === it.getMidiPlayer('echo')", "true"},
         {"[it.getEffect('osc'), it.getUtility('fx'), it.getModule('Instrument'), it.addOscillator('@TestOsc', 'o', ''),"
          " it.addEffect('@Recorder', 'p', 'no layer'), it.addUtility('@Recorder', 'u')]"
