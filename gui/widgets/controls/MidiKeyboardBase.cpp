@@ -81,6 +81,11 @@ void MidiKeyboardBase::attached() {
     Container::attached();
 }
 
+void MidiKeyboardBase::removed() {
+    cancelPress();
+    Container::removed();
+}
+
 void MidiKeyboardBase::setBounds(const Kit::Rect& newBounds) {
     fitKeysToWidth(newBounds.width());
     Container::setBounds(newBounds);
@@ -110,15 +115,13 @@ void MidiKeyboardBase::fitKeysToWidth(double width) {
 bool MidiKeyboardBase::removeView(Kit::View& view) {
     const Kit::Ref<Kit::View> leaving(&view);
     if (pressedKey.get() == &view)
-        releasePressedKey({view.getBounds().centre(), Kit::kLeftButton});
+        cancelPress();
     std::erase_if(keys, [&](const auto& key) { return key.get() == &view; });
     return Container::removeView(view);
 }
 
 void MidiKeyboardBase::removeAll() {
-    // A key that vanished under the mouse would leave its note hanging.
-    if (pressedKey)
-        releasePressedKey({pressedKey->getBounds().centre(), Kit::kLeftButton});
+    cancelPress();
     keys.clear();
     Container::removeAll();
 }
@@ -134,6 +137,11 @@ Kit::Control* MidiKeyboardBase::hitKey(Kit::Point local) const {
 MouseResult MidiKeyboardBase::releasePressedKey(const Kit::MouseEvent& local) {
     const Kit::Ref<Kit::Control> key = std::exchange(pressedKey, nullptr);
     return key ? key->onMouseUp(local) : MouseResult::NotHandled;
+}
+
+void MidiKeyboardBase::cancelPress() {
+    if (pressedKey)
+        releasePressedKey({pressedKey->getBounds().centre(), Kit::kLeftButton});
 }
 
 MouseResult MidiKeyboardBase::onMouseDown(const Kit::MouseEvent& event) {

@@ -23,6 +23,7 @@ public:
     virtual void setKeyValue(int note, bool down);
 
     void attached() override;
+    void removed() override;
     void setBounds(const Kit::Rect& newBounds) override;
     bool removeView(Kit::View& view) override;
     void removeAll() override;
@@ -51,6 +52,8 @@ private:
     bool glides(const Kit::MouseEvent& event) const { return event.isOnly(Kit::kLeftButton) && acceptsMouse(); }
     Kit::MouseEvent toLocal(const Kit::MouseEvent& event) const { return event.movedBy(-getBounds().topLeft()); }
     Kit::MouseResult releasePressedKey(const Kit::MouseEvent& local);
+    /// For when the mouse's own release will not reach the key, whose note would hang.
+    void cancelPress();
 
     int firstNote = 0;
     int keyCount = 0;

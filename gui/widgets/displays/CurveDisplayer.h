@@ -30,7 +30,7 @@ struct CurveStyle {
     Kit::Color playHeadColor = Kit::kTransparent;
     double gridLineWidth = 1;
     /// The number of divisions along each axis.
-    Kit::Point gridSize;
+    Kit::Point gridSize{};
     Kit::Color gridColor = Kit::kTransparent;
     bool drawGridFrame = false;
     /// False snaps every point to a whole pixel.
