@@ -2,6 +2,7 @@
 
 #include "engine/effects/EngineEffects.h"
 #include "engine/effects/containers/ParallelEffectChain.h"
+#include "engine/modulators/Modulators.h"
 #include "engine/modules/adapter/MvnT7Effect.h"
 
 namespace Mvn {
@@ -9,6 +10,7 @@ namespace Mvn {
 void registerModuleTypes(PluginFactory& factory) {
     registerEngineEffects(factory);
     registerLibraryEffects(factory);
+    registerModulators(factory);
 }
 
 void registerScriptBaseClasses(mvnbind::Context& context) {
