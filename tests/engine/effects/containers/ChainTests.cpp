@@ -1,0 +1,329 @@
+#include "engine/base/json/Parser.h"
+#include "engine/effects/EngineEffects.h"
+#include "engine/effects/containers/EffectsBus.h"
+#include "engine/modules/layers/MvnLayer.h"
+#include "engine/modules/script/ModuleScripts.h"
+#include "tests/support/modules/InstrumentRig.h"
+#include "tests/support/modules/ModuleRig.h"
+#include "tests/support/modules/TestModules.h"
+#include "tests/support/script/Scripts.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+namespace {
+
+using namespace Testing;
+using Chain = Mvn::ParallelEffectChain;
+using Mvn::MvnPlugin;
+using testing::ElementsAre;
+
+constexpr float kParallel = 0.0f;
+constexpr float kSideBySide = 1.0f / 3.0f;
+constexpr float kLoopInSeries = 2.0f / 3.0f;
+constexpr float kSerial = 1.0f;
+
+/// An analyser that writes rubbish, counts what it hears, and wants to be cleared when the transport stops.
+class Listener final : public Mvn::MvnEffect {
+public:
+    using MvnEffect::MvnEffect;
+
+    bool shouldClearOnTransportStop() const override { return true; }
+
+    int framesHeard = 0;
+
+private:
+    struct Voice final : Mvn::VoiceOf<Listener> {
+        using VoiceOf::VoiceOf;
+
+        void resetDsp() override { getModule().framesHeard = 0; }
+        void processWhenBypassed(float**, int, int count) override { getModule().framesHeard += count; }
+
+        bool process(float**, float** outputs, int offset, int count) override {
+            getModule().framesHeard += count;
+            std::fill_n(outputs[0] + offset, count, 9.0f);
+            return true;
+        }
+    };
+
+    std::unique_ptr<Fendrel::IVoiceManager> createVoiceManager() override { return makeVoices<Voice>(*this); }
+};
+
+void registerTypes(Mvn::PluginFactory& factory) {
+    static constexpr Mvn::MvnPluginInfo kListenerInfo{Mvn::ModuleKind::Effect, "@TestListener", "Listener", "", 0x1618};
+    Mvn::registerEngineEffects(factory);
+    registerTestModules(factory);
+    factory.registerType<Listener>(kListenerInfo);
+}
+
+/// The state of a gain effect that multiplies by `factor`, up to 1.
+std::string gain(const std::string& uid, float factor = 1.0f) {
+    return R"({"path": "@Gain", "uid": ")" + uid + R"(", "pluginSettings": {"centerGain": 0, "dryWetDezipperTime": 0},
+        "parameters": ["-", "-", "-", "-", "-", )" +
+           std::to_string(factor / 2.0f) + "]}";
+}
+
+/// The state of a modulator that halves a parameter.
+std::string halver(const std::string& uid, const std::string& target, int parameter = 5) {
+    return R"({"path": "@TestLevel", "uid": ")" + uid + R"(", "parameters": ["-", "-", "-", "-", "-", "-", "-", 0.5],
+        "links": [{"k": 1, "uid": ")" +
+           target + R"(", "p": )" + std::to_string(parameter) + "}]}";
+}
+
+const std::string kListener = R"({"path": "@TestListener", "uid": "listener"})";
+
+std::string content(const std::string& effects, const std::string& modulators = {}) {
+    return R"({"fxs": [)" + effects + R"(], "mods": [)" + modulators + "]}";
+}
+
+std::string nested(const std::string& uid, const std::string& effects) {
+    return R"({"path": "@ParallelChain", "uid": ")" + uid + "\", " + content(effects).substr(1);
+}
+
+ModuleRig makeChain(const std::string& state, std::vector<ParameterValue> parameters = {}, std::string settings = {}) {
+    return ModuleRig(registerTypes, "@ParallelChain",
+                     {.settings = settings, .parameters = parameters, .state = state, .uid = "chain"});
+}
+
+/// The steady output for an input of 0.5.
+float level(ModuleRig& rig) {
+    return rig.process(constant(512, 0.5f)).left.back();
+}
+
+MvnPlugin& find(ModuleRig& rig, std::string_view uid) {
+    return *rig.instrument.findModule(uid);
+}
+
+/// As the instrument does it.
+void removeFromParent(MvnPlugin& module) {
+    module.getParentModule()->pluginDeleted(module);
+    module.getPluginEvents().moduleRemoved.fire(module.getUid());
+    module.deletePlugin();
+}
+
+TEST(Chain, RoutesAsItsModeSays) {
+    const std::string unity = gain("a") + "," + gain("b");
+    const std::string uneven = gain("a", 0.5f) + "," + gain("b", 0.25f);
+    const struct {
+        std::string effects;
+        std::vector<ParameterValue> parameters;
+        Signal expected;
+    } cases[] = {
+        {unity, {{"Mode", kParallel}}, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {unity, {{"Mode", kSerial}}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {unity, {{"Mode", kSideBySide}}, {0.5f, 0.0f, 0.5f, 0.0f}},
+        {unity + "," + gain("c"), {{"Mode", kSideBySide}}, {0.0f, 0.0f}},
+        {gain("a"), {{"Mode", kLoopInSeries}, {"Dry/Wet", 0.25f}}, {0.375f, 0.375f}},
+        {uneven, {{"Mode", kSideBySide}, {"Feedback1", 0.5f}, {"Feedback2", 0.5f}, {"FX Mix", 1.0f}}, {0.125f, 0.125f}},
+        {uneven, {{"Mode", kLoopInSeries}, {"Feedback1", 0.5f}, {"Feedback2", 0.5f}, {"FX Mix", 1.0f}}, {0.0625f}},
+        // The first effect hears the second, which hears itself.
+        {uneven,
+         {{"Mode", kSideBySide}, {"Feedback1 Mix", 1.0f}, {"Feedback2 Mix", 0.0f}, {"FX Mix", 0.0f}},
+         {0.25f, 0.1875f, 0.203125f}},
+        // What is fed back is limited, and the output is not.
+        {unity, {{"Mode", kSideBySide}, {"Feedback1", 1.0f}, {"FX Mix", 0.0f}}, {0.5f, 1.0f, 1.5f, 1.5f}},
+        {gain("a", 0.5f) + "," + kListener + "," + gain("b", 0.5f), {{"Mode", kSerial}}, {0.125f}},
+        {gain("a", 0.5f) + "," + kListener, {{"Mode", kParallel}}, {0.25f}},
+        {kListener, {}, {0.5f}},
+        {"", {{"Mode", kSideBySide}}, {0.5f}},
+        {"", {{"Silent Out", 1.0f}}, {0.0f}},
+        {nested("inner", unity) + "," + gain("c", 0.25f), {{"Mode", kSerial}}, {0.25f}},
+    };
+    for (const auto& each : cases) {
+        for (const bool inPlace : {true, false}) {
+            auto rig = makeChain(content(each.effects), each.parameters);
+            rig.host.inPlace = inPlace;
+            rig.host.blockFrames = 3;
+            const StereoSignal out = rig.process(constant(each.expected.size(), 0.5f));
+            EXPECT_LT(largestDifference(out.left, each.expected), 1e-6f) << "case " << &each - cases;
+            EXPECT_EQ(out.right, out.left);
+        }
+    }
+}
+
+TEST(Chain, SilentOutLeavesTheOutputOrMutesItWhileTheEffectsRunOn) {
+    auto rig = makeChain(content(gain("a", 0.5f) + "," + kListener), {{"Silent Out", 1.0f}});
+    EXPECT_EQ(level(rig), 0.5f);
+    rig.applySettings(R"({"silentMutesOutput": true})");
+    EXPECT_EQ(level(rig), 0.0f);
+    EXPECT_EQ(static_cast<Listener&>(find(rig, "listener")).framesHeard, 1024);
+}
+
+TEST(Chain, DryWetGlidesByItsSetting) {
+    auto rig = makeChain(content(gain("a", 0.0f)), {{"Dry/Wet", 0.0f}}, R"({"dryWetDezipperTime": 10})");
+    rig.set("Dry/Wet", 1.0f);
+    const Signal out = rig.process(constant(1024, 1.0f)).left;
+    EXPECT_NEAR(out[239], std::exp(-3.14159f), 1e-4f);
+    EXPECT_EQ(out.back(), 0.0f);
+}
+
+TEST(Chain, BypassFadesBySquaresAndAnalysersKeepListening) {
+    auto rig = makeChain(content(gain("a", 0.0f) + "," + kListener));
+    rig.set("Bypass", 0.0f);
+    const Signal out = rig.process(constant(9600, 1.0f)).left;
+    EXPECT_NEAR(out[4799], 0.75f, 1e-3f);
+    EXPECT_TRUE(rig->isBypassed());
+    rig.processSilence(100);
+    auto& listener = static_cast<Listener&>(find(rig, "listener"));
+    EXPECT_EQ(listener.framesHeard, 9700);
+
+    // A reset in the middle of a fade ends it, and the bypass holds.
+    rig.set("Bypass", 1.0f);
+    rig.processSilence(9600);
+    rig.set("Bypass", 0.0f);
+    rig.processSilence(100);
+    ASSERT_TRUE(rig->wantsTransport());
+    rig->transportStopped();
+    EXPECT_TRUE(rig->isBypassed());
+    EXPECT_EQ(listener.framesHeard, 0);
+}
+
+TEST(Chain, ModulesComeAndGoAtAnyDepth) {
+    auto rig = makeChain(content(nested("inner", gain("a", 0.5f))), {{"Mode", kSerial}});
+    MvnPlugin& inner = find(rig, "inner");
+    EXPECT_EQ(inner.addEffect("@Unknown", "a"), nullptr);
+    EXPECT_FLOAT_EQ(level(rig), 0.25f);
+
+    ASSERT_NE(find(rig, "a").duplicate(), nullptr);
+    EXPECT_FLOAT_EQ(level(rig), 0.5f);
+    inner.addEffect("@Gain", "a");
+    EXPECT_FLOAT_EQ(level(rig), 0.75f);
+    MvnPlugin* const copy = inner.duplicate();
+    EXPECT_FLOAT_EQ(level(rig), 0.75f * 1.5f);
+    removeFromParent(find(rig, "a"));
+    EXPECT_FLOAT_EQ(level(rig), 0.25f * 1.5f);
+    copy->setProcessingLevel(Mvn::kLateGlobalLevel);
+    EXPECT_FLOAT_EQ(level(rig), 0.25f * 1.5f);
+
+    rig->addModulator("@TestLevel", "mod");
+    MvnPlugin* const modulator = rig->addModulator("@TestLevel", "mod");
+    modulator->setParameter(TestModulator::kValue, 0.0f);
+    rig.link(*modulator, inner, "Dry/Wet");
+    EXPECT_FLOAT_EQ(level(rig), 0.75f);
+    EXPECT_EQ(rig.allocations(), 0u);
+}
+
+TEST(Chain, AnnouncesEveryModuleThatGoesWithIt) {
+    auto rig = makeChain(content(nested("inner", gain("a")), halver("mod", "a")));
+    std::vector<std::string> announced;
+    const auto subscription = rig->getPluginEvents().moduleRemoved.subscribe([&](const std::string& uid) {
+        EXPECT_NE(rig.instrument.findModule(uid), nullptr);
+        announced.push_back(uid);
+    });
+    rig.remove(rig.module());
+    EXPECT_THAT(announced, ElementsAre("chain", "inner", "a", "mod"));
+}
+
+TEST(Chain, AProgramGetsTheChainsUidsAndLeavesBypassAndOuterLinks) {
+    auto rig = makeChain(content(gain("old")), {}, R"({"preserveDryWetStatus": true})");
+    rig.link(rig.add("@TestLevel", {.parameters = {{"Value", 0.5f}}}), rig.module(), "Dry/Wet");
+    rig.set("Dry/Wet", 0.5f);
+
+    mvnjson::value program = mvnjson::parseOrNull(content(gain("a"), halver("mod", "a")));
+    program["parameters"] = mvnjson::array{1.0, 0.0, 0.0, 1.0};
+    ASSERT_TRUE(rig->setProgramState(program, false));
+    EXPECT_EQ(rig.instrument.findModule("old"), nullptr);
+    EXPECT_NE(rig.instrument.findModule("chain_a"), nullptr);
+    EXPECT_TRUE(rig.state().get("pluginSettings").getBool("preserveDryWetStatus"));
+    EXPECT_FLOAT_EQ(level(rig), 0.5f - 0.25f * 0.25f);
+
+    EXPECT_FALSE(rig->setProgramState(mvnjson::value("text"), false));
+    EXPECT_FLOAT_EQ(level(rig), 0.5f - 0.25f * 0.25f);
+
+    auto bypassed = makeChain(content(gain("old")), {{"Bypass", 0.0f}});
+    ASSERT_TRUE(bypassed->setProgramState(program, false));
+    EXPECT_TRUE(bypassed->isBypassed());
+    EXPECT_EQ(level(bypassed), 0.5f);
+}
+
+TEST(Chain, RunsForEachNoteOfALayerWithEveryLinkMadeOnce) {
+    ModuleRig rig(registerTypes);
+    const auto layer = Mvn::MvnLayer::create(rig.instrument, "layer");
+    layer->start();
+    layer->setState(mvnjson::parseOrNull(R"({"uid": "layer", "parameters": ["-", "-", "-", "-", 0.0], "mods": [)" +
+                                         halver("outer", "a") + R"(],
+            "oscs": [{"path": "@TestOsc", "uid": "osc", "pluginSettings": {"constant": true}}],
+            "fxs": [{"path": "@ParallelChain", "uid": "chain", "processingLevel": 0, )" +
+                                         content(gain("a"), halver("inner", "a")).substr(1) + "]}"));
+    layer->afterStateRestored(0);
+    layer->afterStateRestored(1);
+
+    float left = 0.0f;
+    float right = 0.0f;
+    float* outputs[] = {&left, &right};
+    rig.asAudioThread([&] {
+        layer->noteOn(0, 60, 100);
+        layer->noteOn(0, 64, 100);
+        layer->processBlock(nullptr, outputs, 0, 1);
+    });
+    EXPECT_FLOAT_EQ(left, 2.0f * 0.5f * 0.5f);
+    EXPECT_EQ(rig.allocations(), 0u);
+    layer->allNotesOff();
+    EXPECT_EQ(find(rig, "a").readVoiceManager()->getNumActiveVoices(), 0);
+    EXPECT_EQ(rig.instrument.getLinkPool().getNumInUse(), 0u);
+}
+
+TEST(Chain, ScriptsFindItsModulesByName) {
+    const auto context = mvnbind::Context::create();
+    auto rig = makeChain(content(gain("a"), halver("mod", "a")));
+    find(rig, "mod").setInstanceName("a");
+    Mvn::bindModuleScriptApi(*context);
+    Chain::bindScriptApi(*context);
+    context->setGlobal("chain", &rig.module());
+    expectScripts(*context, {{"chain.getModuleByName('a').numLinks", "undefined"},
+                             {"chain.getModuleByName('a').getParameter(5)", "0.5"},
+                             {"chain.getModuleByName('b')", "null"}});
+}
+
+TEST(ChainThreads, ALayerPlaysThroughEditsOfItsChains) {
+    InstrumentRig rig({.description = R"({"maxPolyphony": 4})", .registerTypes = registerTypes});
+    Mvn::MvnLayer& layer = rig.addSoundingLayer("layer");
+    const mvnjson::value program =
+        mvnjson::parseOrNull(content(nested("inner", gain("a")) + "," + gain("b"), halver("mod", "a")));
+
+    std::atomic<bool> finite = true;
+    {
+        const std::jthread audio([&](std::stop_token stop) {
+            for (int note = 0; !stop.stop_requested(); note = (note + 1) % 128) {
+                rig.noteOn(note);
+                finite = allFinite(rig.render(200).left) && finite;
+                rig.noteOff(note);
+            }
+        });
+        for (int round = 0; round < 60; ++round) {
+            MvnPlugin& chain = *layer.addEffect("@ParallelChain", "chain");
+            chain.setProcessingLevel(round % 3);
+            chain.setProgramState(program, false);
+            std::this_thread::yield();
+            rig->findModule("chain_mod")->setProcessingLevel(round % 2);
+            rig->findModule("chain_inner")->duplicate();
+            chain.setParameter(Chain::kMode, static_cast<float>(round % 4) / 3.0f);
+            chain.setParameter(Chain::kBypass, static_cast<float>(round % 2));
+            layer.setPolyphony(1 + round % 3);
+            rig->removeModule(chain.duplicate()->getUid());
+            rig->removeModule("chain_a");
+        }
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_EQ(rig.settledLevel(), 0.0f);
+    rig->removeModule("layer");
+    EXPECT_EQ(rig->getPluginRegistry().getValues().size(), 1u);
+}
+
+TEST(Bus, AddsItsInputThroughItsEffectsInSeries) {
+    ModuleRig rig(registerTypes, "@FxBus", {.level = 0, .state = content(gain("a", 0.5f) + "," + gain("b", 0.5f))});
+    EXPECT_EQ(rig->getProcessingLevel(), Mvn::kGlobalLevel);
+
+    float left[] = {0.5f, 0.5f};
+    float right[] = {0.5f, 0.5f};
+    float* buffers[] = {left, right};
+    rig->prepareBlock(buffers, buffers, 1, 1);
+    rig.as<Mvn::EffectsBus>().getInput().getChannel(0)[0] = 1.0f;
+    rig->processBlock(buffers, buffers, 1, 1);
+    EXPECT_THAT(left, ElementsAre(0.5f, 0.75f));
+    EXPECT_THAT(right, ElementsAre(0.5f, 0.5f));
+    EXPECT_THAT(rig.process(constant(4, 0.5f)).left, testing::Each(0.5f));
+}
+
+} // namespace
