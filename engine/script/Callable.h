@@ -63,6 +63,15 @@ using ParametersOf = std::remove_pointer_t<decltype(parametersOf(std::declval<Fu
 template <typename Self, typename... Args>
 Parameters<Args...> withoutSelf(Parameters<Self, Args...>*);
 
+/// A class whose members can run scripts that destroy the object offers `keepAlive`. Its result is held for the call.
+template <typename Self>
+auto holdDuringCall([[maybe_unused]] void* self) {
+    if constexpr (requires(Self* object) { object->keepAlive(); })
+        return static_cast<Self*>(self)->keepAlive();
+    else
+        return nullptr;
+}
+
 /// `Self` is the class of a method, or void for a plain function.
 template <typename Self, typename Function, typename List, typename Indices>
 struct Invoker;
@@ -81,6 +90,7 @@ struct Invoker<Self, Function, Parameters<Args...>, std::index_sequence<kIndices
     }
 
     static void invoke(const Callable& callable, Call& call) {
+        [[maybe_unused]] const auto held = holdDuringCall<Self>(call.self);
         if constexpr (std::is_void_v<decltype(apply(callable.stored<Function>(), call))>)
             apply(callable.stored<Function>(), call);
         else

@@ -64,7 +64,21 @@ std::unique_ptr<Context> Context::create() {
     return context->interpreter->duk() != nullptr ? std::move(context) : nullptr;
 }
 
-Context::~Context() = default;
+Context::~Context() {
+    // One by one, because the end of an attachment may run a script that asks for another.
+    while (!attachments.empty()) {
+        const Attachment last = std::move(attachments.back());
+        attachments.pop_back();
+    }
+}
+
+std::shared_ptr<void>& Context::findAttachment(const std::type_info& type) {
+    for (Attachment& attachment : attachments) {
+        if (*attachment.type == type)
+            return attachment.object;
+    }
+    return attachments.emplace_back(Attachment{&type, nullptr}).object;
+}
 
 Context::Evaluation Context::evaluate(std::string_view code) {
     duk_context* duk = interpreter->duk();
@@ -118,6 +132,12 @@ void Context::callScriptEvent(const ObjectRef& object, std::string_view name, Ar
 
 void Context::invalidate(const ObjectRef& object) {
     interpreter->objects().invalidate(object);
+}
+
+void Context::collectGarbage() {
+    // The first pass runs the finalizers, and the second frees their objects.
+    duk_gc(interpreter->duk(), 0);
+    duk_gc(interpreter->duk(), 0);
 }
 
 void Context::addFunction(const char* name, const detail::Callable& callable) {

@@ -78,13 +78,32 @@ public:
     /// Cuts the script object of `object` loose, if it has one: its members raise an error from now on.
     void invalidate(const ObjectRef& object);
 
+    /// Frees what scripts can no longer reach, also what only a finalizer was keeping.
+    void collectGarbage();
+
+    /// This context's one `T`, made on first use: a home for native objects that scripts make. It ends just before the
+    /// interpreter does.
+    template <typename T>
+    T& getAttachment() {
+        std::shared_ptr<void>& attachment = findAttachment(typeid(T));
+        if (!attachment)
+            attachment = std::make_shared<T>();
+        return *static_cast<T*>(attachment.get());
+    }
+
 private:
     template <typename T>
     friend class Class;
     using Upcast = void* (*)(void*);
 
+    struct Attachment {
+        const std::type_info* type = nullptr;
+        std::shared_ptr<void> object;
+    };
+
     Context() = default;
 
+    std::shared_ptr<void>& findAttachment(const std::type_info& type);
     detail::Argument callForResult(const ObjectRef& object, std::string_view name, Arguments arguments,
                                    const detail::Parameter* resultType);
 
@@ -97,6 +116,7 @@ private:
                      const detail::Callable& setter);
 
     std::unique_ptr<detail::Interpreter> interpreter;
+    std::vector<Attachment> attachments;
 };
 
 } // namespace mvnbind

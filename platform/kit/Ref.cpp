@@ -8,6 +8,7 @@ void Counted::release() {
     // A destructor may hand the object to code that takes and drops a reference; that must not delete it again.
     constexpr int kDying = 1 << 30;
     references = kDying;
+    aboutToBeDeleted();
     delete this;
 }
 

@@ -19,6 +19,10 @@ public:
     void release();
     int getReferenceCount() const { return references; }
 
+protected:
+    /// The last reference is gone, and the object is still whole. A reference taken here does not save it.
+    virtual void aboutToBeDeleted() {}
+
 private:
     int references = 1;
 };
