@@ -66,7 +66,7 @@ Parameters<Args...> withoutSelf(Parameters<Self, Args...>*);
 /// A class whose members can run scripts that destroy the object offers `keepAlive`. Its result is held for the call.
 template <typename Self>
 auto holdDuringCall([[maybe_unused]] void* self) {
-    if constexpr (requires(Self* object) { object->keepAlive(); })
+    if constexpr (requires(Self * object) { object->keepAlive(); })
         return static_cast<Self*>(self)->keepAlive();
     else
         return nullptr;

@@ -17,24 +17,30 @@ void VstEditorFrame::setBounds(const Kit::Rect& newBounds) {
 
 bool VstEditorFrame::setModalView(Kit::Ref<Kit::View> view) {
     const Kit::Ref<Kit::View> self(this);
-    if (view) {
-        if (view->getParent() || view == this)
-            return false;
-        std::erase(modalStack, view);
-        modalStack.push_back(view);
-    } else {
-        if (modalStack.empty())
-            return true;
-        const Kit::Ref<Kit::View> top = modalStack.back();
-        modalStack.pop_back();
-        removeView(*top);
+    if (!view) {
+        if (!modalStack.empty())
+            removeView(*modalStack.back());
+        return true;
     }
+    if (view->getParent() || view == this)
+        return false;
+    std::erase(modalStack, view);
+    modalStack.push_back(view);
+    return showTopModalView();
+}
 
-    if (!modalStack.empty())
-        return showTopModalView();
-    removeView(*obscurer);
-    refreshHover();
-    return true;
+bool VstEditorFrame::removeView(Kit::View& view) {
+    const Kit::Ref<Kit::View> self(this);
+    const Kit::Ref<Kit::View> leaving(&view);
+    const bool wasModal = std::erase(modalStack, leaving) > 0;
+    const bool wasChild = StrategyContainer::removeView(view);
+    if (wasModal && !modalStack.empty()) {
+        showTopModalView();
+    } else if (wasModal) {
+        StrategyContainer::removeView(*obscurer);
+        refreshHover();
+    }
+    return wasChild;
 }
 
 bool VstEditorFrame::showTopModalView() {

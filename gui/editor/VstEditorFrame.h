@@ -24,6 +24,8 @@ public:
     /// Shows a view in the middle, on top of any modal views before it; refuses one that is in a container already.
     /// Null removes the top one.
     bool setModalView(Kit::Ref<Kit::View> view) override;
+    /// A modal view that is removed leaves the stack, wherever it stands in it.
+    bool removeView(Kit::View& view) override;
     bool hasModalViews() const { return !modalStack.empty(); }
 
 private:

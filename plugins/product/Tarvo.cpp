@@ -1,6 +1,9 @@
 #include "plugins/product/Tarvo.h"
 
 #include "dsp/maths/Clamp.h"
+#include "gui/editor/front-end/EngineEditor.h"
+#include "gui/panels/PanelScriptApi.h"
+#include "platform/kit/system/MessageWindow.h"
 #include "plugins/product/ModuleTypes.h"
 
 namespace Mvn {
@@ -38,10 +41,21 @@ void bindScriptClasses(mvnbind::Context& context) {
     registerScriptBaseClasses(context);
 }
 
+void bindAllScriptClasses(mvnbind::Context& context) {
+    bindScriptClasses(context);
+    Fendrel::bindPanelScriptApi(context);
+}
+
+std::unique_ptr<Fendrel::IPluginEditor> createEditor(EngineVst& engine) {
+    return std::make_unique<EngineEditor>(engine);
+}
+
 } // namespace
 
 ProductParts Tarvo::getParts() {
-    return {.registerModuleTypes = registerModuleTypes, .bindScriptClasses = bindScriptClasses};
+    return {.registerModuleTypes = registerModuleTypes,
+            .bindScriptClasses = bindAllScriptClasses,
+            .createEditor = createEditor};
 }
 
 Tarvo* Tarvo::create(audioMasterCallback host, const std::string& contentFolder, const ProductParts& productParts) {
@@ -60,6 +74,7 @@ void Tarvo::getParameterDisplay(std::int32_t index, char* text) {
 }
 
 AudioEffect* createEffectInstance(audioMasterCallback host) {
+    Kit::installMessageWindow();
     return Tarvo::create(host, builtInContentFolder());
 }
 

@@ -1,0 +1,102 @@
+#include "tests/support/editor/ScriptedEditor.h"
+
+namespace {
+
+using namespace Testing;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+constexpr const char* kGone = "Error: Invalid native object for 'this'";
+
+struct ItemLifetime : testing::Test, ScriptedEditor {
+    ItemLifetime() {
+        content.write("scripts/mourn.js", R"(function mourn(item) {
+            item.wantDeleteNotifications = true;
+            item.whenDeleted = function () { log(this, this.width); throw new Error('dropped'); };
+            return item;
+        })");
+    }
+};
+
+TEST_F(ItemLifetime, EndsOnceForEveryOwnedItemWhenTheEditorCloses) {
+    open(R"(var p = mourn(add(new Panel('p'), 0, 0, 80, 80)), k = mourn(add(new Knob('k', 1), 0, 0, 20, 20, p));
+            var unattached = mourn(new Panel('unattached')); window.registerView(unattached);
+            mourn(add(new Knob('inner', 1), 0, 0, 7, 7, unattached));
+            var unowned = mourn(new Panel('unowned')), lodger = mourn(new Knob('lodger', 1));
+            window.registerView(lodger); unowned.addView(lodger);
+            var former = window;)");
+    for (int round = 0; round < 3; ++round) {
+        closeEditor();
+        EXPECT_THAT(takeLog(), UnorderedElementsAre("p 80", "k 20", "unattached 0", "inner 7", "lodger 1"));
+        expectScripts({{"window", "null"}, {"k.x", kGone}, {"former.x", kGone}, {"unowned.className", "unowned"}});
+        openEditor();
+    }
+    host.reset();
+    EXPECT_EQ(takeLog().size(), 5u);
+    EXPECT_THAT(boxes.lines(), IsEmpty());
+}
+
+TEST_F(ItemLifetime, SurvivesHandlersThatDestroyTheirItemOrItsParent) {
+    open("");
+    const char* const events[] = {"whenAttached", "whenRemoved", "whenClick",     "whenDrag",
+                                  "whenRelease",  "whenChanged", "whenAutomated", "whenSecondaryArcEndChanged"};
+    const char* const deeds[] = {"this.destroy()", "p.destroy()", "p.removeView(this)", "p.removeAll()",
+                                 "window.removeView(p)"};
+    for (const std::string item : {"new Knob('it', 1)", "new Panel('it')"}) {
+        for (const std::string event : events) {
+            for (const std::string deed : deeds) {
+                SCOPED_TRACE(item + ' ' + event + ' ' + deed);
+                evaluate("var p = add(new Panel('p'), 0, 0, 90, 90), it = mourn(" + item + "); it." + event +
+                         " = function () { " + deed + " }; add(it, 0, 0, 50, 50, p); it.vstParameter = 1;" +
+                         "it.wantAutomationNotifications = true; it.secondaryArcEnd = 1;");
+                ui.drag({10, 30}, {10, 10});
+                evaluate("window.refreshControls(); p.destroy()");
+                EXPECT_EQ(takeLog().size(), 1u);
+                EXPECT_EQ(evaluate("it.x"), kGone);
+            }
+        }
+    }
+}
+
+TEST_F(ItemLifetime, DyingItemsCannotComeBack) {
+    open(R"(function phoenix() {
+                var item = add(new Panel('phoenix'));
+                item.wantDeleteNotifications = true;
+                item.whenDeleted = function () {
+                    log('deleted'); window.addView(this); this.setModal(); this.addTimer(1); this.startDrag();
+                    this.destroy(); phoenix();
+                };
+                return item;
+            })");
+    EXPECT_EQ(evaluate("var first = phoenix(); first.destroy(); first.x"), kGone);
+    EXPECT_EQ(evaluate("window.getControls('phoenix').length"), "1");
+    time.run(5);
+    closeEditor();
+    EXPECT_THAT(takeLog(), ElementsAre("deleted", "deleted"));
+}
+
+TEST_F(ItemLifetime, TheTreeStaysATree) {
+    open("var a = add(new Panel('a')), b = new Panel('b'), c = new Panel('c'); b.addView(c); b.addView(window);");
+    expectScripts({
+        {"b.addView(b); c.addView(b); b.getParent()", "null"},
+        {"window.addView(a); b.addView(a); a.getParent() === window", "true"},
+        {"b.destroy(); c.x", kGone},
+        {"for (var top = a;;) top = add(new Panel('deep'), 0, 0, 9, 9, top)", "Error: Panels are nested too deeply"},
+        {"for (var inner = new Panel('');;) { var outer = new Panel(''); outer.addView(inner); inner = outer; }",
+         "Error: Panels are nested too deeply"},
+        {"a.whenClick = function () { this.click(); }; a.click(); 'alive'", "alive"},
+    });
+    ui.paint();
+}
+
+TEST_F(ItemLifetime, TheEditorMayCloseInTheMiddleOfAGesture) {
+    open("mourn(add(new Knob('k', 1), 0, 0, 50, 50)).whenChanged = function () { closeNow(); this.x; };");
+    engine().getContext()->function("closeNow", [this] { closeEditor(); });
+    ui.press({10, 30});
+    ui.moveTo({10, 10});
+    EXPECT_THAT(takeLog(), ElementsAre("k 50"));
+    EXPECT_THAT(takeEdits(), ElementsAre("begin 1", "1=0.1", "end 1"));
+}
+
+} // namespace
