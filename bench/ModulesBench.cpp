@@ -10,12 +10,7 @@ using namespace Testing;
 
 constexpr int kBlockFrames = 512;
 
-void runInSeries(benchmark::State& state, const std::string& typeId, int numModules) {
-    ModuleRig rig(Mvn::registerModuleTypes, HostSetup{.blockFrames = kBlockFrames});
-    for (int i = 0; i < numModules; ++i)
-        rig.add(typeId);
-    rig.noteOn();
-
+void measure(benchmark::State& state, ModuleRig& rig) {
     const StereoSignal input{noise(kBlockFrames, 0.5f, 1), noise(kBlockFrames, 0.5f, 2)};
     StereoSignal block = input;
     for ([[maybe_unused]] auto iteration : state) {
@@ -28,6 +23,28 @@ void runInSeries(benchmark::State& state, const std::string& typeId, int numModu
     state.counters["percentOfCore"] = {kBlockFrames / rig.sampleRate() / 100.0,
                                        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert};
 }
+
+void runInSeries(benchmark::State& state, const std::string& typeId, int numModules) {
+    ModuleRig rig(Mvn::registerModuleTypes, HostSetup{.blockFrames = kBlockFrames});
+    for (int i = 0; i < numModules; ++i)
+        rig.add(typeId);
+    rig.noteOn();
+    measure(state, rig);
+}
+
+/// Each LFO moves the speed of the next, and the last one a gain.
+void runLinkedLfos(benchmark::State& state) {
+    constexpr int kNumLfos = 64;
+    ModuleRig rig(Mvn::registerModuleTypes, HostSetup{.blockFrames = kBlockFrames});
+    Mvn::MvnPlugin* target = &rig.add("@Gain");
+    for (int i = 0; i < kNumLfos; ++i) {
+        Mvn::MvnPlugin& lfo = rig.add("lLFO");
+        rig.link(lfo, *target, i == 0 ? "Gain" : "Speed");
+        target = &lfo;
+    }
+    measure(state, rig);
+}
+BENCHMARK(runLinkedLfos)->Name("lLFO/linked:64")->Unit(benchmark::kMicrosecond);
 
 void addBenchmark(const std::string& name, const std::string& typeId, int numModules) {
     benchmark::RegisterBenchmark(name.c_str(), runInSeries, typeId, numModules)->Unit(benchmark::kMicrosecond);

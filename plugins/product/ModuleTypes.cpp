@@ -3,6 +3,7 @@
 #include "engine/effects/EngineEffects.h"
 #include "engine/effects/containers/ParallelEffectChain.h"
 #include "engine/modulators/Modulators.h"
+#include "engine/modulators/free-draw/MvnFreedrawCurve.h"
 #include "engine/modules/adapter/MvnT7Effect.h"
 
 namespace Mvn {
@@ -14,6 +15,7 @@ void registerModuleTypes(PluginFactory& factory) {
 }
 
 void registerScriptBaseClasses(mvnbind::Context& context) {
+    MvnFreedrawCurve::bindScriptApi(context);
     ParallelEffectChain::bindScriptApi(context);
 }
 

@@ -242,6 +242,8 @@ TEST_P(ModuleSweep, KeepsItsState) {
     auto original = makeRig({.settings = "{}"});
     std::mt19937 random(5);
     setAtRandom(original, original.module(), random);
+    if (typeId() == "lFreeDrawStepper")
+        original.set("Record", 0.0f); // A load ends a recording.
     original->setStash("kept");
     const std::string saved = original.state().serialize();
 

@@ -100,6 +100,9 @@ protected:
     /// `rebuilt` has new voices, and perhaps another processing level.
     virtual void updateLinks(MvnPlugin& rebuilt);
 
+    /// The voice that `getModulatorOutput` asks. Valid while the voice manager is being read.
+    ModulatorVoice* getFirstVoice() const { return firstVoice; }
+
     /// Kept in the state for the editor.
     int selectedOutput = 0;
 
