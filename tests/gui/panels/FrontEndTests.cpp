@@ -62,6 +62,16 @@ TEST_F(FrontEnd, LoadsOnlyTheSkinFilesForThisSystem) {
     EXPECT_EQ(evaluate("['a', 'b', 'c', 'd'].map(function (key) { return p.getProperty(key); })"), ",Mac,,");
 }
 
+TEST_F(FrontEnd, LetsLaterContentReplaceSkinKeys) {
+    writeFolder(folder, "ui", {{"user.properties", "p.a = user\np.b = user"}});
+    writeFolder(folder, "extra", {{"ui/extra.properties", "p.c = extra"}});
+    open("var p = add(new Panel('p'));", "p.b = main\np.c = main");
+    closeEditor();
+    engine().getProject()->addExpansion(std::string(folder.path()) + "/extra", {});
+    openEditor();
+    EXPECT_EQ(evaluate("[p.getProperty('a'), p.getProperty('b'), p.getProperty('c')]"), "user,main,extra");
+}
+
 TEST_F(FrontEnd, GrowsWithTheWindow) {
     open("", "p.backgroundColor = #FF0000");
     evaluate("window.width = 600; add(new Panel('p'), 500, 0, 50, 50)");

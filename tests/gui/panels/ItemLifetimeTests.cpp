@@ -26,7 +26,7 @@ TEST_F(ItemLifetime, EndsOnceForEveryOwnedItemWhenTheEditorCloses) {
             var unowned = mourn(new Panel('unowned')), lodger = mourn(new Knob('lodger', 1));
             window.registerView(lodger); unowned.addView(lodger);
             var former = window;)");
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 100; ++round) {
         closeEditor();
         EXPECT_THAT(takeLog(), UnorderedElementsAre("p 80", "k 20", "unattached 0", "inner 7", "lodger 1"));
         expectScripts({{"window", "null"}, {"k.x", kGone}, {"former.x", kGone}, {"unowned.className", "unowned"}});
