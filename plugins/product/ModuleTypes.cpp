@@ -2,6 +2,7 @@
 
 #include "engine/effects/EngineEffects.h"
 #include "engine/effects/containers/ParallelEffectChain.h"
+#include "engine/filters/Filters.h"
 #include "engine/modulators/Modulators.h"
 #include "engine/modulators/free-draw/MvnFreedrawCurve.h"
 #include "engine/modules/adapter/MvnT7Effect.h"
@@ -10,6 +11,7 @@ namespace Mvn {
 
 void registerModuleTypes(PluginFactory& factory) {
     registerEngineEffects(factory);
+    registerFilters(factory);
     registerLibraryEffects(factory);
     registerModulators(factory);
 }
