@@ -66,7 +66,7 @@ public:
     const MvnPluginInfo& getPluginInfo() const { return info; }
     std::string getTypeId() const override { return std::string(info.typeId); }
     std::string getDisplayName() const override { return std::string(info.displayName); }
-    bool receivesMidi() const { return info.has(ModuleFlag::ReceivesMidi); }
+    virtual bool receivesMidi() const { return info.has(ModuleFlag::ReceivesMidi); }
     virtual bool wantsTransport() const { return info.has(ModuleFlag::WantsTransport); }
     virtual bool processesWhenBypassed() const { return info.has(ModuleFlag::ProcessesWhenBypassed); }
     virtual bool acceptsFeedbackPlugin() const { return info.has(ModuleFlag::AcceptsFeedbackPlugin); }

@@ -124,6 +124,7 @@ void MvnModulator::recreateLinks(const Fendrel::ModulationLinksModel& wanted) {
         if (getNumLinks() > countBefore)
             copyAttributes(*entry, *links.getLinks().back());
     }
+    linksChanged(); // Once more, now that the last link has its attributes too.
 }
 
 bool MvnModulator::suitsPerVoiceSource(const Link& link) const {
