@@ -3,6 +3,7 @@
 #include "engine/filters/basic/MvnButterFilter.h"
 #include "engine/filters/basic/MvnSvf.h"
 #include "engine/filters/basic/OneZeroLowpassEffect.h"
+#include "engine/filters/quarl/MvnQuarlFilter.h"
 #include "engine/modules/registry/PluginFactory.h"
 
 namespace Mvn {
@@ -13,6 +14,11 @@ void registerFilters(PluginFactory& factory) {
     factory.registerType<MvnButterFilter::ButterFilter24>("@TRF");
     factory.registerType<Filter::MvnSvf12>("@SVF");
     factory.registerType<Filter::MvnSvf24>("@SVF2");
+    factory.registerType<Filter::MvnQuarlDiodeFilter>("@QRLFDiode");
+    factory.registerType<Filter::MvnQuarlKorg35Filter>("@QRLFKorg35");
+    factory.registerType<Filter::MvnQuarlMoogFilter>("@QRLFMoog");
+    factory.registerType<Filter::MvnQuarlSVFFilter>("@QRLFSVF");
+    factory.registerType<Filter::MvnQuarlVa1Filter>("@QRLFVA1");
 }
 
 } // namespace Mvn

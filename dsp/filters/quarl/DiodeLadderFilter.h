@@ -1,0 +1,83 @@
+// A diode ladder: four one-poles that load one another, inside a resonance loop. It belongs to one thread.
+#pragma once
+
+#include "dsp/filters/quarl/Kit.h"
+
+#include <array>
+
+namespace Quarl {
+
+class DiodeLadderFilter : public LadderOutputs {
+public:
+    /// How much of the low end that resonance takes away is made up for, from 0 to 1.
+    float bassComp = 0.0f;
+
+    void updateCoefficients(const Tuning& tuning) {
+        const float g = tuning.integratorGain();
+        k = (tuning.resonance - 1.0f) * (17.0f / 9.0f);
+        alpha = g / (1.0f + g);
+
+        // Each stage's gain depends on the load of the next, so they are worked out from the last one backwards.
+        float nextGain = 0.0f;
+        float gainToOutput = 1.0f;
+        for (int index = kNumStages - 1; index >= 0; --index) {
+            DiodeStage& stage = stages[index];
+            const float inputGain = kInputGains[index] * g;
+            stage.beta = 1.0f / (1.0f + g - inputGain * nextGain);
+            const float gain = inputGain * stage.beta;
+            stage.gamma = 1.0f + gain * nextGain;
+            stage.epsilon = nextGain;
+            stage.feedbackWeight = gainToOutput;
+            gainToOutput *= gain;
+            nextGain = gain;
+        }
+        inputScale = 1.0f / (1.0f + k * gainToOutput);
+    }
+
+    template <int Output>
+    Stereo process(Stereo input) {
+        std::array<Stereo, kNumStages + 1> feedback{}; // Nothing loads the last stage.
+        Stereo sigma;
+#pragma GCC unroll 4
+        for (int index = 0; index < kNumStages; ++index) {
+            feedback[index] = stages[index].beta * stages[index].pole.state;
+            sigma += stages[index].feedbackWeight * feedback[index];
+        }
+
+        Stereo signal = ((1.0f + k * bassComp) * input - k * sigma) * inputScale;
+        Stereo heard;
+#pragma GCC unroll 4
+        for (int index = 0; index < kNumStages; ++index) {
+            DiodeStage& stage = stages[index];
+            const Stereo loaded = stage.gamma * signal + (feedback[index + 1] + stage.epsilon * feedback[index]);
+            const Stereo lowpass = stage.pole.lowpass(kInputGains[index] * loaded, alpha);
+            signal = isAnalogMatched(Output) ? analogMatched(loaded, lowpass, alpha) : lowpass;
+            if (index == stageOf(Output)) {
+                heard = signal;
+            }
+        }
+        return heard;
+    }
+
+private:
+    struct DiodeStage {
+        OnePoleStage pole;
+        /// From the state to the stage's feedback output.
+        float beta = 0.0f;
+        /// The gains of the previous stage's output, and of this stage's own feedback output, at its input.
+        float gamma = 1.0f;
+        float epsilon = 0.0f;
+        /// The share of the feedback output in the resonance loop.
+        float feedbackWeight = 1.0f;
+    };
+
+    static constexpr float kInputGains[kNumStages] = {1.0f, 0.5f, 0.5f, 0.5f};
+
+    std::array<DiodeStage, kNumStages> stages{};
+    float alpha = 0.0f;
+    /// The resonance feedback, from 0 to 17.
+    float k = 0.0f;
+    float inputScale = 1.0f;
+};
+
+} // namespace Quarl

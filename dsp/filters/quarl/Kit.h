@@ -1,0 +1,71 @@
+// What the zero-delay filters of the Quarl kit share. Each filter belongs to one thread, and has:
+//
+//     kOutputNames                 what it can put out
+//     highestCutoffRatio(output)   only if some outputs are not stable up to half the sample rate
+//     updateCoefficients(tuning)
+//     process<Output>(input)       one frame; every stage runs, whichever is heard
+//
+// None has a denormal guard: they count on the flush-to-zero mode of the audio thread.
+#pragma once
+
+#include "dsp/maths/Shapers.h"
+#include "dsp/maths/Units.h"
+
+namespace Quarl {
+
+using Fendrel::Dsp::kMaxCutoffRatio;
+using Fendrel::Dsp::Stereo;
+
+struct Tuning {
+    /// A share of the sample rate.
+    float cutoffRatio = 0.0f;
+    /// From 1 to 10. Each filter spreads it over a range of its own.
+    float resonance = 1.0f;
+
+    /// The pre-warped gain of a trapezoidal integrator.
+    float integratorGain() const { return static_cast<float>(std::tan(std::numbers::pi * cutoffRatio)); }
+
+    bool operator==(const Tuning&) const = default;
+};
+
+/// A trapezoidal one-pole. Its `alpha` is g / (1 + g) for the integrator gain g.
+struct OnePoleStage {
+    /// Far above any ordinary level.
+    static constexpr float kStateLimit = 100.0f;
+
+    Stereo state;
+
+    Stereo lowpass(Stereo input, float alpha) {
+        const Stereo change = (input - state) * alpha;
+        const Stereo output = change + state;
+        state = output + change;
+        return output;
+    }
+
+    /// For a loop that full resonance leaves without damping, so that a tone at the cutoff would build up for ever.
+    Stereo boundedLowpass(Stereo input, float alpha) {
+        const Stereo output = lowpass(input, alpha);
+        state = Fendrel::Dsp::hardClip(state, kStateLimit);
+        return output;
+    }
+};
+
+/// The "ANM" form of a stage's low-pass output. Like an analogue filter's, it does not vanish at half the sample rate.
+inline Stereo analogMatched(Stereo input, Stereo lowpass, float alpha) {
+    return Fendrel::Dsp::blend(lowpass, input, alpha);
+}
+
+/// The outputs of a four-stage ladder: each stage of the plain chain, then of the chain that passes on the ANM forms.
+struct LadderOutputs {
+    static constexpr int kNumStages = 4;
+    static constexpr const char* kOutputNames[] = {"LPF1",     "LPF2",     "LPF3",     "LPF4",
+                                                   "ANM_LPF1", "ANM_LPF2", "ANM_LPF3", "ANM_LPF4"};
+
+    static constexpr bool isAnalogMatched(int output) { return output >= kNumStages; }
+    static constexpr int stageOf(int output) { return output % kNumStages; }
+
+    /// The loop is solved for the plain chain. Further up, high resonance makes the other one run away.
+    static constexpr float highestCutoffRatio(int output) { return isAnalogMatched(output) ? 0.27f : kMaxCutoffRatio; }
+};
+
+} // namespace Quarl

@@ -1,0 +1,67 @@
+// Two resonant Sallen-Key filters side by side, a low-pass and a high-pass. It belongs to one thread.
+#pragma once
+
+#include "dsp/filters/quarl/Kit.h"
+
+namespace Quarl {
+
+class Korg35Filter {
+public:
+    enum : int { kLowPass, kHighPass, kAnalogMatchedLowPass };
+    static constexpr const char* kOutputNames[] = {"LPF2", "HPF2", "ANM_LPF2"};
+
+    void updateCoefficients(const Tuning& tuning) {
+        const float g = tuning.integratorGain();
+        k = (tuning.resonance - 1.0f) * 0.14366667f + 0.707f;
+        alpha = g / (1.0f + g);
+        alpha0 = 1.0f / (alpha * k * alpha + (1.0f - alpha * k));
+        lowpassPath.forwardBeta = (1.0f - alpha) * k / (1.0f + g);
+        lowpassPath.returnBeta = -1.0f / (1.0f + g);
+        highpassPath.forwardBeta = -alpha / (1.0f + g);
+        highpassPath.returnBeta = 1.0f / (1.0f + g);
+    }
+
+    /// The outputs are taken before the loop gain, so their level does not rise with it.
+    template <int Output>
+    Stereo process(Stereo input) {
+        const Stereo softened = analogMatched(input, lowpassPath.entry.boundedLowpass(input, alpha), alpha);
+        const Stereo loopInput = (softened + lowpassPath.feedback()) * alpha0;
+        const Stereo lowpass = lowpassPath.forward.boundedLowpass(loopInput, alpha);
+        lowpassPath.returning.boundedLowpass(k * lowpass, alpha);
+
+        const Stereo thinned = input - highpassPath.entry.boundedLowpass(input, alpha);
+        const Stereo highpass = (thinned + highpassPath.feedback()) * alpha0;
+        const Stereo driven = k * highpass;
+        highpassPath.returning.boundedLowpass(driven - highpassPath.forward.boundedLowpass(driven, alpha), alpha);
+
+        if constexpr (Output == kLowPass) {
+            return lowpass;
+        } else if constexpr (Output == kHighPass) {
+            return highpass;
+        } else {
+            return analogMatched(loopInput, lowpass, alpha);
+        }
+    }
+
+private:
+    /// One stage before the resonance loop, and two in it that reach its input through their states.
+    struct Path {
+        OnePoleStage entry;
+        OnePoleStage forward;
+        OnePoleStage returning;
+        float forwardBeta = 0.0f;
+        float returnBeta = 0.0f;
+
+        Stereo feedback() const { return forwardBeta * forward.state + returnBeta * returning.state; }
+    };
+
+    Path lowpassPath;
+    Path highpassPath;
+    float alpha = 0.0f;
+    /// The loop gain, from 0.707 to 2.
+    float k = 1.0f;
+    /// Solves the loop without a delay.
+    float alpha0 = 1.0f;
+};
+
+} // namespace Quarl

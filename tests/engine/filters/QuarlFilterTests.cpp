@@ -1,0 +1,129 @@
+#include "tests/engine/filters/FilterRig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Testing;
+
+float outputValue(int index, int numOutputs) {
+    return static_cast<float>(index) / static_cast<float>(numOutputs - 1);
+}
+
+// The samples were worked out from the circuits' equations, in double precision.
+TEST(QuarlFilters, PlayTheImpulseResponseOfEachOutput) {
+    const struct {
+        const char* id;
+        float output;
+        const char* text;
+        /// "Bass Comp" or "SEM".
+        float extra;
+        float frame0, frame3, frame20;
+    } cases[] = {
+        {"@QRLFDiode", 0.0f, "LPF1", 0.5f, 0.9209f, 0.81875f, -0.058607f},
+        {"@QRLFDiode", outputValue(1, 8), "LPF2", 0.5f, 0.080233f, 0.46009f, -0.17317f},
+        {"@QRLFDiode", outputValue(2, 8), "LPF3", 0.5f, 0.0069899f, 0.13463f, -0.11101f},
+        {"@QRLFDiode", outputValue(3, 8), "LPF4", 0.5f, 0.0006044f, 0.027427f, -0.041315f},
+        {"@QRLFDiode", outputValue(4, 8), "ANM_LPF1", 0.5f, 1.6825f, 0.50439f, 0.31938f},
+        {"@QRLFDiode", 1.0f, "ANM_LPF4", 0.5f, 0.024951f, 0.11617f, -0.031609f},
+        {"@QRLFMoog", 0.0f, "LPF1", 0.5f, 0.34526f, 0.19303f, 0.087174f},
+        {"@QRLFMoog", outputValue(1, 8), "LPF2", 0.5f, 0.059707f, 0.28303f, 0.093304f},
+        {"@QRLFMoog", outputValue(2, 8), "LPF3", 0.5f, 0.010326f, 0.17548f, 0.049317f},
+        {"@QRLFMoog", outputValue(3, 8), "LPF4", 0.5f, 0.0017857f, 0.074727f, -0.007328f},
+        {"@QRLFMoog", outputValue(4, 8), "ANM_LPF1", 0.5f, 0.6308f, 0.074808f, -0.0008424f},
+        {"@QRLFMoog", 1.0f, "ANM_LPF4", 0.5f, 0.019898f, 0.13534f, 0.021257f},
+        {"@QRLFKorg35", 0.0f, "LPF2", 0.0f, 0.06776f, 0.26835f, 0.029944f},
+        {"@QRLFKorg35", 0.5f, "HPF2", 0.0f, 1.0256f, -0.25462f, -0.034804f},
+        {"@QRLFKorg35", 1.0f, "ANM_LPF2", 0.0f, 0.1238f, 0.26446f, 0.027583f},
+        {"@QRLFSVF", 0.0f, "LPF2", 0.5f, 0.041011f, 0.34307f, 0.21959f},
+        {"@QRLFSVF", 0.25f, "HPF2", 0.0f, 0.94369f, -0.35771f, -0.21364f},
+        {"@QRLFSVF", 0.5f, "BPF2", 0.0f, 0.19618f, 0.10832f, -0.09852f},
+        {"@QRLFSVF", 0.75f, "BSF2", 0.0f, 0.9847f, -0.014637f, 0.0059539f},
+        {"@QRLFSVF", 1.0f, "ANM_LPF2", 0.0f, 0.041011f, 0.35817f, 0.21514f},
+        {"@QRLFSVF", 0.0f, "LPF2", 1.0f, 0.04071f, 0.32416f, 0.18295f},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.id << ' ' << each.text);
+        auto rig = makeFilter(each.id);
+        rig.processSilence(10); // What follows reaches a running voice.
+        for (const auto& [id, value] :
+             {ParameterValue{"Cutoff", 0.8f}, {"Rez", 0.5f}, {7, each.extra}, {"Output", each.output}})
+            rig.set(id, value);
+
+        const Signal out = responseOf(rig, 1.0f, 21);
+        const Signal expected{each.frame0, each.frame3, each.frame20};
+        EXPECT_LT(largestDifference(Signal{out[0], out[3], out[20]}, expected), 1e-4f);
+        EXPECT_EQ(rig.text("Output", each.output), each.text);
+
+        Signal drawn(out.size());
+        rig.as<Mvn::MvnFilter>().computeImpulseResponse(drawn);
+        EXPECT_LT(largestDifference(drawn, out), 1e-6f);
+    }
+}
+
+TEST(QuarlFilters, HaveTheirLevelAtTheCutoffAtAnyRate) {
+    const struct {
+        const char* id;
+        float output;
+        double gainDb;
+    } cases[] = {
+        {"@QRLFMoog", outputValue(3, 8), -12.04},
+        {"@QRLFSVF", 0.0f, -3.01},
+        {"@QRLFVA1", 0.0f, -3.01},
+        {"@QRLFVA1", outputValue(1, 4), -3.01},
+        {"@QRLFVA1", outputValue(2, 4), 0.0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.id << ' ' << each.output);
+        auto rig = makeFilter(each.id, {.parameters = {{"Output", each.output}}});
+        EXPECT_NEAR(gainDbAt(rig, kMiddleNoteHz), each.gainDb, 0.02);
+        rig.setSampleRate(96000.0f);
+        EXPECT_NEAR(gainDbAt(rig, kMiddleNoteHz), each.gainDb, 0.02);
+    }
+}
+
+TEST(QuarlFilters, SettleAtTheirGainForAConstant) {
+    const auto settled = [](const char* id, std::vector<ParameterValue> parameters) {
+        return makeFilter(id, {.parameters = std::move(parameters)}).process(constant(20000, 1.0f)).left.back();
+    };
+    const ParameterValue lastStage{"Output", outputValue(3, 8)};
+    EXPECT_NEAR(settled("@QRLFMoog", {lastStage, {"Rez", 0.5f}}), 1.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(settled("@QRLFMoog", {lastStage, {"Rez", 0.5f}, {"Bass Comp", 1.0f}}), 1.0f, 1e-4f);
+    EXPECT_NEAR(settled("@QRLFDiode", {}), 3.88f, 0.01f);
+    EXPECT_NEAR(settled("@QRLFVA1", {{"Output", outputValue(1, 4)}}), 0.0f, 1e-4f);
+}
+
+TEST(QuarlOnePole, KeepsSomeTopEndInItsMatchedOutput) {
+    auto rig = makeFilter("@QRLFVA1", {.parameters = {{"Output", 1.0f}}});
+    const double g = std::tan(std::acos(-1.0) * kMiddleNoteHz / kFilterRate);
+    EXPECT_NEAR(gainDbAt(rig, kFilterRate / 2.0), decibels(g / (1.0 + g)), 0.02);
+}
+
+TEST(QuarlFilters, DoNotBuildUpForEverAtFullResonance) {
+    for (const char* id : {"@QRLFKorg35", "@QRLFMoog"}) {
+        auto rig = makeFilter(id, {.parameters = {{"Rez", 1.0f}}});
+        EXPECT_LT(peak(rig.process(sine(3 * 44100, kMiddleNoteHz, kFilterRate, 0.5f)).left), 200.0f) << id;
+    }
+}
+
+TEST(QuarlLadders, LimitTheCutoffOnlyWhileAMatchedOutputIsHeard) {
+    for (const char* id : {"@QRLFDiode", "@QRLFMoog"}) {
+        auto rig = makeFilter(id, {.parameters = {{"Cutoff", 1.0f}, {"Rez", 0.95f}}});
+        const Signal plain = responseOf(rig);
+        rig.set("Output", 1.0f);
+        EXPECT_LT(peak(lastFrames(responseOf(rig), 100)), 1e-6f) << id;
+        rig.set("Output", 0.0f);
+        EXPECT_LT(largestDifference(responseOf(rig), plain), 1e-6f) << id;
+    }
+}
+
+TEST(QuarlSvf, RingsOnAtTheTopOfItsResonance) {
+    const auto levelAfterASecond = [](float rez) {
+        auto rig = makeFilter("@QRLFSVF", {.parameters = {{"Rez", rez}}});
+        return peak(lastFrames(responseOf(rig, 1.0f, 44100), 1000));
+    };
+    EXPECT_LT(levelAfterASecond(0.97f), 1e-6f);
+    EXPECT_GT(levelAfterASecond(0.98f), 1e-3f);
+}
+
+} // namespace
