@@ -1,4 +1,5 @@
 // The cost of each module at its defaults, with one note held: 48 kHz, stereo, host blocks of 512 frames.
+#include "engine/filters/Filters.h"
 #include "plugins/product/ModuleTypes.h"
 #include "tests/support/modules/ModuleRig.h"
 
@@ -46,6 +47,13 @@ void runLinkedLfos(benchmark::State& state) {
 }
 BENCHMARK(runLinkedLfos)->Name("lLFO/linked:64")->Unit(benchmark::kMicrosecond);
 
+void runWithSweptCutoff(benchmark::State& state, const std::string& typeId) {
+    ModuleRig rig(Mvn::registerModuleTypes, typeId, {}, HostSetup{.blockFrames = kBlockFrames});
+    rig.link(rig.add("lLFO"), rig.module(), "Cutoff");
+    rig.noteOn();
+    measure(state, rig);
+}
+
 void addBenchmark(const std::string& name, const std::string& typeId, int numModules) {
     benchmark::RegisterBenchmark(name.c_str(), runInSeries, typeId, numModules)->Unit(benchmark::kMicrosecond);
 }
@@ -57,6 +65,14 @@ void addBenchmark(const std::string& name, const std::string& typeId, int numMod
         addBenchmark(std::string(type->typeId), std::string(type->typeId), 1);
     for (const int numModules : {10, 100})
         addBenchmark("@Gain/inSeries:" + std::to_string(numModules), "@Gain", numModules);
+
+    Mvn::PluginFactory filters;
+    Mvn::registerFilters(filters);
+    for (const Mvn::MvnPluginInfo* type : filters.getTypes()) {
+        const std::string typeId(type->typeId);
+        benchmark::RegisterBenchmark((typeId + "/sweptCutoff").c_str(), runWithSweptCutoff, typeId)
+            ->Unit(benchmark::kMicrosecond);
+    }
     return true;
 }();
 
