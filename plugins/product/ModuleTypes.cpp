@@ -3,6 +3,8 @@
 #include "engine/effects/EngineEffects.h"
 #include "engine/effects/containers/ParallelEffectChain.h"
 #include "engine/filters/Filters.h"
+#include "engine/midi-players/MidiPlayers.h"
+#include "engine/midi-players/pad/MidiPadPlayer.h"
 #include "engine/modulators/Modulators.h"
 #include "engine/modulators/free-draw/MvnFreedrawCurve.h"
 #include "engine/modules/adapter/MvnT7Effect.h"
@@ -13,12 +15,14 @@ void registerModuleTypes(PluginFactory& factory) {
     registerEngineEffects(factory);
     registerFilters(factory);
     registerLibraryEffects(factory);
+    registerMidiPlayers(factory);
     registerModulators(factory);
 }
 
 void registerScriptBaseClasses(mvnbind::Context& context) {
     MvnFreedrawCurve::bindScriptApi(context);
     ParallelEffectChain::bindScriptApi(context);
+    MidiPadPlayer::bindScriptApi(context);
 }
 
 } // namespace Mvn

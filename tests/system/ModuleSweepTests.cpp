@@ -244,6 +244,11 @@ TEST_P(ModuleSweep, KeepsItsState) {
     setAtRandom(original, original.module(), random);
     if (typeId() == "lFreeDrawStepper")
         original.set("Record", 0.0f); // A load ends a recording.
+    original->applyDirtyParameters(); // Some parameters set others.
+    for (int index = 0; index < original->getNumParameters(); ++index) {
+        if (original->getParameterName(index).find("Learn") != std::string::npos)
+            original->setParameter(index, 0.0f); // A load ends learning.
+    }
     original->setStash("kept");
     const std::string saved = original.state().serialize();
 

@@ -18,7 +18,7 @@ bool MidiEventsScheduler::addEvent(std::uint8_t status, std::uint8_t data1, std:
 }
 
 void MidiEventsScheduler::popFront() {
-    if (!hasEvents())
+    if (count == 0)
         return;
     ++head;
     --count;

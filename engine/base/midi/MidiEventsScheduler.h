@@ -20,7 +20,7 @@ public:
     bool hasEvents() const override { return count != 0; }
 
     /// The earliest event, or null. It stays queued, and the pointer lasts until the next change.
-    VstMidiEvent* front() { return hasEvents() ? &slot(0) : nullptr; }
+    VstMidiEvent* front() { return count != 0 ? &slot(0) : nullptr; }
     void popFront();
     void clearEvents() { head = count = 0; }
 

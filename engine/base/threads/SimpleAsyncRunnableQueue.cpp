@@ -16,9 +16,14 @@ SimpleAsyncRunnableQueue::SimpleAsyncRunnableQueue(Consumer consumer, std::size_
     : consumer(consumer), ring(capacity) {}
 
 void SimpleAsyncRunnableQueue::post(Message message) {
-    if (consumer == Consumer::kUiThread && isUiThread()) {
+    if (consumer == Consumer::kUiThread && isUiThread())
         deliver(message);
-    } else if (!ring.push(std::move(message))) {
+    else
+        enqueue(std::move(message));
+}
+
+void SimpleAsyncRunnableQueue::enqueue(Message message) {
+    if (!ring.push(std::move(message))) {
         ring.pop();
         ring.push(std::move(message));
     }

@@ -42,6 +42,8 @@ public:
 
     /// Any thread. A full ring drops its oldest message.
     void post(Message message);
+    /// The same, but the message waits its turn even when it comes from the GUI thread.
+    void enqueue(Message message);
 
     /// Runs the oldest message; false when there is none. Its exceptions are dropped. The consumer's thread.
     bool runOne();

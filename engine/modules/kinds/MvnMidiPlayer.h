@@ -1,9 +1,11 @@
 #pragma once
 
 // The base of every module that makes or changes MIDI. Its one voice judges the events that pass it, and schedules
-// events of its own in the module's queue. Both happen on the audio thread.
+// events of its own in the module's queue. Both happen on the audio thread. The base sees to it that no note
+// is left hanging, whatever changes between a note-on and its note-off.
 
 #include "engine/base/midi/MidiEventsScheduler.h"
+#include "engine/base/midi/NoteTracking.h"
 #include "engine/modules/core/MvnPlugin.h"
 
 namespace Mvn {
@@ -22,12 +24,25 @@ public:
     /// Does nothing: a player runs in `processBlockAdding`.
     bool processBlock(float** /*inputs*/, float** /*outputs*/, int /*offset*/, int /*count*/) override { return true; }
 
-    /// Offers an event, which the player may change. False drops it. A player without a voice lets everything pass.
+    /// Offers an event, which the player may change. False drops it. A player that is bypassed or has no voice lets
+    /// everything pass. The note-off of a note that passed always passes too, and as the same note.
     virtual bool filterEvent(VstMidiEvent& event);
+
+    /// The frame of the next event to play, if there is one. A bypassed player only ends its notes.
+    std::optional<int> getNextEventFrame();
+    /// There has to be one.
+    VstMidiEvent takeNextEvent();
+    /// Drops the scheduled events, and ends the player's own notes before it plays anything else.
+    void releaseOwnNotes();
 
 protected:
     /// What was scheduled before a bypass is not played after it. The voices are not told.
     void bypassChanged() override;
+
+private:
+    Fendrel::SoundingNotes ownNotes;
+    bool releasingOwnNotes = false;
+    Fendrel::NoteRoutes passedKeys;
 };
 
 /// The voice of every MIDI player.
@@ -37,6 +52,8 @@ public:
 
     /// May change the event. False drops it.
     virtual bool filterEvent(VstMidiEvent& event) = 0;
+    /// True while the voice is set to let notes start and to hold back their ends.
+    virtual bool withholdsNoteOffs() const { return false; }
 
     /// Runs once in a block, before the scheduled events are taken.
     bool process(float** /*inputs*/, float** /*outputs*/, int /*offset*/, int /*count*/) override { return true; }

@@ -15,9 +15,8 @@ bool isPlaying(MvnMidiPlayer& player) {
 int findEarliest(const Players& players, int limit) {
     int earliest = -1;
     for (int index = 0; index < players.size(); ++index) {
-        const VstMidiEvent* next = isPlaying(*players[index]) ? players[index]->front() : nullptr;
-        if (next && next->deltaFrames < limit) {
-            limit = next->deltaFrames;
+        if (const std::optional<int> frame = players[index]->getNextEventFrame(); frame && *frame < limit) {
+            limit = *frame;
             earliest = index;
         }
     }
@@ -26,7 +25,7 @@ int findEarliest(const Players& players, int limit) {
 
 bool passesDown(const Players& players, VstMidiEvent& event, int from) {
     for (int index = from; index < players.size(); ++index) {
-        if (isPlaying(*players[index]) && !players[index]->filterEvent(event))
+        if (!players[index]->filterEvent(event))
             return false;
     }
     return true;
@@ -74,8 +73,7 @@ void MvnMidiPlayersStack::run(float** buffers, int offset, int count) {
 bool MvnMidiPlayersStack::findNextEvent(VstMidiEvent& out, int& index, int limit) {
     const Players players = read();
     while ((index = findEarliest(players, limit)) >= 0) {
-        out = *players[index]->front();
-        players[index]->popFront();
+        out = players[index]->takeNextEvent();
         if (passesDown(players, out, index + 1))
             return true;
     }

@@ -29,8 +29,8 @@ public:
     bool processInPlace(float** buffers, int offset, int count);
 };
 
-/// Events flow down the stack: what a player schedules is offered only to those after it. Bypassed players take no
-/// part. Beyond what every rack does, it belongs to the audio thread.
+/// Events flow down the stack: what a player schedules is offered only to those after it. Bypassed players only end
+/// their notes. Beyond what every rack does, it belongs to the audio thread.
 class MvnMidiPlayersStack : public MvnPluginRack<MvnMidiPlayer> {
 public:
     using MvnPluginRack::MvnPluginRack;
