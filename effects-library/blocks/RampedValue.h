@@ -45,6 +45,11 @@ void snapRamps(Values&... values) {
 }
 
 template <typename... Values>
+void advanceRamps(Values&... values) {
+    (values.next(), ...);
+}
+
+template <typename... Values>
 bool anyMoving(const Values&... values) {
     return (values.isMoving() || ...);
 }

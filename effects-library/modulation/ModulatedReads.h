@@ -1,0 +1,54 @@
+// The ways in which the modulation effects read a delay line at a delay that keeps moving.
+#pragma once
+
+#include "effects-library/blocks/RampedValue.h"
+#include "effects-library/blocks/Ring.h"
+
+#include <algorithm>
+
+namespace Nimb::T7M {
+
+/// The sum, not the mean, of two interpolated reads: at `age` and half a frame further back. It loses about the same
+/// treble at every fraction, where the loss of a single read would flutter with the sweep.
+inline float readDoubleTap(const Ring& line, float age) {
+    age = Fendrel::Dsp::clampTo(age, 0.0f, static_cast<float>(line.length() - 2));
+    const auto whole = static_cast<int>(age);
+    const float fraction = age - static_cast<float>(whole);
+    const float newest = line[whole];
+    const float middle = line[whole + 1];
+    const float slope = middle - newest;
+    const float bend = line[whole + 2] - middle - slope;
+    return 2.0f * newest + slope * (2.0f * fraction + 0.5f) + bend * std::max(fraction - 0.5f, 0.0f);
+}
+
+/// Gives back the treble that `readDoubleTap` loses: a one-pole smoother that overshoots, since its factor is above 1.
+struct TrebleEmphasis {
+    float process(float input, float factor) { return output += (input - output) * factor; }
+
+    float output = 0.0f;
+};
+
+/// A ramped delay in frames may stop short of its target once the rest is too small to hear.
+inline bool isAudiblyOffTarget(const RampedValue& delayFrames) {
+    return std::abs(delayFrames.target - delayFrames.current) > delayFrames.current * 0.001f + 0.1f;
+}
+
+/// A read position that is steered at a control rate and travels at a constant speed in between.
+class MovingHead {
+public:
+    explicit MovingHead(float startAge = 0.0f) : position(startAge) {}
+
+    /// Sets the speed that reaches `targetAge` in `frames` frames. The head can stand still on the tape but never runs
+    /// backwards, so a much longer delay takes longer to reach.
+    void steer(float targetAge, int frames) { drift = std::min((targetAge - position) / frames, 1.0); }
+    /// Once a frame.
+    void advance() { position += drift; }
+    float age() const { return static_cast<float>(position); }
+
+private:
+    /// In single precision a slow drift would be rounded away at long delays.
+    double position;
+    double drift = 0.0;
+};
+
+} // namespace Nimb::T7M

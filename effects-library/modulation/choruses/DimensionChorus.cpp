@@ -1,0 +1,111 @@
+#include "effects-library/modulation/choruses/DimensionChorus.h"
+
+#include "dsp/maths/Denormals.h"
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeFloat kSpeedType(0.1f, 1.0f, "Hz", "%.2f");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Speed", .type = &kSpeedType, .defaultValue = 0.5f},
+    {.id = "Depth", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Intensity", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Spread", .name = "Stereo Spread", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "MonoMode", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+};
+constexpr int kPrimaryParameters = 5;
+
+constexpr double kLineSeconds = 0.0165;
+constexpr float kHighPassTuningHz = 80.0f;
+
+} // namespace
+
+inline float DimensionChorus::Triangle::next() {
+    value += step;
+    if (value * value >= 1.0f) {
+        value -= 2.0f * step;
+        step = -step;
+    }
+    return value;
+}
+
+inline float DimensionChorus::HighPass::process(float input) {
+    const float output = (input + previousOutput - previousInput) * (1.0f - coefficient);
+    previousInput = input;
+    return previousOutput = Fendrel::Dsp::flushDenormal(output, 1.0f);
+}
+
+DimensionChorus::DimensionChorus(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters, kPrimaryParameters);
+}
+
+void DimensionChorus::prepare() {
+    reapplyParameters();
+    line.resize(static_cast<int>(kLineSeconds * sampleRate));
+    lfo.value = 0.0f;
+    const float tuning = kHighPassTuningHz * inverseSampleRate;
+    highPass = {.coefficient = ((1.448f * tuning - 3.482f) * tuning + 2.897f) * tuning};
+    snapRamps(centreFrames, depthFrames, spreadFrames, balance, mix);
+}
+
+void DimensionChorus::applyParameter(int index, float value) {
+    switch (index) {
+    case kSpeed:
+        // Presets rely on the sweep running at half the rate shown.
+        lfo.step = kSpeedType.toPlain(value) * 2.0f * inverseSampleRate;
+        break;
+    case kDepth:
+        depthFrames.target = (0.0035f * value + 0.001f) * sampleRate;
+        break;
+    case kIntensity:
+        centreFrames.target = (0.005f * value * value + 0.005f) * sampleRate;
+        break;
+    case kSpread:
+        balance.target = 2.0f * value;
+        spreadFrames.target = 0.001f * value * sampleRate;
+        break;
+    case kMix:
+        mix.target = 0.5f * value;
+        break;
+    case kMonoMode:
+        monoMode = value >= 0.5f;
+        break;
+    }
+}
+
+template <bool Mono>
+void DimensionChorus::render(const StereoBlock& block) {
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const float left = block.inLeft[frame];
+        const float right = Mono ? left : block.inRight[frame];
+        const float direct = highPass.process((left + right) * 0.5f);
+        line.push(direct);
+
+        const float centreAge = centreFrames.next() - 1.0f;
+        const float sweep = depthFrames.next() * lfo.next();
+        const float first = line.readLinear(centreAge - sweep);
+        const float second = line.readLinear(centreAge + sweep + spreadFrames.next());
+
+        const float bleed = 1.0f - balance.next();
+        const float mostlySecond = bleed * first + second;
+        const float wetLeft = Mono ? first + second : mostlySecond;
+        const float wetRight = Mono ? mostlySecond : bleed * second + first;
+        const float gain = mix.next();
+        block.outLeft[frame] = left - (wetLeft + direct) * gain;
+        block.outRight[frame] = right - (wetRight + direct) * gain;
+    }
+}
+
+void DimensionChorus::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block, beginRamps(centreFrames, depthFrames, spreadFrames, balance, mix)))
+        return;
+    if (monoMode)
+        render<true>(block);
+    else
+        render<false>(block);
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,236 @@
+#include "effects-library/modulation/choruses/DoubleVibrato.h"
+
+#include "dsp/maths/Shapers.h"
+#include "effects-library/blocks/generators/Random.h"
+#include "effects-library/blocks/generators/WaveTable.h"
+#include "effects-library/framework/SharedTypes.h"
+
+#include <algorithm>
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::blend;
+using Fendrel::Dsp::Stereo;
+
+const kvParameterTypeFloat kFlutterRateType(0.5f, 20.0f, "Hz", "%.2f");
+const kvParameterTypeFloat kWowRateType(0.1f, 4.0f, "Hz", "%.2f");
+const kvParameterTypeString kXModTypeType("Mult|Diff");
+const kvParameterTypeStyleMix kBalanceType("F", "S");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "VibDepth", .name = "Pitch Depth", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "VibVary", .name = "Pitch Vary", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "VibFlutterRate", .name = "Pitch Fast Rate", .type = &kFlutterRateType, .defaultValue = 0.35f},
+    {.id = "VibDrift", .name = "Pitch Drift", .type = &kvTypePercent, .defaultValue = 0.3f},
+    {.id = "VibStereo", .name = "Pitch Stereo", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "VibWowRate", .name = "Pitch Slow Rate", .type = &kWowRateType, .defaultValue = 0.5f},
+    {.id = "VibXMod", .name = "Pitch X-Mod", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "VibXModType", .name = "Pitch X-Mod Type", .type = &kXModTypeType, .defaultValue = 0.0f},
+    {.id = "VibMix", .name = "Pitch Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "VibWowFluttBal", .name = "Pitch Fast/Slow", .type = &kBalanceType, .defaultValue = 0.0f},
+    {.id = "VibDepthOffset", .name = "Pitch Depth Offset", .type = &kvTypePercent, .defaultValue = 1.0f},
+};
+constexpr int kPrimaryParameters = 10;
+
+constexpr float kMaxDelaySeconds = 0.02f * 0.999f;
+/// Above this rate the sweep narrows, so that the pitch swings no further.
+constexpr float kFullSweepRateHz = 6.0f;
+constexpr float kDepthPeriodSeconds = 0.1f;
+constexpr float kProductLowCutHz = 50.0f;
+constexpr float kProductBoost = 12.0f;
+
+float glideHome(RampedValue& value, float coefficient) {
+    constexpr float kArrivalDistance = 1e-6f;
+    if (value.isMoving() && std::abs(value.target - value.glide(coefficient)) < kArrivalDistance)
+        value.snap();
+    return value.current;
+}
+
+float wrapCycle(float phase) {
+    return phase > 1.0f ? phase - 1.0f : phase;
+}
+
+float square(float value) {
+    return value * value;
+}
+
+} // namespace
+
+inline void DoubleVibrato::Wobble::wander(float octaves, float sampleRate) {
+    if (--countdown > 0)
+        return;
+    const float offset = (kvRandom::bipolar() + kvRandom::bipolar()) * 0.5f;
+    rateHz.target = std::exp2(offset * octaves) * baseRateHz;
+    countdown = static_cast<int>(sampleRate / std::max(drawsPerCycle * rateHz.target, 1.0f));
+}
+
+inline Stereo DoubleVibrato::Wobble::next(float rangeFrames, float stereoOffset, float inverseSampleRate) {
+    const float rate = rateHz.current;
+    const float amplitude = rangeFrames * 0.5f * (rate > kFullSweepRateHz ? kFullSweepRateHz / rate : 1.0f);
+    phase = wrapCycle(phase + rate * inverseSampleRate);
+    const Stereo wave(kSkewedSine.at(phase), kSkewedSine.at(wrapCycle(phase + stereoOffset)));
+    return max(wave + 1.0f, 0.0f) * amplitude;
+}
+
+void DoubleVibrato::Wander::setOut(float goal, int frames) {
+    countdown = period = frames;
+    slope = (goal - value) / static_cast<float>(frames);
+}
+
+inline float DoubleVibrato::Wander::pace() const {
+    const float remaining = static_cast<float>(countdown) / static_cast<float>(period);
+    return 4.0f * std::min(remaining, 1.0f - remaining);
+}
+
+DoubleVibrato::DoubleVibrato(kvDSP_Parent* parent, const T7HostInfo* host)
+    : T7Effect(parent, host), productLeveller(parent, host) {
+    declareParameters(kParameters, kPrimaryParameters);
+}
+
+void DoubleVibrato::prepare() {
+    productLeveller.init(host);
+    productLeveller.setParameter(Compressor::kAttack, 0.0f);
+    productLeveller.setParameter(Compressor::kThreshold, 0.7f);
+    productLeveller.setParameter(Compressor::kKnee, 0.5f);
+    productLeveller.setParameter(Compressor::kOutput, 0.6f);
+    productLowPass = 0.0f;
+    productCoefficient = onePoleCoefficientAt(kProductLowCutHz);
+
+    leftLine.resize(static_cast<int>(sampleRate));
+    rightLine.resize(static_cast<int>(sampleRate));
+    maxDelayFrames = kMaxDelaySeconds * sampleRate;
+    smoothingCoefficient = static_cast<float>(1.0 - std::pow(0.999, 48000.0 / sampleRate));
+    flutter.phase = wow.phase = 0.0f;
+    flutter.countdown = wow.countdown = 1;
+    depth = varyGain = {};
+
+    reapplyParameters();
+    settle();
+}
+
+void DoubleVibrato::settle() {
+    flutter.setRate(flutter.baseRateHz);
+    wow.setRate(wow.baseRateHz);
+    snapRamps(flutter.rateHz, wow.rateHz, stereoOffset, balance, delayedGain, productGain, mix, dryBlend);
+    depth.value = depthTarget;
+    varyGain.value = 1.0f;
+    depth.slope = varyGain.slope = 0.0f;
+}
+
+void DoubleVibrato::applyParameter(int index, float value) {
+    switch (index) {
+    case kDepth: {
+        const float amount = value * getParameter(kDepthOffset);
+        depthTarget = amount * std::sqrt(amount);
+        dryBlend.target = std::max(1.0f - 20.0f * amount, 0.0f);
+        break;
+    }
+    case kVary:
+        varyAmount = 0.8f * value;
+        break;
+    case kFlutterRate:
+        flutter.setRate(extendedFlutterRange ? 20.0f * square(value) + 0.2f : kFlutterRateType.toPlain(value));
+        break;
+    case kDrift:
+        driftOctaves = 4.0f * value;
+        break;
+    case kStereo:
+        stereoOffset.target = 0.5f * square(value);
+        break;
+    case kWowRate:
+        wow.setRate(kWowRateType.toPlain(value));
+        break;
+    case kXMod:
+        delayedGain.target = square(std::min(2.0f - 2.0f * value, 1.0f));
+        productGain.target = square(std::min(2.0f * value, 1.0f));
+        break;
+    case kXModType:
+        crossModulatesByDifference = value > 0.5f;
+        break;
+    case kMix:
+        mix.target = value;
+        break;
+    case kWowFlutterBalance:
+        balance.target = value;
+        break;
+    case kDepthOffset:
+        reapplyParameter(kDepth);
+        break;
+    }
+}
+
+bool DoubleVibrato::handleCommand(int code, const void*, int) {
+    if (code != fourCharCode("exfr"))
+        return false;
+    extendedFlutterRange = true;
+    return true;
+}
+
+inline float DoubleVibrato::nextDepth() {
+    if (varyGain.isDue()) {
+        const float goal = 1.0f - kvRandom::unipolar() * varyAmount * 0.99f;
+        varyGain.setOut(goal, static_cast<int>((kvRandom::unipolar() * 0.8f + 0.4f) * sampleRate));
+    }
+    if (depth.isDue())
+        depth.setOut(depthTarget, static_cast<int>(kDepthPeriodSeconds * sampleRate));
+    // Each moves at the other's pace. The overshoots that come of it are part of the sound.
+    varyGain.value += varyGain.slope * depth.pace();
+    depth.value += depth.slope * varyGain.pace();
+    return square(varyGain.value * depth.value);
+}
+
+inline Stereo DoubleVibrato::nextDelayFrames() {
+    flutter.wander(driftOctaves, sampleRate);
+    wow.wander(driftOctaves, sampleRate);
+    glideHome(flutter.rateHz, smoothingCoefficient);
+    glideHome(wow.rateHz, smoothingCoefficient);
+    const float offset = glideHome(stereoOffset, smoothingCoefficient);
+    const float wowShare = 2.0f * glideHome(balance, smoothingCoefficient);
+    const float rangeFrames = maxDelayFrames * nextDepth();
+    return flutter.next(rangeFrames * std::min(2.0f - wowShare, 1.0f), offset, inverseSampleRate) +
+           wow.next(rangeFrames * std::min(wowShare, 1.0f), offset, inverseSampleRate);
+}
+
+inline Stereo DoubleVibrato::ringModulate(Stereo delayed, Stereo input) {
+    const Stereo product = delayed * input;
+    productLowPass += (product - productLowPass) * productCoefficient;
+    const Stereo boosted = (product - productLowPass) * (productGain.current * kProductBoost);
+    float left = boosted.left();
+    float right = boosted.right();
+    productLeveller.processStereoSample(left, right);
+    return {left, right};
+}
+
+void DoubleVibrato::skipSilence(int frames) {
+    settle();
+    for (int frame = 0; frame < frames; ++frame) {
+        leftLine.push(0.0f);
+        rightLine.push(0.0f);
+    }
+}
+
+void DoubleVibrato::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        skipSilence(block.frames);
+        return;
+    }
+
+    beginRamps(delayedGain, productGain, mix, dryBlend);
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const Stereo input(block.inLeft[frame], block.inRight[frame]);
+        leftLine.push(input.left());
+        rightLine.push(input.right());
+        const Stereo delayFrames = nextDelayFrames();
+        const Stereo delayed(leftLine.readLinear(delayFrames.left()), rightLine.readLinear(delayFrames.right()));
+
+        advanceRamps(delayedGain, productGain, mix, dryBlend);
+        const Stereo crossed = crossModulatesByDifference ? delayed - input : ringModulate(delayed, input);
+        const Stereo wet = delayed * delayedGain.current + crossed;
+        const Stereo output = blend(input, wet, mix.current * (1.0f - dryBlend.current));
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,119 @@
+#include "effects-library/modulation/choruses/Ensemble.h"
+
+#include "effects-library/framework/SharedTypes.h"
+#include "effects-library/modulation/choruses/ChorusSweep.h"
+
+#include <numbers>
+
+namespace Nimb::T7M {
+namespace {
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Rate", .type = &kvTypeLfoRate, .defaultValue = 0.5f},
+    {.id = "Depth", .type = &kvTypeChorusTime, .defaultValue = 0.5f},
+    {.id = "Delay", .type = &kvTypeChorusTime, .defaultValue = 0.0f},
+    {.id = "Shimmer", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.75f},
+};
+
+struct Voice {
+    float phaseOffset;
+    /// The cycles of the fast vibrato in one of the slow sweep.
+    float shimmerCycles;
+    /// The middle of the sweep, as a share of the depth.
+    float centre;
+    float delayFactor;
+};
+constexpr Voice kVoices[] = {{0.0f, 5.0f, 0.45f, 1.0f}, {0.64f, 6.0f, 0.4f, 0.9f}, {1.27f, 7.0f, 0.35f, 1.1f}};
+
+constexpr double kLineSeconds = 0.05;
+constexpr int kControlFrames = 64;
+constexpr float kStartAge = 100.0f;
+constexpr float kFeedback = 0.2f;
+
+} // namespace
+
+Ensemble::Ensemble(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void Ensemble::prepare() {
+    line.resize(static_cast<int>(kLineSeconds * sampleRate));
+    heads.fill(MovingHead(kStartAge));
+    controlCountdown = 1;
+    lfoPhase = 0.0f;
+    reapplyParameters();
+    snapRamps(depthFrames, delayFrames, shimmer, width, dry);
+    send.current = 0.0f;
+}
+
+void Ensemble::applyParameter(int index, float value) {
+    switch (index) {
+    case kRate:
+        lfoIncrement = kvTypeLfoRate.toPlain(value) * 2.0f * kControlFrames * inverseSampleRate;
+        break;
+    case kDepth:
+        depthFrames.target = chorusTimeFrames(value, sampleRate);
+        break;
+    case kDelay:
+        delayFrames.target = chorusTimeFrames(value, sampleRate) + 0.001f;
+        break;
+    case kShimmer:
+        shimmer.target = 0.1f * value;
+        break;
+    case kWidth:
+        width.target = 1.5f * value;
+        break;
+    case kMix:
+        dry.target = 1.0f - value * value;
+        send.target = (0.3f - 0.15f * value) * value;
+        break;
+    }
+}
+
+void Ensemble::steerHeads() {
+    for (RampedValue* value : {&depthFrames, &delayFrames, &shimmer})
+        value->glide(rampFactor * 10.0f);
+    lfoPhase = wrapPhase(lfoPhase + lfoIncrement, 1.0f);
+
+    for (std::size_t index = 0; index < heads.size(); ++index) {
+        const Voice& voice = kVoices[index];
+        const float phase = wrapPhase(lfoPhase + voice.phaseOffset, 1.0f);
+        const float fast = (std::sin(voice.shimmerCycles * std::numbers::pi_v<float> * phase) + 1.0f) * shimmer.current;
+        const float slow = (1.0f - std::abs(phase)) * phase;
+        heads[index].steer((fast + slow + voice.centre) * depthFrames.current + delayFrames.current * voice.delayFactor,
+                           kControlFrames);
+    }
+}
+
+inline float Ensemble::play(MovingHead& head) const {
+    const float sample = line.readLinear(head.age());
+    head.advance();
+    return sample;
+}
+
+void Ensemble::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block, beginRamps(width, dry, send)))
+        return;
+
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if (--controlCountdown == 0) {
+            steerHeads();
+            controlCountdown = kControlFrames;
+        }
+        const float first = play(heads[0]);
+        const float second = play(heads[1]);
+        const float sum = first + second + play(heads[2]);
+        const float side = (first - second) * width.next();
+
+        const float left = block.inLeft[frame];
+        const float right = block.inRight[frame];
+        const float dryGain = dry.next();
+        block.outLeft[frame] = left * dryGain + sum + side;
+        block.outRight[frame] = right * dryGain + sum - side;
+        line.push((left + right) * send.next() + kAntiDenormal + sum * kFeedback);
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,212 @@
+#include "effects-library/modulation/choruses/JunoChorus.h"
+
+#include "dsp/maths/Denormals.h"
+#include "dsp/maths/Shapers.h"
+#include "effects-library/blocks/generators/Random.h"
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::blend;
+using Fendrel::Dsp::flushDenormal;
+using Fendrel::Dsp::Stereo;
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Mode1Param", .name = "Chorus I", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+    {.id = "Mode2Param", .name = "Chorus II", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+    {.id = "NoiseOnOffParam", .name = "Chorus Noise", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+    {.id = "DryWetMixParam", .name = "Chorus Dry/Wet Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
+};
+
+constexpr float kShortestSeconds = 0.00166f;
+constexpr float kLongestSeconds = 0.00535f;
+constexpr int kSpareFrames = 16;
+
+struct Mode {
+    float rateHz;
+    float minimumSeconds;
+    float maximumSeconds;
+    float depth;
+};
+
+/// I, II, and both together.
+constexpr Mode kModes[] = {
+    {0.513f, kShortestSeconds, kLongestSeconds, 1.0f},
+    {0.863f, kShortestSeconds, kLongestSeconds, 1.0f},
+    {9.75f, 0.5f * kShortestSeconds, 0.681f * kLongestSeconds, 0.25f},
+};
+
+constexpr float kFilterHz = 20000.0f;
+constexpr float kInverseTwoPi = 0.15915494f;
+constexpr float kSweepGlidesPerSecond = 10.0f;
+constexpr float kMixGlidesPerSecond = 100.0f;
+constexpr float kHissLevel = 5e-4f;
+
+float saturate(float input) {
+    const float square = input * input;
+    return (square + 27.0f) * input / (9.0f * square + 27.0f);
+}
+
+float makeUpGain(float mix) {
+    const float dryShare = 1.0f - mix;
+    return 1.75f - 0.75f * dryShare * dryShare * dryShare;
+}
+
+float hiss() {
+    return kHissLevel * kvRandom::bipolar();
+}
+
+} // namespace
+
+template <typename Sample>
+Sample JunoChorus::Lowpass<Sample>::process(Sample input, float coefficient) {
+    first = flushDenormal(blend(first, input, coefficient), 1.0f);
+    return second = flushDenormal(blend(second, first, coefficient), 1.0f);
+}
+
+void JunoChorus::ChorusLine::prepare(float newSampleRate) {
+    sampleRate = newSampleRate;
+    line.resize(static_cast<int>(sampleRate * kLongestSeconds) + kSpareFrames);
+    const float cutoff = kFilterHz / sampleRate;
+    filterCoefficient = cutoff / (cutoff + kInverseTwoPi);
+    glideCoefficient = kSweepGlidesPerSecond / sampleRate;
+    inputFilter = {};
+    outputFilter = {};
+    phase = phaseIncrement = 0.0f;
+    // Where a chorus that starts switched off will glide from.
+    setSweep(1);
+}
+
+void JunoChorus::ChorusLine::setMode(int mode) {
+    phaseIncrement = kModes[mode - 1].rateHz * 2.0f / sampleRate;
+    setSweep(mode);
+}
+
+void JunoChorus::ChorusLine::setSweep(int mode) {
+    const Mode& row = kModes[mode - 1];
+    minimumFrames.target = row.minimumSeconds * sampleRate;
+    maximumFrames.target = row.maximumSeconds * sampleRate;
+    depth.target = row.depth;
+}
+
+void JunoChorus::ChorusLine::snapSweep() {
+    snapRamps(minimumFrames, maximumFrames, depth);
+}
+
+inline void JunoChorus::ChorusLine::glideDelays() {
+    minimumFrames.glide(glideCoefficient);
+    maximumFrames.glide(glideCoefficient);
+}
+
+inline void JunoChorus::ChorusLine::glideDepth() {
+    depth.glide(glideCoefficient);
+}
+
+void JunoChorus::ChorusLine::endGlides() {
+    for (RampedValue* value : {&minimumFrames, &maximumFrames, &depth})
+        glideChanged(value->current, value->target);
+}
+
+inline void JunoChorus::ChorusLine::write(float input) {
+    phase += phaseIncrement;
+    if (phase >= 1.0f)
+        phase -= 2.0f;
+    line.push(inputFilter.process(saturate(input), filterCoefficient));
+}
+
+void JunoChorus::ChorusLine::writeSilence(int frames) {
+    for (int frame = 0; frame < frames; ++frame)
+        line.push(0.0f);
+}
+
+inline Stereo JunoChorus::ChorusLine::read() {
+    const float triangle = std::abs(phase);
+    const float sweep = (3.0f - triangle) * triangle * 0.5f;
+    const auto tap = [this](float position) {
+        return line.readLinear(blend(minimumFrames.current, maximumFrames.current, position * depth.current));
+    };
+    return outputFilter.process({tap(sweep), tap(1.0f - sweep)}, filterCoefficient);
+}
+
+JunoChorus::JunoChorus(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void JunoChorus::prepare() {
+    chorus.prepare(sampleRate);
+    reapplyParameters();
+    chorus.snapSweep();
+    mix.snap();
+}
+
+void JunoChorus::applyParameter(int, float) {
+    const int mode = (getParameter(kMode1) > 0.5f ? 1 : 0) + (getParameter(kMode2) > 0.5f ? 2 : 0);
+    on = mode != 0;
+    if (on)
+        chorus.setMode(mode);
+    hissing = on && getParameter(kNoise) > 0.5f;
+    mix.target = on ? getParameter(kDryWetMix) : 0.0f;
+}
+
+void JunoChorus::renderChorus(const StereoBlock& block) {
+    const float mixCoefficient = kMixGlidesPerSecond * inverseSampleRate;
+    // While it fades out after switching off, the chorus hears the left channel alone.
+    const float* const secondInput = on ? block.inRight : block.inLeft;
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const float input = (block.inLeft[frame] + secondInput[frame]) * 0.5f + (hissing ? hiss() : 0.0f);
+        chorus.write(input);
+        const Stereo wet = chorus.read();
+        chorus.glideDelays();
+        chorus.glideDepth();
+
+        const float amount = mix.glide(mixCoefficient);
+        const Stereo output = blend(Stereo(input), wet, amount) * makeUpGain(amount);
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+    glideChanged(mix.current, mix.target);
+    chorus.endGlides();
+}
+
+void JunoChorus::renderHiss(const StereoBlock& block) {
+    mix.snap();
+    chorus.snapSweep();
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const float input = hiss();
+        chorus.write(input);
+        const Stereo output = blend(Stereo(input), chorus.read(), mix.current);
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+}
+
+void JunoChorus::renderSwitchedOff(const StereoBlock& block) {
+    // The line keeps running, so that it holds the recent signal when the chorus comes on.
+    for (int frame = 0; frame < block.frames; ++frame) {
+        chorus.write(block.inLeft[frame]);
+        chorus.glideDelays();
+    }
+    chorus.clearOutput();
+    block.passThrough();
+}
+
+void JunoChorus::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block))
+        return;
+
+    if (!block.isInputSilent()) {
+        if (on || mix.isMoving())
+            renderChorus(block);
+        else
+            renderSwitchedOff(block);
+    } else if (hissing) {
+        renderHiss(block);
+    } else {
+        chorus.writeSilence(block.frames);
+        block.passThrough();
+        watchOutput(block);
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,267 @@
+#include "effects-library/modulation/ModulatedReads.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Testing {
+namespace {
+
+using namespace Nimb::T7M;
+
+constexpr std::size_t kSecond = 48000;
+constexpr EffectSetup k48kHz{.sampleRate = 48000.0f};
+
+/// The area of a stretch of an impulse response, and where its weight lies.
+struct Pulse {
+    double gain = 0.0;
+    double frame = 0.0;
+};
+
+Pulse pulseIn(SignalView response, std::size_t from, std::size_t to) {
+    Pulse pulse;
+    for (std::size_t frame = from; frame < to; ++frame) {
+        pulse.gain += response[frame];
+        pulse.frame += response[frame] * static_cast<double>(frame);
+    }
+    pulse.frame /= pulse.gain;
+    return pulse;
+}
+
+StereoSignal responseAfter(EffectRig& rig, std::size_t silentFrames) {
+    rig.processSilence(silentFrames);
+    return rig.process(impulse(3000));
+}
+
+/// Each sample is its frame number in seconds, so a delay shows as the amount by which the output lags.
+Signal ramp(std::size_t frames) {
+    Signal signal(frames);
+    for (std::size_t frame = 0; frame < frames; ++frame)
+        signal[frame] = static_cast<float>(frame) / kSecond;
+    return signal;
+}
+
+double lagAt(const Signal& output, std::size_t frame, double gain = 1.0) {
+    return static_cast<double>(frame) - output[frame] / gain * kSecond;
+}
+
+TEST(ModulatedReads, DoubleTapSumsTwoReadsHalfAFrameApart) {
+    Ring line;
+    line.resize(16);
+    for (const float sample : noise(21))
+        line.push(sample);
+    for (float age = 0.0f; age < 13.0f; age += 0.13f)
+        EXPECT_NEAR(readDoubleTap(line, age), line.readLinear(age) + line.readLinear(age + 0.5f), 1e-5f) << age;
+}
+
+TEST(ModulatedReads, HeadArrivesInTimeButNeverRunsBackwards) {
+    for (const auto& [target, reached] : {std::pair{0.0f, 0.0f}, {110.5f, 110.5f}, {500.0f, 132.0f}}) {
+        MovingHead head(100.0f);
+        head.steer(target, 32);
+        for (int frame = 0; frame < 32; ++frame)
+            head.advance();
+        EXPECT_FLOAT_EQ(head.age(), reached);
+    }
+}
+
+TEST(Choruses, PassTheInputWhenTurnedDown) {
+    const Signal left = noise(4000, 0.5f, 1);
+    const Signal right = noise(4000, 0.5f, 2);
+    for (const auto& [typeId, id] : {std::pair{"@T7Chorus", "Mix"},
+                                     {"@T7DimensionChorus", "Mix"},
+                                     {"@T7DoubleVibrato", "VibDepth"},
+                                     {"@T7Ensemble", "Mix"},
+                                     {"@T7JunoChorus", "Mode1Param"},
+                                     {"@T7MultiChorus", "Mix"},
+                                     {"@T7VintageChorus", "Mix"}}) {
+        EffectRig rig(typeId);
+        rig.load({{id, 0.0f}});
+        const StereoSignal output = rig.process(left, right);
+        EXPECT_LT(largestDifference(output.left, left), 1e-6f) << typeId;
+        EXPECT_LT(largestDifference(output.right, right), 1e-6f) << typeId;
+    }
+}
+
+TEST(Chorus, SweepsEachChannelFromThePreDelayByTheDepth) {
+    EffectRig rig("@T7Chorus", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Depth", 0.5f}, {"LfoWave", 0.0f}});
+    const StereoSignal output = rig.process(ramp(2 * kSecond));
+    // The write, the second tap and the emphasis add 1 + 0.25 - 0.46 / 1.46 frames. Left leads the LFO by a quarter.
+    constexpr double kBase = 288.0 + 0.935;
+    EXPECT_NEAR(lagAt(output.left, 60000), kBase + 288.0, 1.5);
+    EXPECT_NEAR(lagAt(output.right, 60000), kBase + 144.0, 1.5);
+    EXPECT_NEAR(lagAt(output.left, 84000), kBase, 1.5);
+
+    EXPECT_EQ(rig.query(fourCharCode("lfo ")), 0.0f);
+    rig.processSilence(kSecond / 2);
+    EXPECT_EQ(rig.query(fourCharCode("lfo ")), 1.0f);
+}
+
+TEST(Chorus, FollowsAChangeOfThePreDelayAloneAndFeedsBack) {
+    EffectRig rig("@T7Chorus", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Depth", 0.0f}, {"Feedback", 0.5f}});
+    rig.processSilence(kSecond);
+    rig.set("PreDelay", 1.0f);
+    const Signal response = responseAfter(rig, 2 * kSecond).left;
+    EXPECT_NEAR(pulseIn(response, 1100, 1200).frame, 1152.0, 1.5);
+    EXPECT_NEAR(pulseIn(response, 1100, 1200).gain, 1.0, 1e-3);
+    EXPECT_NEAR(pulseIn(response, 2250, 2350).gain, 0.49, 1e-3);
+}
+
+TEST(DimensionChorus, SubtractsOneTapFromEachChannel) {
+    EffectRig rig("@T7DimensionChorus", k48kHz);
+    rig.load({{"Speed", 1.0f}});
+    // After a quarter of a second the sweep has come half of its 132 frames from the centre at 300.
+    const StereoSignal response = responseAfter(rig, kSecond / 4 - 300);
+    EXPECT_NEAR(response.left[0], 0.5f, 0.01f);
+    EXPECT_NEAR(1 + peakIndex(SignalView(response.right).subspan(1)), 299 - 66, 1);
+    EXPECT_NEAR(1 + peakIndex(SignalView(response.left).subspan(1)), 299 + 66 + 24, 1);
+}
+
+TEST(DimensionChorus, HearsOnlyTheLeftInputInMonoMode) {
+    EffectRig rig("@T7DimensionChorus", k48kHz);
+    rig.load({{"MonoMode", 1.0f}});
+    const StereoSignal response = rig.process(impulse(1000), noise(1000));
+    EXPECT_NEAR(response.right[0], 0.5f, 0.01f);
+    EXPECT_LT(peak(SignalView(response.right).subspan(1, 310)), 0.01f);
+    EXPECT_GT(peak(SignalView(response.left).subspan(290, 20)), 0.2f);
+}
+
+TEST(DoubleVibrato, SweepsTheDelayWithWowOrFlutter) {
+    struct Case {
+        float balance;
+        std::size_t cycleFrames;
+        double rangeFrames;
+    };
+    // Flutter at 20 Hz is narrowed to 6/20 of the 959 frames that wow at 4 Hz covers.
+    for (const Case& test : {Case{0.0f, 2400, 287.7}, Case{1.0f, 12000, 959.0}}) {
+        EffectRig rig("@T7DoubleVibrato", k48kHz);
+        rig.load({{"VibDepth", 1.0f},
+                  {"VibDrift", 0.0f},
+                  {"VibStereo", 1.0f},
+                  {"VibFlutterRate", 1.0f},
+                  {"VibWowRate", 1.0f},
+                  {"VibWowFluttBal", test.balance}});
+        const StereoSignal output = rig.process(ramp(kSecond));
+        EXPECT_NEAR(lagAt(output.left, test.cycleFrames * 5 / 4), 0.0, 1.0);
+        EXPECT_NEAR(lagAt(output.right, test.cycleFrames * 5 / 4), test.rangeFrames, 1.0);
+        EXPECT_NEAR(lagAt(output.left, test.cycleFrames * 7 / 4), test.rangeFrames, 1.0);
+    }
+}
+
+TEST(DoubleVibrato, WidensItsFlutterRangeOnCommand) {
+    EffectRig rig("@T7DoubleVibrato", k48kHz);
+    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("exfr"), nullptr, 0));
+    rig.load({{"VibDepth", 1.0f}, {"VibDrift", 0.0f}, {"VibFlutterRate", 0.0f}});
+    // At 0.2 Hz the delay is first at its shortest after 1.25 s.
+    EXPECT_NEAR(lagAt(rig.process(ramp(2 * kSecond)).left, 60000), 0.0, 1.0);
+}
+
+TEST(DoubleVibrato, CrossModulatesByProductOrDifference) {
+    const Signal tone = sine(kSecond, 500.0, kSecond, 0.1f);
+    EffectRig rig("@T7DoubleVibrato", k48kHz);
+    rig.load({{"VibDepth", 0.05f}, {"VibXMod", 1.0f}});
+    // Half of 0.1 squared, times 12, times 4 dB, an octave up.
+    EXPECT_NEAR(amplitudeAt(lastFrames(rig.process(tone).left, 9600), 1000.0, kSecond), 0.095, 0.003);
+    rig.load({{"VibXModType", 1.0f}});
+    EXPECT_LT(peak(rig.process(tone).left), 0.002f);
+}
+
+TEST(Ensemble, PlacesThreeVoicesAndSpreadsTheFirstTwo) {
+    EffectRig rig("@T7Ensemble", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Depth", 0.0f}, {"Delay", 1.0f}});
+    const StereoSignal response = responseAfter(rig, kSecond);
+    for (const auto& [delay, side] : {std::pair{1152.0, 1.5}, {1036.8, -1.5}, {1267.2, 0.0}}) {
+        const auto from = static_cast<std::size_t>(delay) - 20;
+        EXPECT_NEAR(pulseIn(response.left, from, from + 40).frame, delay + 1.0, 0.05);
+        EXPECT_NEAR(pulseIn(response.left, from, from + 40).gain, 0.3 * (1.0 + side), 1e-3);
+        EXPECT_NEAR(pulseIn(response.right, from, from + 40).gain, 0.3 * (1.0 - side), 1e-3);
+    }
+}
+
+TEST(Ensemble, SweepsItsVoicesAroundTheirCentres) {
+    EffectRig rig("@T7Ensemble", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Depth", 1.0f}, {"Shimmer", 0.0f}});
+    // The first voice, the loudest on the left, turns round at 0.45 + 0.25 of the depth a quarter into the cycle.
+    EXPECT_NEAR(peakIndex(responseAfter(rig, kSecond * 5 / 4 - 807).left), 807, 1);
+}
+
+TEST(JunoChorus, StartsEachModeWithItsTapsAtOppositeEnds) {
+    struct Case {
+        float first;
+        float second;
+        double leftFrames;
+        double rightFrames;
+    };
+    for (const Case& test : {Case{1, 0, 79.7, 256.8}, Case{0, 1, 79.7, 256.8}, Case{1, 1, 39.8, 73.6}}) {
+        EffectRig rig("@T7JunoChorus", {.sampleRate = 192000.0f});
+        rig.load({{"Mode1Param", test.first}, {"Mode2Param", test.second}, {"DryWetMixParam", 1.0f}});
+        rig.setSampleRate(48000.0f);
+        const StereoSignal response = rig.process(impulse(400, 0.1f));
+        EXPECT_NEAR(peakIndex(response.left), test.leftFrames, 2.5);
+        EXPECT_NEAR(peakIndex(response.right), test.rightFrames, 2.5);
+        EXPECT_NEAR(pulseIn(response.left, 0, 400).gain, 0.175, 0.005);
+    }
+}
+
+TEST(JunoChorus, HissesOnlyWhileOnAndGivesTheStereoInputBackWhenOff) {
+    EffectRig rig("@T7JunoChorus", k48kHz);
+    rig.load({{"NoiseOnOffParam", 1.0f}, {"Mode2Param", 1.0f}, {"DryWetMixParam", 0.0f}});
+    EXPECT_NEAR(peak(rig.processSilence(4000).left), 5e-4f, 1e-5f);
+    EXPECT_NEAR(rig.process(constant(10, 1.0f), constant(10, 0.0f)).right.back(), 0.5f, 1e-3f);
+
+    rig.set("DryWetMixParam", 1.0f);
+    rig.processSilence(4000);
+    rig.set("Mode2Param", 0.0f);
+    rig.processSilence(kSecond / 4);
+    const Signal right = noise(500);
+    EXPECT_EQ(rig.process(Signal(500), right).right, right);
+}
+
+TEST(MultiChorus, SumsTheVoicesOfEachLayoutAtTheirDelays) {
+    struct Case {
+        float voices;
+        float wave;
+        std::size_t leftFrame;
+        double weight;
+    };
+    constexpr double kVoiceGain = 2.0 * 0.33 * 0.707;
+    // A pre-delay of 1152 frames; the stagger is 240. The cascade's early pair adds a copy of twice the weight.
+    const Case cases[] = {{0.0f, 1.0f, 1152, 1.5},   {0.5f, 1.0f, 1152, 2.0},  {1.0f, 1.0f, 1152, 3.0},
+                          {0.5f, 0.0f, 816, 1.0},    {1.0f, 0.0f, 577, 0.707}, {1.0f, 0.0f, 816, 1.414},
+                          {1.0f, 0.0f, 1152, 0.707}, {1.0f, 0.0f, 1391, 1.414}};
+    for (const Case& test : cases) {
+        EffectRig rig("@T7MultiChorus", k48kHz);
+        rig.load({{"Mix", 1.0f}, {"Depth", 0.0f}, {"PreDelay", 1.0f}, {"Mode", test.voices}, {"LfoWave", test.wave}});
+        const Pulse pulse = pulseIn(responseAfter(rig, kSecond).left, test.leftFrame - 5, test.leftFrame + 5);
+        EXPECT_NEAR(pulse.gain, kVoiceGain * test.weight, 0.05) << test.voices << " at " << test.leftFrame;
+        EXPECT_NEAR(pulse.frame, static_cast<double>(test.leftFrame) - 1.0, 0.5);
+    }
+}
+
+TEST(MultiChorus, LetsTheBassPassAndNarrowsToMono) {
+    EffectRig rig("@T7MultiChorus", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"LowCut", 1.0f}});
+    EXPECT_NEAR(peak(lastFrames(rig.process(sine(kSecond, 30.0, kSecond)).left, 4000)), 1.0f, 0.005f);
+
+    rig.load({{"LowCut", 0.0f}, {"Width", 0.0f}});
+    const StereoSignal output = rig.process(sine(kSecond, 2000.0, kSecond), Signal(kSecond));
+    EXPECT_GT(peak(output.right), 0.3f);
+    EXPECT_LT(largestDifference(output.left, output.right), 0.005f);
+}
+
+TEST(VintageChorus, IsLouderAtTheLongEndOfItsSweep) {
+    EffectRig rig("@T7VintageChorus", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Depth", 1.0f}, {"Rate", 0.0f}});
+    const Signal level = rig.process(constant(61000, 1.0f)).left;
+    EXPECT_NEAR(level[200], 0.71 + 4.0 * 0.2175 * 0.91, 0.002);
+    EXPECT_NEAR(level[60000], 0.71 + 4.0 * 0.2175, 0.002);
+    EXPECT_EQ(rig.query(fourCharCode("lfo ")), 1.0f);
+
+    rig.init();
+    EXPECT_NEAR(1 + peakIndex(SignalView(responseAfter(rig, 59600).right).subspan(1)), 84 + 470 + 2, 3);
+}
+
+} // namespace
+} // namespace Testing
