@@ -1,0 +1,72 @@
+#include "effects-library/delays/EchoLine.h"
+
+#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/framework/SharedTypes.h"
+
+#include <algorithm>
+
+namespace Nimb::T7M {
+namespace {
+
+/// A crossed tap reads a frame less, and must still lie behind the write position.
+constexpr int kShortestFrames = 2;
+
+/// Makes the middle of a ratio control easy to hit.
+float withCentreDetent(float ratio) {
+    constexpr float kStretch = 1.010101f;
+    if (ratio < 0.495f)
+        return ratio * kStretch;
+    return ratio >= 0.505f ? 1.0f - (1.0f - ratio) * kStretch : 0.5f;
+}
+
+} // namespace
+
+void EchoLine::resize(int frames) {
+    buffer.resize(2 * frames);
+}
+
+float EchoLine::fit(double timeFrames) const {
+    // The fraction of a frame is dropped later, so it does not count.
+    return static_cast<float>(halveUntilFits(timeFrames, std::nextafter(frames() + 1.0, 0.0)));
+}
+
+EchoTaps EchoLine::straightTaps(float leftFrames, float rightFrames) const {
+    const auto distance = [this](float time) { return 2 * Fendrel::Dsp::truncateTo(time, kShortestFrames, frames()); };
+    return {distance(leftFrames), distance(rightFrames) - 1};
+}
+
+EchoTaps EchoLine::ratioTaps(float timeFrames, float ratio) const {
+    const float balance = withCentreDetent(ratio);
+    return straightTaps(timeFrames * std::min(balance + 0.5f, 1.0f), timeFrames * std::min(1.5f - balance, 1.0f));
+}
+
+void EchoLine::snap() {
+    taps = incoming = target;
+    fadeRequested = false;
+    fade = 0.0f;
+}
+
+float EchoLine::startFadeBlock(float stepPerFrame, int blockFrames) {
+    if (fade == 0.0f) {
+        fadeRequested = false;
+        incoming = target;
+    }
+    const float remaining = 1.0f - fade;
+    fadeStep = std::min(stepPerFrame, remaining / static_cast<float>(blockFrames));
+    return fadeStep / remaining;
+}
+
+void EchoFilter::setLowCut(float value, float inverseSampleRate) {
+    left.setLowCut(kvTypeFreqLow.toPlain(value), inverseSampleRate);
+    right.lowCutCoefficient = left.lowCutCoefficient;
+}
+
+void EchoFilter::setHighCut(float value, float inverseSampleRate) {
+    if (value > 0.99f)
+        left.highCutCoefficient = 1.0f;
+    else
+        left.setHighCut(kvTypeFreqHigh.toPlain(value), inverseSampleRate);
+    right.highCutCoefficient = left.highCutCoefficient;
+}
+
+} // namespace Nimb::T7M

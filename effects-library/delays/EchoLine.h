@@ -1,0 +1,144 @@
+// The stereo line of an echo, with one tap for each output. A tap never slides: the old one fades into the new one.
+// Audio thread.
+#pragma once
+
+#include "dsp/maths/Shapers.h"
+#include "effects-library/blocks/RampedValue.h"
+#include "effects-library/blocks/SampleBuffer.h"
+#include "effects-library/blocks/filters/BandFilter.h"
+
+#include <type_traits>
+
+namespace Nimb::T7M {
+
+/// How far each output reads behind the write position, in samples of the interleaved line. An even distance reads
+/// the left channel, an odd one the right.
+struct EchoTaps {
+    int left = 0;
+    int right = 0;
+};
+
+class EchoLine {
+public:
+    using Stereo = Fendrel::Dsp::Stereo;
+
+    /// Makes the line silent.
+    void resize(int frames);
+    void clear() { buffer.clear(); }
+    int frames() const { return buffer.length() / 2; }
+
+    /// A synced time in frames, halved until the line holds it.
+    float fit(double timeFrames) const;
+    /// Each output reads its own channel. The times are cut to whole frames that lie within the line.
+    EchoTaps straightTaps(float leftFrames, float rightFrames) const;
+    /// As `straightTaps`, with one side shortened to as little as half by the value of a ratio parameter.
+    EchoTaps ratioTaps(float timeFrames, float ratio) const;
+
+    /// The next crossfade goes to these taps.
+    EchoTaps target;
+    /// Each output reads the other channel, for which both taps must be the same odd distance. The right one then
+    /// comes a frame early.
+    bool crossed = false;
+
+    /// The crossfade starts with the next block, or after the running one.
+    void requestFade() { fadeRequested = true; }
+    bool isFading() const { return fadeRequested || fade != 0.0f; }
+    /// Jumps to the target, and forgets any crossfade.
+    void snap();
+
+    /// Opens a block while `isFading`. Each of `values` is set to arrive at its target as the crossfade ends.
+    template <typename... Values>
+    void beginFadeBlock(float stepPerFrame, int blockFrames, Values&... values) {
+        [[maybe_unused]] const float share = startFadeBlock(stepPerFrame, blockFrames);
+        ((values.step = (values.target - values.current) * share), ...);
+    }
+    /// Closes that block.
+    template <typename... Values>
+    void endFadeBlock(Values&... values) {
+        if (fade <= kFadeEnd)
+            return;
+        taps = incoming;
+        fade = 0.0f;
+        snapRamps(values...);
+    }
+
+    /// Once a frame, before `write`.
+    template <bool Fading>
+    Stereo read() {
+        if constexpr (Fading) {
+            fade += fadeStep;
+            return Fendrel::Dsp::blend(readAt(taps), readAt(incoming), fade);
+        }
+        return readAt(taps);
+    }
+
+    /// The side of `echo` whose delay is the longer one.
+    template <bool Fading>
+    float longerSide(Stereo echo) const {
+        const auto sideOf = [echo](EchoTaps pair) { return pair.left > pair.right ? echo.left() : echo.right(); };
+        return Fading ? Fendrel::Dsp::blend(sideOf(taps), sideOf(incoming), fade) : sideOf(taps);
+    }
+
+    void write(Stereo frame) {
+        buffer[buffer.position] = frame.left();
+        buffer[buffer.position + 1] = frame.right();
+        buffer.position = buffer.position + 2 < buffer.length() ? buffer.position + 2 : 0;
+    }
+
+private:
+    static constexpr float kFadeEnd = 0.99f;
+
+    /// Answers the share of the remaining way that a frame covers.
+    float startFadeBlock(float stepPerFrame, int blockFrames);
+
+    float sampleAt(int distance) const {
+        const int index = buffer.position - distance;
+        return buffer[index < 0 ? index + buffer.length() : index];
+    }
+    Stereo readAt(EchoTaps pair) const { return {sampleAt(pair.left), sampleAt(pair.right - (crossed ? 1 : 0))}; }
+
+    kvSampleBuffer buffer;
+    EchoTaps taps;
+    EchoTaps incoming;
+    bool fadeRequested = false;
+    float fade = 0.0f;
+    float fadeStep = 0.0f;
+};
+
+/// The low cut and high cut of the repeats.
+class EchoFilter {
+public:
+    /// Both take the value of a parameter: 20 Hz to 1 kHz, and 1 to 20 kHz with the very top switching it off.
+    void setLowCut(float value, float inverseSampleRate);
+    void setHighCut(float value, float inverseSampleRate);
+    void reset() {
+        left.reset();
+        right.reset();
+    }
+
+    Fendrel::Dsp::Stereo process(Fendrel::Dsp::Stereo input) {
+        return {left.process(input.left()), right.process(input.right())};
+    }
+
+private:
+    kvBandFilter left;
+    kvBandFilter right;
+};
+
+/// An amount of 0 keeps the width, and 0.5 makes the pair mono.
+inline Fendrel::Dsp::Stereo narrowed(Fendrel::Dsp::Stereo pair, float amount) {
+    return Fendrel::Dsp::blend(pair, pair.swapped(), amount);
+}
+
+/// Calls `kernel` with the two switches as compile-time constants.
+template <typename Kernel>
+void runKernel(bool first, bool second, Kernel kernel) {
+    constexpr std::true_type kOn;
+    constexpr std::false_type kOff;
+    if (first)
+        second ? kernel(kOn, kOn) : kernel(kOn, kOff);
+    else
+        second ? kernel(kOff, kOn) : kernel(kOff, kOff);
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,257 @@
+#include "effects-library/delays/echoes/Delay.h"
+
+#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/delays/DelayTimeType.h"
+#include "effects-library/framework/SharedTypes.h"
+
+#include <algorithm>
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::Stereo;
+
+constexpr float kLineSeconds = 4.0f;
+constexpr float kLargestFeedback = 0.95f;
+
+const kvParameterTypeString kModeType("Mono|Stereo|Cross");
+const kvParameterTypeDelayTime kFreeTimeType(kLineSeconds * 1000.0f);
+const kvParameterTypeExp kEnvRateType(0.01f, 1.0f, "s");
+
+using Row = kvParameterDescriptor;
+constexpr Row kModeRow{.id = "Mode", .type = &kModeType, .defaultValue = 0.0f};
+constexpr Row kSyncRow{.id = "Sync", .type = &kvTypeOnOff, .defaultValue = 1.0f};
+constexpr Row kTimeRow{
+    .id = "Time", .name = "Delay", .type = &kvTypeDelayDivision, .defaultValue = 0.3532f, .dynamicType = true};
+constexpr Row kFeedbackRow{.id = "Feedback", .type = &kvTypePercent, .defaultValue = 0.5f};
+constexpr Row kWidthRow{.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f};
+constexpr Row kLowCutRow{.id = "LowCut", .name = "Low Cut", .type = &kvTypeFreqLow, .defaultValue = 0.0f};
+constexpr Row kHighCutRow{.id = "HighCut", .name = "High Cut", .type = &kvTypeFreqHigh, .defaultValue = 1.0f};
+constexpr Row kMixRow{.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f};
+
+constexpr Row ratioRow(const char* name) {
+    return {.id = "Ratio",
+            .name = name,
+            .type = &kvTypeDelayRatio,
+            .defaultValue = 0.5f,
+            .description = "Balance of left and right delay times"};
+}
+
+constexpr Row kDelayParameters[] = {
+    kModeRow, kSyncRow, kTimeRow, kFeedbackRow, ratioRow("L/R Ratio"), kWidthRow, kLowCutRow, kHighCutRow, kMixRow,
+};
+
+constexpr Row kDynamicDelayParameters[] = {
+    kModeRow,
+    kSyncRow,
+    kTimeRow,
+    kFeedbackRow,
+    ratioRow("Ratio"),
+    kWidthRow,
+    kLowCutRow,
+    kHighCutRow,
+    {.id = "EnvFbk", .name = "Env > Fbk", .type = &kvTypeBiPercent, .defaultValue = 0.25f},
+    {.id = "EnvMix", .name = "Env > Mix", .type = &kvTypeBiPercent, .defaultValue = 0.0f},
+    {.id = "EnvRate", .name = "Env Rate", .type = &kEnvRateType, .defaultValue = 0.5f},
+    kMixRow,
+};
+
+struct NoDynamics {
+    void follow(Stereo) {}
+    void reset() {}
+    float feedbackGain() const { return 1.0f; }
+    float wetGain() const { return 1.0f; }
+};
+
+} // namespace
+
+void StereoEcho::prepare() {
+    line.resize(static_cast<int>(kLineSeconds * sampleRate));
+    tailLength = 2 * line.frames();
+    filter.reset();
+    reapplyParameters();
+    line.snap();
+    snapRamps(feedbackLeft, feedbackRight, narrowing, dry, wet);
+    writeGain.current = 0.0f;
+}
+
+void StereoEcho::applyParameter(int index, float value) {
+    switch (index) {
+    case kMode:
+        mode = static_cast<Mode>(kModeType.toStep(value));
+        updateFeedback();
+        break;
+    case kSync:
+        synced = value >= 0.5f;
+        updateTaps();
+        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kvTypeDelayDivision) : kFreeTimeType);
+        break;
+    case kTime:
+        updateTaps();
+        break;
+    case kFeedback:
+        updateFeedback();
+        break;
+    case kRatio:
+        updateFeedback();
+        updateTaps();
+        break;
+    case kWidth:
+        narrowing.target = 0.5f - 0.5f * value * value;
+        break;
+    case kLowCut:
+        filter.setLowCut(value, inverseSampleRate);
+        break;
+    case kHighCut:
+        filter.setHighCut(value, inverseSampleRate);
+        break;
+    }
+    line.requestFade();
+}
+
+void StereoEcho::setMix(float value) {
+    dry.target = 1.0f - value * value;
+    wet.target = (2.0f - value) * value;
+}
+
+void StereoEcho::hostChanged(int, double) {
+    if (!synced)
+        return;
+    updateTaps();
+    line.requestFade();
+}
+
+void StereoEcho::updateTaps() {
+    const float value = getParameter(kTime);
+    const float timeFrames = synced ? line.fit(samplesPerBeat() * kvTypeDelayDivision.beats(value))
+                                    : kFreeTimeType.milliseconds(value) * 0.001f * sampleRate;
+    line.target = line.ratioTaps(timeFrames, getParameter(kRatio));
+}
+
+void StereoEcho::updateFeedback() {
+    const float value = getParameter(kFeedback);
+    feedbackLeft.target = feedbackRight.target = kLargestFeedback * value;
+    if (mode != Mode::stereo || value <= 0.05f)
+        return;
+    // The shorter side repeats more often, so it loses less each time, and both die away together.
+    const float offCentre = getParameter(kRatio) - 0.5f;
+    RampedValue& shorter = offCentre < 0.0f ? feedbackLeft : feedbackRight;
+    shorter.target = std::pow(shorter.target, 1.0f - std::abs(offCentre));
+}
+
+template <bool Mono, bool Fading, typename Dynamics>
+void StereoEcho::render(const StereoBlock& block, Dynamics& dynamics) {
+    const bool pingPong = mode == Mode::cross;
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if constexpr (Fading)
+            advanceRamps(feedbackLeft, feedbackRight, narrowing, dry, wet);
+        const Stereo input(block.inLeft[frame], block.inRight[frame]);
+        const Stereo echo = filter.process(line.read<Fading>());
+        dynamics.follow(input);
+
+        Stereo sent;
+        if constexpr (Mono) {
+            sent =
+                narrowed(input, 0.5f) + line.longerSide<Fading>(echo) * feedbackLeft.current * dynamics.feedbackGain();
+        } else {
+            sent = input + echo * Stereo(feedbackLeft.current, feedbackRight.current) * dynamics.feedbackGain();
+            if (pingPong)
+                sent = sent.swapped();
+        }
+        line.write(sent * writeGain.next() + kAntiDenormal);
+
+        const Stereo output =
+            narrowed(echo, narrowing.current) * (wet.current * dynamics.wetGain()) + input * dry.current;
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+}
+
+template <typename Dynamics>
+void StereoEcho::run(const StereoBlock& block, Dynamics& dynamics) {
+    const bool fading = line.isFading();
+    if (tailHasEnded(block, fading)) {
+        writeGain.snap();
+        dynamics.reset();
+        return;
+    }
+
+    beginRamps(writeGain);
+    if (fading)
+        line.beginFadeBlock(rampFactor, block.frames, feedbackLeft, feedbackRight, narrowing, dry, wet);
+    runKernel(mode == Mode::mono, fading, [&](auto mono, auto moving) { render<mono, moving>(block, dynamics); });
+    if (fading) {
+        if (mode == Mode::mono)
+            feedbackRight.snap();
+        line.endFadeBlock(feedbackLeft, feedbackRight, narrowing, dry, wet);
+    }
+    watchOutput(block);
+}
+
+Delay::Delay(kvDSP_Parent* parent, const T7HostInfo* host) : StereoEcho(parent, host) {
+    declareParameters(kDelayParameters);
+}
+
+void Delay::applyParameter(int index, float value) {
+    if (index == kMix)
+        setMix(value);
+    StereoEcho::applyParameter(index, value);
+}
+
+void Delay::processBlock(const StereoBlock& block) {
+    NoDynamics none;
+    run(block, none);
+}
+
+void DynamicDelay::Response::set(float value) {
+    const float amount = value - 0.5f;
+    slope = std::abs(amount) * amount * 40.0f;
+    offset = 1.0f - 2.2f * std::max(amount, 0.0f);
+}
+
+inline void DynamicDelay::Envelope::follow(Stereo input) {
+    const float magnitude = std::max(std::abs(input.left()) + kAntiDenormal, std::abs(input.right()));
+    peak = std::max(magnitude, peak + (magnitude - peak) * coefficient);
+    level += (peak - level) * coefficient;
+}
+
+DynamicDelay::DynamicDelay(kvDSP_Parent* parent, const T7HostInfo* host) : StereoEcho(parent, host) {
+    declareParameters(kDynamicDelayParameters);
+}
+
+void DynamicDelay::prepare() {
+    StereoEcho::prepare();
+    envelope.reset();
+}
+
+void DynamicDelay::applyParameter(int index, float value) {
+    switch (index) {
+    case kEnvFeedback:
+        envelope.feedbackResponse.set(value);
+        break;
+    case kEnvMix:
+        envelope.wetResponse.set(value);
+        break;
+    case kEnvRate:
+        // From 7 to 370 ms. Presets rely on this law, although the text shows another.
+        envelope.coefficient = coefficientForLogRate(5.0f - 4.0f * value, inverseSampleRate);
+        break;
+    case kMix:
+        setMix(value);
+        break;
+    }
+    StereoEcho::applyParameter(index, value);
+}
+
+bool DynamicDelay::handleCommand(int code, const void*, int) {
+    if (code != fourCharCode("PTCC"))
+        return false;
+    setParameter(kSync, 0.0f);
+    return true;
+}
+
+void DynamicDelay::processBlock(const StereoBlock& block) {
+    run(block, envelope);
+}
+
+} // namespace Nimb::T7M

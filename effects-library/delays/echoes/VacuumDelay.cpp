@@ -1,0 +1,148 @@
+#include "effects-library/delays/echoes/VacuumDelay.h"
+
+#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/delays/DelayTimeType.h"
+#include "effects-library/delays/echoes/AllSoundOff.h"
+#include "effects-library/framework/SharedTypes.h"
+
+#include <utility>
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::Stereo;
+
+constexpr float kLineSeconds = 12.0f;
+constexpr float kLargestFeedback = 0.98f;
+
+const kvParameterTypeDelayTime kFreeTimeType(kLineSeconds * 1000.0f, 0.5f);
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Mode", .name = "Ping-Pong", .type = &kvTypeOnOff, .defaultValue = 1.0f, .description = ""},
+    {.id = "Sync", .type = &kvTypeOnOff, .defaultValue = 1.0f, .description = ""},
+    {.id = "Time",
+     .name = "Delay",
+     .type = &kvTypeFineDelayDivision,
+     .defaultValue = 0.44f,
+     .description = "",
+     .dynamicType = true},
+    {.id = "Feedback", .type = &kvTypePercent, .defaultValue = 0.4f, .description = ""},
+    {.id = "LowCut", .name = "Low Cut", .type = &kvTypePercent, .defaultValue = 0.1f, .description = ""},
+    {.id = "HighCut", .name = "High Cut", .type = &kvTypePercent, .defaultValue = 0.7f, .description = ""},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.0f, .description = ""},
+};
+
+} // namespace
+
+VacuumDelay::VacuumDelay(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void VacuumDelay::prepare() {
+    line.resize(static_cast<int>(kLineSeconds * sampleRate));
+    tailLength = line.frames();
+    clearRequested = false;
+    filter.reset();
+    reapplyParameters();
+    line.snap();
+    snapRamps(feedbackLeft, feedbackRight, narrowing, dry, wet);
+    inputGain.current = 0.0f;
+}
+
+void VacuumDelay::applyParameter(int index, float value) {
+    switch (index) {
+    case kPingPong:
+        line.crossed = value <= 0.5f;
+        narrowing.target = line.crossed ? 0.5f : 0.0f;
+        updateTaps();
+        break;
+    case kSync:
+        synced = value >= 0.5f;
+        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kvTypeFineDelayDivision) : kFreeTimeType);
+        updateTaps();
+        break;
+    case kTime:
+        updateTaps();
+        break;
+    case kFeedback:
+        feedbackLeft.target = feedbackRight.target = (2.0f - value) * value * kLargestFeedback;
+        break;
+    case kLowCut:
+        filter.setLowCut(value, inverseSampleRate);
+        break;
+    case kHighCut:
+        filter.setHighCut(value, inverseSampleRate);
+        break;
+    case kMix:
+        wet.target = value * value;
+        dry.target = 1.0f - wet.target;
+        break;
+    }
+    line.requestFade();
+}
+
+void VacuumDelay::hostChanged(int, double) {
+    if (!synced)
+        return;
+    updateTaps();
+    line.requestFade();
+}
+
+bool VacuumDelay::handleCommand(int code, const void*, int) {
+    clearRequested |= code == kClearCommand;
+    return code == kClearCommand;
+}
+
+bool VacuumDelay::handleMidiMessage(const std::uint8_t* threeBytes) {
+    if (isAllSoundOff(threeBytes)) {
+        filter.reset();
+        tailCounter = 0;
+        clearRequested = true;
+    }
+    return true;
+}
+
+void VacuumDelay::updateTaps() {
+    // The time shown is one hop. In ping-pong mode the line must hold two, there and back.
+    const float value = getParameter(kTime);
+    const float roundTripFrames = synced ? line.fit(2.0 * samplesPerBeat() * kvTypeFineDelayDivision.beats(value))
+                                         : 2.0f * kFreeTimeType.milliseconds(value) * 0.001f * sampleRate;
+    line.target = line.straightTaps(roundTripFrames, 0.5f * roundTripFrames);
+    if (line.crossed)
+        line.target.left = line.target.right;
+}
+
+template <bool Crossed, bool Fading>
+void VacuumDelay::render(const StereoBlock& block) {
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if constexpr (Fading)
+            advanceRamps(feedbackLeft, narrowing, dry, wet);
+        const Stereo input(block.inLeft[frame], block.inRight[frame]);
+        const Stereo echo = filter.process(line.read<Fading>());
+        const Stereo sent = Crossed ? input + echo * Stereo(feedbackLeft.current, feedbackRight.current)
+                                    : narrowed(input, 0.5f) + line.longerSide<Fading>(echo) * feedbackLeft.current;
+        line.write(sent * inputGain.next() + kAntiDenormal);
+
+        const Stereo output = (Crossed ? echo : narrowed(echo, narrowing.current)) * wet.current + input * dry.current;
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+}
+
+void VacuumDelay::processBlock(const StereoBlock& block) {
+    if (std::exchange(clearRequested, false))
+        line.clear();
+    const bool fading = line.isFading();
+    if (tailHasEnded(block, fading))
+        return;
+
+    beginRamps(inputGain);
+    if (fading)
+        line.beginFadeBlock(rampFactor, block.frames, feedbackLeft, narrowing, dry, wet);
+    runKernel(line.crossed, fading, [&](auto crossed, auto moving) { render<crossed, moving>(block); });
+    feedbackRight.snap();
+    line.endFadeBlock(feedbackLeft, narrowing, dry, wet);
+    watchOutput(block);
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,252 @@
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Testing {
+namespace {
+
+using namespace Nimb::T7M;
+
+constexpr std::size_t kSecond = 48000;
+constexpr EffectSetup k48kHz{.sampleRate = 48000.0f};
+/// What the 20 Hz low cut leaves of an impulse's first sample.
+constexpr float kLowCutGain = 0.99739f;
+
+/// The response to an impulse on the left, once the input has faded in.
+StereoSignal leftResponse(EffectRig& rig, std::size_t frames, float level = 1.0f) {
+    rig.processSilence(kSecond);
+    return rig.process(impulse(frames, level), Signal(frames));
+}
+
+float largestJump(SignalView signal) {
+    return largestDifference(signal.first(signal.size() - 1), signal.subspan(1));
+}
+
+TEST(Delay, RoutesItsRepeatsByMode) {
+    struct Case {
+        float mode;
+        float first[2];
+        float second[2];
+    };
+    const Case cases[] = {
+        {0.0f, {0.374f, 0.374f}, {0.177f, 0.177f}}, {0.5f, {0.748f, 0}, {0.354f, 0}}, {1.0f, {0, 0.748f}, {0.354f, 0}}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mode);
+        EffectRig rig("@T7Delay", k48kHz);
+        rig.set("Mode", test.mode);
+        const StereoSignal response = leftResponse(rig, 48001);
+        EXPECT_FLOAT_EQ(response.left[0], 0.75f);
+        EXPECT_NEAR(response.left[24000], test.first[0], 1e-3f);
+        EXPECT_NEAR(response.right[24000], test.first[1], 1e-3f);
+        EXPECT_NEAR(response.left[48000], test.second[0], 1e-3f);
+        EXPECT_NEAR(response.right[48000], test.second[1], 1e-3f);
+    }
+}
+
+TEST(Delay, GivesItsShorterSideMoreFeedback) {
+    EffectRig rig("@T7Delay", k48kHz);
+    rig.load({{"Mode", 0.5f}, {"Ratio", 0.0f}, {"Mix", 1.0f}});
+    rig.processSilence(kSecond);
+    const StereoSignal response = rig.process(impulse(48001));
+    EXPECT_NEAR(response.left[24000] / response.left[12000], std::sqrt(0.475f) * kLowCutGain, 1e-3f);
+    EXPECT_NEAR(response.right[48000] / response.right[24000], 0.475f * kLowCutGain, 1e-3f);
+}
+
+TEST(Echoes, FollowTheTempoAndHalveWhatTheirLinesCannotHold) {
+    struct Case {
+        const char* typeId;
+        const char* timeId;
+        double tempo;
+        std::size_t echoFrame;
+    };
+    const Case cases[] = {{"@T7Delay", "Time", 60.0, 176400},          {"@T7DynamicDelay", "Time", 240.0, 88200},
+                          {"@T7FinalDelay", "Time", 60.0, 176399},     {"@T7VacuumDelay", "Time", 30.0, 176400},
+                          {"@T7DiffuserDelay", "Delay", 40.0, 132300}, {"@T7DiffusorDelayMKII", "Delay", 120.0, 44100}};
+    for (const Case& test : cases) {
+        EffectRig rig(test.typeId);
+        rig.load({{test.timeId, 1.0f}, {"Mix", 1.0f}});
+        if (rig.effect().findParameter("Diffusion") >= 0)
+            rig.set("Diffusion", 0.0f);
+        rig.setTempo(test.tempo);
+        rig.setTempo(0.0);
+        // The four shortest allpasses let an impulse through at once, a sixteenth as strong and four frames early.
+        const std::size_t lead = rig.effect().findParameter("Diffusion") >= 0 ? 4 : 0;
+        EXPECT_EQ(onset(leftResponse(rig, 180000).right, 1e-3f), test.echoFrame - lead) << test.typeId;
+    }
+}
+
+TEST(Echoes, ShowTheirTimeByTheirOwnSync) {
+    struct Case {
+        const char* typeId;
+        const char* timeId;
+        const char* synced;
+        const char* longest;
+    };
+    for (const Case& test : {Case{"@T7Delay", "Time", "4 ", "4.00 s"},
+                             {"@T7DynamicDelay", "Time", "4 ", "4.00 s"},
+                             {"@T7FinalDelay", "Time", "1/8D ", "2.00 s"},
+                             {"@T7VacuumDelay", "Time", "8D ", "6.00 s"},
+                             {"@T7DiffusorDelayMKII", "Delay", "1/16D ", "1000 ms"}}) {
+        EffectRig synced(test.typeId);
+        EffectRig free(test.typeId);
+        free.load({{"Sync", 0.0f}, {test.timeId, 1.0f}});
+        EXPECT_EQ(synced.text(test.timeId), test.synced);
+        EXPECT_EQ(free.text(test.timeId), test.longest);
+        free.set(test.timeId, 0.0f);
+        EXPECT_EQ(free.text(test.timeId), "1 ms");
+    }
+}
+
+TEST(Echoes, CrossfadeThroughChangesOfTimeThatOverlap) {
+    const Signal tone = sine(2 * kSecond, 101.0, kSecond, 0.25f);
+    for (const char* typeId : {"@T7Delay", "@T7FinalDelay", "@T7VacuumDelay"}) {
+        SCOPED_TRACE(typeId);
+        EffectRig rig(typeId, k48kHz);
+        rig.load({{"Sync", 0.0f}, {"Time", 0.1f}, {"Feedback", 0.0f}, {"Mix", 1.0f}});
+        Signal output = rig.process(SignalView(tone).first(kSecond)).right;
+        for (const auto& [time, frames] : {std::pair{0.13f, 512u}, {0.0f, 8000u}}) {
+            rig.set("Time", time);
+            const Signal more = rig.process(SignalView(tone).subspan(output.size(), frames)).right;
+            output.insert(output.end(), more.begin(), more.end());
+        }
+        // The tone's own steepest step is 0.0033.
+        EXPECT_LT(largestJump(output), 0.004f);
+        EXPECT_LE(peakIndex(leftResponse(rig, 8000).right), 48u);
+    }
+}
+
+TEST(Echoes, KeepTheirTailOpenUntilTheEchoHasSounded) {
+    for (const char* typeId : {"@T7Delay", "@T7FinalDelay", "@T7VacuumDelay", "@T7DiffuserDelay"}) {
+        EffectRig rig(typeId, {.sampleRate = 48000.0f, .blockFrames = 480});
+        rig.set("Mix", 0.5f);
+        rig.process(impulse(480));
+        int blocks = 0;
+        while (blocks < 3000 && !rig.tailEndsWithNextBlock())
+            ++blocks;
+        EXPECT_GE(blocks, 400) << typeId;
+        EXPECT_LT(blocks, 3000) << typeId;
+    }
+}
+
+TEST(Echoes, FallSilentOnAllSoundOffAndOnTheirClearCommand) {
+    constexpr std::uint8_t kAllSoundOff[] = {0xB0, 120, 0};
+    for (const auto& [typeId, command] : {std::pair{"@T7FinalDelay", 11}, {"@T7VacuumDelay", 8}}) {
+        EffectRig rig(typeId, k48kHz);
+        rig.load({{"Mix", 1.0f}});
+        leftResponse(rig, 1000);
+        EXPECT_TRUE(rig.effect().handleMidiEvent(kAllSoundOff));
+        EXPECT_LT(peak(rig.processSilence(kSecond).right), 1e-6f) << typeId;
+        leftResponse(rig, 1000);
+        EXPECT_TRUE(rig.effect().handleCommand(command, nullptr, 0));
+        EXPECT_LT(peak(rig.processSilence(kSecond).right), 1e-6f) << typeId;
+    }
+}
+
+TEST(DynamicDelay, DucksItsEchoesUnderTheInput) {
+    EffectRig rig("@T7DynamicDelay", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"EnvRate", 0.0f}});
+    EXPECT_EQ(peak(lastFrames(rig.process(sine(kSecond, 1000.0, kSecond, 0.5f)).left, 20000)), 0.0f);
+    // The ducked feedback has added nothing to what is in the line.
+    EXPECT_NEAR(peak(lastFrames(rig.processSilence(20000).left, 4000)), 0.5f, 0.01f);
+}
+
+TEST(DynamicDelay, GatesItsFeedbackInTheGaps) {
+    EffectRig rig("@T7DynamicDelay", k48kHz);
+    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("PTCC"), nullptr, 0));
+    EXPECT_EQ(rig.text("Time"), "500 ms");
+    rig.load({{"Mix", 1.0f}, {"EnvRate", 0.0f}, {"EnvMix", 0.5f}, {"EnvFbk", 1.0f}});
+    const Signal response = leftResponse(rig, 60000).left;
+    EXPECT_NEAR(peak(response), 0.5f * kLowCutGain, 1e-3f);
+    EXPECT_LT(peak(lastFrames(response, 20000)), 1e-6f);
+}
+
+TEST(Echoes, CrossOverWithHopsThatDifferByAFrame) {
+    for (const char* typeId : {"@T7FinalDelay", "@T7VacuumDelay"}) {
+        EffectRig rig(typeId, k48kHz);
+        rig.load({{"Mix", 1.0f}});
+        if (rig.effect().findParameter("Mode") >= 0)
+            rig.set("Mode", 0.0f);
+        const StereoSignal response = leftResponse(rig, 40000);
+        EXPECT_EQ(onset(response.right, 1e-3f), 17999u) << typeId;
+        EXPECT_EQ(onset(response.left, 1e-3f), 35999u) << typeId;
+    }
+}
+
+TEST(FinalDelay, TurnsDownTheLongerSideOfARatio) {
+    EffectRig rig("@T7FinalDelay", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Ratio", 0.25f}, {"Feedback", 0.0f}});
+    rig.processSilence(kSecond);
+    const StereoSignal response = rig.process(impulse(20000, 0.5f));
+    EXPECT_EQ(peakIndex(response.left), 13545u);
+    EXPECT_EQ(peakIndex(response.right), 18000u);
+    EXPECT_NEAR(peak(response.right) / peak(response.left), 0.671f, 1e-3f);
+}
+
+TEST(FinalDelay, ResonatesUpToItsLimiter) {
+    EffectRig rig("@T7FinalDelay", k48kHz);
+    const auto settledLevel = [&rig](float feedback) {
+        rig.load({{"Mix", 1.0f}, {"Sync", 0.0f}, {"Time", 0.1f}, {"FdbkFilterReso", 1.0f}, {"Feedback", feedback}});
+        return peak(lastFrames(rig.process(sine(kSecond, 1000.0, kSecond, 0.05f)).left, 4000));
+    };
+    EXPECT_NEAR(settledLevel(0.0f), 0.2f, 0.002f);
+    EXPECT_NEAR(settledLevel(1.0f), 0.72f, 0.06f);
+}
+
+TEST(VacuumDelay, BouncesTheMonoSumFromRightToLeft) {
+    EffectRig rig("@T7VacuumDelay", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Feedback", 1.0f}, {"LowCut", 0.0f}, {"HighCut", 1.0f}});
+    const StereoSignal response = leftResponse(rig, 54001);
+    EXPECT_NEAR(response.right[18000], 0.5f * kLowCutGain, 1e-3f);
+    EXPECT_NEAR(response.left[36000], 0.5f * kLowCutGain, 1e-3f);
+    EXPECT_NEAR(response.right[54000], 0.49f * kLowCutGain * kLowCutGain, 1e-3f);
+    EXPECT_EQ(onset(response.left, 1e-3f), 36000u);
+}
+
+TEST(DiffusedEchoes, SmearAnImpulseWithoutLossAndSpreadItsSides) {
+    for (const auto& [typeId, leftLag] : {std::pair{"@T7DiffuserDelay", 960}, {"@T7DiffusorDelayMKII", -960}}) {
+        EffectRig rig(typeId, k48kHz);
+        rig.load({{"Mix", 1.0f}, {"Fdbk", 0.0f}, {"HiDamp", 1.0f}, {"Diffusion", 0.5f}});
+        const StereoSignal response = rig.process(impulse(kSecond));
+        EXPECT_EQ(static_cast<int>(onset(response.left, 1e-3f)) - static_cast<int>(onset(response.right, 1e-3f)),
+                  leftLag);
+        EXPECT_LT(peak(response.left), 0.5f);
+        EXPECT_NEAR(rms(response.left) * std::sqrt(kSecond), 1.0, 0.01) << typeId;
+    }
+}
+
+TEST(DiffusedEchoes, StartFromAnEmptyLineAfterAChangeAndLeaveTheDrySignalAlone) {
+    for (const char* typeId : {"@T7DiffuserDelay", "@T7DiffusorDelayMKII"}) {
+        EffectRig rig(typeId, k48kHz);
+        rig.load({{"Mix", 0.0f}});
+        const Signal input = noise(8000);
+        rig.set("Delay", 0.5f);
+        const StereoSignal output = rig.process(input);
+        EXPECT_EQ(output.left, input);
+        EXPECT_EQ(output.right, input);
+
+        rig.set("Mix", 1.0f);
+        rig.set("Delay", 0.6f);
+        EXPECT_LT(peak(lastFrames(rig.processSilence(kSecond).left, 46000)), 1e-3f) << typeId;
+
+        // An init in the middle of a fade-out must not let the fade run on and empty the line.
+        rig.set("Delay", 0.4f);
+        rig.processSilence(256);
+        rig.init();
+        EXPECT_GT(peak(rig.process(impulse(12000)).left), 0.01f) << typeId;
+    }
+}
+
+TEST(DiffusorDelayMKII, PansAndNarrowsItsWetSignal) {
+    EffectRig rig("@T7DiffusorDelayMKII", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Width", 0.0f}, {"Pan", 0.25f}});
+    StereoSignal response = rig.process(impulse(20000));
+    for (float& sample : response.left)
+        sample *= 0.5f;
+    EXPECT_GT(peak(response.right), 0.005f);
+    EXPECT_LT(largestDifference(response.left, response.right), 1e-6f);
+}
+
+} // namespace
+} // namespace Testing
