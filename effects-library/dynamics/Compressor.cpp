@@ -1,5 +1,6 @@
 #include "effects-library/dynamics/Compressor.h"
 
+#include "effects-library/blocks/Ballistics.h"
 #include "effects-library/framework/SharedTypes.h"
 
 #include <algorithm>
@@ -132,10 +133,10 @@ void Compressor::applyParameter(int index, float value) {
         thresholdScale = std::pow(10.0f, 4.0f * (1.45f - value)) * (opto ? 4.0f : 2.0f);
         break;
     case kAttack:
-        attackCoefficient = value < 0.01f ? 1.0f : coefficientForLogRate(12.0f - 10.0f * value, inverseSampleRate);
+        attackCoefficient = compressorAttackCoefficient(value, inverseSampleRate);
         break;
     case kRelease:
-        releaseCoefficient = coefficientForLogRate(4.5f - 6.7f * value, inverseSampleRate);
+        releaseCoefficient = compressorReleaseCoefficient(value, inverseSampleRate);
         break;
     case kLowSens:
         tilt.lowGain = 4.0f * value * value - 1.0f;

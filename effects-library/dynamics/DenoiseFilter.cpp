@@ -1,0 +1,88 @@
+#include "effects-library/dynamics/DenoiseFilter.h"
+
+#include "dsp/maths/Denormals.h"
+#include "effects-library/blocks/Levels.h"
+
+namespace Nimb::T7M {
+namespace {
+
+struct BandDesign {
+    float highpassHz;
+    float attackMs;
+    float releaseMs;
+    /// Of the low-pass, while this is the highest band that sounds.
+    float cutoffHz;
+};
+
+constexpr BandDesign kBands[] = {
+    {8000.0f, 0.1f, 20.0f, 22000.0f}, {4000.0f, 0.25f, 30.0f, 10000.0f}, {2000.0f, 0.5f, 50.0f, 5000.0f},
+    {1000.0f, 1.0f, 70.0f, 2500.0f},  {500.0f, 2.0f, 80.0f, 1250.0f},    {250.0f, 4.0f, 120.0f, 625.0f},
+};
+constexpr float kLowestCutoffHz = 362.0f;
+
+} // namespace
+
+void DenoiseFilter::prepare(float newSampleRate) {
+    sampleRate = newSampleRate;
+    const auto coefficientFor = [this](float ms) { return 1.0f - std::pow(0.1f, 1000.0f / (ms * sampleRate)); };
+    for (std::size_t index = 0; index < bands.size(); ++index) {
+        const BandDesign& design = kBands[index];
+        const float highpassHz = std::min(design.highpassHz, Fendrel::Dsp::kMaxCutoffRatio * sampleRate);
+        bands[index].highpass.setHighpass(highpassHz, 1.0f, 1.0f, sampleRate, true);
+        bands[index].level = {coefficientFor(design.attackMs), coefficientFor(design.releaseMs)};
+    }
+    // The glides get faster with the sample rate. Presets were voiced with that.
+    openingCoefficient = std::pow(0.02f, 44100.0f / sampleRate);
+    closingCoefficient = std::pow(0.0005f, 44100.0f / sampleRate);
+    clear();
+    openFully();
+}
+
+void DenoiseFilter::clear() {
+    for (Band& band : bands) {
+        band.highpass.reset(sampleRate);
+        band.level.value = 0.0f;
+    }
+    state = 0.0f;
+}
+
+void DenoiseFilter::openFully() {
+    threshold = baseThreshold;
+    glideCoefficient = closingCoefficient;
+    targetCutoffHz = kBands[0].cutoffHz;
+    tuneTo(targetCutoffHz);
+}
+
+/// The bands below the first that sounds do not run.
+inline float DenoiseFilter::cutoffFor(float key) {
+    for (std::size_t index = 0; index < bands.size(); ++index) {
+        Band& band = bands[index];
+        const float magnitude = std::abs(band.highpass.process(key + kAntiDenormal));
+        if (band.level.process(magnitude + Fendrel::Dsp::kCoarseDenormalGuard) > threshold)
+            return kBands[index].cutoffHz;
+    }
+    return kLowestCutoffHz;
+}
+
+void DenoiseFilter::tuneTo(float newCutoffHz) {
+    cutoffHz = newCutoffHz;
+    const float ratio = std::min(cutoffHz / sampleRate, Fendrel::Dsp::kMaxCutoffRatio);
+    pole = static_cast<float>(firstOrderPole(Fendrel::Dsp::kTwoPi * ratio));
+}
+
+DenoiseFilter::Stereo DenoiseFilter::process(Stereo input, float key) {
+    if (const float wantedHz = cutoffFor(key); wantedHz != targetCutoffHz) {
+        const bool opening = wantedHz > targetCutoffHz;
+        glideCoefficient = opening ? openingCoefficient : closingCoefficient;
+        threshold = baseThreshold * (opening ? 0.5f : 2.0f);
+        targetCutoffHz = wantedHz;
+    }
+    if (const float nextHz = cutoffHz + (targetCutoffHz - cutoffHz) * glideCoefficient; nextHz != cutoffHz)
+        tuneTo(nextHz);
+
+    const Stereo previous = state;
+    state = Fendrel::Dsp::flushDenormal(input + previous * pole);
+    return (previous + state) * (0.5f * (1.0f - pole));
+}
+
+} // namespace Nimb::T7M

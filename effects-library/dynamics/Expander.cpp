@@ -1,0 +1,100 @@
+#include "effects-library/dynamics/Expander.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeFloat kThresholdType(-40.0f, 0.0f, "dB", "%.1f");
+const kvParameterTypeRatio kRatioType("1:%.1f", "1:%.0f");
+const kvParameterTypeFloat kRangeType(0.0f, 40.0f, "dB", "%.1f");
+const kvParameterTypeExp kAttackType(0.00001f, 0.1f, "s");
+const kvParameterTypeExp kReleaseType(0.01f, 10.0f, "s");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Threshold", .type = &kThresholdType, .defaultValue = 0.5f},
+    {.id = "Ratio", .type = &kRatioType, .defaultValue = 0.505f},
+    {.id = "Range", .type = &kRangeType, .defaultValue = 0.5f},
+    {.id = "Attack", .type = &kAttackType, .defaultValue = 0.25f},
+    {.id = "Release", .type = &kReleaseType, .defaultValue = 0.25f},
+    {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
+};
+
+} // namespace
+
+Expander::Expander(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void Expander::prepare() {
+    reapplyParameters();
+    outputGain.snap();
+    comeToRest();
+}
+
+void Expander::comeToRest() {
+    snapRamps(threshold, exponent, lowestGain);
+    envelope.value = kAntiDenormal;
+    meters.reset();
+    gainMeter.reset();
+}
+
+void Expander::applyParameter(int index, float value) {
+    switch (index) {
+    case kThreshold:
+        threshold.target = decibelsToLevel(kThresholdType.toPlain(value));
+        break;
+    case kRatio:
+        exponent.target = 10.0f * value * value;
+        break;
+    case kRange:
+        lowestGain.target = decibelsToLevel(-kRangeType.toPlain(value));
+        break;
+    case kAttack:
+        envelope.riseCoefficient = compressorAttackCoefficient(value, inverseSampleRate);
+        break;
+    case kRelease:
+        envelope.fallCoefficient = compressorReleaseCoefficient(value, inverseSampleRate);
+        break;
+    case kOutput:
+        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+        break;
+    }
+}
+
+inline float Expander::nextGain(float left, float right) {
+    const float level = envelope.process(std::max(std::abs(left) + kAntiDenormal, std::abs(right)));
+    const float relativeLevel = level / threshold.next();
+    const float power = exponent.next();
+    const float floorGain = lowestGain.next();
+    if (!(level > 0.0f))
+        return floorGain;
+    return relativeLevel < 1.0f ? std::max(floorGain, std::pow(relativeLevel, power)) : 1.0f;
+}
+
+void Expander::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        comeToRest();
+        return;
+    }
+
+    beginRamps(threshold, exponent, lowestGain);
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const float left = block.inLeft[frame];
+        const float right = block.inRight[frame];
+        meters.input.track(left, right);
+        const float gain = nextGain(left, right);
+        gainMeter.trackLowest(gain);
+        const float totalGain = gain * outputGain.glide(rampFactor);
+        block.outLeft[frame] = left * totalGain;
+        block.outRight[frame] = right * totalGain;
+        meters.output.track(left * totalGain, right * totalGain);
+    }
+}
+
+kvData Expander::getData(int code) {
+    const auto meter = code == kGainReductionQuery ? gainMeter.read() : meters.read(code);
+    return meter ? answer(*meter) : kvData{};
+}
+
+} // namespace Nimb::T7M

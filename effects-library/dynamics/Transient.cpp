@@ -1,0 +1,163 @@
+#include "effects-library/dynamics/Transient.h"
+
+#include "dsp/maths/Shapers.h"
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeExp kTimeType(0.00001f, 0.1f, "s");
+const kvParameterTypeFloat kCutoffType(0.0f, 2000.0f, "Hz", "%.0f");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Attack", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+    {.id = "AttackLength", .name = "Attack Shape", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Sustain", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+    {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
+    {.id = "Limit", .type = &kvTypeOnOff, .defaultValue = 1.0f},
+    {.id = "FastEnv", .name = "Fast Env", .type = &kTimeType, .defaultValue = 0.5f},
+    {.id = "SlowEnv", .name = "Slow Env", .type = &kTimeType, .defaultValue = 0.8f},
+    {.id = "Smooth", .type = &kTimeType, .defaultValue = 0.8f},
+    {.id = "HPFilterCutoff", .name = "HP Filter", .type = &kCutoffType, .defaultValue = 0.5f},
+    {.id = "Curve", .type = &kvTypePercent, .defaultValue = 0.35f},
+    {.id = "SustainHPFilterCutoff", .name = "HP Filter", .type = &kCutoffType, .defaultValue = 0.05f},
+};
+constexpr int kPrimaryParameters = 5;
+
+constexpr int kHighpassMode = 6;
+enum FilterStage { kFirstLeft, kFirstRight, kSecondLeft, kSecondRight };
+
+/// The gain for a ratio of two envelopes. It is 1 up to a ratio of 1, and grows by `slopeAboveTwo` beyond 2.
+float shapedGain(float ratio, float slopeAboveTwo, float amount) {
+    const float bent = ratio > 2.0f ? (ratio - 2.0f) * slopeAboveTwo + 2.0f : std::max(ratio, 1.0f);
+    const float gain = (bent - 1.0f) * std::abs(amount) + 1.0f;
+    return amount < 0.0f ? 1.0f / gain : gain;
+}
+
+} // namespace
+
+inline void Transient::Detector::process(float keyLeft, float keyRight, float peakDecay) {
+    const float key = std::max(std::abs(keyLeft) + kAntiDenormal, std::abs(keyRight));
+    peak = std::max(key, peak + (key - peak) * peakDecay);
+    // An instant follower can round to 0 on its way down, and each envelope serves as a divisor.
+    fast = std::max(fast + (peak - fast) * fastCoefficient, kAntiDenormal);
+    slow = std::max(slow + (peak - slow) * slowCoefficient, kAntiDenormal);
+}
+
+Transient::Transient(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters, kPrimaryParameters);
+}
+
+void Transient::prepare() {
+    tailLength = static_cast<int>(sampleRate);
+    for (kvStateVariableFilter* filter : {&attackFilter, &sustainFilter}) {
+        filter->reset();
+        filter->setMode(kHighpassMode);
+    }
+    reapplyParameters();
+    snapRamps(sustain, outputGain);
+    attackDetector.fast = attackDetector.slow = kAntiDenormal;
+    comeToRest();
+}
+
+void Transient::comeToRest() {
+    attackDetector.peak = sustainDetector.peak = 1.0f;
+    sustainDetector.fast = sustainDetector.slow = kAntiDenormal;
+    meters.reset();
+    gainMeter.reset();
+    limiterMeter.reset();
+}
+
+void Transient::applyParameter(int index, float value) {
+    const auto coefficientAt = [this](float time) {
+        return time < 0.001f ? 1.0f : coefficientForLogRate(12.0f - 12.0f * time, inverseSampleRate);
+    };
+    const auto cutoffOf = [this](Parameter row) { return kCutoffType.toPlain(getParameter(row)) * inverseSampleRate; };
+    switch (index) {
+    case kAttack:
+        attackAmount = (value - 0.5f) * 5.0f;
+        break;
+    case kAttackLength:
+        attackDetector.fastCoefficient = coefficientAt(0.14f * value + 0.43f);
+        attackDetector.slowCoefficient = coefficientAt(0.16f * value + 0.54f);
+        break;
+    case kSustain:
+        sustain.target = value;
+        break;
+    case kOutput:
+        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+        break;
+    case kLimit:
+        limiting = value > 0.5f;
+        break;
+    case kFastEnvelope:
+        sustainDetector.fastCoefficient = coefficientAt(value);
+        break;
+    case kSlowEnvelope:
+        sustainDetector.slowCoefficient = coefficientAt(value);
+        break;
+    case kSmooth:
+        peakDecay = coefficientAt(value);
+        break;
+    case kHighpass:
+        attackFilter.setCutoffAndResonance(cutoffOf(kHighpass), 0.0f);
+        break;
+    case kCurve:
+        curve = 0.9f * value + 0.1f;
+        break;
+    case kSustainHighpass:
+        // Despite its name this sets the resonance. Every preset that uses Sustain owes its sound to that.
+        sustainFilter.setCutoffAndResonance(cutoffOf(kHighpass), cutoffOf(kSustainHighpass));
+        break;
+    }
+}
+
+inline float Transient::nextAttackGain(float left, float right) {
+    const auto key = [this](FilterStage first, FilterStage second, float input) {
+        return 0.5f * attackFilter.highpass(second, 0.5f * attackFilter.highpass(first, input));
+    };
+    attackDetector.process(key(kFirstLeft, kSecondLeft, left), key(kFirstRight, kSecondRight, right), peakDecay);
+    return shapedGain(attackDetector.fast / attackDetector.slow, attackAmount < 0.0f ? 1.0f : curve, attackAmount);
+}
+
+inline float Transient::nextSustainGain(float left, float right) {
+    sustainDetector.process(sustainFilter.highpass(kFirstLeft, left), sustainFilter.highpass(kFirstRight, right),
+                            peakDecay);
+    return shapedGain(sustainDetector.slow / sustainDetector.fast, curve, (sustain.next() - 0.5f) * 10.0f);
+}
+
+void Transient::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        comeToRest();
+        return;
+    }
+
+    beginRamps(sustain);
+    for (int frame = 0; frame < block.frames; ++frame) {
+        float left = block.inLeft[frame];
+        float right = block.inRight[frame];
+        meters.input.track(left, right);
+        const float gain = nextAttackGain(left, right) * nextSustainGain(left, right);
+        gainMeter.trackFarthest(gain);
+        const float totalGain = gain * outputGain.glide(rampFactor);
+        left *= totalGain;
+        right *= totalGain;
+        if (const float peak = std::max(std::abs(left), std::abs(right)); limiting && peak > 1.0f) {
+            limiterMeter.trackLowest(1.0f / peak);
+            left = Fendrel::Dsp::hardClip(left);
+            right = Fendrel::Dsp::hardClip(right);
+        }
+        block.outLeft[frame] = left;
+        block.outRight[frame] = right;
+        meters.output.track(left, right);
+    }
+}
+
+kvData Transient::getData(int code) {
+    if (code == kLimiterQuery)
+        return answer(limiterMeter.read());
+    const auto meter = code == kGainReductionQuery ? gainMeter.read() : meters.read(code);
+    return meter ? answer(*meter) : kvData{};
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,105 @@
+#include "effects-library/dynamics/Gate.h"
+#include "effects-library/dynamics/NoiseGate.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+constexpr double kRate = 44100.0;
+
+float gainAfter(EffectRig& rig, std::size_t frames, float level) {
+    return rig.process(constant(frames, level)).left.back() / level;
+}
+
+TEST(Gate, OpensHoldsAndReleasesAndShowsEachState) {
+    EffectRig rig("@T7Gate");
+    const auto indicator = [&] { return rig.query<Gate::Indicator>(Gate::kIndicatorQuery); };
+    EXPECT_LT(gainAfter(rig, 100, 0.03f), 1e-7f);
+    EXPECT_EQ(indicator(), Gate::Indicator::closed);
+    EXPECT_EQ(gainAfter(rig, 1, 0.04f), 1.0f);
+    EXPECT_EQ(indicator(), Gate::Indicator::open);
+    // 100 ms of hold, then a time constant of 10 ms.
+    EXPECT_EQ(gainAfter(rig, 4400, 0.01f), 1.0f);
+    EXPECT_EQ(indicator(), Gate::Indicator::holding);
+    EXPECT_NEAR(gainAfter(rig, 451, 0.01f), std::exp(-1.0f), 0.005f);
+    EXPECT_EQ(indicator(), Gate::Indicator::closed);
+}
+
+TEST(Gate, DucksWithANegativeRange) {
+    EffectRig rig("@T7Gate");
+    rig.load({{"Range", 0.25f}});
+    EXPECT_NEAR(gainAfter(rig, 10000, 0.01f), 1.0f, 1e-3f);
+    EXPECT_NEAR(gainAfter(rig, 10, 0.5f), 0.25f, 1e-3f);
+}
+
+TEST(Gate, HearsOnlyWhatPassesTheKeyFilter) {
+    EffectRig rig("@T7Gate");
+    const auto level = [&](double hz) {
+        return peak(lastFrames(rig.process(sine(22050, hz, kRate, 0.1f)).left, 1000));
+    };
+    rig.load({{"KeyFilter", 0.5f}, {"Highpass", 0.5f}, {"Lowpass", 0.7f}});
+    EXPECT_LT(level(100.0), 1e-5f);
+    EXPECT_NEAR(level(1300.0), 0.1f, 1e-3f);
+    EXPECT_LT(level(12000.0), 1e-5f);
+    // The key is heard with the gate closed too.
+    rig.load({{"KeyFilter", 1.0f}, {"Lowpass", 1.0f}, {"Thresh", 1.0f}});
+    EXPECT_NEAR(level(632.5), 0.0707f, 2e-3f);
+}
+
+TEST(Gate, ClosesDuringSkippedSilence) {
+    EffectRig rig("@T7Gate");
+    rig.load({{"Hold", 0.75f}});
+    gainAfter(rig, 1, 1.0f);
+    for (int block = 0; block < 300; ++block)
+        rig.tailEndsWithNextBlock();
+    EXPECT_EQ(gainAfter(rig, 1, 0.01f), 1.0f);
+    for (int block = 0; block < 150; ++block)
+        rig.tailEndsWithNextBlock();
+    EXPECT_LT(gainAfter(rig, 1, 0.01f), 1e-6f);
+}
+
+TEST(NoiseGate, KeepsItsStateBetweenTheTwoThresholds) {
+    // It opens at -48 dB and closes at -54 dB.
+    EffectRig rig("@T7NoiseGate");
+    rig.load({{"Depth", 0.5f}, {"Attack", 0.6f}});
+    EXPECT_EQ(gainAfter(rig, 30000, 0.003f), 1.0f);
+    EXPECT_EQ(gainAfter(rig, 11000, 0.001f), 1.0f);
+    EXPECT_NEAR(gainAfter(rig, 26 + 326, 0.001f), 0.1f, 0.005f);
+    EXPECT_NEAR(gainAfter(rig, 30000, 0.003f), 0.001f, 1e-6f);
+    EXPECT_NEAR(rig.query(NoiseGate::kGainQuery), -0.6f, 1e-4f);
+    // Halfway through an attack of 10 ms.
+    EXPECT_NEAR(gainAfter(rig, 220, -0.005f), 0.5f, 0.005f);
+}
+
+TEST(NoiseGate, MetersNegativePeaksAndReadsItsOwnTexts) {
+    EffectRig rig("@T7NoiseGate");
+    gainAfter(rig, 100, -1.0f);
+    EXPECT_EQ(rig.query(kOutputLeftQuery), 1.0f);
+    EXPECT_NEAR(rig.type("Depth").fromText("-60", 0.0f), 0.5f, 1e-5f);
+    EXPECT_NEAR(rig.type("Attack").toPlain(rig.type("Attack").fromText("50.00 ms", 0.0f)), 50.0f, 0.01f);
+}
+
+TEST(NoiseGate, DenoisesOnlyAboveWhatSounds) {
+    for (const double rate : {32000.0, 44100.0}) {
+        EffectRig rig("@T7NoiseGate", {.sampleRate = static_cast<float>(rate)});
+        rig.load({{"DenoiseFilter", 1.0f}, {"Thresh", 0.0f}});
+        const auto gainOfTreble = [&](float amplitude) {
+            const Signal output = rig.process(sine(200000, 10000.0, rate, amplitude)).left;
+            return amplitudeAt(lastFrames(output, 4000), 10000.0, rate) / amplitude;
+        };
+        EXPECT_LT(gainOfTreble(0.0002f), 0.04) << rate;
+        EXPECT_NEAR(gainOfTreble(0.1f), 1.0, 0.01) << rate;
+    }
+}
+
+} // namespace
+
+} // namespace Nimb::T7M

@@ -1,0 +1,168 @@
+#include "effects-library/blocks/Meters.h"
+#include "effects-library/dynamics/DeEsser.h"
+#include "effects-library/dynamics/Pumper.h"
+#include "effects-library/dynamics/Transient.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+constexpr double kRate = 44100.0;
+
+double settledGainDb(EffectRig& rig, double levelDb) {
+    const float level = decibelsToLevel(static_cast<float>(levelDb));
+    return decibels(rig.process(constant(88200, level)).left.back() / level);
+}
+
+TEST(Dyn3Compressor, FollowsItsCurveBelowWithinAndAboveTheKnee) {
+    // Threshold -12 dB, a slope of -0.7425 and a knee of 15 dB.
+    EffectRig rig("@T7Dyn3Compressor");
+    rig.load({{"Output", 0.0f}});
+    EXPECT_NEAR(settledGainDb(rig, -24.0), 0.0, 0.01);
+    EXPECT_NEAR(settledGainDb(rig, -12.0), -0.7425 * 15.0 / 8.0, 0.05);
+    EXPECT_NEAR(settledGainDb(rig, 0.0), -0.7425 * 12.0, 0.05);
+    rig.set("Knee", 0.0f);
+    rig.set("Output", 0.2f);
+    EXPECT_NEAR(settledGainDb(rig, -12.0), 6.0, 0.05);
+}
+
+TEST(Dyn3Compressor, KeepsMeteringWhileDry) {
+    EffectRig rig("@T7Dyn3Compressor");
+    rig.load({{"Mix", 0.0f}});
+    const Signal loud = constant(44100, 1.0f);
+    EXPECT_EQ(largestDifference(rig.process(loud, constant(44100, 0.0f)).left, loud), 0.0f);
+    EXPECT_NEAR(rig.query(kInputLeftQuery), 1.0f, 1e-4f);
+    EXPECT_NEAR(rig.query(kInputLeftQuery), 0.9398f, 1e-4f);
+    EXPECT_EQ(rig.query(kOutputRightQuery), 0.0f);
+    EXPECT_NEAR(rig.query(kOutputRmsQuery), 0.9398f, 1e-3f);
+    EXPECT_EQ(rig.query(kOutputRmsQuery), 0.0f);
+    EXPECT_NEAR(rig.query(kGainReductionQuery), -0.089f, 1e-3f);
+}
+
+TEST(Expander, LowersWhatIsBelowTheThresholdDownToTheRange) {
+    EffectRig rig("@T7Expander");
+    EXPECT_NEAR(settledGainDb(rig, -10.0), 0.0, 0.01);
+    EXPECT_NEAR(settledGainDb(rig, -24.0), -4.0 * 10.0 * 0.505 * 0.505, 0.05);
+    EXPECT_NEAR(settledGainDb(rig, -50.0), -20.0, 0.01);
+    EXPECT_NEAR(rig.query(kGainReductionQuery), -0.2f, 1e-3f);
+    rig.load({{"Ratio", 0.0f}, {"Output", 0.75f}});
+    EXPECT_NEAR(settledGainDb(rig, -50.0), 10.0, 0.01);
+}
+
+TEST(DeEsser, HoldsTheTrebleAtTheThresholdAndLeavesTheBass) {
+    EffectRig rig("@T7DeEsser");
+    const auto levelDb = [&](double hz, float amplitude) {
+        return decibels(amplitudeAt(lastFrames(rig.process(sine(22050, hz, kRate, amplitude)).left, 4410), hz, kRate));
+    };
+    EXPECT_NEAR(levelDb(200.0, 1.0f), 0.0, 0.05);
+    EXPECT_NEAR(levelDb(10000.0, 0.5f), -30.0, 1.0);
+    const float lowestGain = rig.query(DeEsser::kGainQuery);
+    EXPECT_NEAR(decibels(lowestGain), -24.0, 1.0);
+    EXPECT_EQ(rig.query(DeEsser::kGainQuery), lowestGain);
+
+    rig.load({{"Pressure", 1.0f}});
+    EXPECT_NEAR(levelDb(10000.0, 0.001f), -40.0, 0.1);
+    rig.load({{"Mode", 1.0f}});
+    EXPECT_NEAR(levelDb(10000.0, 1.0f), 0.0, 0.1);
+    EXPECT_NEAR(levelDb(3000.0, 1.0f), -3.0, 0.1);
+}
+
+/// A tone that jumps up by 20 dB after a second, and back down half a second later.
+Signal accentedTone() {
+    Signal tone = sine(88200, 3000.0, kRate, 0.02f);
+    std::for_each(tone.begin() + 44100, tone.begin() + 66150, [](float& sample) { sample *= 10.0f; });
+    return tone;
+}
+
+TEST(Transient, ShapesAttacksAndSustainsApartAndLeavesSteadyTones) {
+    const Signal input = accentedTone();
+    struct Case {
+        float attack, sustain;
+        int onsetSign, decaySign;
+    };
+    for (const Case& test : {Case{0.5f, 0.5f, 0, 0}, {1.0f, 0.5f, 1, 0}, {0.0f, 0.5f, -1, 0}, {0.5f, 1.0f, 0, 1},
+                             {0.5f, 0.0f, 0, -1}}) {
+        SCOPED_TRACE(testing::Message() << test.attack << ", " << test.sustain);
+        EffectRig rig("@T7Transient");
+        rig.load({{"Attack", test.attack}, {"Sustain", test.sustain}});
+        const Signal output = rig.process(input).left;
+        const auto signOfChange = [&](std::size_t start) {
+            const double gainDb =
+                decibels(rms(SignalView(output).subspan(start, 200)) / rms(SignalView(input).subspan(start, 200)));
+            return gainDb > 3.0 ? 1 : gainDb < -3.0 ? -1 : 0;
+        };
+        EXPECT_EQ(signOfChange(44200), test.onsetSign);
+        EXPECT_EQ(signOfChange(65000), 0);
+        EXPECT_EQ(signOfChange(72000), test.decaySign);
+    }
+}
+
+TEST(Transient, ClipsOnlyWithTheLimiterOnAndReportsTheDepth) {
+    EffectRig rig("@T7Transient");
+    rig.load({{"Output", 1.0f}});
+    EXPECT_EQ(rig.process(constant(100, -1.0f)).left.back(), -1.0f);
+    EXPECT_NEAR(rig.query(Transient::kLimiterQuery), -0.2f, 1e-4f);
+    rig.set("Limit", 0.0f);
+    EXPECT_NEAR(rig.process(constant(100, -1.0f)).left.back(), -10.0f, 1e-3f);
+}
+
+/// The frames at which the gain starts to fall.
+std::vector<int> dipStarts(const Signal& gain) {
+    std::vector<int> starts;
+    for (std::size_t frame = 2; frame < gain.size(); ++frame) {
+        if (gain[frame] < gain[frame - 1] - 1e-3f && gain[frame - 1] >= gain[frame - 2] - 1e-3f)
+            starts.push_back(static_cast<int>(frame) - 1);
+    }
+    return starts;
+}
+
+TEST(Pumper, DipsOnEveryBeatAtAnyBlockSize) {
+    for (const int blockFrames : {1, 128, 8192}) {
+        EffectRig rig("@T7Pumper", {.blockFrames = blockFrames});
+        const Signal gain = rig.process(constant(100000, 1.0f)).left;
+        const std::vector<int> starts = dipStarts(gain);
+        ASSERT_EQ(starts.size(), 4u);
+        for (int beat = 1; beat <= 4; ++beat) {
+            EXPECT_NEAR(starts[beat - 1], beat * 22050, 1);
+            EXPECT_NEAR(gain[beat * 22050 + 400], 0.05f, 0.002f);
+            EXPECT_NEAR(gain[beat * 22050 - 100], 1.0f, 1e-4f);
+        }
+    }
+}
+
+TEST(Pumper, TheOffsetMovesTheDipsButKeepsTheirPeriod) {
+    for (const auto& [shift, offsetFrames] : {std::pair{0.0f, -4410}, {1.0f, 4410}}) {
+        EffectRig rig("@T7Pumper");
+        rig.load({{"Shift", shift}, {"ReleaseTime", 0.1f}});
+        rig.processSilence(33075);
+        const std::vector<int> starts = dipStarts(rig.process(constant(66150, 1.0f)).left);
+        ASSERT_EQ(starts.size(), 3u);
+        for (int beat = 0; beat < 3; ++beat)
+            EXPECT_NEAR(starts[beat], 11025 + beat * 22050 + offsetFrames, 1);
+    }
+}
+
+TEST(Pumper, FindsTheGridAfterAJumpAndReportsItsCycle) {
+    EffectRig rig("@T7Pumper");
+    rig.host.songPositionBeats = 2.75;
+    rig.effect().hostChanged(0, 2.75);
+    EXPECT_EQ(dipStarts(rig.process(constant(10000, 1.0f)).left), std::vector{5512});
+    EXPECT_NEAR(rig.query(fourCharCode("cPos")), 0.102f, 0.004f);
+
+    const int changes = rig.query<int>(Pumper::kChangeCountQuery);
+    rig.set("Depth", 0.1f);
+    rig.set("Speed", 0.1f);
+    EXPECT_EQ(rig.query<int>(Pumper::kChangeCountQuery), changes + 1);
+}
+
+} // namespace
+
+} // namespace Nimb::T7M

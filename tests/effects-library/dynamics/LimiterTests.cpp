@@ -1,0 +1,105 @@
+#include "effects-library/dynamics/Maximizer.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+constexpr double kRate = 44100.0;
+
+TEST(Maximizer, DelaysByItsLookAhead) {
+    for (const auto& [lookAhead, frames] : {std::pair{0.0f, 8u}, {0.1f, 8u}, {0.35f, 104u}, {1.0f, 880u}}) {
+        EffectRig rig("@T7Maximizer");
+        rig.set("LookAhead", lookAhead);
+        rig.processSilence(2100);
+        EXPECT_EQ(peakIndex(rig.process(impulse(1000, 0.01f)).left), frames);
+    }
+}
+
+TEST(Maximizer, NeverExceedsTheCeiling) {
+    const Signal inputs[] = {sine(8000, 997.0, kRate), noise(8000), impulse(8000, 1.0f, 1000)};
+    for (const float lookAhead : {0.0f, 0.1f, 0.35f, 1.0f}) {
+        for (const float thresholdAndRelease : {0.0f, 0.5f}) {
+            for (const Signal& input : inputs) {
+                EffectRig rig("@T7Maximizer");
+                rig.load({{"LookAhead", lookAhead}, {"Threshold", thresholdAndRelease}, {"Release", thresholdAndRelease}});
+                const float highest = peak(rig.process(input).left);
+                EXPECT_LE(highest, 0.5568f) << lookAhead;
+                EXPECT_GT(highest, 0.55f) << lookAhead;
+            }
+        }
+    }
+}
+
+TEST(Maximizer, MeetsAPeakAlongItsCurveAndReleasesAfterAZeroCrossing) {
+    EffectRig rig("@T7Maximizer");
+    rig.load({{"LookAhead", 1.0f}, {"Threshold", 1.0f}, {"Ceiling", 1.0f}, {"Release", 0.0f}});
+    // The peak ends the tenth chunk of 110 frames, and needs a gain of one half.
+    Signal input = constant(6000, 0.1f);
+    input[1099] = 1.0f;
+    const Signal output = rig.process(input).left;
+    const auto gainAt = [&](std::size_t frame) { return output[frame] / 0.198f; };
+    EXPECT_NEAR(gainAt(1098), 1.0f, 1e-3f);
+    EXPECT_NEAR(gainAt(1098 + 110), 1.0f - 0.5f * 0.0554f, 1e-3f);
+    EXPECT_NEAR(gainAt(1098 + 440), 1.0f - 0.5f * 0.6064f, 1e-3f);
+    EXPECT_NEAR(gainAt(5999), 0.5f, 1e-3f);
+    EXPECT_NEAR(rig.query(kGainReductionQuery), -0.0602f, 1e-3f);
+    EXPECT_NEAR(rig.process(constant(6000, -0.1f)).left.back(), -0.198f, 1e-3f);
+}
+
+TEST(Maximizer, AppliesItsDriveItsKneeAndTheMonoBass) {
+    EffectRig rig("@T7Maximizer");
+    rig.load({{"Threshold", 1.0f}, {"Ceiling", 1.0f}});
+    const Signal bass = sine(22050, 50.0, kRate, 0.1f);
+    EXPECT_NEAR(peak(rig.process(bass).left), 0.198f, 1e-4f);
+
+    rig.load({{"LowMono", 1.0f}});
+    EXPECT_NEAR(peak(lastFrames(rig.process(bass, Signal(bass.size())).right, 2000)), 0.099f, 0.002f);
+    rig.load({{"Knee", 1.0f}});
+    EXPECT_NEAR(rig.process(constant(1000, 0.5f)).left.back(), 0.495f, 1e-3f);
+}
+
+TEST(Maximizer, ObeysEachCommandOnce) {
+    EffectRig rig("@T7Maximizer");
+    EXPECT_EQ(rig.query<int>(Maximizer::kLatencyQuery), 104);
+    rig.set("LookAhead", 1.0f);
+    EXPECT_TRUE(rig.effect().handleCommand(Maximizer::kFixLatencyCommand, nullptr, 0));
+    EXPECT_EQ(rig.query<int>(Maximizer::kLatencyQuery), 880);
+
+    EXPECT_TRUE(rig.effect().handleCommand(Maximizer::kLimiterCommand, nullptr, 0));
+    EXPECT_EQ(rig.text("Threshold"), "0.0 dB");
+    EXPECT_EQ(EffectRig("@T7Maximizer").text("Ceiling"), "-5.0 dB FS");
+    rig.load({{"Threshold", 0.5f}});
+    rig.effect().handleCommand(Maximizer::kLimiterCommand, nullptr, 0);
+    EXPECT_NEAR(decibels(rig.process(constant(2000, 0.1f)).left.back()), -20.0 + 12.0 - 0.1, 0.01);
+    EXPECT_NEAR(rig.query(kInputLeftQuery), 0.92f, 1e-3f);
+}
+
+TEST(SafetyLimiter, LeavesWhatFitsAndAnticipatesAPeak) {
+    EffectRig rig("@T7SafetyLimiter");
+    const Signal fitting = noise(4000, 0.989f);
+    EXPECT_EQ(largestDifference(rig.process(fitting).left, fitting), 0.0f);
+
+    const StereoSignal output = rig.process(impulse(128, 2.0f, 100), constant(128, 0.5f));
+    EXPECT_FLOAT_EQ(output.left[100], 2.0f / 2.01f);
+    // The attack's time constant is 139.5 frames.
+    EXPECT_NEAR(output.right[50], 0.5f / (2.01f * std::exp(-50.0f / 139.46f)), 1e-4f);
+}
+
+TEST(SafetyLimiter, HoldsASteadyOverloadAtTheShortestRelease) {
+    EffectRig rig("@T7SafetyLimiter");
+    rig.load({{"Release", 0.0f}});
+    EXPECT_EQ(peak(rig.process(constant(1000, 0.0f), constant(1000, 2.0f)).right), 1.0f);
+    EXPECT_EQ(rig.process(constant(1000, 0.5f)).left.back(), 0.5f);
+}
+
+} // namespace
+
+} // namespace Nimb::T7M
