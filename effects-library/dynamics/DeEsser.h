@@ -1,8 +1,8 @@
 // Limits the treble alone, stereo-linked, after an optional boost.
 #pragma once
 
-#include "effects-library/blocks/filters/AllpassSplitter.h"
 #include "effects-library/blocks/Ballistics.h"
+#include "effects-library/blocks/filters/AllpassSplitter.h"
 #include "effects-library/framework/T7Effect.h"
 
 namespace Nimb::T7M {

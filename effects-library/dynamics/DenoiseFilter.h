@@ -2,8 +2,8 @@
 #pragma once
 
 #include "dsp/maths/VSimd.h"
-#include "effects-library/blocks/filters/Biquad.h"
 #include "effects-library/blocks/Ballistics.h"
+#include "effects-library/blocks/filters/Biquad.h"
 
 #include <array>
 

@@ -62,9 +62,9 @@ Dyn3Compressor::GainCurve Dyn3Compressor::GainCurve::design(double threshold, do
 }
 
 void Dyn3Compressor::GainCurve::approach(const GainCurve& target, float share) {
-    for (const auto term : {&GainCurve::kneeStart, &GainCurve::kneeSpan, &GainCurve::kneeQuadratic,
-                            &GainCurve::kneeLinear, &GainCurve::kneeConstant, &GainCurve::aboveLinear,
-                            &GainCurve::aboveConstant})
+    for (const auto term :
+         {&GainCurve::kneeStart, &GainCurve::kneeSpan, &GainCurve::kneeQuadratic, &GainCurve::kneeLinear,
+          &GainCurve::kneeConstant, &GainCurve::aboveLinear, &GainCurve::aboveConstant})
         this->*term += (target.*term - this->*term) * share;
 }
 

@@ -1,8 +1,8 @@
 // A stereo-linked downward expander: below the threshold, the gain is a power of the level.
 #pragma once
 
-#include "effects-library/blocks/Meters.h"
 #include "effects-library/blocks/Ballistics.h"
+#include "effects-library/blocks/Meters.h"
 #include "effects-library/framework/T7Effect.h"
 
 namespace Nimb::T7M {

@@ -74,7 +74,8 @@ void Gate::applyParameter(int index, float value) {
         break;
     case kLowpass:
         // At low sample rates the top of the range would make the filter unstable.
-        lowpassCoefficient = value > 0.999f ? 1.0f : std::min(onePoleCoefficientAt(kFrequencyType.toPlain(value)), 1.0f);
+        lowpassCoefficient =
+            value > 0.999f ? 1.0f : std::min(onePoleCoefficientAt(kFrequencyType.toPlain(value)), 1.0f);
         break;
     case kKeyFilter:
         keyMode = static_cast<KeyMode>(kKeyModeType.toStep(value));

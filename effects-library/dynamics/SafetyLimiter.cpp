@@ -41,7 +41,8 @@ void SafetyLimiter::applyParameter(int index, float value) {
 void SafetyLimiter::spreadPeaksBackwards(const StereoBlock& block) {
     float peak = 0.0f;
     for (int frame = block.frames - 1; frame >= 0; --frame) {
-        const float magnitude = std::max(std::abs(block.inLeft[frame]) + kEnvelopeFloor, std::abs(block.inRight[frame]));
+        const float magnitude =
+            std::max(std::abs(block.inLeft[frame]) + kEnvelopeFloor, std::abs(block.inRight[frame]));
         envelope[frame] = peak = std::max(magnitude, peak * attackRetention);
     }
 }

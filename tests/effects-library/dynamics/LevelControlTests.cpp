@@ -88,8 +88,8 @@ TEST(Transient, ShapesAttacksAndSustainsApartAndLeavesSteadyTones) {
         float attack, sustain;
         int onsetSign, decaySign;
     };
-    for (const Case& test : {Case{0.5f, 0.5f, 0, 0}, {1.0f, 0.5f, 1, 0}, {0.0f, 0.5f, -1, 0}, {0.5f, 1.0f, 0, 1},
-                             {0.5f, 0.0f, 0, -1}}) {
+    for (const Case& test :
+         {Case{0.5f, 0.5f, 0, 0}, {1.0f, 0.5f, 1, 0}, {0.0f, 0.5f, -1, 0}, {0.5f, 1.0f, 0, 1}, {0.5f, 0.0f, 0, -1}}) {
         SCOPED_TRACE(testing::Message() << test.attack << ", " << test.sustain);
         EffectRig rig("@T7Transient");
         rig.load({{"Attack", test.attack}, {"Sustain", test.sustain}});

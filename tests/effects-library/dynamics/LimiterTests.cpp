@@ -29,7 +29,8 @@ TEST(Maximizer, NeverExceedsTheCeiling) {
         for (const float thresholdAndRelease : {0.0f, 0.5f}) {
             for (const Signal& input : inputs) {
                 EffectRig rig("@T7Maximizer");
-                rig.load({{"LookAhead", lookAhead}, {"Threshold", thresholdAndRelease}, {"Release", thresholdAndRelease}});
+                rig.load(
+                    {{"LookAhead", lookAhead}, {"Threshold", thresholdAndRelease}, {"Release", thresholdAndRelease}});
                 const float highest = peak(rig.process(input).left);
                 EXPECT_LE(highest, 0.5568f) << lookAhead;
                 EXPECT_GT(highest, 0.55f) << lookAhead;

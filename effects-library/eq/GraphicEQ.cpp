@@ -1,0 +1,135 @@
+#include "effects-library/eq/GraphicEQ.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeCutBoost kBandType(-12.0f, 12.0f);
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Band31", .name = "31 Hz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band63", .name = "63 Hz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band125", .name = "125 Hz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band250", .name = "250 Hz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band500", .name = "500 Hz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band1k", .name = "1 kHz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band2k", .name = "2 kHz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band4k", .name = "4 kHz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band8k", .name = "8 kHz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Band16k", .name = "16 kHz", .type = &kBandType, .defaultValue = 0.5f},
+    {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
+};
+
+/// Factors that keep the two highest bands in place near the Nyquist frequency.
+struct TopCorrection {
+    double damping[2];
+    double angle[2];
+    double highestWeight;
+};
+
+TopCorrection topCorrectionAt(float sampleRate) {
+    if (sampleRate <= 65000.0f)
+        return {{0.86, 0.78}, {1.27, 0.91}, 1.8};
+    if (sampleRate <= 130000.0f)
+        return {{0.98, 0.9}, {0.96, 0.93}, 2.5};
+    return {{1.0, 1.0}, {1.0, sampleRate <= 184000.0f ? 0.93 : 0.91}, 2.5};
+}
+
+constexpr double kGlideRateHz = 625.0;
+constexpr double kFlatOutputWeight = 0.318;
+/// At rates too low for the highest bands, their poles would leave the unit circle.
+constexpr double kHighestDamping = 1.5;
+
+} // namespace
+
+GraphicEQ::GraphicEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void GraphicEQ::prepare() {
+    left = right = {};
+    designBank();
+    reapplyParameters();
+    weights = targetWeights;
+    glidingWeight = kOutput;
+}
+
+void GraphicEQ::designBank() {
+    const TopCorrection correction = topCorrectionAt(sampleRate);
+    double angle = 156.25 / sampleRate;
+    double damping = angle / 2.0;
+    for (int band = 0; band < kBands; ++band, angle *= 2.0, damping *= 2.0) {
+        if (const int topBand = band - (kBands - 2); topBand >= 0) {
+            damping *= correction.damping[topBand];
+            angle *= correction.angle[topBand];
+        }
+        const double radius = 1.0 - std::min(damping, kHighestDamping);
+        secondFeedback[band] = -radius * radius;
+        firstFeedback[band] = std::cos(angle) * 4.0 * secondFeedback[band] / (secondFeedback[band] - 1.0);
+        flatWeights[band] = (1.0 - 0.33 * angle) * angle;
+    }
+    flatWeights[kBands - 1] *= correction.highestWeight;
+    flatWeights[kOutput] = kFlatOutputWeight;
+    lowPathCoefficient = 31.25f * inverseSampleRate;
+}
+
+/// The bands overlap, so a band gives way beside one that is cut.
+float GraphicEQ::sliderGain(int index) const {
+    const float slider = getParameter(index);
+    if (index == kOutput)
+        return decibelsToLevel(kvTypeCutBoost20.toPlain(slider));
+    const float below = index > 0 ? getParameter(index - 1) : 0.5f;
+    const float above = index < kBands - 1 ? getParameter(index + 1) : 0.5f;
+    const float neighbourCut = std::min({below, above, 0.5f}) - 0.5f;
+    const float yielding = slider < 0.5f ? 1.4f * slider : 1.0f - 0.6f * slider;
+    return std::exp((slider - 0.5f + neighbourCut * yielding) * 3.7f);
+}
+
+void GraphicEQ::applyParameter(int index, float /*value*/) {
+    for (int affected = std::max(index - 1, 0); affected <= std::min(index + 1, kOutput); ++affected) {
+        const float gain = sliderGain(affected);
+        targetWeights[affected] = gain * flatWeights[affected];
+        if (affected == 0)
+            lowPathGain = -4.0f * std::min(gain, 1.0f);
+    }
+}
+
+inline float GraphicEQ::filter(Channel& channel, float input) const {
+    // The difference over two frames gives each resonator its zeros, at 0 Hz and at the Nyquist frequency.
+    const double feed = static_cast<double>(input) - channel.inputBeforeThat + 1e-11;
+    channel.inputBeforeThat = channel.previousInput;
+    channel.previousInput = input;
+    channel.lowPath += (input * lowPathGain - channel.lowPath) * lowPathCoefficient;
+
+    double sum = channel.lowPath;
+    for (int band = 0; band < kBands; ++band) {
+        const double output =
+            firstFeedback[band] * channel.outputs[band] + (secondFeedback[band] * channel.previousOutputs[band] + feed);
+        channel.previousOutputs[band] = channel.outputs[band];
+        channel.outputs[band] = output;
+        sum += weights[band] * output;
+    }
+    return static_cast<float>(sum * weights[kOutput]);
+}
+
+void GraphicEQ::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        weights = targetWeights;
+        return;
+    }
+
+    const double glideCoefficient = kGlideRateHz * inverseSampleRate;
+    for (int frame = 0; frame < block.frames; ++frame) {
+        block.outLeft[frame] = filter(left, block.inLeft[frame]);
+        block.outRight[frame] = filter(right, block.inRight[frame]);
+        weights[glidingWeight] += (targetWeights[glidingWeight] - weights[glidingWeight]) * glideCoefficient;
+        glidingWeight = glidingWeight > 0 ? glidingWeight - 1 : kOutput;
+    }
+    for (Channel* channel : {&left, &right}) {
+        if (std::abs(channel->lowPath) < 1e-4f)
+            channel->lowPath = 0.0f;
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,184 @@
+#include "effects-library/eq/ThreeBandEQ.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeCutBoost kGainType(-15.0f, 15.0f);
+const kvParameterTypeExp kMidFreqType(40.0f, 16000.0f, "Hz");
+const kvParameterTypeQ kQType;
+const kvParameterTypeExp kHighFreqType(2000.0f, 20000.0f, "Hz");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "LowGain", .name = "Low Gain", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "LowFreq", .name = "Low Freq", .type = &kvTypeFreqLow, .defaultValue = 0.5f},
+    {.id = "MidGain", .name = "Mid Gain", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "MidFreq", .name = "Mid Freq", .type = &kMidFreqType, .defaultValue = 0.5f},
+    {.id = "MidQ", .name = "Mid Q", .type = &kQType, .defaultValue = 0.5f},
+    {.id = "HighGain", .name = "High Gain", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "HighFreq", .name = "High Freq", .type = &kHighFreqType, .defaultValue = 0.5f},
+    {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
+    {.id = "MonoMode", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+};
+constexpr int kPrimaryParameters = 8;
+
+constexpr float kInaudibleMidGain = 0.01f;
+/// Reached only at very low sample rates. A one-pole filter is unstable from 2 on.
+constexpr float kHighestLowCoefficient = 1.9f;
+constexpr float kMarkerPositions[] = {0.0f, 0.5663f, 0.1f, 0.9677f, 0.6667f, 1.0f};
+
+/// The square root of the linear gain that a band's parameter stands for.
+float rootGain(float value) {
+    return std::exp(15.0f * 0.115f * (value - 0.5f));
+}
+
+/// The share of a shelf's gain that is drawn at a distance from its corner, in curve widths towards the shelf.
+float shelfShare(float distance) {
+    const float nearness = std::max(1.0f - 3.0f * std::abs(distance), 0.0f);
+    const float skirt = 0.5f * nearness * nearness;
+    return distance > 0.0f ? 1.0f - skirt : skirt;
+}
+
+} // namespace
+
+void ThreeBandEQ::State::flushDenormals() {
+    for (Stereo* value : {&midBand, &midLow, &lowShelf, &highShelf})
+        *value = selectIfLess(abs(*value), kAntiDenormal, 0.0f, *value);
+}
+
+ThreeBandEQ::ThreeBandEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters, kPrimaryParameters);
+}
+
+void ThreeBandEQ::prepare() {
+    reapplyParameters();
+    withRamps([](auto&... ramps) { snapRamps(ramps...); });
+    state = {};
+}
+
+void ThreeBandEQ::applyParameter(int index, float value) {
+    if (index <= kLowFreq)
+        applyLowShelf();
+    else if (index <= kMidQ)
+        applyMid();
+    else if (index <= kHighFreq)
+        applyHighShelf();
+    else if (index == kOutput)
+        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+    else
+        mono = value >= 0.5f;
+}
+
+void ThreeBandEQ::applyLowShelf() {
+    const float root = rootGain(getParameter(kLowGain));
+    const float frequency = kvTypeFreqLow.toPlain(getParameter(kLowFreq)) * inverseSampleRate;
+    lowGain.target = (root * root - 1.0f) / 2.0f;
+    lowCoefficient.target = std::min(frequency * 13.0f / root, kHighestLowCoefficient);
+}
+
+void ThreeBandEQ::applyMid() {
+    const float root = rootGain(getParameter(kMidGain));
+    midGain.target = (root * root - 1.0f) / 2.0f;
+    midDamping.target = (1.75f - 1.7f * getParameter(kMidQ)) * (midGain.target < 0.0f ? 2.0f : 1.0f);
+    // 1 - cos(angle), in a form that keeps its precision at low frequencies.
+    const float sine = std::sin(Fendrel::Dsp::kPi * kMidFreqType.toPlain(getParameter(kMidFreq)) * inverseSampleRate);
+    const float versine = 2.0f * sine * sine;
+    const float detuning = 0.5f * versine * midDamping.target;
+    midCoefficient.target = std::sqrt(detuning * detuning + 2.0f * versine) - detuning;
+}
+
+void ThreeBandEQ::applyHighShelf() {
+    const float root = rootGain(getParameter(kHighGain));
+    const float frequency = std::min(kHighFreqType.toPlain(getParameter(kHighFreq)) * inverseSampleRate, 1.0f);
+    const float warped = (3.14f - 2.0f * frequency) * frequency;
+    highGain.target = (root * root - 1.0f) / 2.0f;
+    highCoefficient.target = std::min((0.7f * warped * (1.0f - root) + root) * warped, 1.0f);
+}
+
+inline ThreeBandEQ::Stereo ThreeBandEQ::filterMid(Stereo input, bool gliding) {
+    const float coefficient = midCoefficient.current;
+    float damping = midDamping.current;
+    if (gliding) {
+        // On their way the two can form a pair that is not stable.
+        const float room = 1.98f - coefficient;
+        damping = std::min(damping, room * (1.0f + room * room * (0.3f + 0.15f * room * room)));
+    }
+    const Stereo feed = (input + state.previousInput) * midGain.current + kAntiDenormal;
+    state.midBand += coefficient * ((feed - state.midBand) * damping - state.midLow);
+    state.midLow += coefficient * state.midBand;
+    return input + state.midBand;
+}
+
+inline ThreeBandEQ::Stereo ThreeBandEQ::filterShelves(Stereo input) {
+    const Stereo feed = input + state.previousMid;
+    state.previousMid = input;
+    state.lowShelf += (feed * lowGain.current - state.lowShelf) * lowCoefficient.current;
+    state.highShelf += (feed - state.highShelf) * highCoefficient.current;
+    return (input + input - state.highShelf) * highGain.current + state.lowShelf + input;
+}
+
+void ThreeBandEQ::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block, withRamps([](auto&... ramps) { return anyMoving(ramps...); })))
+        return;
+
+    const bool gliding = withRamps([this](auto&... ramps) { return beginRamps(ramps...); });
+    const bool midActive = gliding || std::abs(midGain.current) > kInaudibleMidGain;
+    if (!midActive)
+        state.midBand = state.midLow = 0.0f;
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if (gliding)
+            withRamps([](auto&... ramps) { (ramps.next(), ...); });
+        const Stereo input(block.inLeft[frame], mono ? block.inLeft[frame] : block.inRight[frame]);
+        const Stereo output = filterShelves(midActive ? filterMid(input, gliding) : input) * outputGain.current;
+        state.previousInput = input;
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = mono ? output.left() : output.right();
+    }
+    state.flushDenormals();
+}
+
+bool ThreeBandEQ::handleCommand(int code, const void* data, int size) {
+    const auto points = commandArgument<int>(data, size);
+    if (code != kCurvePointsCode || !points || *points < 2 || *points > kMaxCurvePoints)
+        return false;
+    curvePoints = *points;
+    return true;
+}
+
+void ThreeBandEQ::drawCurve() {
+    const auto width = static_cast<float>(curvePoints - 1);
+    const float lowCorner = std::trunc((0.5663f * getParameter(kLowFreq) + 0.1f) * width);
+    const float highCorner = std::trunc((0.3333f * getParameter(kHighFreq) + 0.5667f) * width);
+    const float midCentre = (0.867f * getParameter(kMidFreq) + 0.1f) * width;
+    const float midSharpness = std::exp(6.0f * getParameter(kMidQ) - 9.0f);
+    const float lowDb = kGainType.toPlain(getParameter(kLowGain));
+    const float highDb = kGainType.toPlain(getParameter(kHighGain));
+    const float midDb = std::abs(midGain.target) > kInaudibleMidGain ? kGainType.toPlain(getParameter(kMidGain)) : 0.0f;
+    for (int point = 0; point < curvePoints; ++point) {
+        const auto position = static_cast<float>(point);
+        const float fromCentre = position - midCentre;
+        curveDb[point] = lowDb * shelfShare((lowCorner - position) / width) +
+                         midDb / (fromCentre * fromCentre * midSharpness + 1.0f) +
+                         highDb * shelfShare((position - highCorner) / width);
+    }
+}
+
+kvData ThreeBandEQ::getData(int code) {
+    switch (code) {
+    case kCurvePointsCode:
+        return kvData::of(curvePoints);
+    case kCurveQuery:
+        drawCurve();
+        return {curveDb.data(), (curvePoints - 1) * static_cast<int>(sizeof(float))};
+    case kMarkersQuery:
+        std::ranges::transform(kMarkerPositions, markers.begin(), [this](float position) {
+            return static_cast<int>(position * static_cast<float>(curvePoints - 1) + 0.5f);
+        });
+        return kvData::of(markers);
+    default:
+        return {};
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,74 @@
+// A low shelf, a bell and a high shelf, whose coefficients glide.
+#pragma once
+
+#include "dsp/maths/VSimd.h"
+#include "effects-library/framework/T7Effect.h"
+
+#include <array>
+
+namespace Nimb::T7M {
+
+class ThreeBandEQ final : public T7Effect {
+public:
+    enum Parameter { kLowGain, kLowFreq, kMidGain, kMidFreq, kMidQ, kHighGain, kHighFreq, kOutput, kMonoMode };
+
+    /// Sets the number of curve points, 2 to 512, as a command, and answers it as a query.
+    static constexpr int kCurvePointsCode = 9;
+    /// Answers a sketch of the response in dB, in one value less than there are curve points.
+    static constexpr int kCurveQuery = 10;
+    /// Answers the first and the last curve position of each band's range.
+    static constexpr int kMarkersQuery = 11;
+
+    ThreeBandEQ(kvDSP_Parent* parent, const T7HostInfo* host);
+
+    void processBlock(const StereoBlock& block) override;
+    bool handleCommand(int code, const void* data, int size) override;
+    kvData getData(int code) override;
+
+private:
+    using Stereo = Fendrel::Dsp::Stereo;
+    static constexpr int kMaxCurvePoints = 512;
+
+    /// Each filter is fed the sum of two frames, which gives it a zero at the Nyquist frequency.
+    struct State {
+        void flushDenormals();
+
+        Stereo previousInput;
+        Stereo midBand;
+        Stereo midLow;
+        Stereo previousMid;
+        Stereo lowShelf;
+        Stereo highShelf;
+    };
+
+    void prepare() override;
+    void applyParameter(int index, float value) override;
+    void applyLowShelf();
+    void applyMid();
+    void applyHighShelf();
+    /// Calls `function` with all the gliding values.
+    auto withRamps(auto function) {
+        return function(lowCoefficient, lowGain, midCoefficient, midGain, midDamping, highCoefficient, highGain,
+                        outputGain);
+    }
+    Stereo filterMid(Stereo input, bool gliding);
+    Stereo filterShelves(Stereo input);
+    void drawCurve();
+
+    bool mono = false;
+    RampedValue lowCoefficient;
+    RampedValue lowGain;
+    RampedValue midCoefficient;
+    RampedValue midGain;
+    RampedValue midDamping;
+    RampedValue highCoefficient;
+    RampedValue highGain;
+    RampedValue outputGain;
+    State state;
+
+    int curvePoints = kMaxCurvePoints;
+    std::array<float, kMaxCurvePoints> curveDb{};
+    std::array<int, 6> markers{};
+};
+
+} // namespace Nimb::T7M

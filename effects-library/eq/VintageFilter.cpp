@@ -1,0 +1,195 @@
+#include "effects-library/eq/VintageFilter.h"
+
+#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/blocks/generators/PhaseLock.h"
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::Stereo;
+
+const kvParameterTypeString kModeType("LP24|LP18|LP12|BP|HP");
+const kvParameterTypeExp kCutoffType(20.0f, 20000.0f, "Hz");
+const kvParameterTypeExp kTimeType(0.01f, 10.0f, "s");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Mode", .type = &kModeType, .defaultValue = 0.0f},
+    {.id = "Cutoff", .type = &kCutoffType, .defaultValue = 0.5f},
+    {.id = "Resonance", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Fat", .type = &kvTypePercent200, .defaultValue = 0.5f},
+    {.id = "EnvDepth", .name = "Env Depth", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+    {.id = "Attack", .type = &kTimeType, .defaultValue = 0.1f},
+    {.id = "Release", .type = &kTimeType, .defaultValue = 0.25f},
+    {.id = "LfoDepth", .name = "LFO Depth", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "LfoRate", .name = "LFO Rate", .type = &kvTypeLfoRate, .defaultValue = 0.5f, .dynamicType = true},
+    {.id = "LfoSync", .name = "LFO Sync", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+    {.id = "Output", .type = &kvTypeLevel, .defaultValue = 1.0f},
+};
+
+constexpr float kTickSeconds = 0.0005f;
+constexpr float kCutoffGlidePerTick = 0.03f;
+constexpr float kHighestCoefficient = 0.4535f;
+/// The mean square that the envelope rests at, and minus its logarithm.
+constexpr float kEnvelopeFloor = 0.0001f;
+constexpr float kEnvelopeFloorNepers = 9.21f;
+constexpr float kKeyBassRate = 3000.0f;
+constexpr float kOffsetRate = 150.0f;
+
+float envelopeCoefficient(float value) {
+    return coefficientForLogRate(4.0f - 6.0f * value, 0.001f);
+}
+
+} // namespace
+
+VintageFilter::VintageFilter(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void VintageFilter::prepare() {
+    ladder.reset();
+    offset = 0.0f;
+    tickFrames = std::max(static_cast<int>(sampleRate * kTickSeconds + 0.5f), 1);
+    framesToTick = 1;
+    keyBass = lfoPhase = 0.0f;
+    envelope.value = tickEnergy = kEnvelopeFloor;
+    reapplyParameters();
+    snapSettings();
+    settings.coefficient = 0.45f;
+}
+
+void VintageFilter::snapSettings() {
+    settings.tap = targetTap;
+    settings.morph = 0.0f;
+    snapRamps(cutoff, outputGain);
+}
+
+void VintageFilter::applyParameter(int index, float value) {
+    switch (index) {
+    case kMode:
+        targetTap = kModeType.toStep(value);
+        break;
+    case kCutoff: {
+        const float linear = kCutoffType.toPlain(value) * 0.87271f * inverseSampleRate;
+        cutoff.target = linear + 0.426f * linear * linear;
+        break;
+    }
+    case kResonance:
+        settings.resonance = 0.9f * value + 0.05f;
+        break;
+    case kFat:
+        settings.fat = 8.0f * value * value * value;
+        break;
+    case kEnvDepth:
+        envelopeDepth = 8.0f * (value - 0.5f) * std::abs(value - 0.5f);
+        break;
+    case kAttack:
+        envelope.riseCoefficient = envelopeCoefficient(value);
+        break;
+    case kRelease:
+        envelope.fallCoefficient = envelopeCoefficient(value);
+        break;
+    case kLfoDepth:
+        lfoDepth = 16.0f * value * value;
+        break;
+    case kLfoRate:
+        applyLfoRate();
+        break;
+    case kLfoSync:
+        synced = value >= 0.5f;
+        setParameterType(kLfoRate, synced ? static_cast<const kvParameterType&>(kvTypeLfoDivision) : kvTypeLfoRate);
+        reapplyParameter(kLfoRate);
+        break;
+    case kOutput:
+        outputGain.target = value * value;
+        break;
+    }
+}
+
+void VintageFilter::applyLfoRate() {
+    const float value = getParameter(kLfoRate);
+    lfoUnitsPerBeat = 2.0 * kvTypeLfoDivision.cyclesPerBeat(value);
+    const double unitsPerFrame =
+        synced ? lfoUnitsPerBeat * beatsPerSample() : 2.0 * kvTypeLfoRate.toPlain(value) * inverseSampleRate;
+    lfoStepPerTick = static_cast<float>(unitsPerFrame * tickFrames);
+}
+
+void VintageFilter::hostChanged(int flags, double /*value*/) {
+    if ((flags & kvHostTempoChanged) != 0)
+        applyLfoRate();
+}
+
+float VintageFilter::lockedLfoPhase() const {
+    return phaseAtBeat(beatPosition(), lfoUnitsPerBeat);
+}
+
+void VintageFilter::skipSilence(int frames) {
+    snapSettings();
+    const float ticks = static_cast<float>(frames) / static_cast<float>(tickFrames);
+    lfoPhase = synced ? lockedLfoPhase() : std::remainder(lfoPhase + ticks * lfoStepPerTick, 2.0f);
+}
+
+/// Walks towards the wanted tap through those in between. Answers the morph's step for this block.
+float VintageFilter::beginMorph(int frames) {
+    if (settings.tap < targetTap && settings.morph >= 0.97f) {
+        ++settings.tap;
+        settings.morph = 0.0f;
+    } else if (settings.tap > targetTap && settings.morph < 0.03f) {
+        --settings.tap;
+        settings.morph = 1.0f;
+    }
+    const float goal = settings.tap < targetTap ? 1.0f : 0.0f;
+    if (std::abs(goal - settings.morph) < 1e-6f)
+        settings.morph = goal;
+    return std::clamp((goal - settings.morph) / static_cast<float>(frames), -rampFactor, rampFactor);
+}
+
+void VintageFilter::modulateCutoff(float lfoStep) {
+    const auto frames = static_cast<float>(tickFrames);
+    framesToTick = tickFrames;
+    const float level = std::log(envelope.process(tickEnergy / frames)) + kEnvelopeFloorNepers;
+    tickEnergy = frames * kEnvelopeFloor;
+    lfoPhase = wrapPhase(lfoPhase + lfoStep);
+
+    const float factor = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth + level * envelopeDepth);
+    const float coefficient = std::min(kHighestCoefficient, factor * cutoff.glide(kCutoffGlidePerTick));
+    coefficientStep = (coefficient - settings.coefficient) / frames;
+}
+
+void VintageFilter::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        skipSilence(block.frames);
+        return;
+    }
+
+    float lfoStep = lfoStepPerTick;
+    if (synced)
+        lfoStep += phaseLockCorrection(lfoPhase, lockedLfoPhase(), static_cast<float>(tickFrames) * inverseSampleRate);
+    const float morphStep = beginMorph(block.frames);
+    beginRamps(outputGain);
+    // At the highest resonances a slight offset lets the filter start to ring from silence.
+    const float bias = kAntiDenormal + (settings.resonance > 0.9f ? settings.resonance * 0.0001f : 0.0f);
+    const float keyBassCoefficient = kKeyBassRate * inverseSampleRate;
+    const float offsetCoefficient = kOffsetRate * inverseSampleRate;
+
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if (--framesToTick == 0)
+            modulateCutoff(lfoStep);
+        settings.coefficient += coefficientStep;
+
+        const Stereo input = Stereo(block.inLeft[frame], block.inRight[frame]) + bias;
+        const float key = input.left() + input.right() - keyBass;
+        keyBass += key * keyBassCoefficient;
+        tickEnergy += key * key;
+
+        const Stereo filtered = ladder.process(input, settings, morphStep);
+        offset += (filtered - offset) * offsetCoefficient;
+        const Stereo output = (filtered - offset) * outputGain.current;
+        outputGain.next();
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+    watchOutput(block);
+}
+
+} // namespace Nimb::T7M

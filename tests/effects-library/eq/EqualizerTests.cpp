@@ -1,0 +1,199 @@
+#include "effects-library/eq/Hype.h"
+#include "effects-library/eq/ThreeBandEQ.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+using Curve = std::array<float, 511>;
+
+/// In dB, from rest.
+double responseDb(EffectRig& rig, double hz) {
+    rig.init();
+    return decibels(responseAt(rig.process(impulse(16384)).left, hz, rig.host.sampleRate));
+}
+
+bool command(EffectRig& rig, int code, auto argument) {
+    return rig.effect().handleCommand(code, &argument, sizeof argument);
+}
+
+TEST(ParametricEQ, IsTransparentWhileFlatAndFadesToANewOutputGain) {
+    EffectRig rig("@T7ParametricEQ");
+    rig.load({{"Gain", 0.502f}});
+    const Signal input = noise(1000);
+    EXPECT_EQ(largestDifference(rig.process(input).left, input), 0.0f);
+    EXPECT_EQ(peak(rig.query<Curve>(ParametricEQ::kCurveQuery)), 0.0f);
+    EXPECT_EQ(rig.query(kOutputLeftQuery), 0.0f);
+
+    rig.set("Gain", 1.0f);
+    const Signal output = rig.process(constant(1200, 0.5f)).left;
+    EXPECT_EQ(output[127], 0.5f);
+    EXPECT_NEAR(output[128], 0.51f, 0.005f);
+    EXPECT_NEAR(output.back(), 5.0f, 1e-4f);
+    EXPECT_NEAR(rig.query(kOutputLeftQuery), 1.0f, 1e-4f);
+}
+
+TEST(ParametricEQ, EachBandActsAtItsFrequencyUntilSwitchedOut) {
+    struct Case {
+        const char* gain;
+        const char* toggle;
+        double hz, expectedDb;
+    };
+    for (const Case& test : {Case{"LowGain", "LowIn", 100.0, 6.0},
+                             {"LowMidGain", "LowMidIn", 200.0, 18.0},
+                             {"HighMidGain", "HighMidIn", 2000.0, 18.0},
+                             {"HighGain", "HighIn", 6000.0, 6.0}}) {
+        EffectRig rig("@T7ParametricEQ");
+        rig.set(test.gain, 1.0f);
+        EXPECT_NEAR(responseDb(rig, test.hz), test.expectedDb, 0.1) << test.gain;
+        const auto point = static_cast<std::size_t>(std::lround(511.0 * std::log10(test.hz / 20.0) / 3.0));
+        EXPECT_NEAR(rig.query<Curve>(ParametricEQ::kCurveQuery)[point], test.expectedDb, 0.2) << test.gain;
+        rig.set(test.toggle, 0.0f);
+        EXPECT_NEAR(responseDb(rig, test.hz), 0.0, 1e-3) << test.gain;
+    }
+}
+
+TEST(ParametricEQ, CutsWithEachSlope) {
+    for (int order = 1; order <= 4; ++order) {
+        const float slope = static_cast<float>(order - 1) / 3.0f;
+        EffectRig rig("@T7ParametricEQ");
+        rig.load({{"LowCutIn", 1.0f}, {"LowCutFreq", 0.65f}, {"LowCutType", slope}});
+        EXPECT_NEAR(responseDb(rig, 200.0) - responseDb(rig, 100.0), 6.0 * order, 0.3);
+        rig.load({{"LowCutIn", 0.0f}, {"HighCutIn", 1.0f}, {"HighCutFreq", 0.0f}, {"HighCutType", slope}});
+        EXPECT_NEAR(responseDb(rig, 500.0) - responseDb(rig, 1000.0), 6.0 * order, 0.3);
+    }
+}
+
+TEST(ParametricEQ, TypeChangesAndCommandsStayWithinTheInstance) {
+    EffectRig rig("@T7ParametricEQ");
+    rig.load({{"LowGain", 1.0f}, {"LowType", 1.0f}, {"LowMidFreq", 1.0f}, {"HighMidGain", 1.0f}, {"Gain", 1.0f}});
+    EXPECT_TRUE(command(rig, ParametricEQ::kThreeBandCommand, 0));
+    EXPECT_EQ(rig.text("LowGain"), "+18.0 dB");
+    EXPECT_NEAR(rig.type("LowMidFreq").toPlain(1.0f), 16000.0f, 1.0f);
+    EXPECT_NEAR(responseDb(rig, 100.0), 18.0, 0.1);
+    EXPECT_NEAR(responseDb(rig, 2000.0), 0.0, 1.0);
+
+    EffectRig other("@T7ParametricEQ");
+    EXPECT_EQ(other.type("LowGain").toPlain(1.0f), 12.0f);
+    EXPECT_NEAR(other.type("LowMidFreq").toPlain(1.0f), 8000.0f, 1.0f);
+    EXPECT_FALSE(command(other, ParametricEQ::kCurvePointsCode, 513));
+    EXPECT_TRUE(command(other, ParametricEQ::kCurvePointsCode, 101));
+    EXPECT_EQ(other.effect().getData(ParametricEQ::kCurveQuery).size, 400);
+}
+
+TEST(Hype, MovesTwoShelves) {
+    EffectRig rig("@T7Hype");
+    rig.load({{"HypeLow", 1.0f}, {"HypeHi", 0.0f}});
+    EXPECT_NEAR(responseDb(rig, 100.0), 6.0, 0.1);
+    EXPECT_NEAR(responseDb(rig, 6000.0), -6.0, 0.1);
+    EXPECT_TRUE(command(rig, Hype::kLowFrequencyCommand, 1.0f));
+    EXPECT_TRUE(command(rig, Hype::kHighFrequencyCommand, 1.0f));
+    EXPECT_NEAR(responseDb(rig, 1000.0), 6.0, 0.1);
+}
+
+TEST(GraphicEQ, IsFlatAtItsDefaults) {
+    for (const float sampleRate : {44100.0f, 96000.0f, 192000.0f}) {
+        EffectRig rig("@T7GraphicEQ", {.sampleRate = sampleRate});
+        for (const double hz : {63.0, 125.0, 500.0, 2000.0, 4000.0})
+            EXPECT_NEAR(responseDb(rig, hz), 0.0, sampleRate == 44100.0f ? 0.25 : 1.0) << hz << " at " << sampleRate;
+    }
+}
+
+TEST(GraphicEQ, ASliderMovesItsOwnOctaveAlsoInSingleFrameBlocks) {
+    EffectRig rig("@T7GraphicEQ", {.blockFrames = 1});
+    rig.set("Band1k", 1.0f);
+    rig.processSilence(8000);
+    const Signal response = rig.process(impulse(8192)).left;
+    EXPECT_NEAR(decibels(responseAt(response, 800.0, 44100.0)), 12.0, 1.5);
+    EXPECT_NEAR(decibels(responseAt(response, 63.0, 44100.0)), 0.0, 1.0);
+}
+
+TEST(ThreeBandEQ, EachBandReachesItsGain) {
+    for (const auto& [gain, hz] : {std::pair{"LowGain", 5.0}, {"MidGain", 800.0}, {"HighGain", 22000.0}}) {
+        for (const float value : {0.0f, 0.5f, 1.0f}) {
+            EffectRig rig("@T7ThreeBandEQ");
+            rig.set(gain, value);
+            EXPECT_NEAR(responseDb(rig, hz), 30.0 * value - 15.0, 0.3) << gain;
+        }
+    }
+}
+
+TEST(ThreeBandEQ, GlidesToItsOutputGainAndCopiesTheLeftSideInMono) {
+    EffectRig rig("@T7ThreeBandEQ");
+    rig.set("MonoMode", 1.0f);
+    rig.set("Output", 1.0f);
+    const Signal right = rig.process(constant(20000, 0.1f), constant(20000, -1.0f)).right;
+    EXPECT_NEAR(right.front(), 0.1f, 1e-3f);
+    EXPECT_NEAR(right.back(), 1.0f, 1e-4f);
+}
+
+TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {
+    EffectRig rig("@T7ThreeBandEQ");
+    rig.load({{"LowGain", 1.0f}, {"HighGain", 0.0f}, {"HighFreq", 1.0f}});
+    const auto curve = rig.query<Curve>(ThreeBandEQ::kCurveQuery);
+    EXPECT_EQ(curve.front(), 15.0f);
+    EXPECT_EQ(curve[195], 7.5f);
+    EXPECT_EQ(curve[459], -7.5f);
+
+    EXPECT_FALSE(command(rig, ThreeBandEQ::kCurvePointsCode, 1));
+    EXPECT_FALSE(command(rig, ThreeBandEQ::kCurvePointsCode, 513));
+    EXPECT_TRUE(command(rig, ThreeBandEQ::kCurvePointsCode, 101));
+    using Markers = std::array<int, 6>;
+    EXPECT_EQ(rig.query<Markers>(ThreeBandEQ::kMarkersQuery), (Markers{0, 57, 10, 97, 67, 100}));
+}
+
+TEST(KillEQ, KillsOneBandAndKeepsTheOthers) {
+    const std::pair<const char*, double> bands[] = {{"Low", 40.0}, {"Mid", 630.0}, {"High", 10000.0}};
+    for (const auto& killed : bands) {
+        EffectRig rig("@T7KillEQ");
+        rig.set(killed.first, 1.0f);
+        for (const auto& band : bands) {
+            if (band == killed)
+                EXPECT_LT(responseDb(rig, band.second), -35.0) << killed.first;
+            else
+                EXPECT_NEAR(responseDb(rig, band.second), 0.0, 0.2) << killed.first;
+        }
+    }
+}
+
+TEST(KillEQ, TheOffsetCarriesACrossoverBeyondItsOwnRange) {
+    EffectRig rig("@T7KillEQ");
+    rig.load({{"Mid", 1.0f}, {"High", 1.0f}, {"FreqOffset", 0.75f}});
+    EXPECT_NEAR(responseDb(rig, 200.0 * 16.0), -3.0, 0.1);
+}
+
+TEST(Enhancer, AddsAMonoBassAndATrebleBoost) {
+    EffectRig rig("@T7Enhancer");
+    const Signal input = noise(1000);
+    EXPECT_LT(largestDifference(rig.process(input).left, input), 1e-6f);
+
+    rig.load({{"LowGain", 1.0f}});
+    EXPECT_NEAR(rig.process(constant(4000, 0.1f), constant(4000, 0.0f)).right.back(), 0.1f * 2.0f * 0.85f, 1e-4f);
+    rig.load({{"LowGain", 0.0f}, {"HighGain", 1.0f}});
+    EXPECT_NEAR(responseDb(rig, 30.0), 0.0, 0.1);
+    EXPECT_GT(responseDb(rig, 15000.0), 11.0);
+}
+
+TEST(Enhancer, MakesEvenHarmonicsOfEitherSign) {
+    const Signal tone = sine(8820, 3000.0, 44100.0, 0.1f);
+    EffectRig rig("@T7Enhancer");
+    rig.load({{"Harmonics", 1.0f}});
+    Signal plus = rig.process(tone).left;
+    // A half-wave's second harmonic is 2 / (3 pi) of its height.
+    EXPECT_NEAR(amplitudeAt(lastFrames(plus, 4410), 6000.0, 44100.0), 0.4 * 0.2122, 0.003);
+    rig.load({{"HarmPhase", 1.0f}});
+    std::ranges::transform(plus, rig.process(tone).left, plus.begin(), [](float a, float b) { return (a + b) / 2.0f; });
+    EXPECT_LT(largestDifference(plus, tone), 1e-6f);
+}
+
+} // namespace
+
+} // namespace Nimb::T7M
