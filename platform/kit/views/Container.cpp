@@ -76,8 +76,17 @@ void Container::sizeToFit() {
     for (const Ref<View>& child : children)
         if (child->isVisible())
             box = box.value_or(child->bounds).united(child->bounds);
-    if (box)
-        setBounds(getBounds().withSize({box->right + std::max(box->left, 0.0), box->bottom + std::max(box->top, 0.0)}));
+    if (!box)
+        return;
+
+    // A child that followed this change would no longer fit.
+    std::vector<Ref<View>> followers;
+    for (const Ref<View>& child : children)
+        if (std::exchange(child->followsParentSize, false))
+            followers.push_back(child);
+    setBounds(getBounds().withSize({box->right + std::max(box->left, 0.0), box->bottom + std::max(box->top, 0.0)}));
+    for (const Ref<View>& child : followers)
+        child->followsParentSize = true;
 }
 
 void Container::setBackgroundColor(Color color) {
