@@ -66,11 +66,9 @@ Tarvo* Tarvo::create(audioMasterCallback host, const std::string& contentFolder,
 Tarvo::Tarvo(audioMasterCallback host, const std::string& contentFolder, const ProductParts& productParts)
     : EngineVstWrapper(host, contentFolder, kArchiveName, kVersion, productParts) {}
 
-void Tarvo::getParameterDisplay(std::int32_t index, char* text) {
-    if (const char* const fixed = fixedText(index, getParameter(index)))
-        copyVstText(text, fixed, kVstParameterTextSize);
-    else
-        EngineVstWrapper::getParameterDisplay(index, text);
+std::string Tarvo::getParameterDisplayText(int index) {
+    const char* const fixed = fixedText(index, getParameter(index));
+    return fixed != nullptr ? fixed : EngineVstWrapper::getParameterDisplayText(index);
 }
 
 AudioEffect* createEffectInstance(audioMasterCallback host) {

@@ -17,7 +17,7 @@ public:
     static Tarvo* create(audioMasterCallback host, const std::string& contentFolder,
                          const ProductParts& productParts = getParts());
 
-    void getParameterDisplay(std::int32_t index, char* text) override;
+    std::string getParameterDisplayText(int index) override;
 
 private:
     Tarvo(audioMasterCallback host, const std::string& contentFolder, const ProductParts& productParts);

@@ -67,7 +67,7 @@ public:
     void parameterChanged(int index) override;
     bool beginEdit(std::int32_t index) override;
     bool endEdit(std::int32_t index) override;
-    void getParameterDisplay(std::int32_t index, char* text) override;
+    std::string getParameterDisplayText(int index) override;
     /// The text of a value, or with -1 of the current one, at its full length.
     std::string displayText(int index, float value);
 

@@ -86,8 +86,8 @@ bool EngineVst::endEdit(std::int32_t index) {
     return VstPlugin::endEdit(index);
 }
 
-void EngineVst::getParameterDisplay(std::int32_t index, char* text) {
-    copyVstText(text, displayText(index, ParametersDefinition::kCurrentValue), kVstParameterTextSize);
+std::string EngineVst::getParameterDisplayText(int index) {
+    return displayText(index, ParametersDefinition::kCurrentValue);
 }
 
 std::string EngineVst::displayText(int index, float value) {

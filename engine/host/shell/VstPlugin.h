@@ -80,7 +80,9 @@ public:
     float getParameter(std::int32_t index) final { return getHostParameter(index); }
     void setParameterAutomated(std::int32_t index, float value) override;
     void getParameterName(std::int32_t index, char* text) override;
-    void getParameterDisplay(std::int32_t index, char* text) override;
+    void getParameterDisplay(std::int32_t index, char* text) final;
+    /// The whole text, of which a host has room for the beginning only.
+    virtual std::string getParameterDisplayText(int index);
     bool canParameterBeAutomated(std::int32_t index) override;
     bool beginEdit(std::int32_t index) override;
     bool endEdit(std::int32_t index) override;

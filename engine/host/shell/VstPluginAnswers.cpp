@@ -64,7 +64,11 @@ void VstPlugin::getParameterName(std::int32_t index, char* text) {
 }
 
 void VstPlugin::getParameterDisplay(std::int32_t index, char* text) {
-    copyVstText(text, fmt::format("{:03d}", truncated(getParameter(index) * 100.0f)), kVstParameterTextSize);
+    copyVstText(text, getParameterDisplayText(index), kVstParameterTextSize);
+}
+
+std::string VstPlugin::getParameterDisplayText(int index) {
+    return fmt::format("{:03d}", truncated(getParameter(index) * 100.0f));
 }
 
 bool VstPlugin::canParameterBeAutomated(std::int32_t index) {
