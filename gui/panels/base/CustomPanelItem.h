@@ -89,6 +89,8 @@ public:
     // The view.
 
     virtual void markDirty() { getView().invalidate(); }
+    /// What scripts read as "x" and "y".
+    virtual Kit::Point getOriginForScripts() { return getView().getBounds().topLeft(); }
     /// Empty unless a script has chosen the variant of the skin.
     const std::string& getForcedVariant() const { return forcedVariant; }
     void setForcedVariant(std::string variant);

@@ -25,7 +25,7 @@ Kit::Frame* frameOf(const Item& item) {
 /// The geometry members along one axis.
 template <double Kit::Point::*kAxis>
 struct Geometry {
-    static int getStart(Item& item) { return truncated(item.getView().getBounds().topLeft().*kAxis); }
+    static int getStart(Item& item) { return truncated(item.getOriginForScripts().*kAxis); }
     static int getExtent(Item& item) { return truncated(item.getView().getBounds().size().*kAxis); }
     static int getCentre(Item& item) { return truncated(static_cast<double>(getStart(item)) + getExtent(item) / 2); }
 

@@ -12,14 +12,7 @@ using namespace Testing;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-struct FrontEnd : testing::Test, ScriptedEditor {
-    Fendrel::CustomPluginUI& window() {
-        Fendrel::CustomPluginUI* found = nullptr;
-        engine().getContext()->function("expose", [&found](Fendrel::CustomPluginUI* root) { found = root; });
-        evaluate("expose(window)");
-        return *found;
-    }
-};
+struct FrontEnd : testing::Test, ScriptedEditor {};
 
 TEST_F(FrontEnd, TellsTheWindowOfItsLifeInOrder) {
     content.write("ui/scripts/first.js", "log('scripts', window.initialWidth);");

@@ -6,12 +6,7 @@ using namespace Testing;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-struct PanelParameters : testing::Test, ScriptedEditor {
-    void automate(int index, float value) {
-        host->setParameter(index, value);
-        tick();
-    }
-};
+struct PanelParameters : testing::Test, ScriptedEditor {};
 
 TEST_F(PanelParameters, AKnobDragIsOneGestureOfTheHost) {
     open(R"(var k = listen(add(new Knob('k', 3), 0, 100, 50, 50), 'k', 'whenChanged');

@@ -1,5 +1,7 @@
 #include "tests/support/editor/ScriptedEditor.h"
 
+#include "gui/panels/root/CustomPluginUI.h"
+
 #include <fmt/format.h>
 
 namespace Testing {
@@ -77,6 +79,18 @@ void ScriptedEditor::tick() {
     constexpr int kSlowestTickMs = 100;
     time.jump(kSlowestTickMs);
     host->idle();
+}
+
+void ScriptedEditor::automate(int index, float value) {
+    host->setParameter(index, value);
+    tick();
+}
+
+Fendrel::CustomPluginUI& ScriptedEditor::window() {
+    Fendrel::CustomPluginUI* found = nullptr;
+    engine().getContext()->function("expose", [&found](Fendrel::CustomPluginUI* root) { found = root; });
+    evaluate("expose(window)");
+    return *found;
 }
 
 } // namespace Testing

@@ -5,6 +5,10 @@
 #include "tests/support/product/TestProduct.h"
 #include "tests/support/skin/TestSkin.h"
 
+namespace Fendrel {
+class CustomPluginUI;
+}
+
 namespace Testing {
 
 /// The editor is 400 by 300, and has the gain's parameter and seven more that drive nothing. Scripts also have:
@@ -27,6 +31,10 @@ public:
     void openEditor();
     /// Lets enough time pass for host parameters to reach the controls.
     void tick();
+    /// Sets a parameter as the host would, and ticks.
+    void automate(int index, float value);
+    /// The object that scripts call "window".
+    Fendrel::CustomPluginUI& window();
 
     /// What scripts have logged since the last call. Numbers have three decimals at most, and items show their class.
     Lines takeLog() { return std::exchange(logged, {}); }

@@ -1,0 +1,50 @@
+#include "gui/panels/text/CustomParameterDisplayer.h"
+
+#include "dsp/maths/Clamp.h"
+#include "engine/host/shell/VstPlugin.h"
+#include "gui/panels/base/ItemScripts.h"
+#include "gui/panels/root/CustomPluginUI.h"
+
+#include <array>
+#include <limits>
+
+namespace Fendrel {
+namespace {
+
+constexpr std::size_t kDisplayTextSize = 64;
+
+std::string getRawText(float value) {
+    using Limits = std::numeric_limits<int>;
+    return std::to_string(Dsp::truncateTo(value * 100.0f, Limits::min(), Limits::max()));
+}
+
+std::string getDisplayText(VstPlugin& plugin, int index) {
+    std::array<char, kDisplayTextSize> text{};
+    copyVstText(text.data(), plugin.getParameterDisplayText(index), text.size());
+    return text.data();
+}
+
+} // namespace
+
+void CustomParameterDisplayer::init(const mvnjson::value& description, CustomPluginUI& ui) {
+    // First, because the base sets the value and with it the text.
+    showRawValue = getSkin().get("showRawValue", false);
+    CustomEditableVectorBox::init(description, ui);
+}
+
+void CustomParameterDisplayer::setValue(float newValue) {
+    const auto self = keepAlive();
+    if (showRawValue)
+        setText(getRawText(newValue));
+    else if (const CustomPluginUI* const ui = getOwnerUi())
+        setText(getDisplayText(ui->getPlugin(), getParameterTag()));
+    CustomEditableVectorBox::setValue(newValue);
+    fireChanged(newValue);
+}
+
+void bindParameterDisplayerScriptClass(mvnbind::Context& context) {
+    bindControlClass<CustomParameterDisplayer, CustomEditableVectorBox>(context, "ParameterDisplayer")
+        .field("showRawValue", &CustomParameterDisplayer::showRawValue);
+}
+
+} // namespace Fendrel
