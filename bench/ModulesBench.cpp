@@ -47,6 +47,13 @@ void runLinkedLfos(benchmark::State& state) {
 }
 BENCHMARK(runLinkedLfos)->Name("lLFO/linked:64")->Unit(benchmark::kMicrosecond);
 
+void runOversampled(benchmark::State& state, const char* typeId, const char* settings) {
+    ModuleRig rig(Mvn::registerModuleTypes, typeId, {.settings = settings}, HostSetup{.blockFrames = kBlockFrames});
+    measure(state, rig);
+}
+BENCHMARK_CAPTURE(runOversampled, Bitcrush, "@Bitcrush", R"({"oversample": true})")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runOversampled, QRDRV, "@QRDRV", R"({"oversample": 3})")->Unit(benchmark::kMicrosecond);
+
 void runWithSweptCutoff(benchmark::State& state, const std::string& typeId) {
     ModuleRig rig(Mvn::registerModuleTypes, typeId, {}, HostSetup{.blockFrames = kBlockFrames});
     rig.link(rig.add("lLFO"), rig.module(), "Cutoff");

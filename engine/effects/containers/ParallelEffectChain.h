@@ -35,6 +35,8 @@ public:
     MvnPlugin* addModulator(const std::string& typeId, const std::string& uid) override;
     MvnPlugin* duplicateChild(MvnPlugin& child) override;
     void pluginDeleted(MvnPlugin& child) override;
+    /// Empties the chain, and tells the hub of each module. It builds no voices.
+    void deleteModules();
     /// The first effect with that instance name, or else the first modulator, or null.
     MvnPlugin* getModuleByName(const std::string& name) const;
 
@@ -106,7 +108,6 @@ private:
     void sortModulators();
     void startGlobalModulators();
     void moduleRebuilt(MvnPlugin& module);
-    void deleteModules();
     bool readProgram(const mvnjson::value& state, bool fromFullState);
     void restartOutermost();
 
@@ -122,5 +123,8 @@ private:
     Fendrel::IBlockSizeBuffers scratch;
     bool isRebuilding = false;
 };
+
+/// Deletes modules that a container has let go of, and tells the hub of each just before. Under the edit lock.
+void deleteSubModules(InstrumentBase& instrument, const std::vector<MvnPlugin*>& doomed);
 
 } // namespace Mvn

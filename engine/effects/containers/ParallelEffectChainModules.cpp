@@ -19,6 +19,15 @@ bool isAnotherPrimary(InstrumentBase& instrument) {
 
 } // namespace
 
+void deleteSubModules(InstrumentBase& instrument, const std::vector<MvnPlugin*>& doomed) {
+    const bool announce = !doomed.empty() && !isAnotherPrimary(instrument);
+    for (MvnPlugin* module : doomed) {
+        if (announce)
+            instrument.getPluginEvents().moduleRemoved.fire(std::string(module->getUid()));
+        module->deletePlugin();
+    }
+}
+
 MvnPlugin* ParallelEffectChain::getModuleByName(const std::string& name) const {
     return findByInstanceName(name, effects, modulators);
 }
@@ -107,19 +116,13 @@ void ParallelEffectChain::moduleRebuilt(MvnPlugin& module) {
 
 void ParallelEffectChain::deleteModules() {
     const auto edit = lockForEdit();
-    std::vector<Fendrel::PluginPtr<MvnPlugin>> doomed;
-    effects.forEach([&](MvnPlugin& effect) { doomed.emplace_back(&effect); });
-    modulators.forEach([&](MvnPlugin& modulator) { doomed.emplace_back(&modulator); });
+    std::vector<MvnPlugin*> doomed;
+    effects.forEach([&](MvnPlugin& effect) { doomed.push_back(&effect); });
+    modulators.forEach([&](MvnPlugin& modulator) { doomed.push_back(&modulator); });
     effects.removeAll(false);
     modulators.removeAll(false);
     sortModulators();
-
-    const bool announce = !doomed.empty() && !isAnotherPrimary(getOwnerInstrument());
-    for (auto& module : doomed) {
-        if (announce)
-            getPluginEvents().moduleRemoved.fire(std::string(module->getUid()));
-        module.reset();
-    }
+    deleteSubModules(getOwnerInstrument(), doomed);
 }
 
 void ParallelEffectChain::getProgramState(mvnjson::value& out, bool fromFullState) {

@@ -2,8 +2,7 @@
 
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
-
-#include <fmt/format.h>
+#include "engine/effects/common/EffectParameters.h"
 
 namespace Mvn {
 namespace {
@@ -12,8 +11,6 @@ using namespace Fendrel::Dsp;
 
 constexpr float kMuteDb = -96.0f;
 constexpr float kLowestDb = std::numeric_limits<float>::lowest();
-constexpr float kHighestDb = 200.0f;
-constexpr float kQuietestShown = 0.001f;
 
 float gainOf(float gainDb) {
     return gainDb < kMuteDb ? 0.0f : dbToLinear(gainDb);
@@ -22,11 +19,6 @@ float gainOf(float gainDb) {
 /// Two straight lines that meet at position 0.5.
 float alongCurve(float position, float start, float center, float end) {
     return position > 0.5f ? blend(center, end, 2.0f * position - 1.0f) : blend(start, center, 2.0f * position);
-}
-
-std::string gainText(float gain) {
-    const float magnitude = std::abs(gain);
-    return magnitude < kQuietestShown ? "-oo" : fmt::format("{:.1f} dB", linearToDb(magnitude));
 }
 
 } // namespace
@@ -45,9 +37,9 @@ struct GainEffect::Options {
     float centerGain = 0.0f;
 
     void describe(SettingsTable& table) {
-        table.add("minGain", minDb, kLowestDb, kHighestDb);
-        table.add("maxGain", maxDb, kLowestDb, kHighestDb);
-        table.add("centerGain", centerDb, kLowestDb, kHighestDb);
+        table.add("minGain", minDb, kLowestDb, kDecibelLimit);
+        table.add("maxGain", maxDb, kLowestDb, kDecibelLimit);
+        table.add("centerGain", centerDb, kLowestDb, kDecibelLimit);
         table.add("linear", linear);
         table.add("invert", invert);
         table.add("dryWetDezipperTime", smoothingMs);

@@ -1,0 +1,54 @@
+#include "engine/effects/analysis/RmsEstimationEffect.h"
+
+#include "dsp/dynamics/Followers.h"
+#include "engine/effects/common/EffectParameters.h"
+
+namespace Mvn {
+
+using namespace Fendrel::Dsp;
+
+struct RmsEstimationEffect::Options {
+    ParameterRange windowMs{1.0f, 10.0f};
+
+    void describe(SettingsTable& table) { describeRange(table, "Window", windowMs); }
+};
+
+class RmsEstimationEffect::Voice final : public VoiceOf<RmsEstimationEffect> {
+public:
+    using VoiceOf::VoiceOf;
+
+    void handleParameterChange(int index, float value) override {
+        if (index == kWindow)
+            power.pole = seriesTimeCoefficient(valueIn(getModule().options.windowMs, value), getSampleRate());
+    }
+
+    void resetDsp() override { power.reset(); }
+
+    bool process(float** inputs, float**, int offset, int count) override {
+        const bool listening = count > 0 && getModule().getSource() != Source::None;
+        getModule().publish(listening ? measure(inputs, offset, count) : 0.0f);
+        return true;
+    }
+
+private:
+    float measure(float** inputs, int offset, int count) {
+        const auto [first, second] = getModule().selectChannels(inputs);
+        for (int i = offset; i < offset + count; ++i)
+            power.process(first[i] * first[i] + second[i] * second[i]);
+        power.recover();
+        return power.getRms();
+    }
+
+    PowerFollower power;
+};
+
+RmsEstimationEffect::RmsEstimationEffect(const ModuleContext& context)
+    : AnalyserEffect(context, "RMS"), options(addSettings<Options>()) {
+    addParameters({{.name = "Window", .text = timeText(options.windowMs)}});
+}
+
+std::unique_ptr<Fendrel::IVoiceManager> RmsEstimationEffect::createVoiceManager() {
+    return makeVoices<Voice>(*this);
+}
+
+} // namespace Mvn

@@ -1,0 +1,197 @@
+#include "engine/effects/containers/BandContainer.h"
+
+#include "engine/base/events/PluginEvents.h"
+#include "engine/base/process/ScopeExit.h"
+
+namespace Mvn {
+namespace {
+
+std::string chainNameOf(const BandInfo& band) {
+    return std::string(band.name) + " Processor";
+}
+
+} // namespace
+
+BandContainer::BandContainer(const ModuleContext& context, std::span<const BandInfo> bandTable)
+    : MvnEffect(context), bands(bandTable),
+      bandBuffers(kNumChannels * static_cast<int>(bands.size()), context.instrument.getControlPeriod()) {
+    for (const BandInfo& band : bands)
+        chains.push_back(makeChain(band));
+    publishChains();
+}
+
+ParallelEffectChain* BandContainer::makeChain(const BandInfo& band) {
+    auto* const chain = new ParallelEffectChain(
+        {getOwnerInstrument(), Mvn::getPluginInfo("@ParallelChain"), getUid() + band.uidSuffix});
+    chain->setParentModule(this);
+    chain->setInstanceName(chainNameOf(band));
+    return chain;
+}
+
+void BandContainer::publishChains() {
+    rack.replaceModules({chains.begin(), chains.end()}, false);
+}
+
+void BandContainer::pluginDeleted(MvnPlugin& child) {
+    const auto edit = lockForEdit();
+    const auto place = std::ranges::find(chains, &child);
+    if (place == chains.end())
+        return;
+
+    ParallelEffectChain* const chain = makeChain(bands[static_cast<std::size_t>(place - chains.begin())]);
+    *place = chain;
+    publishChains();
+    chain->start();
+    chain->applyProcessingLevel(getProcessingLevel());
+    chain->setOwnerLayer(getOwnerLayer());
+    chain->setOwnerInstrument(getOwnerInstrument());
+    child.shutup(false);
+    getOutermostModule().rebuildVoices(true, true);
+}
+
+void BandContainer::getProgramState(mvnjson::value& out, bool fromFullState) {
+    MvnEffect::getProgramState(out, fromFullState);
+    for (std::size_t band = 0; band < chains.size(); ++band) {
+        mvnjson::value state(mvnjson::Kind::Object);
+        chains[band]->getState(state);
+        out[bands[band].stateKey] = std::move(state);
+    }
+}
+
+bool BandContainer::setProgramState(const mvnjson::value& state, bool fromFullState) {
+    if (!state.isObject())
+        return false;
+
+    const InstrumentBase::Removal removal(getOwnerInstrument());
+    const RestoreScope restoring(*this);
+    if (fromFullState)
+        return readProgram(state, true);
+
+    mvnjson::value copy = state;
+    updateUids(copy, {});
+    const bool accepted = readProgram(copy, false);
+    // The program may come from a container at another level.
+    applyProcessingLevel(getProcessingLevel());
+    afterStateRestored(0);
+    getOutermostModule().rebuildVoices(true, true);
+    afterStateRestored(1);
+    return accepted;
+}
+
+bool BandContainer::readProgram(const mvnjson::value& state, bool fromFullState) {
+    // All go before any comes, since a module may want a uid that one in another band has.
+    for (ParallelEffectChain* chain : chains)
+        chain->deleteModules();
+
+    bool accepted = true;
+    for (std::size_t band = 0; band < chains.size(); ++band) {
+        ParallelEffectChain& chain = *chains[band];
+        const mvnjson::value empty = mvnjson::object{
+            {"uid", chain.getUid()}, {"instanceName", chainNameOf(bands[band])}, {"parameters", mvnjson::array{}}};
+        const mvnjson::value& stored = state.get(bands[band].stateKey);
+        accepted = chain.setState(stored.isObject() ? stored : empty) && accepted;
+        chain.setOwnerLayer(getOwnerLayer());
+        chain.setOwnerInstrument(getOwnerInstrument());
+    }
+    return MvnEffect::setProgramState(state, fromFullState) && accepted;
+}
+
+void BandContainer::start() {
+    const auto edit = lockForEdit();
+    MvnEffect::start();
+    rack.startAll();
+
+    // A chain that has made itself new voices would otherwise never be heard again.
+    subscribe(getPluginEvents().effectStructureChanged, [this](MvnEffect* effect) {
+        if (effect->getParentModule() == this && !isRebuilding)
+            getOutermostModule().rebuildVoices(true, true);
+    });
+}
+
+void BandContainer::stop() {
+    const auto edit = lockForEdit();
+    MvnEffect::stop();
+    rack.stopAll();
+}
+
+void BandContainer::beforeDelete() {
+    const auto edit = lockForEdit();
+    const std::vector<MvnPlugin*> doomed(chains.begin(), chains.end());
+    chains.clear();
+    publishChains();
+    deleteSubModules(getOwnerInstrument(), doomed);
+    MvnEffect::beforeDelete();
+}
+
+void BandContainer::setOwnerInstrument(InstrumentBase& instrument) {
+    MvnEffect::setOwnerInstrument(instrument);
+    rack.forEach([&](MvnPlugin& chain) { chain.setOwnerInstrument(instrument); });
+}
+
+void BandContainer::setOwnerLayer(LayerBase* layer) {
+    MvnEffect::setOwnerLayer(layer);
+    rack.forEach([=](MvnPlugin& chain) { chain.setOwnerLayer(layer); });
+}
+
+void BandContainer::applyProcessingLevel(int level) {
+    rack.forEach([=](MvnPlugin& chain) { chain.applyProcessingLevel(level); });
+    MvnEffect::applyProcessingLevel(level);
+}
+
+void BandContainer::rebuildVoices(bool notify, bool startGlobal) {
+    const auto edit = lockForEdit();
+    {
+        const auto rebuilding = Fendrel::setForScope(isRebuilding, true);
+        MvnEffect::rebuildVoices(false, false);
+        rack.forEach([=](MvnPlugin& chain) { chain.rebuildVoices(notify, false); });
+    }
+    if (startGlobal && !getParentModule())
+        startGlobalVoice();
+    if (notify)
+        notifyStructureChanged();
+}
+
+void BandContainer::startGlobalVoice() {
+    const auto edit = lockForEdit();
+    MvnEffect::startGlobalVoice();
+    rack.forEach([](MvnPlugin& chain) { chain.startGlobalVoice(); });
+}
+
+void BandContainer::afterStateRestored(int pass) {
+    const auto edit = lockForEdit();
+    rack.forEach([=](MvnPlugin& chain) { chain.afterStateRestored(pass); });
+    MvnEffect::afterStateRestored(pass);
+}
+
+void BandContainer::setSealed(bool shouldBeSealed) {
+    MvnEffect::setSealed(shouldBeSealed);
+    rack.forEach([=](MvnPlugin& chain) { chain.setSealed(shouldBeSealed); });
+}
+
+void BandContainer::controlRateTick() {
+    rack.controlRateTick();
+    MvnEffect::controlRateTick();
+}
+
+void BandContainer::processMidiMessage(const std::uint8_t* midiData) {
+    rack.forEach([=](MvnPlugin& chain) { chain.processMidiMessage(midiData); });
+    MvnEffect::processMidiMessage(midiData);
+}
+
+void BandContainer::shutup(bool deferred) {
+    MvnEffect::shutup(deferred);
+    rack.forEach([=](MvnPlugin& chain) { chain.shutup(deferred); });
+}
+
+void BandContainer::BandVoice::runBand(int band, int count, float** whileBypassed, int offset) {
+    const MvnPlugin& chain = getModule().getChain(band);
+    const auto voice = std::ranges::find(effectVoices, &chain, [](const MvnVoice* each) { return &each->getModule(); });
+    if (voice == effectVoices.end())
+        return;
+    if (!chain.isBypassed())
+        (*voice)->process(getBandBuffers(band), getBandBuffers(band), 0, count);
+    else if (chain.processesWhenBypassed())
+        (*voice)->processWhenBypassed(whileBypassed, offset, count);
+}
+
+} // namespace Mvn

@@ -1,0 +1,166 @@
+#include "dsp/dynamics/PeakDetector.h"
+#include "engine/effects/EngineEffects.h"
+#include "engine/effects/dynamics/CompressorBase.h"
+#include "tests/support/modules/ModuleRig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Testing;
+using Mvn::CompressorBase;
+using Mvn::registerEngineEffects;
+
+constexpr std::size_t kLong = 96000;
+const std::vector<ParameterValue> kFourToOne = {{"Ratio", 1.0f}, {"Autogain", 0.0f}};
+
+float levelOf(double levelDb) {
+    return static_cast<float>(std::pow(10.0, levelDb / 20.0));
+}
+
+/// For a constant on the left only.
+double settledGainDb(ModuleRig& rig, double inputDb) {
+    return decibels(rig.process(constant(kLong, levelOf(inputDb)), Signal(kLong)).left.back()) - inputDb;
+}
+
+TEST(Compressor, SettlesOnItsLaw) {
+    const struct {
+        const char* settings;
+        std::vector<ParameterValue> changes;
+        double inputDb, gainDb;
+    } cases[] = {
+        {"", {}, -6, -9},
+        {"", {}, -20, 0},
+        {"{}", {{"Ratio", 0.0f}}, -6, -9},
+        {"{}", {}, -6, 0},
+        {R"({"legacyRatio": false, "minRange": -4})", {}, -6, -4},
+        {"", {{"Knee Width", 0.2f}}, -18, -0.5625},
+        {"", {{"Knee Width", 0.2f}}, -15, -2.25},
+        {"", {{"Upwards", 1.0f}, {"Range", 1.0f}}, -78, 45},
+        {"", {{"Upwards", 1.0f}, {"Knee Width", 0.2f}}, -18, 0.5625},
+        {"", {{"Upwards", 1.0f}}, -6, 0},
+        {"", {{"Ratio", 0.5f}, {"Autogain", 1.0f}}, -30, 4.5},
+        {R"({"legacyRatio": false, "gainScale": 3})", {{"Autogain", 0.5f}}, -30, 6},
+        {"", {{"Dry/Wet", 0.0f}}, -6, 0},
+    };
+    for (const auto& each : cases) {
+        ModuleRig rig(registerEngineEffects, "@Compressor", {.settings = each.settings, .parameters = kFourToOne},
+                      {.inPlace = false});
+        for (const ParameterValue& change : each.changes)
+            rig.set(change.id, change.value);
+        EXPECT_NEAR(settledGainDb(rig, each.inputDb), each.gainDb, 0.03) << "case " << &each - cases;
+    }
+}
+
+TEST(Compressor, AttacksAndReleasesInItsTimesAndPublishesItsReadings) {
+    ModuleRig rig(registerEngineEffects, "@Compressor",
+                  {.settings = R"({"legacyRatio": false, "minRange": -18, "maxRange": 0, "minWindow": 0})",
+                   .parameters = kFourToOne});
+    rig.set("Window", 0.0f);
+    rig.set("Attack", 1.0f);
+    settledGainDb(rig, -18);
+    const auto gainDbAfter = [&](std::size_t frames, double inputDb) {
+        return decibels(rig.process(constant(frames, levelOf(inputDb)), Signal(frames)).left.back()) - inputDb;
+    };
+    EXPECT_NEAR(gainDbAfter(150 * 48, -6), -9.0 * (1.0 - std::exp(-1.0)), 0.03);
+    settledGainDb(rig, -6);
+    EXPECT_NEAR(rig.as<CompressorBase>().getQmodValue(CompressorBase::kRmsOutput), 0.5012f, 1e-3f);
+    EXPECT_NEAR(rig.as<CompressorBase>().getQmodValue(CompressorBase::kGainReductionOutput), 0.5f, 2e-3f);
+    EXPECT_NEAR(gainDbAfter(155 * 48, -18), -9.0 * std::exp(-1.0), 0.03);
+
+    rig.process(constant(1, std::nanf("")));
+    EXPECT_NEAR(settledGainDb(rig, -6), -9.0, 0.03);
+}
+
+TEST(Compressor, ReadsBackTheValuesThatItShows) {
+    for (const char* typeId : {"@Compressor", "@SidechainCompressor"}) {
+        for (const char* settings : {"", "{}"}) {
+            for (const float upwards : {0.0f, 1.0f}) {
+                const ModuleRig rig(registerEngineEffects, typeId,
+                                    {.settings = settings, .parameters = {{"Upwards", upwards}}});
+                for (int index = CompressorBase::kAttack; index <= CompressorBase::kKneeWidth; ++index) {
+                    if (index != CompressorBase::kUpwards) {
+                        EXPECT_NEAR(rig->normalizeValue(index, std::stof(rig.text(index, 0.3f))), 0.3f, 0.01f) << index;
+                    }
+                }
+            }
+        }
+    }
+    const ModuleRig plain(registerEngineEffects, "@Compressor", {.parameters = {{"Upwards", 1.0f}}});
+    EXPECT_EQ(plain.text("Ratio", 1.0f), "4.00:1");
+    EXPECT_EQ(plain.text("Autogain", 0.0f), "OFF");
+    EXPECT_EQ(plain.text("Knee Width", 0.2f), "6.0");
+    const ModuleRig key(registerEngineEffects, "@SidechainCompressor", {.parameters = {{"Upwards", 1.0f}}});
+    EXPECT_EQ(key.text("Ratio", 1.0f), "0.25:1");
+    EXPECT_EQ(key.text("Knee Width", 0.001f), "0.0 dB");
+}
+
+TEST(Compressor, DrawsItsLaw) {
+    ModuleRig rig(registerEngineEffects, "@Compressor", {.parameters = kFourToOne});
+    auto& compressor = rig.as<CompressorBase>();
+    const auto curve = compressor.getWaveformProvider(0, 91, 1); // One point for each decibel from -90.
+    EXPECT_NEAR(curve->getSample(30), 30.0f / 91.0f, 1e-5f);
+    EXPECT_NEAR(curve->getSample(84), 75.0f / 91.0f, 1e-5f);
+    EXPECT_EQ(curve->getSample(91), 0.0f);
+
+    rig.set("Attack", 1.0f);
+    EXPECT_FALSE(curve->setToken(compressor.getChangeCounter()));
+    rig.set("Upwards", 1.0f);
+    EXPECT_TRUE(curve->setToken(compressor.getChangeCounter()));
+    EXPECT_NEAR(curve->getSample(32), 62.0f / 91.0f, 1e-5f);
+}
+
+TEST(Sidechain, DucksAnotherSignalWhileItsSourceRuns) {
+    ModuleRig rig(registerEngineEffects, "@SidechainCompressor", {.parameters = kFourToOne, .uid = "key"},
+                  {.inPlace = false});
+    EXPECT_NEAR(settledGainDb(rig, -6), 0.0, 1e-5);
+    Mvn::MvnPlugin& ducked = rig.add("@SidechainGain", {.state = R"({"sidechainUid": "key"})", .uid = "ducked"});
+    const auto gain = [&] {
+        float input = 0.25f, left = 0.0f, right = 0.0f;
+        float* inputs[] = {&input, &input};
+        float* outputs[] = {&left, &right};
+        ducked.controlRateTick();
+        ducked.processBlock(inputs, outputs, 0, 1);
+        return right / input;
+    };
+    const auto savedUid = [&] {
+        mvnjson::value state;
+        ducked.getState(state);
+        return state.getString("sidechainUid", "none");
+    };
+
+    EXPECT_NEAR(gain(), levelOf(-9), 1e-3f);
+    EXPECT_EQ(savedUid(), "key");
+    ducked.setParameter(Mvn::MvnEffect::kDryWet, 0.5f);
+    EXPECT_NEAR(gain(), 0.5f + 0.5f * levelOf(-9), 1e-3f);
+    rig.set("Bypass", 0.0f);
+    EXPECT_EQ(gain(), 1.0f);
+    rig.set("Bypass", 1.0f);
+    EXPECT_LT(gain(), 1.0f);
+
+    rig.remove(rig.module());
+    rig.add("@SidechainCompressor", {.uid = "key"});
+    ducked.afterStateRestored(1);
+    EXPECT_EQ(gain(), 1.0f);
+    EXPECT_EQ(savedUid(), "");
+}
+
+TEST(Limiter, HoldsTheMeanOfBothChannelsAtItsThreshold) {
+    ModuleRig rig(registerEngineEffects, "@QRLMT", {.parameters = {{"Threshold", 0.5f}}}, {.inPlace = false});
+    EXPECT_EQ(rig.text("Threshold", 0.9375f), "-1.5 dB");
+    EXPECT_EQ(rig.process(constant(4800, 0.2f)).left.back(), 0.2f);
+    EXPECT_NEAR(rig.process(constant(4800, 1.0f)).left.back(), levelOf(-12), 2e-3f);
+    // The level falls by exp(-2.2) in the release time.
+    EXPECT_NEAR(rig.process(constant(2400, 0.1f)).left.back(), 0.1f * levelOf(-12) * std::exp(1.1f), 1e-3f);
+    EXPECT_EQ(rig.process(constant(4800, 1.0f), constant(4800, -1.0f)).left.back(), 1.0f);
+}
+
+TEST(Limiter, ItsDetectorClimbsInEqualSteps) {
+    Quarl::LogPeakDetector<float> detector;
+    detector.setAttack(0.001f, 44100.0f);
+    EXPECT_EQ(detector.process(1.0f), -96.0f);
+    EXPECT_NEAR(detector.process(1.0f), decibels(0.2 * 0.04866), 0.01);
+    EXPECT_NEAR(detector.process(-1.0f), decibels((0.4 + 0.16) * 0.04866), 0.01);
+}
+
+} // namespace
