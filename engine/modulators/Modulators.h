@@ -1,6 +1,6 @@
 #pragma once
 
-// The modules that move the parameters of others.
+// The modules that move the parameters of others, and the utilities that act on them.
 
 namespace Mvn {
 

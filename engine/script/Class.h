@@ -9,7 +9,7 @@
 //         .field("userData", &Knob::userData);
 //
 // Parameters may be int32_t, uint32_t, uint8_t, char, float, bool, const char*, std::string, std::string_view,
-// std::vector<std::string> and pointers to classes. Results may be whatever makes a `Value`.
+// vectors of std::string or int32_t, and pointers to classes. Results may be whatever makes a `Value`.
 #pragma once
 
 #include "engine/script/Context.h"

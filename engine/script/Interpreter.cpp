@@ -104,7 +104,8 @@ duk_ret_t Interpreter::callMember(const Member& member) {
     bool scriptMayHaveRun = false;
     for (size_t index = parameters.size(); index-- > 0;) {
         read(index);
-        scriptMayHaveRun |= parameters[index].kind == Parameter::Kind::kStrings;
+        const Parameter::Kind kind = parameters[index].kind;
+        scriptMayHaveRun |= kind == Parameter::Kind::kStrings || kind == Parameter::Kind::kInt32s;
     }
 
     // An element of an array can be a getter, and that can destroy an object which was looked up before.

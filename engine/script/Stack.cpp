@@ -36,18 +36,25 @@ std::string readText(duk_context* duk, duk_idx_t index, const char* expected) {
     return {text, length};
 }
 
-std::vector<std::string> readTexts(duk_context* duk, duk_idx_t index) {
+int32_t readInt32(duk_context* duk, duk_idx_t index, const char* typeName) {
+    expectType(duk, index, DUK_TYPE_NUMBER, typeName);
+    return duk_get_int(duk, index);
+}
+
+template <typename T>
+std::vector<T> readArray(duk_context* duk, duk_idx_t index, T (*read)(duk_context*, duk_idx_t, const char*),
+                         const char* typeName) {
     if (!duk_is_array(duk, index))
         refuse(duk, index, mismatch(duk, index, "array"), DUK_ERR_TYPE_ERROR);
 
-    std::vector<std::string> texts;
+    std::vector<T> elements;
     const duk_size_t length = duk_get_length(duk, index);
     for (duk_uarridx_t element = 0; element < length; ++element) {
         duk_get_prop_index(duk, index, element);
-        texts.push_back(readText(duk, duk_get_top_index(duk), "std::string"));
+        elements.push_back(read(duk, duk_get_top_index(duk), typeName));
         duk_pop(duk);
     }
-    return texts;
+    return elements;
 }
 
 void* readObject(duk_context* duk, const ObjectTable& objects, duk_idx_t index, const std::type_info& type) {
@@ -106,8 +113,7 @@ Argument readArgument(duk_context* duk, const ObjectTable& objects, duk_idx_t in
     switch (parameter.kind) {
     case Kind::kInt32:
     case Kind::kChar:
-        expectType(duk, index, DUK_TYPE_NUMBER, parameter.kind == Kind::kChar ? "char" : "int32_t");
-        argument.integer = duk_get_int(duk, index);
+        argument.integer = readInt32(duk, index, parameter.kind == Kind::kChar ? "char" : "int32_t");
         break;
     case Kind::kUint32:
     case Kind::kUint8:
@@ -129,7 +135,10 @@ Argument readArgument(duk_context* duk, const ObjectTable& objects, duk_idx_t in
         argument.text = readText(duk, index, "std::string");
         break;
     case Kind::kStrings:
-        argument.texts = readTexts(duk, index);
+        argument.texts = readArray(duk, index, readText, "std::string");
+        break;
+    case Kind::kInt32s:
+        argument.integers = readArray(duk, index, readInt32, "int32_t");
         break;
     case Kind::kObject:
         argument.object = readObject(duk, objects, index, *parameter.nativeClass);

@@ -72,7 +72,7 @@ namespace detail {
 
 /// What native code expects of a script value.
 struct Parameter {
-    enum class Kind { kInt32, kUint32, kUint8, kChar, kFloat, kBool, kCString, kString, kStrings, kObject };
+    enum class Kind { kInt32, kUint32, kUint8, kChar, kFloat, kBool, kCString, kString, kStrings, kInt32s, kObject };
 
     Kind kind = Kind::kInt32;
     const std::type_info* nativeClass = nullptr;
@@ -85,6 +85,7 @@ struct Argument {
     void* object = nullptr;
     std::string text;
     std::vector<std::string> texts;
+    std::vector<int32_t> integers;
 };
 
 /// The native types that script values convert to. Any other type is a compile error.
@@ -116,6 +117,9 @@ struct Convert<std::string_view> : Convert<std::string> {};
 template <>
 struct Convert<std::vector<std::string>>
     : ConvertMember<std::vector<std::string>&&, Parameter::Kind::kStrings, &Argument::texts> {};
+template <>
+struct Convert<std::vector<int32_t>>
+    : ConvertMember<std::vector<int32_t>&&, Parameter::Kind::kInt32s, &Argument::integers> {};
 
 template <>
 struct Convert<const char*> {

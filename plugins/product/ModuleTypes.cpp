@@ -7,6 +7,7 @@
 #include "engine/midi-players/pad/MidiPadPlayer.h"
 #include "engine/modulators/Modulators.h"
 #include "engine/modulators/free-draw/MvnFreedrawCurve.h"
+#include "engine/modulators/macros/MvnMacroControl.h"
 #include "engine/modules/adapter/MvnT7Effect.h"
 
 namespace Mvn {
@@ -21,6 +22,7 @@ void registerModuleTypes(PluginFactory& factory) {
 
 void registerScriptBaseClasses(mvnbind::Context& context) {
     MvnFreedrawCurve::bindScriptApi(context);
+    MvnMacroControl::bindScriptApi(context);
     ParallelEffectChain::bindScriptApi(context);
     MidiPadPlayer::bindScriptApi(context);
 }

@@ -22,7 +22,7 @@ constexpr const char* kChainTypeId = "@ParallelChain";
 constexpr std::size_t kFramesPerStep = 1200;
 
 /// These show the name of something, such as a file, that a new module does not have yet.
-const std::set<std::string> kTypesWithBlankTexts = {"@Convolver"};
+const std::set<std::string> kTypesWithBlankTexts = {"@Convolver", "lppres"};
 
 /// The test modules stand in for the bases of their kinds.
 void registerSweptTypes(Mvn::PluginFactory& factory) {
@@ -249,6 +249,8 @@ TEST_P(ModuleSweep, KeepsItsState) {
         if (original->getParameterName(index).find("Learn") != std::string::npos)
             original->setParameter(index, 0.0f); // A load ends learning.
     }
+    if (typeId() == "nCC")
+        original.set("Learn", 0.0f); // And the learning.
     original->setStash("kept");
     const std::string saved = original.state().serialize();
 

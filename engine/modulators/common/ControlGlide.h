@@ -1,0 +1,38 @@
+#pragma once
+
+// The parameter smoother, stepped once in each control period. Audio thread.
+
+#include "dsp/smoothing/Dezipper.h"
+#include "engine/base/plugin/InternalPlugin.h"
+
+namespace Mvn {
+
+class ControlGlide {
+public:
+    /// The limit for times in settings.
+    static constexpr float kLongestMs = 1e9f;
+
+    void setTime(float timeMs, const Fendrel::InternalPlugin& module) {
+        smoother.setTime(timeMs, module.getSampleRate() * module.getControlRateInverse());
+    }
+    bool isImmediate() const { return smoother.getCoefficient() == 0.0f; }
+    void setTarget(float value) { smoother.setTarget(value); }
+
+    float tick() {
+        const float value = smoother.next();
+        if (!smoother.isSettled())
+            smoother.settle();
+        return value;
+    }
+
+    /// Jumps to the target, and answers it.
+    float finish() {
+        smoother.snap();
+        return smoother.getTarget();
+    }
+
+private:
+    Fendrel::Dsp::Dezipper smoother;
+};
+
+} // namespace Mvn

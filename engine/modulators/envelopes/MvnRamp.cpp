@@ -1,0 +1,137 @@
+#include "engine/modulators/envelopes/MvnRamp.h"
+
+#include "dsp/maths/Shapers.h"
+#include "engine/base/plugin/ValueTexts.h"
+#include "engine/project/MvnProject.h"
+
+#include <limits>
+
+namespace Mvn {
+
+struct MvnRamp::Options {
+    static constexpr float kLongestMs = 1e9f;
+
+    float minTimeMs = 10.0f;
+    float maxTimeMs = 10000.0f;
+    /// On every note, and after every program.
+    bool triggerAtStartup = false;
+
+    void describe(SettingsTable& table) {
+        table.add("minTime", minTimeMs, 0.0f, kLongestMs);
+        table.add("maxTime", maxTimeMs, 0.0f, kLongestMs);
+        table.add("triggerAtStartup", triggerAtStartup);
+    }
+
+    float timeOf(float ms) const {
+        const float share = maxTimeMs != minTimeMs ? (ms - minTimeMs) / (maxTimeMs - minTimeMs) : 0.0f;
+        return share > 0.0f ? std::sqrt(share) : 0.0f;
+    }
+};
+
+class MvnRamp::Voice final : public VoiceOf<MvnRamp, ModulatorVoice> {
+public:
+    using VoiceOf::VoiceOf;
+
+    void start() override {
+        runFrom(1.0f); // Not the rest of the last note's run.
+        ModulatorVoice::start();
+        updateOutput();
+    }
+
+    void handleParameterChange(int index, float value) override {
+        if (index == kTime)
+            retime();
+        else if (index == kRetrigger && isOn(value))
+            trigger();
+    }
+
+    void noteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) override {
+        ModulatorVoice::noteOn(channel, note, velocity);
+        triggerIfAutomatic();
+    }
+
+    void settingsChanged() override { triggerIfAutomatic(); }
+    void setSampleRate(float) override { retime(); }
+    void setTempo(float) override { retime(); }
+    void setTempoSync(bool) override { retime(); }
+    bool isSilenced() const override { return remainingTicks == 0; }
+
+    void sourceHook() override {
+        if (remainingTicks > 0)
+            --remainingTicks;
+        updateOutput();
+    }
+
+private:
+    float getPhase() const { return 1.0f - static_cast<float>(remainingTicks) * step; }
+
+    /// Covers what is left of the way at the speed that "Time" gives.
+    void runFrom(float phase) {
+        const MvnRamp& ramp = getModule();
+        const float ticksPerSecond = getSampleRate() * ramp.getControlRateInverse();
+        const float length = std::trunc(ramp.secondsAt(getVoiceParameter(kTime)) * ticksPerSecond);
+        const float way = 1.0f - phase;
+        remainingTicks = Fendrel::Dsp::truncateTo(std::round(length * way), 0, std::numeric_limits<int>::max());
+        step = remainingTicks > 0 ? way / static_cast<float>(remainingTicks) : 0.0f;
+    }
+
+    void retime() { runFrom(getPhase()); }
+
+    void trigger() {
+        runFrom(0.0f);
+        updateOutput();
+    }
+
+    void triggerIfAutomatic() {
+        if (getModule().options.triggerAtStartup)
+            trigger();
+    }
+
+    void updateOutput() {
+        const ShapedRange range{getVoiceParameter(kMin), getVoiceParameter(kMax), getVoiceParameter(kShape)};
+        output = range.at(getPhase());
+    }
+
+    int remainingTicks = 0;
+    float step = 0.0f;
+};
+
+MvnRamp::MvnRamp(const ModuleContext& context) : ShapedRangeModulator(context), options(addSettings<Options>()) {
+    addParameters({
+        {.name = "Time",
+         .defaultValue = 0.5f,
+         .text = [this](float time) { return timeText(time); },
+         .range =
+             [this] {
+                 return ParameterRange{options.minTimeMs, options.maxTimeMs};
+             },
+         .normalize = [this](float ms) { return options.timeOf(ms); }},
+        {.name = "Retrigger", .text = onOffText},
+    });
+}
+
+float MvnRamp::valueFromText(int index, const std::string& text) const {
+    if (index == kTime && isTempoSynced())
+        return flipAsDelay(tempoSyncedValueOfText(text));
+    return ShapedRangeModulator::valueFromText(index, text);
+}
+
+std::unique_ptr<Fendrel::IVoiceManager> MvnRamp::createVoiceManager() {
+    return makeVoices<Voice>(*this);
+}
+
+float MvnRamp::secondsAt(float time) const {
+    if (isTempoSynced())
+        return tempoSyncedTime(time);
+    return Fendrel::Dsp::blend(options.minTimeMs, options.maxTimeMs, time * time) * 0.001f;
+}
+
+std::string MvnRamp::timeText(float time) const {
+    return isTempoSynced() ? tempoSyncedText(flipAsDelay(time)) : Fendrel::formatDuration(secondsAt(time));
+}
+
+float MvnRamp::flipAsDelay(float value) const {
+    return getProject().getOptions().flipTempoSyncDelays ? 1.0f - value : value;
+}
+
+} // namespace Mvn
