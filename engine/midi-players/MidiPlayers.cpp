@@ -4,6 +4,7 @@
 #include "engine/midi-players/filtering/MidiNoteFilter.h"
 #include "engine/midi-players/filtering/MidiStringArticulation.h"
 #include "engine/midi-players/pad/MidiPadPlayer.h"
+#include "engine/midi-players/step-animator/MidiStepAnimator.h"
 #include "engine/modules/registry/PluginFactory.h"
 
 namespace Mvn {
@@ -13,6 +14,7 @@ void registerMidiPlayers(PluginFactory& factory) {
     factory.registerType<MidiStringArticulation>("@MidiStringArticulation");
     factory.registerType<MidiNoteFilter>("@MidiNoteFilter");
     factory.registerType<MidiPadPlayer>("@MidiPadPlayer");
+    factory.registerType<StepAnimator::MidiStepAnimator>("@MidiStepAnimator");
 }
 
 } // namespace Mvn

@@ -5,6 +5,7 @@
 #include "engine/filters/Filters.h"
 #include "engine/midi-players/MidiPlayers.h"
 #include "engine/midi-players/pad/MidiPadPlayer.h"
+#include "engine/midi-players/step-animator/MidiStepAnimator.h"
 #include "engine/modulators/Modulators.h"
 #include "engine/modulators/free-draw/MvnFreedrawCurve.h"
 #include "engine/modulators/macros/MvnMacroControl.h"
@@ -25,6 +26,7 @@ void registerScriptBaseClasses(mvnbind::Context& context) {
     MvnMacroControl::bindScriptApi(context);
     ParallelEffectChain::bindScriptApi(context);
     MidiPadPlayer::bindScriptApi(context);
+    StepAnimator::MidiStepAnimator::bindScriptApi(context);
 }
 
 } // namespace Mvn

@@ -13,8 +13,10 @@ constexpr std::int64_t kMostPreparedLinks = 1 << 20;
 /// Stolen notes keep their links while they fade.
 constexpr std::int64_t kSpareVoices = 4;
 
-bool isLayersOwnOscillator(const MvnPlugin& module) {
-    return module.getOwnerLayer() && module.getPluginInfo().typeId == "@LayerGlobalOscParameters";
+/// These are in no rack, and last as long as the module that they belong to.
+bool isPartOfAnotherModule(const MvnPlugin& module) {
+    const std::string_view typeId = module.getPluginInfo().typeId;
+    return typeId == "@StepAnimatorStepEntry" || (module.getOwnerLayer() && typeId == "@LayerGlobalOscParameters");
 }
 
 } // namespace
@@ -93,7 +95,7 @@ void ModuleGraph::removeModuleByUid(std::string uid) {
     MvnPlugin* const module = instrument.findModule(uid);
     if (!module)
         return hub.moduleRemoved.fire(uid);
-    if (isLayersOwnOscillator(*module))
+    if (isPartOfAnotherModule(*module))
         return;
 
     {
