@@ -6,8 +6,10 @@ execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE headers COM
 if(headers MATCHES "file format pei-")
     string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
     list(TRANSFORM imports TOLOWER)
-    list(FILTER imports EXCLUDE REGEX
-        ": (advapi32|comdlg32|gdi32|gdiplus|imm32|kernel32|msvcrt|ole32|oleaut32|shell32|shlwapi|user32)\\.dll$")
+    set(system advapi32 comdlg32 dxgi gdi32 gdiplus imm32 kernel32 msvcrt ole32 oleaut32 rpcrt4 shell32 shlwapi user32
+        version wininet winmm ws2_32 wsock32)
+    list(JOIN system "|" system)
+    list(FILTER imports EXCLUDE REGEX ": (${system})\\.dll$")
     if(imports)
         message(FATAL_ERROR "${LIBRARY} needs ${imports}")
     endif()

@@ -33,12 +33,12 @@ function(morvane_add_tool target)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${MORVANE_DIST_DIR}")
 endfunction()
 
-# morvane_add_tests(<target> [THREADS] [SOURCES <file>...] [LINKS <target>...])
+# morvane_add_tests(<target> [THREADS] [INSTALLS] [SOURCES <file>...] [LINKS <target>...])
 # The test program of a folder, in bin/. With THREADS, its suites whose names end in "Threads" also run under the
-# thread sanitizer.
+# thread sanitizer. With INSTALLS it puts content where the shipped libraries look, which on Windows is one place.
 add_custom_target(thread_tests)
 function(morvane_add_tests target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "THREADS" "" "SOURCES;LINKS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "THREADS;INSTALLS" "" "SOURCES;LINKS")
     add_executable(${target} ${arg_SOURCES})
     target_link_libraries(${target} PRIVATE morvane_options test_main ${arg_LINKS})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
@@ -51,6 +51,9 @@ function(morvane_add_tests target)
     elseif(CMAKE_CROSSCOMPILING)
         # Starting a process is slow under Wine, so the whole program is one test there.
         add_test(NAME ${target} COMMAND ${target})
+        if(arg_INSTALLS)
+            set_tests_properties(${target} PROPERTIES RESOURCE_LOCK installed_content)
+        endif()
     else()
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
     endif()

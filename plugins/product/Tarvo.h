@@ -5,7 +5,7 @@
 
 namespace Mvn {
 
-class Tarvo final : public EngineVstWrapper {
+class Tarvo : public EngineVstWrapper {
 public:
     static constexpr const char* kArchiveName = "data.mvnz";
     static constexpr const char* kVersion = "1.1.5.bc040bf312";
@@ -19,7 +19,8 @@ public:
 
     std::string getParameterDisplayText(int index) override;
 
-private:
+protected:
+    /// The caller holds a `GuiThreadClaim`.
     Tarvo(audioMasterCallback host, const std::string& contentFolder, const ProductParts& productParts);
 };
 

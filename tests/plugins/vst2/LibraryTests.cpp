@@ -1,36 +1,8 @@
-#include "platform/os/Paths.h"
-#include "tests/plugins/vst2/Libraries.h"
-#include "tests/support/product/TestProduct.h"
+#include "tests/support/product/ShippedLibrary.h"
 
 namespace {
 
 using namespace Testing;
-namespace fs = std::filesystem;
-
-/// Installs the test content where the shipped library looks for it.
-class ShippedLibrary : public testing::Test {
-protected:
-    void SetUp() override {
-        moveContentRoot(root.path());
-        const fs::path target = Fendrel::toPath(Mvn::builtInContentFolder());
-        if (fs::exists(target))
-            GTEST_SKIP() << "The product is installed on this machine.";
-
-        installed = target;
-        fs::create_directories(installed);
-        TestContent content;
-        content.write("scripts/main.js", "plugin.createTimer('1', 1);");
-        fs::copy_file(Fendrel::toPath(writeArchive(root, "packed", content.getFiles())), installed / "data.mvnz");
-    }
-
-    void TearDown() override {
-        if (!installed.empty())
-            fs::remove_all(installed);
-    }
-
-    TemporaryFolder root;
-    fs::path installed;
-};
 
 TEST_F(ShippedLibrary, PlaysItsInstalledContentAndUnloads) {
     std::string state;

@@ -1,4 +1,4 @@
-#include "tests/plugins/vst2/Libraries.h"
+#include "tests/support/product/Libraries.h"
 
 #include <cstdlib>
 #include <dlfcn.h>

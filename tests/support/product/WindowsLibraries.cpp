@@ -1,5 +1,5 @@
 #include "platform/os/Paths.h"
-#include "tests/plugins/vst2/Libraries.h"
+#include "tests/support/product/Libraries.h"
 
 #include <windows.h>
 

@@ -1,0 +1,52 @@
+#include "bridge/Creation.h"
+
+#include "platform/kit/system/MessageWindow.h"
+#include "plugins/product/Tarvo.h"
+
+namespace Mvn {
+namespace {
+
+constexpr const char* kProductTag = "TARVO";
+
+/// Keeps JUCE's message manager alive for as long as the engine. `effClose` deletes it.
+class WrappedPlugin final : public Tarvo {
+public:
+    explicit WrappedPlugin(audioMasterCallback host) : Tarvo(host, builtInContentFolder(), getParts()) {}
+
+private:
+    juce::ScopedJuceInitialiser_GUI guiServices;
+};
+
+void giveSoleWindowNativeTitleBar() {
+    // Without a window there may be no desktop object yet, and asking for it would make one.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr ||
+        juce::TopLevelWindow::getNumTopLevelWindows() == 0)
+        return;
+    const juce::Desktop& desktop = juce::Desktop::getInstance();
+    if (desktop.getNumComponents() != 1)
+        return;
+    if (auto* const window = dynamic_cast<juce::TopLevelWindow*>(desktop.getComponent(0)))
+        window->setUsingNativeTitleBar(true);
+}
+
+} // namespace
+
+AEffect* entryPoint_detailsFromJsonFiles(audioMasterCallback host) {
+    Kit::installMessageWindow();
+    const Fendrel::GuiThreadClaim claim(Fendrel::GuiThreadClaim::Mode::kTake);
+    return (new WrappedPlugin(host))->getAeffect();
+}
+
+std::unique_ptr<juce::MVNVSTPluginInstance> createEngineInstance(std::string_view, std::string_view, float sampleRate,
+                                                                 int blockSize) {
+    giveSoleWindowNativeTitleBar();
+    return juce::MVNVSTPluginInstance::create(entryPoint_detailsFromJsonFiles, sampleRate, blockSize, {}, kProductTag);
+}
+
+} // namespace Mvn
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
+    return Mvn::createEngineInstance(Mvn::builtInContentFolder(), Mvn::Tarvo::kArchiveName, Bridge::kDefaultSampleRate,
+                                     Bridge::kDefaultBlockSize)
+        .release();
+}

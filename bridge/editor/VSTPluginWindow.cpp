@@ -1,0 +1,192 @@
+#include "bridge/editor/VSTPluginWindow.h"
+
+#include "platform/vst2/AEffEditor.h"
+
+namespace juce {
+namespace {
+
+using Size = VSTPluginWindow::Size;
+
+constexpr Size kSizeWithoutEditor(300, 150);
+constexpr int kMinExtent = 32;
+constexpr int kTicksPerSizeCheck = 10;
+
+bool insideEditorIdle = false;
+
+int largestDifference(Size a, Size b) {
+    return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
+}
+
+bool isPlausibleExtent(int pixels) {
+    return pixels > 50 && pixels < 2000;
+}
+
+/// Uneven, so that several editors do not all idle in the same instant.
+int chooseIdleIntervalMs() {
+    return 18 + Random::getSystemRandom().nextInt(5);
+}
+
+} // namespace
+
+VSTPluginWindow::VSTPluginWindow(AudioProcessor& owner, const Bridge::HostedEffect& hosted)
+    : AudioProcessorEditor(owner), ComponentMovementWatcher(this), effect(hosted),
+      scaleNotifier(this, [window = SafePointer(this)](float newScale) {
+          MessageManager::callAsync([window, newScale] {
+              if (window != nullptr)
+                  window->setNativeScale(newScale);
+          });
+      }) {
+    resizeToEffectSize(askEditorSize().value_or(Size(1, 1)));
+    setOpaque(true);
+    setVisible(true);
+    addAndMakeVisible(view);
+}
+
+VSTPluginWindow::~VSTPluginWindow() {
+    removeComponentListener(this);
+    closeEffectEditor();
+    processor.editorBeingDeleted(this);
+}
+
+void VSTPluginWindow::openEffectEditor() {
+    if (isOpen)
+        return;
+    Logger::writeToLog("Opening VST UI: " + processor.getName());
+    isOpen = true;
+    isDpiAware = effect.canDo("supportsViewDpiScaling");
+    sendScale();
+
+    askEditorSize();
+    effect.dispatchToEffect(effEditOpen, 0, 0, view.prepareParentWindow());
+    const std::optional<Size> reported = askEditorSize();
+    effect.dispatchToEffect(effGetProgram);
+    effectWantsKeys = effect.dispatchToEffect(effKeysRequired) == 0;
+
+    const std::optional<Size> actual = view.getChildSize();
+    if (!actual) {
+        closeEffectEditor();
+        setSize(kSizeWithoutEditor.x, kSizeWithoutEditor.y);
+        return;
+    }
+    view.setForwardsKeys(!effectWantsKeys);
+
+    const Size size = reconcileChildSize(*actual, reported);
+    resizeToEffectSize({std::max(size.x, kMinExtent), std::max(size.y, kMinExtent)});
+    if (!isDpiAware)
+        checkEditorSize();
+    startTimer(chooseIdleIntervalMs());
+    repaint();
+}
+
+void VSTPluginWindow::closeEffectEditor() {
+    if (!isOpen)
+        return;
+    Logger::writeToLog("Closing VST UI: " + processor.getName());
+    isOpen = false;
+    // First, so that the effect's window gets its last messages itself.
+    view.setForwardsKeys(false);
+    effect.dispatchToEffect(effEditClose);
+    stopTimer();
+}
+
+Size VSTPluginWindow::reconcileChildSize(Size actual, std::optional<Size> reported) {
+    constexpr int kTolerance = 350;
+    if (!reported || largestDifference(actual, *reported) <= kTolerance)
+        return actual;
+    const bool isCollapsed = (actual.x == 0 && reported->x > 0) || (actual.y == 0 && reported->y > 0);
+    if (!isCollapsed && !(isPlausibleExtent(reported->x) && isPlausibleExtent(reported->y)))
+        return actual;
+
+    view.setChildSize(*reported);
+    childRefusedSize = view.getChildSize() != reported;
+    return *reported;
+}
+
+void VSTPluginWindow::checkEditorSize() {
+    constexpr int kTolerance = 5;
+    const std::optional<Size> reported = askEditorSize();
+    if (!reported || childRefusedSize ||
+        largestDifference(toComponentSize(*reported), {getWidth(), getHeight()}) <= kTolerance)
+        return;
+    resizeToEffectSize(*reported);
+    placeView();
+}
+
+std::optional<Size> VSTPluginWindow::askEditorSize() const {
+    ERect* area = nullptr;
+    effect.dispatchToEffect(effEditGetRect, 0, 0, &area);
+    if (area == nullptr)
+        return std::nullopt;
+    return Size(area->right - area->left, area->bottom - area->top);
+}
+
+Size VSTPluginWindow::toComponentSize(Size pixels) const {
+    const auto onDesktop = Rectangle(pixels.x, pixels.y).toFloat() / (getDesktopScaleFactor() * nativeScale);
+    const auto local = getLocalArea(nullptr, onDesktop);
+    return {roundToInt(local.getWidth()), roundToInt(local.getHeight())};
+}
+
+void VSTPluginWindow::resizeToEffectSize(Size pixels) {
+    const Size size = toComponentSize(pixels);
+    setSize(size.x, size.y);
+}
+
+void VSTPluginWindow::setScaleFactor(float newScale) {
+    scale = newScale;
+    sendScale();
+    checkEditorSize();
+}
+
+void VSTPluginWindow::setNativeScale(float newScale) {
+    nativeScale = newScale;
+    sendScale();
+    checkEditorSize();
+    placeView();
+}
+
+void VSTPluginWindow::sendScale() const {
+    if (isDpiAware)
+        effect.dispatchToEffect(effVendorSpecific, fourCharCode("PreS"), fourCharCode("AeCs"), nullptr,
+                                scale * nativeScale);
+}
+
+void VSTPluginWindow::placeView() {
+    if (isPlacingView)
+        return;
+    const ScopedValueSetter guard(isPlacingView, true);
+    view.setBounds(getLocalBounds());
+    view.updateNativeBounds();
+}
+
+void VSTPluginWindow::componentPeerChanged() {
+    closeEffectEditor();
+    if (getPeer() == nullptr)
+        return;
+    openEffectEditor();
+    placeView();
+}
+
+void VSTPluginWindow::componentVisibilityChanged() {
+    if (isShowing())
+        openEffectEditor();
+    else
+        closeEffectEditor();
+    sendScale();
+    placeView();
+}
+
+void VSTPluginWindow::timerCallback() {
+    if (!isShowing())
+        return;
+    if (--ticksUntilSizeCheck < 1) {
+        ticksUntilSizeCheck = kTicksPerSizeCheck;
+        if (!isDpiAware)
+            checkEditorSize();
+    }
+    if (insideEditorIdle)
+        return;
+    const ScopedValueSetter guard(insideEditorIdle, true);
+    view.idle([this] { effect.dispatchToEffect(effEditIdle); });
+}
+
+} // namespace juce

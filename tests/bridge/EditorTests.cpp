@@ -1,0 +1,84 @@
+#include "platform/kit/views/Frame.h"
+#include "platform/vst2/AEffEditor.h"
+#include "tests/support/bridge/FakeEffect.h"
+
+namespace {
+
+using namespace Testing;
+using namespace testing;
+
+/// The effect's editor is a real window of 800 x 600.
+struct Editor : Bridged {
+    Editor() {
+        effect.record.flags |= effFlagsHasEditor;
+        effect.answers[effEditGetRect] = [this](const Call& call) {
+            return (*static_cast<ERect**>(call.ptr) = &area, 1);
+        };
+        effect.answers[effEditOpen] = [this](const Call& call) { return frame->openInside(call.ptr); };
+        effect.answers[effEditClose] = [this](const Call&) { return (frame->close(), 1); };
+    }
+
+    void TearDown() override {
+        editor.reset();
+        bridge.reset();
+    }
+
+    void show() {
+        editor.reset();
+        start();
+        editor.reset(bridge->createEditorIfNeeded());
+        editor->addToDesktop(0);
+    }
+
+    std::pair<int, int> size() const { return {editor->getWidth(), editor->getHeight()}; }
+
+    ERect area{.bottom = 600, .right = 800};
+    Kit::Ref<Kit::Frame> frame = Kit::make<Kit::Frame>(Kit::Point{800, 600});
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+TEST_F(Editor, IsOpenAndIdledWhileItShows) {
+    effect.answers[effKeysRequired] = [](const Call&) { return 1; };
+    show();
+    EXPECT_THAT(size(), Pair(800, 600));
+    EXPECT_FALSE(editor->keyPressed(juce::KeyPress('a')));
+    EXPECT_TRUE(runUntil([&] { return effect.received(effEditIdle).size() > 1; }));
+
+    editor->setVisible(false);
+    EXPECT_THAT(effect.received(effEditClose), SizeIs(1));
+    editor->setVisible(true);
+    editor.reset();
+    EXPECT_THAT(effect.received(effEditOpen), SizeIs(2));
+    EXPECT_THAT(effect.received(effEditClose), SizeIs(2));
+    EXPECT_THAT(effect.received(effVendorSpecific), IsEmpty());
+    EXPECT_EQ(bridge->getActiveEditor(), nullptr);
+}
+
+TEST_F(Editor, FollowsTheSizeOfTheEffect) {
+    show();
+    effect.askHost(audioMasterSizeWindow, 400, 300);
+    EXPECT_THAT(size(), Pair(400, 300));
+    area.right = 500;
+    EXPECT_TRUE(runUntil([&] { return size() == std::pair(500, 600); }));
+}
+
+TEST_F(Editor, ScalesAndResizesOnlyAWindowThatIsFarOff) {
+    effect.abilities = {"supportsViewDpiScaling"};
+    for (const auto& [reported, expected] : {std::pair(900, 800), {1200, 1200}}) {
+        area.right = static_cast<std::int16_t>(reported);
+        show();
+        EXPECT_THAT(size(), Pair(expected, 600));
+    }
+    editor->setScaleFactor(1.5f);
+    EXPECT_EQ(effect.received(effVendorSpecific, &Call::opt).back(), 1.5f);
+    EXPECT_TRUE(editor->keyPressed(juce::KeyPress('a')));
+}
+
+TEST_F(Editor, ClosesAnEditorThatMakesNoWindow) {
+    effect.answers.erase(effEditOpen);
+    show();
+    EXPECT_THAT(size(), Pair(300, 150));
+    EXPECT_THAT(effect.received(effEditClose), AllOf(Not(IsEmpty()), SizeIs(effect.received(effEditOpen).size())));
+}
+
+} // namespace
