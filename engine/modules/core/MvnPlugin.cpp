@@ -172,6 +172,9 @@ MvnPlugin* MvnPlugin::createFeedbackPlugin(const std::string& typeId) {
 }
 
 void MvnPlugin::setFeedbackPlugin(Fendrel::PluginPtr<MvnPlugin> plugin) {
+    std::optional<InstrumentBase::Removal> removal;
+    if (feedbackPlugin)
+        removal.emplace(*ownerInstrument);
     const auto edit = lockForEdit();
     deleteFeedbackPlugin();
     if (!plugin)

@@ -109,6 +109,9 @@ void MvnPlugin::warnOfNewerPanel(const mvnjson::value& state) {
 }
 
 void MvnPlugin::readFeedbackPlugin(const mvnjson::value& state) {
+    std::optional<InstrumentBase::Removal> removal;
+    if (feedbackPlugin)
+        removal.emplace(*ownerInstrument);
     // The old one goes first, because the new one probably wants its uid.
     deleteFeedbackPlugin();
     if (!state.hasStringMember("path") || !state.hasStringMember("uid"))
