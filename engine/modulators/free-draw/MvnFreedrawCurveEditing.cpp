@@ -28,6 +28,7 @@ public:
         : freedraw(source), numPoints(count), numPeriods(periods) {}
 
     std::uint64_t getNumSamples() const override { return static_cast<std::uint64_t>(numPoints); }
+    Fendrel::ValueRange getValueRange() const override { return Fendrel::ValueRange::Positive; }
 
     float getSample(std::uint64_t index) const override {
         return index < getNumSamples() ? freedraw.shownValue(static_cast<int>(index), numPoints, numPeriods) : 0.0f;
