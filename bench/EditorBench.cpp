@@ -1,4 +1,5 @@
-// A scripted editor of 200 knobs, drawn into memory.
+// Scripted editors, drawn into memory.
+#include "gui/widgets/displays/VuMetersUpdater.h"
 #include "tests/support/editor/ScriptedEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -39,5 +40,22 @@ void dragOneKnobAndPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(dragOneKnobAndPaint)->Unit(benchmark::kMillisecond);
+
+/// Thirty of these make a second.
+void tickFourMetersAndPaint(benchmark::State& state) {
+    Testing::ScriptedEditor editor;
+    editor.content.write("ui/meter.png", Testing::makeFilmstrip({16, 240}, {Kit::kBlack, Testing::kGreen})->toPng());
+    editor.open("for (var i = 0; i < 4; ++i) add(new VuMeter('m'), i * 50, 0).provider = 'plugin.input';",
+                "m.backgroundBitmap = meter.png\nm.peakColor = #FF0000");
+    int step = 0;
+    for (auto _ : state) {
+        const float level = static_cast<float>(++step % 10) / 10;
+        const float* const channels[] = {&level, &level};
+        editor.engine().getInputVuMeterProvider().update(channels, 0, 1);
+        editor.time.jump(Fendrel::VuMetersUpdater::kDefaultPeriodMs);
+        editor.ui.paint();
+    }
+}
+BENCHMARK(tickFourMetersAndPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "dsp/maths/Clamp.h"
 #include "gui/editor/front-end/EngineEditor.h"
+#include "gui/engine-items/EnginePanelScriptApi.h"
 #include "gui/panels/PanelScriptApi.h"
 #include "platform/kit/system/MessageWindow.h"
 #include "plugins/product/ModuleTypes.h"
@@ -44,6 +45,7 @@ void bindScriptClasses(mvnbind::Context& context) {
 void bindAllScriptClasses(mvnbind::Context& context) {
     bindScriptClasses(context);
     Fendrel::bindPanelScriptApi(context);
+    bindEnginePanelScriptApi(context);
 }
 
 std::unique_ptr<Fendrel::IPluginEditor> createEditor(EngineVst& engine) {

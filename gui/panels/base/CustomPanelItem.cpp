@@ -235,7 +235,7 @@ void CustomPanelItem::setForcedVariant(std::string variant) {
 }
 
 bool CustomPanelItem::fireMouseDown(const Kit::MouseEvent& event) {
-    const auto [x, y] = event.position;
+    const auto [x, y] = toScriptPoint(event.position);
     if (event.isOnly(Kit::kLeftButton))
         callScriptEvent(event.has(Kit::kDoubleClick) ? "whenDoubleClick" : "whenClick", {x, y});
     else if (event.isOnly(Kit::kRightButton))
@@ -251,7 +251,8 @@ bool CustomPanelItem::fireMouseMoved(const Kit::MouseEvent& event) {
     const auto self = keepAlive();
     // Taken first, because the handler may move the item or one of its parents.
     const Kit::Point inFrame = self->toFrame(event.position);
-    callScriptEvent("whenDrag", {event.position.x, event.position.y});
+    const auto [x, y] = toScriptPoint(event.position);
+    callScriptEvent("whenDrag", {x, y});
     if (ownerUi != nullptr && ownerUi != this)
         ownerUi->moveDrag(inFrame);
     return true;
@@ -263,7 +264,8 @@ bool CustomPanelItem::fireMouseUp(const Kit::MouseEvent& event) {
         return false;
     const auto self = keepAlive();
     const Kit::Point inFrame = self->toFrame(event.position);
-    callScriptEvent(isLeft ? "whenRelease" : "whenRightRelease", {event.position.x, event.position.y});
+    const auto [x, y] = toScriptPoint(event.position);
+    callScriptEvent(isLeft ? "whenRelease" : "whenRightRelease", {x, y});
     if (ownerUi != nullptr && ownerUi != this)
         ownerUi->endDrag(inFrame);
     return true;

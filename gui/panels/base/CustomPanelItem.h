@@ -109,6 +109,8 @@ protected:
     bool fireMouseDown(const Kit::MouseEvent& event);
     bool fireMouseMoved(const Kit::MouseEvent& event);
     bool fireMouseUp(const Kit::MouseEvent& event);
+    /// What those handlers are given for a position of the mouse.
+    virtual Kit::Point toScriptPoint(Kit::Point position) const { return position; }
     /// Calls a handler with the item that is being dragged.
     void fireDragEvent(std::string_view event);
 
