@@ -1,9 +1,12 @@
 #include "effects-library/Catalogue.h"
+#include "effects-library/distortion/drives/Distortion.h"
+#include "effects-library/distortion/drives/TubeDrive.h"
 
 namespace Nimb::T7M {
 
-void listDistortionEffects([[maybe_unused]] EffectList& list) {
-    // One line for each effect, in alphabetical order.
+void listDistortionEffects(EffectList& list) {
+    list.add<Distortion>("Distortion");
+    list.add<TubeDrive>("TubeDrive");
 }
 
 } // namespace Nimb::T7M
