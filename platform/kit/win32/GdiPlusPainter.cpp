@@ -5,6 +5,9 @@ namespace {
 
 using Backend::Placement;
 
+/// How far, in pixels, the straight pieces of a curve may stray from it.
+constexpr float kFlatness = 0.1f;
+
 GdiPath toGdiPath(const Path& path, const Transform& transform, FillRule rule) {
     std::vector<Gdi::PointF> points;
     std::vector<BYTE> types;
@@ -67,8 +70,16 @@ public:
     void stroke(const Placement& placement, const Path& path, double width, Color color) override {
         const auto pen = created<Handle<Gdi::GpPen, GdipDeletePen>, Gdi::GpPen>(
             GdipCreatePen1, toArgb(color), static_cast<float>(width), Gdi::UnitWorld);
+        const GdiPath outline = toGdiPath(path, {}, FillRule::NonZero);
         begin(placement, placement.transform);
-        GdipDrawPath(graphics.get(), pen.get(), toGdiPath(path, {}, FillRule::NonZero).get());
+        // Thin pens are drawn by a rule of their own, which need not honour the pixel offset. An outline has no such
+        // rule.
+        if (width == 1 && GdipWidenPath(outline.get(), pen.get(), nullptr, kFlatness) == Gdi::Ok) {
+            GdipSetPathFillMode(outline.get(), Gdi::FillModeWinding);
+            GdipFillPath(graphics.get(), solidBrush(color).get(), outline.get());
+        } else {
+            GdipDrawPath(graphics.get(), pen.get(), outline.get());
+        }
         end();
     }
 

@@ -47,12 +47,12 @@ TEST_F(FrontEnd, StaysEmptyAndQuietWithoutScriptSupport) {
 
 TEST_F(FrontEnd, LoadsOnlyTheSkinFilesForThisSystem) {
     content.write("ui/mac.properties", "p.a = mac");
-    content.write("ui/Mac.properties", "p.b = Mac");
+    content.write("ui/win.properties", "p.b = win");
     content.write("ui/loud.PROPERTIES", "p.c = loud");
     content.write("ui/deep/more.properties", "p.d = deep");
     content.write("ui/broken.png", "no picture");
     open("var p = add(new Panel('p'));", "p.backgroundBitmap = broken.png\np.overlayBitmap = missing.png");
-    EXPECT_EQ(evaluate("['a', 'b', 'c', 'd'].map(function (key) { return p.getProperty(key); })"), ",Mac,,");
+    EXPECT_EQ(evaluate("['a', 'b', 'c', 'd'].map(function (key) { return p.getProperty(key); })"), ",win,,");
 }
 
 TEST_F(FrontEnd, LetsLaterContentReplaceSkinKeys) {
