@@ -13,11 +13,13 @@ public:
     using Compute = std::function<void(std::span<float> points)>;
 
     /// The points are 0 until the first `notifyChanged`.
-    ComputedCurve(int numPoints, Compute computePoints)
-        : points(static_cast<std::size_t>(numPoints > 0 ? numPoints : 0)), compute(std::move(computePoints)) {}
+    ComputedCurve(int numPoints, Compute computePoints, ValueRange valueRange = ValueRange::Bipolar)
+        : points(static_cast<std::size_t>(numPoints > 0 ? numPoints : 0)), compute(std::move(computePoints)),
+          range(valueRange) {}
 
     std::uint64_t getNumSamples() const override { return points.size(); }
     float getSample(std::uint64_t index) const override { return index < points.size() ? points[index] : 0.0f; }
+    ValueRange getValueRange() const override { return range; }
 
     void notifyChanged() override {
         if (!points.empty())
@@ -28,6 +30,7 @@ public:
 private:
     std::vector<float> points;
     Compute compute;
+    ValueRange range = ValueRange::Bipolar;
 };
 
 } // namespace Fendrel

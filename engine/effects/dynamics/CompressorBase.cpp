@@ -84,8 +84,8 @@ void CompressorBase::shapeLaw(GainComputer& law, int index, float value) const {
 }
 
 std::unique_ptr<Fendrel::SampleProvider> CompressorBase::createCurve(int numPoints, int) const {
-    return std::make_unique<Fendrel::ComputedCurve>(numPoints,
-                                                    [this](std::span<float> points) { computeCurve(points); });
+    return std::make_unique<Fendrel::ComputedCurve>(
+        numPoints, [this](std::span<float> points) { computeCurve(points); }, Fendrel::ValueRange::Positive);
 }
 
 void CompressorBase::computeCurve(std::span<float> points) const {
