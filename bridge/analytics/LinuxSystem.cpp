@@ -1,5 +1,6 @@
 #include "bridge/analytics/System.h"
 
+#include <dlfcn.h>
 #include <juce_core/juce_core.h>
 
 namespace Analytics {
@@ -13,8 +14,9 @@ std::string systemVersion() {
 }
 
 bool systemCanMakeRequests() {
-    static juce::DynamicLibrary curl("libcurl.so.4");
-    return curl.getNativeHandle() != nullptr;
+    // It stays for good: its TLS libraries leak each time that they are unloaded.
+    static const bool isLoaded = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL) != nullptr;
+    return isLoaded;
 }
 
 } // namespace Analytics
