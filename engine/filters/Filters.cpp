@@ -3,6 +3,8 @@
 #include "engine/filters/basic/MvnButterFilter.h"
 #include "engine/filters/basic/MvnSvf.h"
 #include "engine/filters/basic/OneZeroLowpassEffect.h"
+#include "engine/filters/cascades/MvnOtaFilter.h"
+#include "engine/filters/cascades/MvnSh101Filter.h"
 #include "engine/filters/quarl/MvnQuarlFilter.h"
 #include "engine/modules/registry/PluginFactory.h"
 
@@ -14,6 +16,8 @@ void registerFilters(PluginFactory& factory) {
     factory.registerType<MvnButterFilter::ButterFilter24>("@TRF");
     factory.registerType<Filter::MvnSvf12>("@SVF");
     factory.registerType<Filter::MvnSvf24>("@SVF2");
+    factory.registerType<Filter::MvnOtaFilter>("@OTAF");
+    factory.registerType<Filter::MvnSh101Filter>("@SH101F");
     factory.registerType<Filter::MvnQuarlDiodeFilter>("@QRLFDiode");
     factory.registerType<Filter::MvnQuarlKorg35Filter>("@QRLFKorg35");
     factory.registerType<Filter::MvnQuarlMoogFilter>("@QRLFMoog");

@@ -24,6 +24,8 @@ const FilterType kTypes[] = {
     {"@TRF", {"Cutoff", "Rez", "HP"}, "561 Hz", 7, 2},
     {"@SVF", {"Cutoff", "Rez", "Mode", "Low", "Band", "High"}, "2.22 kHz", 7, 5},
     {"@SVF2", {"Cutoff", "Rez", "Mode", "Low", "Band", "High"}, "2.22 kHz", 7, 5},
+    {"@OTAF", {"Cutoff", "Rez", "12dB", "Mode"}, "641 Hz", 8, 3},
+    {"@SH101F", {"Cutoff", "Rez", "12dB"}, "641 Hz", 7, 2},
     {"@QRLFDiode", {"Cutoff", "Rez", "Bass Comp", "Output"}, "320 Hz", 8, 8},
     {"@QRLFKorg35", {"Cutoff", "Rez", "Output"}, "320 Hz", 7, 3},
     {"@QRLFMoog", {"Cutoff", "Rez", "Bass Comp", "Output"}, "320 Hz", 8, 8},
@@ -124,10 +126,11 @@ TEST(FilterCurve, ShowsWhatTheVoicePlaysInEveryMode) {
     for (const FilterType& type : kTypes) {
         const std::string_view id = type.id;
         const float notesPerPoint = id.starts_with("@SVF") ? 0.5f : 128.0f / 255.0f;
+        const char* const asDrawn = id == "@OTAF" ? R"({"oversample": 2})" : R"({"accuracy": 4})";
         for (int mode = 0; mode < type.numModes; ++mode) {
             SCOPED_TRACE(testing::Message() << id << " in mode " << mode);
             const float modeValue = static_cast<float>(mode) / static_cast<float>(type.numModes - 1);
-            auto rig = makeFilter(id, {.settings = R"({"accuracy": 4})",
+            auto rig = makeFilter(id, {.settings = asDrawn,
                                        .parameters = {{"Cutoff", 0.7f}, {6, 0.0f}, {type.modeParameter, modeValue}}});
             const Signal played = responseOf(rig);
             const auto curve = curveOf(rig);
