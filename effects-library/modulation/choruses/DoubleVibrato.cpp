@@ -1,8 +1,6 @@
 #include "effects-library/modulation/choruses/DoubleVibrato.h"
 
 #include "dsp/maths/Shapers.h"
-#include "effects-library/blocks/generators/Random.h"
-#include "effects-library/blocks/generators/WaveTable.h"
 #include "effects-library/framework/SharedTypes.h"
 
 #include <algorithm>
@@ -40,15 +38,11 @@ constexpr float kDepthPeriodSeconds = 0.1f;
 constexpr float kProductLowCutHz = 50.0f;
 constexpr float kProductBoost = 12.0f;
 
-float glideHome(RampedValue& value, float coefficient) {
-    constexpr float kArrivalDistance = 1e-6f;
-    if (value.isMoving() && std::abs(value.target - value.glide(coefficient)) < kArrivalDistance)
-        value.snap();
-    return value.current;
-}
-
-float wrapCycle(float phase) {
-    return phase > 1.0f ? phase - 1.0f : phase;
+/// The delay of each channel, from 0 to `rangeFrames`.
+Stereo sweep(DriftingLfo& lfo, float rangeFrames, float stereoOffset, float inverseSampleRate) {
+    const float rate = lfo.rateHz.current;
+    const float amplitude = rangeFrames * (rate > kFullSweepRateHz ? kFullSweepRateHz / rate : 1.0f);
+    return lfo.next(stereoOffset, inverseSampleRate) * amplitude;
 }
 
 float square(float value) {
@@ -56,22 +50,6 @@ float square(float value) {
 }
 
 } // namespace
-
-inline void DoubleVibrato::Wobble::wander(float octaves, float sampleRate) {
-    if (--countdown > 0)
-        return;
-    const float offset = (kvRandom::bipolar() + kvRandom::bipolar()) * 0.5f;
-    rateHz.target = std::exp2(offset * octaves) * baseRateHz;
-    countdown = static_cast<int>(sampleRate / std::max(drawsPerCycle * rateHz.target, 1.0f));
-}
-
-inline Stereo DoubleVibrato::Wobble::next(float rangeFrames, float stereoOffset, float inverseSampleRate) {
-    const float rate = rateHz.current;
-    const float amplitude = rangeFrames * 0.5f * (rate > kFullSweepRateHz ? kFullSweepRateHz / rate : 1.0f);
-    phase = wrapCycle(phase + rate * inverseSampleRate);
-    const Stereo wave(kSkewedSine.at(phase), kSkewedSine.at(wrapCycle(phase + stereoOffset)));
-    return max(wave + 1.0f, 0.0f) * amplitude;
-}
 
 void DoubleVibrato::Wander::setOut(float goal, int frames) {
     countdown = period = frames;
@@ -170,7 +148,7 @@ bool DoubleVibrato::handleCommand(int code, const void*, int) {
 inline float DoubleVibrato::nextDepth() {
     if (varyGain.isDue()) {
         const float goal = 1.0f - kvRandom::unipolar() * varyAmount * 0.99f;
-        varyGain.setOut(goal, static_cast<int>((kvRandom::unipolar() * 0.8f + 0.4f) * sampleRate));
+        varyGain.setOut(goal, drawVaryFrames(sampleRate));
     }
     if (depth.isDue())
         depth.setOut(depthTarget, static_cast<int>(kDepthPeriodSeconds * sampleRate));
@@ -188,8 +166,8 @@ inline Stereo DoubleVibrato::nextDelayFrames() {
     const float offset = glideHome(stereoOffset, smoothingCoefficient);
     const float wowShare = 2.0f * glideHome(balance, smoothingCoefficient);
     const float rangeFrames = maxDelayFrames * nextDepth();
-    return flutter.next(rangeFrames * std::min(2.0f - wowShare, 1.0f), offset, inverseSampleRate) +
-           wow.next(rangeFrames * std::min(wowShare, 1.0f), offset, inverseSampleRate);
+    return sweep(flutter, rangeFrames * std::min(2.0f - wowShare, 1.0f), offset, inverseSampleRate) +
+           sweep(wow, rangeFrames * std::min(wowShare, 1.0f), offset, inverseSampleRate);
 }
 
 inline Stereo DoubleVibrato::ringModulate(Stereo delayed, Stereo input) {

@@ -3,6 +3,7 @@
 
 #include "dsp/maths/VSimd.h"
 #include "effects-library/blocks/Ring.h"
+#include "effects-library/blocks/generators/Drift.h"
 #include "effects-library/dynamics/Compressor.h"
 
 namespace Nimb::T7M {
@@ -32,21 +33,6 @@ public:
 private:
     using Stereo = Fendrel::Dsp::Stereo;
 
-    /// One of the two vibratos.
-    struct Wobble {
-        void setRate(float hz) { baseRateHz = rateHz.target = hz; }
-        /// Now and then draws a new rate, up to `octaves` from the base rate.
-        void wander(float octaves, float sampleRate);
-        /// The delay of each channel, from 0 to `rangeFrames`.
-        Stereo next(float rangeFrames, float stereoOffset, float inverseSampleRate);
-
-        float drawsPerCycle = 1.0f;
-        float baseRateHz = 1.0f;
-        RampedValue rateHz{};
-        float phase = 0.0f;
-        int countdown = 1;
-    };
-
     /// A value that sets out for a new goal at the end of every period.
     struct Wander {
         bool isDue() { return --countdown <= 0; }
@@ -72,8 +58,8 @@ private:
     Ring rightLine;
     float maxDelayFrames = 0.0f;
 
-    Wobble flutter{.drawsPerCycle = 1.0f};
-    Wobble wow{.drawsPerCycle = 4.0f};
+    DriftingLfo flutter{.drawsPerCycle = 1.0f};
+    DriftingLfo wow{.drawsPerCycle = 4.0f};
     bool extendedFlutterRange = false;
     float driftOctaves = 0.0f;
     /// In cycles.

@@ -1,0 +1,151 @@
+#include "effects-library/distortion/lofi/VolumeMods.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeFloat kFastRateType(4.0f, 30.0f, "Hz", "%.2f");
+const kvParameterTypeFloat kSlowRateType(0.1f, 4.0f, "Hz", "%.2f");
+const kvParameterTypeStyleMix kBalanceType("F", "S");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "VolDepth", .name = "Volume Depth", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "VolVary", .name = "Volume Vary", .type = &kvTypePercent, .defaultValue = 0.7f},
+    {.id = "VolFastRate", .name = "Volume Fast Rate", .type = &kFastRateType, .defaultValue = 0.2307f},
+    {.id = "VolSlowRate", .name = "Volume Slow Rate", .type = &kSlowRateType, .defaultValue = 0.2307f},
+    {.id = "VolBalance", .name = "Volume Fast/Slow", .type = &kBalanceType, .defaultValue = 0.5f},
+    {.id = "VolFastDrift", .name = "Volume Fast Drift", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "VolSlowDrift", .name = "Volume Slow Drift", .type = &kvTypePercent, .defaultValue = 0.8f},
+    {.id = "VolStereo", .name = "Volume Stereo", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "VolDropOuts", .name = "Volume Dropouts", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "VolDepthOffset", .name = "Volume Depth Offset", .type = &kvTypePercent, .defaultValue = 1.0f},
+};
+constexpr int kPrimaryParameters = 9;
+
+constexpr float kSmoothingHz = 10.0f;
+constexpr float kDropoutFadeHz = 20.0f;
+constexpr float kMaxDriftOctaves = 1.6f;
+constexpr float kFullLevelPhase = 0.75f;
+
+int drawFrames(float shortestSeconds, float rangeSeconds, float sampleRate) {
+    return static_cast<int>((kvRandom::unipolar() * rangeSeconds + shortestSeconds) * sampleRate);
+}
+
+} // namespace
+
+void VolumeMods::Dropouts::schedule(float sampleRate) {
+    const auto drawLength = [&] { return drawFrames(0.005f * severity + 1e-6f, 0.1f * severity, sampleRate); };
+    leftFrames = drawLength();
+    rightFrames = channelsDiffer ? drawLength() : leftFrames;
+    gapFrames = drawFrames(0.55f - 0.5f * severity, 1.5f - 1.3f * severity, sampleRate);
+}
+
+inline Stereo VolumeMods::Dropouts::nextGain(float sampleRate) {
+    if (leftFrames == 0 && rightFrames == 0 && --gapFrames <= 0)
+        schedule(sampleRate);
+    leftFrames = std::max(leftFrames - 1, 0);
+    rightFrames = std::max(rightFrames - 1, 0);
+    return gain.lowpass({leftFrames > 0 ? 0.0f : 1.0f, rightFrames > 0 ? 0.0f : 1.0f}, fadeCoefficient);
+}
+
+inline float VolumeMods::RandomWalk::next(float amount, float sampleRate) {
+    if (--countdown <= 0) {
+        const float goal = 1.0f - kvRandom::unipolar() * amount;
+        countdown = drawVaryFrames(sampleRate);
+        step = (goal - value) / static_cast<float>(countdown);
+    }
+    return value += step;
+}
+
+VolumeMods::VolumeMods(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters, kPrimaryParameters);
+}
+
+void VolumeMods::prepare() {
+    smoothingCoefficient = onePoleCoefficientAt(kSmoothingHz);
+    flutter.phase = wow.phase = kFullLevelPhase;
+    flutter.countdown = wow.countdown = 1;
+    variation = {};
+    dropouts = {.fadeCoefficient = onePoleCoefficientAt(kDropoutFadeHz)};
+    reapplyParameters();
+    settle();
+}
+
+void VolumeMods::settle() {
+    flutter.setRate(flutter.baseRateHz);
+    wow.setRate(wow.baseRateHz);
+    snapRamps(flutter.rateHz, wow.rateHz, depth, stereoOffset, balance);
+}
+
+void VolumeMods::applyParameter(int index, float value) {
+    switch (index) {
+    case kDepth: {
+        const float amount = value * getParameter(kDepthOffset);
+        depth.target = amount * std::sqrt(amount);
+        reapplyParameter(kDropouts);
+        break;
+    }
+    case kVary:
+        varyAmount = 0.8f * value;
+        break;
+    case kFastRate:
+        flutter.setRate(kFastRateType.toPlain(value));
+        break;
+    case kSlowRate:
+        wow.setRate(kSlowRateType.toPlain(value));
+        break;
+    case kBalance:
+        balance.target = value;
+        break;
+    case kFastDrift:
+        flutterDriftOctaves = kMaxDriftOctaves * value;
+        break;
+    case kSlowDrift:
+        wowDriftOctaves = kMaxDriftOctaves * value;
+        break;
+    case kStereo:
+        stereoOffset.target = 0.5f * value;
+        dropouts.channelsDiffer = value > 0.5f;
+        break;
+    case kDropouts:
+        dropouts.severity = value * std::min(2.5f * depth.target, 1.0f);
+        dropoutAmount.target = std::min(20.0f * depth.target, 1.0f);
+        break;
+    case kDepthOffset:
+        reapplyParameter(kDepth);
+        break;
+    }
+}
+
+inline Stereo VolumeMods::nextTremoloGain() {
+    flutter.wander(flutterDriftOctaves, sampleRate);
+    wow.wander(wowDriftOctaves, sampleRate);
+    glideHome(flutter.rateHz, smoothingCoefficient);
+    glideHome(wow.rateHz, smoothingCoefficient);
+    const float offset = glideHome(stereoOffset, smoothingCoefficient);
+    const float wowShare = 2.0f * glideHome(balance, smoothingCoefficient);
+
+    depth.next();
+    const float swing = depth.current * depth.current * variation.next(varyAmount, sampleRate);
+    const Stereo unity = 1.0f;
+    return blend(unity, flutter.next(offset, inverseSampleRate), swing * std::min(2.0f - wowShare, 1.0f)) *
+           blend(unity, wow.next(offset, inverseSampleRate), swing * std::min(wowShare, 1.0f));
+}
+
+void VolumeMods::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        dropoutAmount.snap();
+        settle();
+        return;
+    }
+
+    beginRamps(dropoutAmount, depth);
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const Stereo tremoloGain = nextTremoloGain();
+        const Stereo dropoutGain = blend(Stereo(1.0f), dropouts.nextGain(sampleRate), dropoutAmount.next());
+        setOutputFrame(block, frame, inputFrame(block, frame) * tremoloGain * dropoutGain);
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,110 @@
+// The pops and clicks of a record, which both vinyl effects make. Audio thread.
+// `chance` is the frame's one random number, 0..1. Events of the same frame owe their likeness to sharing it.
+#pragma once
+
+#include "dsp/maths/VSimd.h"
+#include "effects-library/blocks/Levels.h"
+#include "effects-library/blocks/generators/Random.h"
+
+namespace Nimb::T7M {
+
+/// What remains of the noise after each frame, from a normalised Release parameter.
+inline float noiseReleaseFactor(float value, float sampleRate) {
+    return std::exp(-std::exp(5.44f - 6.9077f * value) / sampleRate);
+}
+
+/// Steps that decay. Each is either heard as it is, or routed into the filters of the noise floor.
+class PopGenerator {
+public:
+    void prepare(float sampleRate) {
+        *this = {};
+        countdown = static_cast<int>(kvRandom::unipolar() * sampleRate);
+        decay = kDecayPerSecond / sampleRate;
+    }
+
+    /// Counts one frame, and answers whether a pop should start. A pop that is passed over stays due.
+    bool isDue() {
+        countdown = std::max(countdown - 1, -1);
+        return countdown < 0 || countdown == secondStepMark;
+    }
+
+    /// Uses up `chance`, and draws it anew.
+    void start(float& chance, float strength, float intervalSeconds, float sampleRate) {
+        value += (chance - 0.5f) * 4.0f * strength;
+        if (countdown < 0)
+            countdown = static_cast<int>(intervalSeconds * sampleRate * (chance + 0.8f));
+        chance = kvRandom::unipolar();
+        secondStepMark = chance > 0.75f ? -1 : static_cast<int>(sampleRate * 0.04f * chance + 0.02f);
+        isRouted = secondStepMark % 2 != 0;
+    }
+
+    void decayOneFrame() { value += (kAntiDenormal - value) * decay; }
+    float direct() const { return isRouted ? 0.0f : value; }
+    float routed() const { return isRouted ? value : 0.0f; }
+
+private:
+    static constexpr float kDecayPerSecond = 32.0f;
+
+    float value = 0.0f;
+    float decay = 0.0f;
+    int countdown = 0;
+    /// Most pops come in pairs: the other one starts when the countdown passes this mark.
+    int secondStepMark = -1;
+    bool isRouted = false;
+};
+
+/// Times the clicks, and keeps the level of the noise floor, which jumps at each of them.
+class ClickScheduler {
+public:
+    void reset(float level) {
+        countdown = 0;
+        floor = 0.25f * level;
+    }
+    void setDensity(float density, float sampleRate) {
+        longestGapFrames = std::exp(1.69f - 4.69f * density) * sampleRate;
+    }
+
+    /// A changed setting is heard at once, and so is a density that the running gap is too long for.
+    void beginBlock(bool settingChanged, float level) {
+        if (settingChanged || static_cast<float>(countdown) > longestGapFrames)
+            countdown = 0;
+        floor = std::min(floor, kHighestFloor * level);
+    }
+
+    /// For as long as the input sounds.
+    void holdFloorUp(float level) {
+        if (floor < kLowestFloor * level)
+            floor = kHighestFloor * level;
+    }
+    float floorLevel() const { return floor; }
+
+    /// Counts one frame, and answers whether a click should start.
+    bool isDue() { return --countdown < 0; }
+
+    /// Answers the click's size, at most `level`.
+    float start(float chance, float level) {
+        const float square = chance * chance;
+        floor += (kHighestFloor * level * chance - floor) * 0.33f;
+        countdown = static_cast<int>(square * square * longestGapFrames);
+        return square * level;
+    }
+
+    /// The share of a click that each channel gets.
+    static Fendrel::Dsp::Stereo drawPanning() {
+        const Fendrel::Dsp::Stereo roots{kvRandom::unipolar(), kvRandom::unipolar()};
+        return roots * roots;
+    }
+
+private:
+    static constexpr float kLowestFloor = 0.2f;
+    static constexpr float kHighestFloor = 0.4f;
+
+    float longestGapFrames = 0.0f;
+    int countdown = 0;
+    float floor = 0.0f;
+};
+
+/// Scales the single-frame spikes of the crackle.
+constexpr float kCrackleScale = 40.0f;
+
+} // namespace Nimb::T7M

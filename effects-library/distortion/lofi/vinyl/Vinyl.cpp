@@ -1,0 +1,151 @@
+#include "effects-library/distortion/lofi/vinyl/Vinyl.h"
+
+#include "effects-library/distortion/lofi/vinyl/Tracing.h"
+#include "effects-library/framework/SharedTypes.h"
+
+#include <utility>
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeExp kFreqType(50.0f, 5000.0f, "Hz");
+const kvParameterTypeExp kToneType(3500.0f, 14000.0f, "Hz");
+const kvParameterTypeExp kTimeType(0.01f, 10.0f, "s");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Drive", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "Freq", .type = &kFreqType, .defaultValue = 0.5f},
+    {.id = "Reso", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Saturation", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Wide", .type = &kvTypeOnOff, .defaultValue = 1.0f},
+    {.id = "Noise", .name = "Noise Level", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Density", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Tone", .type = &kToneType, .defaultValue = 1.0f},
+    {.id = "Pops", .type = &kvTypePercent, .defaultValue = 0.33f},
+    {.id = "Hold", .type = &kTimeType, .defaultValue = 0.334f},
+    {.id = "Release", .type = &kTimeType, .defaultValue = 0.667f},
+};
+
+constexpr float kGateThreshold = 0.003f;
+constexpr float kInaudibleGateLevel = 1e-4f;
+constexpr float kHissRadiansPerSecond = 500.0f;
+constexpr float kPopIntervalSeconds = 1.0f;
+constexpr float kQuickReleasePerSecond = 7.3f;
+
+} // namespace
+
+Vinyl::Vinyl(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void Vinyl::prepare() {
+    driveFilter = clickFilter = {};
+    hissFilter = {};
+    hissCoefficient = kHissRadiansPerSecond * inverseSampleRate;
+    reapplyParameters();
+    gateLevel = 0.0f;
+    framesHeld = holdFrames;
+    clicks.reset(openGateLevel);
+    pops.prepare(sampleRate);
+}
+
+void Vinyl::applyParameter(int index, float value) {
+    switch (index) {
+    case kDrive:
+    case kReso:
+        driveDamping = 1.0f - 0.7f * getParameter(kReso);
+        driveGain = (1.0f - 0.3f * getParameter(kReso)) * 16.0f * getParameter(kDrive) * getParameter(kDrive);
+        break;
+    case kFreq:
+        driveCoefficient = std::min(Fendrel::Dsp::kTwoPi * kFreqType.toPlain(value) * inverseSampleRate, 1.0f);
+        break;
+    case kSaturation:
+        hardness = 1.0f - value * value;
+        break;
+    case kWide:
+        drivePolarity = {1.0f, value < 0.5f ? 1.0f : -1.0f};
+        break;
+    case kNoise:
+        openGateLevel = value < 0.5f ? value * value : 10.0f * (value - 0.5f) * (value - 0.5f) + 0.25f;
+        settingChanged = true;
+        break;
+    case kDensity:
+        clicks.setDensity(value, sampleRate);
+        crackleProbability = 0.07f * value + 0.01f;
+        break;
+    case kTone: {
+        const float frequency = kToneType.toPlain(value) * inverseSampleRate;
+        brightestClickCoefficient = (6.7f - 8.0f * frequency) * frequency;
+        clickDamping = 0.35f * value + 0.35f;
+        clickSpread = 0.5f * value + 0.16f;
+        settingChanged = true;
+        break;
+    }
+    case kPops:
+        popGain = value * value;
+        break;
+    case kHold:
+        holdFrames = static_cast<int>(kTimeType.toPlain(value) * sampleRate);
+        break;
+    case kRelease:
+        releaseFactor = noiseReleaseFactor(value, sampleRate);
+        break;
+    }
+}
+
+bool Vinyl::handleCommand(int code, const void*, int) {
+    if (code != fourCharCode("T7zz"))
+        return false;
+    holdFrames = std::min(holdFrames, static_cast<int>(sampleRate));
+    if (getParameter(kRelease) > 0.5f)
+        releaseFactor = std::exp(-kQuickReleasePerSecond * inverseSampleRate);
+    return true;
+}
+
+inline void Vinyl::followInput(Stereo input) {
+    if (std::abs(input.left() + input.right()) > kGateThreshold) {
+        gateLevel = openGateLevel;
+        framesHeld = 0;
+        clicks.holdFloorUp(gateLevel);
+    } else if (framesHeld < holdFrames) {
+        ++framesHeld;
+    } else {
+        gateLevel *= releaseFactor;
+    }
+}
+
+inline Stereo Vinyl::nextNoise() {
+    float chance = kvRandom::unipolar();
+    if (pops.isDue())
+        pops.start(chance, popGain * gateLevel, kPopIntervalSeconds, sampleRate);
+    pops.decayOneFrame();
+    hissFilter.step((pops.routed() + (chance - 0.5f)) * clicks.floorLevel() + kAntiDenormal, hissCoefficient);
+
+    Stereo spike = kAntiDenormal;
+    if (chance < crackleProbability) {
+        const Stereo hiss(hissFilter.low + hissFilter.band, hissFilter.low - hissFilter.band);
+        spike = hiss * ((chance - crackleProbability) * kCrackleScale);
+    }
+    if (clicks.isDue()) {
+        clickCoefficient = blend(1.0f, chance, clickSpread) * brightestClickCoefficient;
+        spike = ClickScheduler::drawPanning() * clicks.start(chance, gateLevel);
+    }
+    clickFilter.step(spike + pops.direct(), clickCoefficient, clickDamping);
+    return clickFilter.low + hissFilter.low;
+}
+
+void Vinyl::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block, gateLevel >= kInaudibleGateLevel))
+        return;
+
+    clicks.beginBlock(std::exchange(settingChanged, false), gateLevel);
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const Stereo input = inputFrame(block, frame) + kAntiDenormal;
+        followInput(input);
+        const Stereo highs = driveFilter.step(input, driveCoefficient, driveDamping);
+        const Stereo distortion = tracingDistortion(highs, hardness) * driveGain;
+        setOutputFrame(block, frame, input + distortion * drivePolarity + nextNoise());
+    }
+}
+
+} // namespace Nimb::T7M

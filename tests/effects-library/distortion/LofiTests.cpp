@@ -1,0 +1,219 @@
+#include "effects-library/blocks/Meters.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+constexpr std::size_t kSecond = 44100;
+
+Signal difference(SignalView first, SignalView second) {
+    Signal result(first.size());
+    std::ranges::transform(first, second, result.begin(), std::minus());
+    return result;
+}
+
+TEST(LofiEffects, LeaveTheInputAloneAtTheirDefaults) {
+    const Signal input = noise(4000, 0.5f);
+    for (const char* id :
+         {"@T7DigitalDistortion", "@T7ProfiledDistortion", "@T7ProfiledEQ", "@T7VinylNoise", "@T7VolumeMods"})
+        EXPECT_LT(largestDifference(EffectRig(id).process(input).right, input), 1e-6f) << id;
+}
+
+TEST(DigitalDistortion, ReadsTypedValuesByItsOwnLaws) {
+    EffectRig rig("@T7DigitalDistortion");
+    const kvParameterType& bits = rig.type("DigitalBits");
+    EXPECT_NEAR(bits.fromText("8", 0.0f), 0.2333f, 1e-4f);
+    for (const float value : {0.05f, 0.5f, 0.95f})
+        EXPECT_NEAR(bits.fromText(bits.getDisplayText(value), 0.0f), value, 1e-3f);
+
+    const kvParameterType& rate = rig.type("DigitalRate");
+    EXPECT_EQ(rate.getDisplayText(0.0f), "50.0 kHz");
+    EXPECT_EQ(rate.fromText("30000", 0.5f), 0.0f);
+    EXPECT_NEAR(rate.fromText("4472", 0.0f), 0.5f, 1e-3f);
+}
+
+TEST(DigitalDistortion, RoundsOutwardsAtTwoBitsAndMakesUpForIt) {
+    EffectRig rig("@T7DigitalDistortion");
+    rig.load({{"DigitalDepth", 1}, {"DigitalBits", 1}, {"DigitalRate", 0}, {"DigitalStutter", 0}, {"DigitalEnv", 0}});
+    // One step of 0.5 at a gain of 0.2. The right channel rounds upwards only from 0.26, so it keeps one half-wave.
+    const StereoSignal output = rig.process(sine(kSecond, 441, kSecond, 0.25f));
+    const double square = 0.1 * 4.0 / std::numbers::pi;
+    EXPECT_NEAR(amplitudeAt(lastFrames(output.right, 10000), 441, kSecond), square / 2, 0.004);
+    rig.set("DigitalStereo", 0.0f);
+    EXPECT_NEAR(amplitudeAt(rig.process(sine(kSecond, 441, kSecond, 0.25f)).left, 441, kSecond), square, 0.004);
+}
+
+TEST(DigitalDistortion, AliasesAtTheControlRateWhenHoldsAreLong) {
+    EffectRig rig("@T7DigitalDistortion");
+    rig.load({{"DigitalDepth", 1}, {"DigitalBits", 0}, {"DigitalRate", 1}, {"DigitalStutter", 0}, {"DigitalEnv", 0}});
+    const Signal output = rig.process(sine(kSecond, 1000, kSecond, 0.5f)).left;
+    EXPECT_NEAR(amplitudeAt(output, kSecond / 32.0 - 1000, kSecond), 0.44, 0.02);
+}
+
+TEST(DigitalDistortion, RepeatsAChunkTwice) {
+    EffectRig rig("@T7DigitalDistortion");
+    rig.load({{"DigitalDepth", 1}, {"DigitalBits", 0}, {"DigitalRate", 0}, {"DigitalStutter", 1}, {"DigitalEnv", 0}});
+    const Signal output = rig.process(impulse(8000, 1.0f, 100)).left;
+    constexpr std::size_t kChunk = 1984;
+    EXPECT_GT(output[100 + kChunk], 0.6f);
+    EXPECT_GT(output[100 + 2 * kChunk], 0.6f);
+    EXPECT_LT(peak(SignalView(output).subspan(3 * kChunk)), 0.01f);
+}
+
+TEST(VolumeMods, SwingsByTheCubeOfItsDepthInOppositeChannels) {
+    EffectRig rig("@T7VolumeMods");
+    rig.load({{"VolDepth", 0.8f}, {"VolVary", 0}, {"VolBalance", 0}, {"VolStereo", 1}});
+    const StereoSignal gain = rig.process(constant(kSecond, 1.0f));
+    EXPECT_NEAR(gain.left.front(), 1.0f, 1e-3f);
+    EXPECT_NEAR(gain.right.front(), 1.0f - 0.512f, 1e-3f);
+    EXPECT_NEAR(toneFrequency(difference(gain.left, gain.right), kSecond), 10.0, 0.05);
+}
+
+TEST(VolumeMods, DropsOutOnlyWhenAskedTo) {
+    for (const float dropouts : {0.0f, 1.0f}) {
+        EffectRig rig("@T7VolumeMods");
+        rig.load({{"VolDepth", 0.5f}, {"VolDropOuts", dropouts}});
+        const float lowest = std::ranges::min(rig.process(constant(3 * kSecond, 1.0f)).left);
+        EXPECT_TRUE(dropouts > 0.0f ? lowest < 0.02f : lowest > 0.76f) << lowest;
+    }
+}
+
+TEST(Vinyl, AddsTheRectifiedSignalInOppositePolarities) {
+    EffectRig rig("@T7Vinyl");
+    rig.load({{"Drive", 0.25f}, {"Freq", 0}, {"Reso", 0}, {"Saturation", 1}, {"Noise", 0}});
+    const Signal input = sine(kSecond, 2000, kSecond, 0.3f);
+    const StereoSignal output = rig.process(input);
+    EXPECT_NEAR(amplitudeAt(output.left, 4000, kSecond), 0.3 * 4 / (3 * std::numbers::pi), 0.003);
+    EXPECT_LT(largestDifference(difference(output.left, input), difference(input, output.right)), 1e-5f);
+}
+
+TEST(Vinyl, HoldsItsNoiseUntilTheCommandCutsItShort) {
+    EffectRig rig("@T7Vinyl");
+    rig.load({{"Hold", 1}, {"Release", 1}});
+    EXPECT_LT(peak(rig.processSilence(4000).left), 1e-5f);
+    rig.process(constant(100, 0.1f));
+    for (int block = 0; block < 700; ++block)
+        ASSERT_FALSE(rig.tailEndsWithNextBlock());
+    EXPECT_GT(peak(rig.processSilence(kSecond).left), 1e-3f);
+
+    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("T7zz"), nullptr, 0));
+    rig.processSilence(2 * kSecond);
+    for (int block = 0; block < 70; ++block)
+        rig.tailEndsWithNextBlock();
+    EXPECT_TRUE(rig.tailEndsWithNextBlock());
+}
+
+/// The hum a while after a burst in the left channel.
+double humAfterBurst(float burstLevel, float release, const char (&command)[5]) {
+    EffectRig rig("@T7VinylNoise");
+    rig.load({{"NoiseDepth", 1},
+              {"NoiseEnvFollow", 0.5f},
+              {"NoiseRelease", release},
+              {"NoiseRumbleVol", 0},
+              {"NoiseCrackleRate", 0}});
+    rig.processSilence(2 * kSecond);
+    rig.effect().handleCommand(fourCharCode(command), nullptr, 0);
+    rig.process(noise(2000, burstLevel), Signal(2000));
+    return amplitudeAt(lastFrames(rig.processSilence(kSecond).left, kSecond / 2), 60, kSecond);
+}
+
+TEST(VinylNoise, StartsOnATransientAndLastsForTheRelease) {
+    // Twice the hum gain of 0.3, times 0.55 for the first floor of 0.25, of a triangle's fundamental behind a 400 Hz
+    // low cut.
+    EXPECT_NEAR(humAfterBurst(0.03f, 1.0f, "none"), 0.6 * 0.55 * 0.81 * 0.144, 0.002);
+    EXPECT_LT(humAfterBurst(0.03f, 0.0f, "none"), 1e-4);
+    EXPECT_LT(humAfterBurst(0.001f, 1.0f, "none"), 1e-4);
+    EXPECT_LT(humAfterBurst(0.03f, 1.0f, "redu"), 1e-4);
+    EXPECT_LT(humAfterBurst(0.03f, 1.0f, "red2"), 1e-4);
+    EXPECT_EQ(EffectRig("@T7VinylNoise").type("NoiseRelease").getDisplayText(1.0f), "Inf s");
+}
+
+TEST(VinylNoise, MakesEachSourceAloneAndStopsEventsAtTheLowestRate) {
+    const Signal input = noise(5 * kSecond, 0.5f);
+    const char* const events[] = {"NoiseCrackleVol", "NoiseClickVol", "NoisePopsVol"};
+    const auto levelOf = [&](const char* source, float rate) {
+        EffectRig rig("@T7VinylNoise");
+        for (const char* id : events)
+            rig.set(id, 0.0f);
+        rig.load({{"NoiseRumbleVol", 0},
+                  {"NoiseWhiteNoise", 0},
+                  {"NoiseHumVol", 0},
+                  {"NoiseDepth", 1},
+                  {"NoiseCrackleRate", rate},
+                  {source, 1}});
+        return peak(difference(rig.process(input).left, input));
+    };
+    for (const char* source : events) {
+        EXPECT_GT(levelOf(source, 1.0f), 0.01f) << source;
+        EXPECT_LT(levelOf(source, 0.0f), 1e-5f) << source;
+    }
+    EXPECT_GT(levelOf("NoiseRumbleVol", 0.0f), 0.1f);
+    EXPECT_GT(levelOf("NoiseWhiteNoise", 0.0f), 0.003f);
+}
+
+TEST(LofiChain, ListsTheParametersOfItsStages) {
+    EffectRig rig("@T7ZudizorMKII");
+    T7Effect& chain = rig.effect();
+    EXPECT_EQ(chain.getParameterCount(false), 64);
+    const std::pair<const char*, int> positions[] = {{"GloablLP", 9},      {"VibDepth", 11},   {"DistMasterDrive", 21},
+                                                     {"DigitalDepth", 28}, {"NoiseDepth", 39}, {"VolDepth", 52},
+                                                     {"EQProfile", 63}};
+    for (const auto& [id, index] : positions)
+        EXPECT_EQ(chain.findParameter(id), index);
+
+    rig.set("EQProfile", 1.0f);
+    EXPECT_EQ(rig.text("EQProfile"), "Studio Tiny ");
+    rig.set("GlobalWidth", 0.0f);
+    chain.resetParameters();
+    EXPECT_EQ(rig.get("EQProfile"), 0.0f);
+    EXPECT_EQ(rig.get("GlobalWidth"), 0.0f);
+}
+
+TEST(LofiChain, IsTransparentWithEveryStageOffOrWithoutIntensity) {
+    EffectRig rig("@T7ZudizorMKII");
+    const Signal input = noise(4000, 0.5f);
+    const Signal expected = noise(4000, 0.5f * 0.9997f);
+    EXPECT_LT(largestDifference(rig.process(input).left, expected), 1e-5f);
+    EXPECT_NEAR(rig.query(kInputLeftQuery), 0.94f, 1e-3f);
+    EXPECT_NEAR(rig.query(kInputLeftQuery), 0.88f, 1e-3f);
+
+    for (const char* id : {"VibOn", "DistOn", "DigitalOn", "NoiseOn", "VolOn", "EQOn", "VibDepth", "DistMasterDrive",
+                           "DigitalDepth", "NoiseDepth", "VolDepth", "EQDepth"})
+        rig.set(id, 1.0f);
+    rig.load({{"GlobalDepth", 0}});
+    EXPECT_LT(largestDifference(rig.process(input).left, expected), 1e-5f);
+}
+
+TEST(LofiChain, FadesAStageInAndOutOverTwentyMillisecondsAtAnyOffset) {
+    EffectRig rig("@T7ZudizorMKII", {.offset = 4000});
+    // This profile lets next to nothing of a constant through.
+    rig.load({{"EQDepth", 1}, {"EQProfile", 7 / 31.0f}});
+    for (int round = 0; round < 2; ++round) {
+        rig.set("EQOn", 1.0f);
+        const Signal fadeIn = rig.process(constant(1000, 1.0f)).left;
+        EXPECT_NEAR(fadeIn[440], 0.5f, 0.002f);
+        EXPECT_NEAR(fadeIn[881], 0.0f, 0.002f);
+        rig.set("EQOn", 0.0f);
+        const Signal fadeOut = rig.process(constant(1000, 1.0f)).left;
+        EXPECT_NEAR(fadeOut[440], 0.5f, 0.002f);
+        EXPECT_NEAR(fadeOut[881], 1.0f, 0.002f);
+    }
+}
+
+TEST(LofiChain, FiltersAndNarrowsItsOutput) {
+    EffectRig rig("@T7ZudizorMKII");
+    rig.load({{"GlobalHP", 1}, {"GloablLP", 0}, {"GlobalWidth", 0}});
+    const StereoSignal output = rig.process(sine(kSecond, 1000, kSecond), Signal(kSecond));
+    EXPECT_EQ(largestDifference(output.left, output.right), 0.0f);
+    // The slopes of 12 dB per octave, from 6 kHz and 200 Hz, on half of the one channel.
+    EXPECT_NEAR(decibels(amplitudeAt(lastFrames(output.left, kSecond / 2), 1000, kSecond)), -32.2 - 28.0 - 6.0, 1.0);
+}
+
+} // namespace
+} // namespace Nimb::T7M

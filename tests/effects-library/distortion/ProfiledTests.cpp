@@ -1,0 +1,108 @@
+#include "effects-library/distortion/lofi/profiled/SaturationStage.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+using Character = SaturationStage::Character;
+
+constexpr std::size_t kSecond = 44100;
+constexpr float kGramophone2 = 11 / 31.0f;
+
+TEST(ProfiledEQ, HasTheResponseOfItsProfileFromTheFirstFrame) {
+    EffectRig rig("@T7ProfiledEQ");
+    rig.load({{"EQDepth", 1}, {"EQProfile", kGramophone2}});
+    const Signal response = rig.process(impulse(8000)).right;
+    // Two high-passes at 200 Hz, 6 dB at 2 kHz, two low-passes at 2.8 kHz, all with a Q of 1, and 2.5 dB.
+    EXPECT_NEAR(decibels(responseAt(response, 200, kSecond)), 2.5, 0.2);
+    EXPECT_NEAR(decibels(responseAt(response, 50, kSecond)), -47.6 + 2.5, 0.3);
+    EXPECT_NEAR(decibels(responseAt(response, 2000, kSecond)), 6.0 + 2.5 + 2.5, 0.2);
+
+    rig.set("EQDepth", 0.0f);
+    rig.processSilence(4 * kSecond);
+    EXPECT_NEAR(decibels(responseAt(rig.process(impulse(8000)).left, 50, kSecond)), 0.0, 0.05);
+}
+
+TEST(ProfiledEQ, SwitchesProfilesWhileDry) {
+    EffectRig rig("@T7ProfiledEQ");
+    rig.load({{"EQDepth", 1}, {"EQProfile", 7 / 31.0f}});
+    rig.process(constant(4000, 1.0f));
+    rig.set("EQProfile", 0.0f);
+    const Signal output = rig.process(constant(3000, 1.0f)).left;
+    EXPECT_NEAR(output[498], 0.5f, 0.003f);
+    EXPECT_LT(largestDifference(lastFrames(output, 2000), constant(2000, 1.0f)), 1e-6f);
+}
+
+SaturationStage stageWith(Character character, float drive, float softness) {
+    SaturationStage stage;
+    stage.settings = {.character = character, .drive = drive, .isStereo = true, .integratorLeak = 1.0f};
+    stage.setSoftness(softness);
+    stage.aimGains(1.0f);
+    stage.reset();
+    return stage;
+}
+
+template <Character character>
+Stereo shaped(float drive, float softness, float input) {
+    return stageWith(character, drive, softness).process<character>(input, 1.0f);
+}
+
+TEST(SaturationStage, FollowsTheCurveOfEachCharacter) {
+    EXPECT_NEAR(shaped<Character::biTube>(0, 0, -1.5f).left(), -1.0f, 1e-6f);
+    EXPECT_NEAR(shaped<Character::biTube>(0, 1, 1 / 3.0f).left(), 0.75f, 1e-6f);
+    // A drive of 0.1 gives a gain of 2.2.
+    EXPECT_NEAR(shaped<Character::sine>(0.1f, 0, 3 / 2.2f).left(), -1 / 2.2f, 1e-3f);
+    EXPECT_NEAR(shaped<Character::sine>(0, 0, 0.4f).left(), 0.4f, 1e-6f);
+    EXPECT_NEAR(shaped<Character::vinyl>(1, 0, -0.25f).left(), 0.25f, 1e-6f);
+    EXPECT_NEAR(shaped<Character::integrate>(1, 0, 1.0f).left(), 4 * 0.69196f, 1e-3f);
+    EXPECT_NEAR(shaped<Character::differentiate>(0.5f, 0, 1.0f).left(), 0.25075f, 1e-5f);
+    EXPECT_NEAR(shaped<Character::uniTube>(1, 0, 1.0f).left(), -0.5f, 1e-6f);
+    EXPECT_NEAR(shaped<Character::uniTube>(1, 0, -1.0f).left(), -1.75f, 1e-6f);
+    EXPECT_NEAR(shaped<Character::wrapped>(0, 0, 1.1f).left(), -0.9f, 1e-6f);
+    EXPECT_NEAR(shaped<Character::wrapped>(0, 0, 1.1f).right(), -0.85f, 1e-6f);
+    EXPECT_NEAR(stageWith(Character::biTube, 0, 0).processTwice<Character::biTube>(1.2f, 1.0f).left(), 0.8f, 1e-6f);
+}
+
+TEST(ProfiledDistortion, AddsHarmonicsWithEveryModelAtASaneLevel) {
+    const char* const characters[] = {"BiTube",        "BiTube", "Uni-Tube+", "Integrate", "Vinyl",
+                                      "Differentiate", "Diodes", "Sine",      "Wrapped"};
+    for (int model = 0; model < 9; ++model) {
+        EffectRig rig("@T7ProfiledDistortion");
+        rig.load({{"DistMasterDrive", 1}, {"DistModel", static_cast<float>(model) / 8}});
+        SCOPED_TRACE(rig.text("DistModel"));
+        EXPECT_EQ(rig.type("DistTube3Mode").getValueText(rig.get("DistTube3Mode")), characters[model]);
+        const Signal output = rig.process(sine(2 * kSecond, 220, kSecond, 0.7f)).left;
+        const SignalView settled = lastFrames(output, kSecond / 2);
+        EXPECT_GT(amplitudeAt(settled, 440, kSecond) + amplitudeAt(settled, 660, kSecond), 0.003);
+        EXPECT_LT(peak(output), 4.0f);
+    }
+}
+
+TEST(ProfiledDistortion, ChangesItsModelWhileDry) {
+    EffectRig rig("@T7ProfiledDistortion");
+    rig.load({{"DistMasterDrive", 1}});
+    const Signal input = noise(8832, 0.5f);
+    rig.process(input);
+    rig.set("DistModel", 1.0f);
+    const Signal fadeOut = rig.process(input).left;
+    EXPECT_GT(largestDifference(fadeOut, input), 0.1f);
+    const SignalView twoBlocks = lastFrames(input, 256);
+    EXPECT_EQ(largestDifference(rig.process(twoBlocks).left, twoBlocks), 0.0f);
+    EXPECT_EQ(rig.get("DistTube3Mode"), 0.0f);
+    EXPECT_GT(largestDifference(rig.process(input).left, input), 0.1f);
+    EXPECT_NEAR(rig.get("DistTube3Mode"), 6 / 7.0f, 1e-5f);
+}
+
+TEST(ProfiledDistortion, SurvivesAQOrALinkOfZero) {
+    for (const int index : {35, 38, 41, 44, 48, 57}) {
+        EffectRig rig("@T7ProfiledDistortion");
+        rig.setAt(index, 0.0f);
+        EXPECT_TRUE(allFinite(rig.process(noise(1000)).left)) << index;
+    }
+}
+
+} // namespace
+} // namespace Nimb::T7M
