@@ -1,9 +1,13 @@
 // The cost of each module at its defaults, with one note held: 48 kHz, stereo, host blocks of 512 frames.
+#include "engine/base/audio-files/WavFile.h"
 #include "engine/filters/Filters.h"
 #include "plugins/product/ModuleTypes.h"
 #include "tests/support/modules/ModuleRig.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -53,6 +57,32 @@ void runOversampled(benchmark::State& state, const char* typeId, const char* set
 }
 BENCHMARK_CAPTURE(runOversampled, Bitcrush, "@Bitcrush", R"({"oversample": true})")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(runOversampled, QRDRV, "@QRDRV", R"({"oversample": 3})")->Unit(benchmark::kMicrosecond);
+
+/// With a stereo impulse of 3 s. The time is that of all threads.
+void runConvolver(benchmark::State& state) {
+    const std::string room = *Fendrel::encodeWav({48000, 2, noise(2 * 3 * 48000, 0.05f)});
+    ModuleRig rig(Mvn::registerModuleTypes, "@Convolver", {.state = R"({"impulse1": "impulses/room.mvns"})"},
+                  HostSetup{.blockFrames = kBlockFrames, .content = {{"impulses/room.mvns", room}}});
+    measure(state, rig);
+
+    // At the pace of a sound card, which leaves the workers their time.
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::duration<double> blockTime(kBlockFrames / rig.sampleRate());
+    const Signal input = noise(kBlockFrames);
+    double slowest = 0.0;
+    for (int block = 0; block < 100; ++block) {
+        const auto start = Clock::now();
+        rig.process(input);
+        slowest = std::max(slowest, (Clock::now() - start) / blockTime);
+        std::this_thread::sleep_until(start + blockTime);
+    }
+    state.counters["slowestBlockPercent"] = 100.0 * slowest;
+}
+BENCHMARK(runConvolver)
+    ->Name("@Convolver/3s")
+    ->Iterations(4000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void runWithSweptCutoff(benchmark::State& state, const std::string& typeId) {
     ModuleRig rig(Mvn::registerModuleTypes, typeId, {}, HostSetup{.blockFrames = kBlockFrames});

@@ -7,12 +7,18 @@
 #include "engine/effects/containers/CrossoverEffect.h"
 #include "engine/effects/containers/EffectsBus.h"
 #include "engine/effects/containers/MidSideProcessorEffect.h"
+#include "engine/effects/convolution/ConvolverEffect.h"
 #include "engine/effects/distortion/BitCrushEffect.h"
 #include "engine/effects/distortion/DriveShaperEffect.h"
 #include "engine/effects/distortion/QuarlDriveEffect.h"
+#include "engine/effects/distortion/SampleAndHoldEffect.h"
 #include "engine/effects/dynamics/CompressorEffect.h"
 #include "engine/effects/dynamics/QuarlLimiterEffect.h"
 #include "engine/effects/dynamics/Sidechain.h"
+#include "engine/effects/granular/GranularShifterEffect.h"
+#include "engine/effects/granular/MvnGranulator.h"
+#include "engine/effects/granular/SlowdownEffect.h"
+#include "engine/effects/reverb/RuzozEdirizEffect.h"
 #include "engine/effects/utility/GainEffect.h"
 #include "engine/effects/utility/PanEffect.h"
 #include "engine/modules/registry/PluginFactory.h"
@@ -34,6 +40,13 @@ void registerEngineEffects(PluginFactory& factory) {
     factory.registerType<BitCrushEffect>("@Bitcrush");
     factory.registerType<QuarlDriveEffect>("@QRDRV");
     factory.registerType<DriveShaperEffect>("@DriveShaper");
+    factory.registerType<SampleAndHoldEffect>("@SampleAndHoldFX");
+
+    factory.registerType<ConvolverEffect>("@Convolver");
+    factory.registerType<RuzozEdirizEffect>("@NMDVB");
+    factory.registerType<MvnGranulator>("@Granulator");
+    factory.registerType<GranularShifterEffect>("@GranularShifter");
+    factory.registerType<SlowdownEffect>("@Slowdown");
 
     factory.registerType<EnvelopeFollowerEffect>("@ENVFL");
     factory.registerType<RmsEstimationEffect>("@RMSEST");

@@ -16,6 +16,11 @@ ParameterText timeText(const ParameterRange& rangeMs) {
     return [&rangeMs](float value) { return Fendrel::formatDuration(valueIn(rangeMs, value) * 0.001f); };
 }
 
+ParameterText integerText(int lowest, int highest) {
+    return
+        [=](float value) { return std::to_string(lowest + std::lrint(static_cast<float>(highest - lowest) * value)); };
+}
+
 std::string decibelText(float levelDb) {
     return fmt::format("{:.1f} dB", levelDb);
 }

@@ -30,6 +30,8 @@ inline auto following(const ParameterRange& range) {
 
 /// The text of a time within a range of milliseconds, which must outlive the result.
 ParameterText timeText(const ParameterRange& rangeMs);
+/// The nearest whole number from `lowest` to `highest`; a tie goes to the even step.
+ParameterText integerText(int lowest, int highest);
 /// "-6.0 dB".
 std::string decibelText(float levelDb);
 /// The same for a factor, and "-oo" below -60 dB.

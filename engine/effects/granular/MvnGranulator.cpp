@@ -1,0 +1,270 @@
+#include "engine/effects/granular/MvnGranulator.h"
+
+#include "dsp/maths/FastSine.h"
+#include "dsp/maths/Random.h"
+#include "dsp/maths/Units.h"
+#include "engine/base/display/ComputedCurve.h"
+#include "engine/base/music/TuningScale.h"
+#include "engine/base/plugin/ValueTexts.h"
+#include "engine/base/text/Numbers.h"
+#include "engine/effects/common/EffectParameters.h"
+#include "engine/effects/granular/Grains.h"
+#include "engine/modules/core/StereoLoop.h"
+
+namespace Mvn {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+constexpr float kShortestDelayMs = 100.0f;
+constexpr float kLongestTimeMs = 60000.0f;
+constexpr std::int64_t kMostGrains = 4096;
+constexpr float kLargestFeedback = 0.99f;
+
+float grainsPerBurst(float position) {
+    return 7.0f * position + 1.0f;
+}
+
+float levelAt(float position) {
+    return 0.99f * position * position + 0.01f;
+}
+
+/// Keeps an offset from building up in the feedback path.
+class FeedbackHighPass {
+public:
+    void setSampleRate(float sampleRate) {
+        constexpr float kCornerHz = 20.0f;
+        const float ratio = kCornerHz / sampleRate;
+        pole = 1.0f - ratio / (ratio + 1.0f / kTwoPi);
+    }
+
+    void reset() { lastInput = lastOutput = 0.0f; }
+
+    Stereo process(Stereo input) {
+        lastOutput = pole * (lastOutput + input - lastInput);
+        lastInput = input;
+        return lastOutput;
+    }
+
+private:
+    float pole = 0.0f;
+    Stereo lastInput;
+    Stereo lastOutput;
+};
+
+} // namespace
+
+struct MvnGranulator::Options {
+    float maxDelayMs = 1000.0f;
+    ParameterRange grainMs{10.0f, 100.0f};
+    std::int64_t maxGrains = 16;
+    bool saveFrozenBuffer = false;
+
+    void describe(SettingsTable& table) {
+        table.add("maxDelayTime", maxDelayMs, kShortestDelayMs, kLongestTimeMs);
+        describeRange(table, "GrainLength", grainMs, {0.0f, kLongestTimeMs});
+        table.add("maxGrains", maxGrains, 0, kMostGrains);
+        table.add("saveFrozenBuffer", saveFrozenBuffer);
+    }
+};
+
+class MvnGranulator::Voice final : public VoiceOf<MvnGranulator> {
+public:
+    using VoiceOf::VoiceOf;
+
+    void prepare() override {
+        highPass.setSampleRate(getSampleRate());
+        grains.setLimit(options.maxGrains);
+        const float length = getSampleRate() * options.maxDelayMs * 0.001f;
+        capture.resize(length);
+        if (delayLine.resize(length)) {
+            grains.clear();
+            mark = 0;
+        }
+    }
+
+    void start() override {
+        VoiceOf::start();
+        restoreLoop();
+    }
+
+    void setSampleRate(float sampleRate) override {
+        VoiceOf::setSampleRate(sampleRate);
+        restoreLoop();
+    }
+
+    void resetVoice() override {
+        resetDsp();
+        restoreLoop();
+    }
+
+    void resetDsp() override {
+        delayLine.clear();
+        capture.clear();
+        highPass.reset();
+        grains.clear();
+    }
+
+    void handleParameterChange(int index, float value) override {
+        if (index != kTrigger)
+            return;
+        burstPending |= isOn(value) && !triggerIsOn;
+        triggerIsOn = isOn(value);
+    }
+
+    bool process(float** inputs, float** outputs, int offset, int count) override {
+        if (frozen != isOn(getVoiceParameter(kFreeze))) {
+            frozen = !frozen;
+            mark = capture.getWriteIndex();
+        }
+        if (std::exchange(burstPending, false))
+            startBurst();
+
+        const float mix = getVoiceParameter(kDryWet);
+        const float feedback = (2.0f * getVoiceParameter(kFeedback) - 1.0f) * kLargestFeedback;
+        MvnVoice* const feedbackEffect = getRunningFeedbackVoice();
+        mapStereo(inputs, outputs, offset, count, [&](Stereo dry) {
+            Stereo wet = grains.mix(delayLine);
+            if (feedbackEffect)
+                wet = processFrame(*feedbackEffect, wet);
+            delayLine.write(cubicSoftClip(highPass.process(recordOrReplay(dry) + wet * feedback)));
+            return blend(dry, wet, mix);
+        });
+        return true;
+    }
+
+    /// While frozen, the audio thread only reads the loop.
+    void saveLoop(mvnjson::value& state) const { FrozenLoop::write(state, capture, mark); }
+
+    /// Follows a `resetDsp`, which has brought the write index to the seam of the loop.
+    void restoreLoop() {
+        mark = 0;
+        getModule().restoredLoop.copyTo(capture);
+    }
+
+private:
+    static Stereo processFrame(MvnVoice& effect, Stereo frame) {
+        float left = frame.left();
+        float right = frame.right();
+        float* channels[] = {&left, &right};
+        effect.process(channels, channels, 0, 1);
+        return {left, right};
+    }
+
+    Stereo recordOrReplay(Stereo input) {
+        if (frozen)
+            return capture.replay();
+        capture.write(input);
+        return input;
+    }
+
+    /// The fraction of "Simult" is the chance of one grain more.
+    void startBurst() {
+        const float wanted = grainsPerBurst(getVoiceParameter(kSimult));
+        const float whole = std::floor(wanted);
+        const int numGrains = static_cast<int>(whole) + (wanted - whole > SharedRandom::unipolar() ? 1 : 0);
+        const auto stealFrames = static_cast<int>(getSampleRate() * 256.0f / 44100.0f);
+        for (int started = 0; started < numGrains; ++started) {
+            if (grains.makeRoom(isOn(getVoiceParameter(kSteal)), stealFrames))
+                grains.add(makeGrain());
+        }
+    }
+
+    Grain makeGrain() const {
+        const float length =
+            std::trunc(getSampleRate() * valueIn(options.grainMs, getVoiceParameter(kLength)) * 0.001f);
+        const float range = std::trunc((static_cast<float>(delayLine.size()) - length) * getVoiceParameter(kRange));
+        const float semitones = 24.0f * getVoiceParameter(kPitch) - 12.0f + (getVoiceParameter(kFine) - 0.5f);
+        const float ratio = Fendrel::defaultTuningScale().getTranspositionRatio(semitones);
+        const bool reverse = isOn(getVoiceParameter(kReverse));
+        const float pan = getVoiceParameter(kPan);
+
+        const auto startDelay = static_cast<int>(SharedRandom::unipolar() * length);
+        // A forward grain starts so far back that it cannot overtake the write position.
+        const double behind = SharedRandom::unipolar() * range + (reverse ? 0.0f : ratio * length);
+        Grain grain{
+            .gains = Stereo(fastSinHalfPi3(1.0f - pan), fastSinHalfPi3(pan)) * levelAt(getVoiceParameter(kLevel)),
+            .position = delayLine.wrap((frozen ? mark.get() : delayLine.getWriteIndex()) - behind),
+            .increment = reverse ? -ratio : ratio,
+            .startDelay = startDelay,
+            .shape = {getVoiceParameter(kShape), getVoiceParameter(kSustain), getVoiceParameter(kSkew)},
+        };
+        grain.phase.start(-1.0f, 1.0f, static_cast<int>(length));
+        return grain;
+    }
+
+    const Options& options = getModule().options;
+    GrainCloud grains;
+    /// What the grains read. It moves in step with `capture`, which holds the plain input.
+    StereoBuffer delayLine;
+    StereoBuffer capture;
+    FeedbackHighPass highPass;
+    /// The write index when "Freeze" last changed.
+    Fendrel::Relaxed<int> mark = 0;
+    bool frozen = false;
+    bool triggerIsOn = false;
+    bool burstPending = false;
+};
+
+MvnGranulator::MvnGranulator(const ModuleContext& context) : ModuleWithCurve(context), options(addSettings<Options>()) {
+    addTransportSettings();
+    addParameters({
+        {.name = "Range",
+         .defaultValue = 1.0f,
+         .text = [this](float value) { return Fendrel::formatDuration(options.maxDelayMs * value / 1000.0f); }},
+        {.name = "Simult", .text = [](float value) { return Fendrel::formatFixed(grainsPerBurst(value), 2); }},
+        {.name = "Shape", .defaultValue = 1.0f, .bipolar = true},
+        {.name = "Reverse", .text = onOffText},
+        {.name = "Length", .defaultValue = 0.5f, .text = timeText(options.grainMs)},
+        {.name = "Steal", .text = onOffText},
+        {.name = "Trigger", .text = onOffText},
+        {.name = "Feedback", .defaultValue = 0.5f, .bipolar = true},
+        {.name = "Pitch", .defaultValue = 0.5f, .text = integerText(-12, 12), .bipolar = true},
+        {.name = "Sustain", .defaultValue = 0.5f},
+        {.name = "Skew", .defaultValue = 0.5f, .bipolar = true},
+        {.name = "Pan", .defaultValue = 0.5f, .text = Fendrel::formatPanValue, .bipolar = true},
+        {.name = "Freeze", .text = onOffText},
+        {.name = "Fine", .defaultValue = 0.5f, .text = integerText(-50, 50), .bipolar = true},
+        {.name = "Level",
+         .defaultValue = 1.0f,
+         .text = [](float value) { return decibelText(linearToDb(levelAt(value))); }},
+    });
+    addCurveParameters({kShape, kSustain, kSkew});
+}
+
+void MvnGranulator::getProgramState(mvnjson::value& out, bool fromFullState) {
+    MvnEffect::getProgramState(out, fromFullState);
+    if (!options.saveFrozenBuffer || !isOn(getParameter(kFreeze)))
+        return;
+    const auto voices = readVoiceManager();
+    if (const auto* voice = voices ? static_cast<const Voice*>(voices->getActiveVoice(0)) : nullptr)
+        voice->saveLoop(out);
+}
+
+bool MvnGranulator::setProgramState(const mvnjson::value& state, bool fromFullState) {
+    const RestoreScope restoring(*this);
+    if (!MvnEffect::setProgramState(state, fromFullState))
+        return false;
+    if (restoredLoop.read(state)) {
+        forEachActiveVoice<Voice>([this](Voice& voice) {
+            voice.restoreLoop();
+            // Until the next tick brought it, the voice would record over the loop.
+            voice.setBaseValue(kFreeze, getParameter(kFreeze));
+        });
+    }
+    return true;
+}
+
+std::unique_ptr<Fendrel::SampleProvider> MvnGranulator::createCurve(int numPoints, int) const {
+    return std::make_unique<Fendrel::ComputedCurve>(numPoints, [this](std::span<float> points) {
+        const GrainShape shape(getLimitedParameter(kShape), getLimitedParameter(kSustain), getLimitedParameter(kSkew));
+        for (std::size_t index = 0; index < points.size(); ++index)
+            points[index] = shape.evaluate(2.0f * static_cast<float>(index) / static_cast<float>(points.size()) - 1.0f);
+    });
+}
+
+std::unique_ptr<Fendrel::IVoiceManager> MvnGranulator::createVoiceManager() {
+    return makeVoices<Voice>(*this);
+}
+
+} // namespace Mvn

@@ -1,0 +1,175 @@
+#include "engine/effects/reverb/ReverbEngine.h"
+
+#include "engine/modules/core/StereoLoop.h"
+
+namespace Mvn {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+constexpr ReverbFrame kSpreadFractions{0.0f,        1.0f,        0.8380633f, 0.38564074f,
+                                       0.70508415f, 0.24431135f, 0.5574839f, 0.15477626f};
+/// One over the root of eight, with which the Hadamard mix keeps the energy.
+constexpr float kMixGain = 0.35355338f;
+constexpr float kEarlyWeight = 0.17782794f;
+constexpr float kLateWeight = 0.25118864f;
+constexpr float kCutQ = 0.70710677f;
+constexpr float kHighCrossoverHz = 5000.0f;
+/// The pole of a deeper shelf rounds to 1, and the tail would leave an offset that never ends.
+constexpr float kDeepestShelfDb = 120.0f;
+
+ReverbFrame spreadDelayTimes(float shortestMs, float longestMs) {
+    ReverbFrame times{};
+    for (std::size_t line = 0; line < kReverbLines; ++line)
+        times[line] = clampTo(shortestMs + (longestMs - shortestMs) * kSpreadFractions[line], shortestMs, longestMs);
+    return times;
+}
+
+ReverbFrame mixHadamard8(ReverbFrame in) {
+    for (float& line : in)
+        line *= kMixGain;
+    const auto butterflies = [&](std::size_t first) {
+        const float sumLow = in[first] + in[first + 1], differenceLow = in[first] - in[first + 1];
+        const float sumHigh = in[first + 2] + in[first + 3], differenceHigh = in[first + 2] - in[first + 3];
+        return std::array{sumLow + sumHigh, differenceLow + differenceHigh, sumLow - sumHigh,
+                          differenceLow - differenceHigh};
+    };
+    const auto [a, b, c, d] = butterflies(0);
+    const auto [e, f, g, h] = butterflies(4);
+    return {d - h, a - e, c + g, c - g, b - f, b + f, a + e, d + h};
+}
+
+Stereo sumTaps(const ReverbFrame& taps) {
+    return {taps[0] + taps[3] + taps[5] + taps[6], taps[1] + taps[2] + taps[4] + taps[7]};
+}
+
+void tune(BiquadFilter<float>& filter, BiquadType type, float frequencyHz) {
+    filter.type = type;
+    filter.q = kCutQ;
+    filter.setFrequency(frequencyHz);
+    filter.updateCoefficientsFast();
+}
+
+} // namespace
+
+void FeedbackNetwork::setSampleRate(float rate) {
+    sampleRate = rate;
+    lines.setSampleRate(rate);
+    updateDecay();
+}
+
+void FeedbackNetwork::setLineDelays(const ReverbFrame& delaysMs) {
+    lines.setDelaysMs(delaysMs);
+    updateDecay();
+}
+
+void FeedbackNetwork::setDecayTime(float seconds) {
+    decaySeconds = seconds;
+    updateDecay();
+}
+
+void FeedbackNetwork::setHighRatio(float ratio) {
+    highRatio = ratio;
+    updateDecay();
+}
+
+void FeedbackNetwork::clear() {
+    lines.clear();
+    filters.memory = {};
+    circulating = {};
+}
+
+// The bass decays as fast as the middle, so the shelf between those two bands is flat and needs no section.
+void FeedbackNetwork::updateDecay() {
+    const float warpedCrossover = fastTan(std::min(kHighCrossoverHz / sampleRate, kMaxCutoffRatio));
+    const float energyPerMs = std::pow(10.0f, -0.006f / decaySeconds);
+    float keptEnergy = 0.0f;
+    for (std::size_t line = 0; line < kReverbLines; ++line) {
+        const float delayMs = lines.getDelaysMs()[line];
+        const float midGainDb = delayMs * -0.06f / decaySeconds;
+        const float highGainDb = std::max(midGainDb / highRatio, midGainDb - kDeepestShelfDb);
+
+        const float depth = dbToLinear(midGainDb - highGainDb);
+        const float pole = warpedCrossover / std::sqrt(depth);
+        const float zero = pole * depth;
+        filters.b0[line] = dbToLinear(highGainDb) * (zero + 1.0f) / (pole + 1.0f);
+        filters.b1[line] = filters.b0[line] * (zero - 1.0f) / (zero + 1.0f);
+        filters.a1[line] = (pole - 1.0f) / (pole + 1.0f);
+        keptEnergy += std::pow(energyPerMs, delayMs);
+    }
+    // Makes the tail equally loud for every decay time.
+    inputGain = std::sqrt(kReverbLines / keptEnergy - 1.0f);
+}
+
+ReverbFrame FeedbackNetwork::tick(const ReverbFrame& input) {
+    ReverbFrame output;
+    ReverbFrame fed;
+    for (std::size_t line = 0; line < kReverbLines; ++line) {
+        output[line] = filters.b0[line] * circulating[line] + filters.memory[line];
+        filters.memory[line] = filters.b1[line] * circulating[line] - filters.a1[line] * output[line];
+        fed[line] = inputGain * input[line] + output[line];
+    }
+    circulating = lines.tick(mixHadamard8(fed));
+    return output;
+}
+
+ReverbEngine::ReverbEngine() {
+    earlyLines.setDelaysMs(spreadDelayTimes(20.0f, 40.0f));
+    setDiffuserSize(0.5f);
+    setDensity(0.5f);
+    setLowCut(20.0f);
+    setHiCut(20000.0f);
+}
+
+void ReverbEngine::setSampleRate(float rate) {
+    lowCut.setSampleRate(rate);
+    hiCut.setSampleRate(rate);
+    lowCut.updateCoefficientsFast();
+    hiCut.updateCoefficientsFast();
+    preDelay.setSampleRate(rate);
+    earlyLines.setSampleRate(rate);
+    diffuserLines.setSampleRate(rate);
+    network.setSampleRate(rate);
+}
+
+void ReverbEngine::setDensity(float amount) {
+    network.setLineDelays(spreadDelayTimes(10.0f, (amount * 0.7f + 0.3f) * 250.0f - 10.0f));
+}
+
+void ReverbEngine::setDiffuserSize(float amount) {
+    diffuserLines.setDelaysMs(spreadDelayTimes(0.0f, amount * 70.0f + 10.0f));
+}
+
+void ReverbEngine::setLowCut(float frequencyHz) {
+    tune(lowCut, BiquadType::HighPass, frequencyHz);
+}
+
+void ReverbEngine::setHiCut(float frequencyHz) {
+    tune(hiCut, BiquadType::LowPass, frequencyHz);
+}
+
+void ReverbEngine::clear() {
+    lowCut.reset();
+    hiCut.reset();
+    preDelay.clear();
+    earlyLines.clear();
+    diffuserLines.clear();
+    network.clear();
+}
+
+Stereo ReverbEngine::reverberate(float input) {
+    const auto [delayed] = preDelay.tick(hiCut.process(lowCut.process(input)));
+    const ReverbFrame early = earlyLines.tick(delayed);
+    const ReverbFrame diffused = diffuserLines.tick(mixHadamard8(early));
+    const ReverbFrame late = network.tick(diffused);
+    return sumTaps(early) * kEarlyWeight + sumTaps(diffused) * kLateWeight + sumTaps(late) * kLateWeight;
+}
+
+// Flattened, so that the frames pass from stage to stage in registers.
+[[gnu::flatten]] void ReverbEngine::process(float** inputs, float** outputs, int offset, int count, float wetGain) {
+    const float dryGain = 1.0f - wetGain;
+    mapStereo(inputs, outputs, offset, count,
+              [&](Stereo dry) { return reverberate(dry.left() + dry.right()) * wetGain + dry * dryGain; });
+}
+
+} // namespace Mvn

@@ -1,0 +1,142 @@
+// The network of the algorithmic reverb: cut filters, pre-delay, early reflections, a diffuser and eight lines that
+// feed one another. Only `setSampleRate` allocates; it serves one thread at a time.
+#pragma once
+
+#include "dsp/filters/BiquadFilter.h"
+#include "dsp/maths/VSimd.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Mvn {
+
+inline constexpr std::size_t kReverbLines = 8;
+/// One value for each line of a stage.
+using ReverbFrame = std::array<float, kReverbLines>;
+
+/// A ring with several taps. It holds either one signal, which every tap reads, or a `ReverbFrame`, of which each tap
+/// reads its own line.
+template <typename Frame, std::size_t Taps = kReverbLines>
+class ReverbDelay {
+public:
+    using TapValues = std::array<float, Taps>;
+
+    explicit ReverbDelay(float longestMs) : maxDelayMs(longestMs) {}
+
+    /// Empties the ring. The delays keep their times.
+    void setSampleRate(float rate) {
+        sampleRate = rate;
+        frames.assign(framesOf(maxDelayMs) + 1, Frame{});
+        writeIndex = 0;
+        setDelaysMs(delaysMs);
+    }
+
+    void setDelaysMs(const TapValues& times) {
+        delaysMs = times;
+        for (std::size_t tap = 0; tap < Taps; ++tap)
+            delays[tap] = framesOf(std::min(times[tap], maxDelayMs));
+    }
+
+    const TapValues& getDelaysMs() const { return delaysMs; }
+
+    void clear() { std::ranges::fill(frames, Frame{}); }
+
+    /// The write comes first, so a tap without delay gives the input.
+    TapValues tick(const Frame& input) {
+        const auto size = static_cast<int>(frames.size());
+        frames[writeIndex] = input;
+        TapValues output;
+#pragma GCC unroll 8
+        for (std::size_t tap = 0; tap < Taps; ++tap) {
+            const int index = writeIndex - delays[tap];
+            output[tap] = lineOf(frames[index < 0 ? index + size : index], tap);
+        }
+        writeIndex = writeIndex + 1 < size ? writeIndex + 1 : 0;
+        return output;
+    }
+
+private:
+    static float lineOf(float signal, std::size_t) {
+        return signal;
+    }
+    static float lineOf(const ReverbFrame& frame, std::size_t line) {
+        return frame[line];
+    }
+
+    int framesOf(float timeMs) const {
+        constexpr int kMostFrames = 1 << 22;
+        return Fendrel::Dsp::truncateTo(timeMs * sampleRate * 0.001f, 0, kMostFrames);
+    }
+
+    float maxDelayMs = 0.0f;
+    float sampleRate = 0.0f;
+    std::vector<Frame> frames{Frame{}};
+    int writeIndex = 0;
+    TapValues delaysMs{};
+    std::array<int, Taps> delays{};
+};
+
+/// Eight lines that are mixed into one another, each through a shelf that takes off what a pass through it should lose.
+class FeedbackNetwork {
+public:
+    void setSampleRate(float rate);
+    void setLineDelays(const ReverbFrame& delaysMs);
+    /// The time in which the tail falls by 60 dB.
+    void setDecayTime(float seconds);
+    /// The decay time of the treble as a share of that.
+    void setHighRatio(float ratio);
+    void clear();
+    ReverbFrame tick(const ReverbFrame& input);
+
+private:
+    /// First-order sections, y[n] = b0 x[n] + b1 x[n-1] - a1 y[n-1], side by side so that they run as vectors.
+    struct DecayFilters {
+        ReverbFrame b0{};
+        ReverbFrame b1{};
+        ReverbFrame a1{};
+        ReverbFrame memory{};
+    };
+
+    void updateDecay();
+
+    ReverbDelay<ReverbFrame> lines{240.0f};
+    DecayFilters filters;
+    ReverbFrame circulating{};
+    float sampleRate = 44100.0f;
+    float decaySeconds = 1.0f;
+    float highRatio = 1.0f;
+    float inputGain = 1.0f;
+};
+
+class ReverbEngine {
+public:
+    static constexpr float kMaxPreDelayMs = 250.0f;
+
+    ReverbEngine();
+
+    void setSampleRate(float rate);
+    void setPreDelay(float timeMs) { preDelay.setDelaysMs({timeMs}); }
+    /// These two take 0 to 1.
+    void setDensity(float amount);
+    void setDiffuserSize(float amount);
+    void setDecayTime(float seconds) { network.setDecayTime(seconds); }
+    void setHighRatio(float ratio) { network.setHighRatio(ratio); }
+    void setLowCut(float frequencyHz);
+    void setHiCut(float frequencyHz);
+
+    void clear();
+    /// The outputs may be the inputs.
+    void process(float** inputs, float** outputs, int offset, int count, float wetGain);
+
+private:
+    Fendrel::Dsp::Stereo reverberate(float input);
+
+    Fendrel::Dsp::BiquadFilter<float> lowCut;
+    Fendrel::Dsp::BiquadFilter<float> hiCut;
+    ReverbDelay<float, 1> preDelay{kMaxPreDelayMs};
+    ReverbDelay<float> earlyLines{40.0f};
+    ReverbDelay<ReverbFrame> diffuserLines{80.0f};
+    FeedbackNetwork network;
+};
+
+} // namespace Mvn

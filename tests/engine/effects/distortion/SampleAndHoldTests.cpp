@@ -1,0 +1,70 @@
+#include "engine/effects/EngineEffects.h"
+#include "tests/support/modules/ModuleRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace Testing;
+
+ModuleRig makeHold(const ModuleSetup& setup = {}) {
+    return ModuleRig(Mvn::registerEngineEffects, "@SampleAndHoldFX", setup,
+                     {.sampleRate = 44100.0f, .description = R"({"maxPolyphony": 2})"});
+}
+
+int holdsPerSecond(ModuleRig& rig) {
+    const Signal out = rig.process(noise(44100)).left;
+    int holds = 0;
+    for (std::size_t frame = 1; frame < out.size(); ++frame)
+        holds += std::abs(out[frame] - out[frame - 1]) > 1e-6f ? 1 : 0;
+    return holds;
+}
+
+TEST(SampleAndHold, HoldsAtAMusicalRate) {
+    const std::pair<ParameterValue, double> cases[] = {
+        {{"Sub", 0.16f}, 1.0},   {{"Sub", 1.0f}, 0.125},   {{"Coarse", 1.0f}, 4.0},
+        {{"Shift", 0.0f}, 0.25}, {{"Fine", 1.0f}, 1.0293},
+    };
+    for (const auto& [parameter, factor] : cases) {
+        auto rig = makeHold({.parameters = {parameter}});
+        EXPECT_NEAR(holdsPerSecond(rig), 320.38 * factor, 1.5);
+    }
+    EXPECT_EQ(makeHold().text("Coarse", 1.0f), "24");
+    EXPECT_EQ(makeHold().text("Shift", 1.0f), "24.000000");
+}
+
+TEST(SampleAndHold, FollowsNotesAndBends) {
+    const char* const following = R"({"followNotesPitch": true, "followPitchBend": true})";
+    auto global = makeHold({.settings = following});
+    EXPECT_NEAR(holdsPerSecond(global), 320.38, 1.5);
+
+    auto rig = makeHold({.settings = following, .level = 0});
+    rig.noteOn(69, 100, 2);
+    rig.sendMidi(0xE0, 0, 0);
+    EXPECT_NEAR(holdsPerSecond(rig), 440.0, 1.5);
+    rig.sendMidi(0xE2, 127, 127);
+    EXPECT_NEAR(holdsPerSecond(rig), 440.0 * std::exp2(3.0 / 12.0), 1.5);
+}
+
+TEST(SampleAndHold, ComesBackAtOnceFromARateAboveTheSampleRate) {
+    auto rig = makeHold({.parameters = {{"Base", 1.0f}, {"Shift", 1.0f}, {"Coarse", 1.0f}}});
+    EXPECT_LT(largestDifference(rig.process(noise(44100)).left, noise(44100)), 1e-6f);
+    for (const char* parameter : {"Base", "Shift", "Coarse"})
+        rig.set(parameter, 0.5f);
+    EXPECT_NEAR(holdsPerSecond(rig), 320.38, 1.5);
+}
+
+TEST(SampleAndHold, KeepsItsRateAndLagsWhenOversampled) {
+    auto rig = makeHold({.settings = R"({"oversample": true})", .parameters = {{"Base", 93.0f / 127.0f}}});
+    const Signal step = rig.process(constant(100, 1.0f)).left;
+    EXPECT_EQ(onset(step, 0.5f), 4u);
+    EXPECT_NEAR(step.back(), 1.0f, 1e-5f);
+
+    // Holding at 1760 Hz mirrors a tone there, at the level of sin(x) / x.
+    const Signal out = rig.process(sine(44100, 440.0, 44100.0)).left;
+    EXPECT_NEAR(amplitudeAt(out, 1760.0 - 440.0, 44100.0), 0.3, 0.01);
+}
+
+} // namespace
