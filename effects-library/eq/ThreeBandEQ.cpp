@@ -1,5 +1,6 @@
 #include "effects-library/eq/ThreeBandEQ.h"
 
+#include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/framework/SharedTypes.h"
 
 namespace Nimb::T7M {
@@ -81,11 +82,8 @@ void ThreeBandEQ::applyMid() {
     const float root = rootGain(getParameter(kMidGain));
     midGain.target = (root * root - 1.0f) / 2.0f;
     midDamping.target = (1.75f - 1.7f * getParameter(kMidQ)) * (midGain.target < 0.0f ? 2.0f : 1.0f);
-    // 1 - cos(angle), in a form that keeps its precision at low frequencies.
-    const float sine = std::sin(Fendrel::Dsp::kPi * kMidFreqType.toPlain(getParameter(kMidFreq)) * inverseSampleRate);
-    const float versine = 2.0f * sine * sine;
-    const float detuning = 0.5f * versine * midDamping.target;
-    midCoefficient.target = std::sqrt(detuning * detuning + 2.0f * versine) - detuning;
+    const float angle = Fendrel::Dsp::kTwoPi * kMidFreqType.toPlain(getParameter(kMidFreq)) * inverseSampleRate;
+    midCoefficient.target = chamberlinCoefficient(angle, midDamping.target);
 }
 
 void ThreeBandEQ::applyHighShelf() {

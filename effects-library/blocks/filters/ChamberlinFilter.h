@@ -1,6 +1,8 @@
 // The plain two-integrator filter, and the plain one-pole, for `float` or vector samples. The caller keeps the tuning.
 #pragma once
 
+#include "dsp/maths/VSimd.h"
+
 #include <cmath>
 
 namespace Nimb::T7M {
@@ -31,6 +33,12 @@ template <typename Sample>
 struct OnePoleState {
     Sample lowpass(Sample input, float coefficient) { return low += (input - low) * coefficient; }
     Sample highpass(Sample input, float coefficient) { return input - lowpass(input, coefficient); }
+    /// Once a block is often enough to keep the state out of the denormal range.
+    void flushResidue() {
+        using Fendrel::Dsp::selectIfLess;
+        using std::abs;
+        low = selectIfLess(abs(low), 1e-8f, 0.0f, low);
+    }
 
     Sample low = 0.0f;
 };

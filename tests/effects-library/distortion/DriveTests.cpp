@@ -1,3 +1,4 @@
+#include "effects-library/distortion/drives/BandLimitedSteps.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,159 @@ TEST(TubeDrive, AddsEvenHarmonicsAndBoundsAHugeSignal) {
     // A square of 1.273, times the output gain of 0.579.
     const double fundamental = amplitudeAt(steadyAnswer(rig, 200.0, 1000.0f), 200.0, kRate);
     EXPECT_NEAR(fundamental, 1.273 * 0.579 * 4.0 / Fendrel::Dsp::kPi, 0.1);
+}
+
+TEST(DiodeClip, AddsASquareThatFollowsTheLevel) {
+    for (const float oversampling : {0.0f, 1.0f}) {
+        EffectRig rig("@T7DiodeClip");
+        rig.load({{"Solo", 1.0f}, {"Oversampling", oversampling}, {"InHP", 0.0f}, {"OutHP", 0.0f}, {"OutLP", 1.0f}});
+        const Signal quiet = steadyAnswer(rig, 2000.0, 0.01f);
+        // The mean of the rectified sine, as a square, times 2.5; the output filters take 4 % off.
+        EXPECT_NEAR(amplitudeAt(quiet, 2000.0, kRate) / 0.01, 0.637 * 1.273 * 2.5 * 0.96, 0.1);
+        EXPECT_NEAR(harmonicRatio(quiet, 2000.0, 3), 0.31, 0.04);
+        EXPECT_NEAR(rms(steadyAnswer(rig, 2000.0, 0.5f)) / rms(quiet), 50.0, 1.0);
+    }
+}
+
+TEST(DiodeClip, WideInvertsOnlyTheWetRightChannel) {
+    EffectRig rig("@T7DiodeClip");
+    rig.load({{"Wide", 1.0f}});
+    const Signal input = sine(4000, 1000.0, kRate, 0.2f);
+    const StereoSignal output = rig.process(input);
+    EXPECT_GT(largestDifference(output.left, input), 0.05f);
+    for (std::size_t frame = 0; frame < input.size(); ++frame)
+        ASSERT_NEAR(output.left[frame] + output.right[frame], 2.0f * input[frame], 1e-6f);
+}
+
+TEST(Decimator, IsTransparentAtFirstAndThenClipsQuantisesAndRectifies) {
+    const auto answerWith = [](const char* id, float value, float amplitude) {
+        EffectRig rig("@T7Decimator");
+        rig.load({{id, value}});
+        return steadyAnswer(rig, 1000.0, amplitude);
+    };
+    EXPECT_NEAR(peak(answerWith("Mix", 1.0f, 0.5f)), 0.5f, 0.002f);
+    EXPECT_NEAR(peak(answerWith("Clip", 1.0f, 0.5f)), 0.25f, 0.01f);
+    EXPECT_NEAR(amplitudeAt(answerWith("Noise", 1.0f, 0.5f), 1000.0, kRate), 0.25, 0.01);
+    // The bias of 0.126 steps is the threshold of the coarsest quantiser.
+    EXPECT_LT(peak(answerWith("BitDepth", 0.0f, 0.12f)), 1e-4f);
+    EXPECT_GT(peak(answerWith("BitDepth", 0.0f, 0.13f)), 0.2f);
+    EXPECT_NEAR(amplitudeAt(answerWith("Rectify", 1.0f, 0.5f), 2000.0, kRate), 4.0 / (3.0 * Fendrel::Dsp::kPi), 0.01);
+}
+
+TEST(Decimator, MirrorsAToneAboutItsRateUnlessAntiAliased) {
+    EffectRig rig("@T7Decimator");
+    rig.load({{"SampleRate", 0.5f}});
+    EXPECT_NEAR(amplitudeAt(steadyAnswer(rig, 300.0, 0.5f), 4700.0, kRate), 0.5 * 300.0 / 4700.0, 0.003);
+    rig.load({{"AntiAlias", 1.0f}, {"PostFilter", 0.2f}});
+    const Signal smooth = steadyAnswer(rig, 300.0, 0.5f);
+    EXPECT_NEAR(amplitudeAt(smooth, 300.0, kRate), 0.49, 0.03);
+    EXPECT_LT(amplitudeAt(smooth, 4700.0, kRate), 0.003);
+}
+
+TEST(Decimator, FollowsASyncedLfoAndTheEnvelope) {
+    // The image of 100 Hz shows the rate: 500 Hz, which a full modulation raises out of reach.
+    const auto imageIn = [](SignalView output, std::size_t start) {
+        return amplitudeAt(output.subspan(start, 8820), 400.0, kRate);
+    };
+    const Signal tone = sine(44100, 100.0, kRate, 0.5f);
+    EffectRig rig("@T7Decimator");
+    rig.load({{"SampleRate", 0.0f}, {"LfoSync", 1.0f}, {"LfoRate", 0.6f}, {"LfoWave", 0.5f}, {"LfoDepth", 1.0f}});
+    EXPECT_EQ(rig.type("LfoRate").getValueText(0.6f), "4");
+    const Signal swept = rig.process(tone).left;
+    EXPECT_LT(imageIn(swept, 23000), 0.005);
+    EXPECT_GT(imageIn(swept, 34000), 0.1);
+
+    rig.load({{"LfoDepth", 0.5f}, {"EnvDepth", 1.0f}});
+    EXPECT_LT(imageIn(rig.process(tone).left, 34000), 0.005);
+}
+
+TEST(BandLimitedSteps, HaveTheSameHeightAtEveryPhase) {
+    for (const float lateness : {0.0f, 0.13f, 0.5f, 0.99f, 1.0f}) {
+        BandLimitedSteps steps;
+        steps.insertStep(lateness, 1.0f);
+        float height = 0.0f;
+        for (int frame = 0; frame < 2 * BandLimitedSteps::kTaps; ++frame)
+            height += steps.next();
+        EXPECT_NEAR(height, 0.975f, 0.002f) << lateness;
+    }
+}
+
+TEST(AmpSimulator, DistortsWithDriveAndDoesNotBurstWhenItDrops) {
+    EffectRig rig("@T7AmpSimulator");
+    EXPECT_LT(harmonicRatio(steadyAnswer(rig, 220.0, 0.5f), 220.0, 3), 0.01);
+    rig.set("Drive", 1.0f);
+    EXPECT_GT(harmonicRatio(steadyAnswer(rig, 220.0, 0.5f), 220.0, 3), 0.1);
+    rig.set("Drive", 0.0f);
+    const Signal after = rig.process(sine(44100, 220.0, kRate, 0.5f)).left;
+    EXPECT_LT(peak(after), 2.0f);
+    EXPECT_LT(harmonicRatio(lastFrames(after, 22050), 220.0, 3), 0.01);
+}
+
+TEST(AmpSimulator, AModelWritesTheHiddenParametersAndColoursTheSound) {
+    EffectRig rig("@T7AmpSimulator");
+    EXPECT_EQ(rig.effect().getParameterCount(false), 11);
+    rig.load({{"CabModel", 0.0f}});
+    const double directBass = rms(steadyAnswer(rig, 100.0, 0.1f));
+    rig.set("CabModel", 1.0f);
+    EXPECT_EQ(rig.get("LowF"), 0.947f);
+    EXPECT_LT(rms(steadyAnswer(rig, 100.0, 0.1f)), 0.05 * directBass);
+    rig.load({{"CabModel", 0.8f}, {"LowF", 0.0f}});
+    EXPECT_EQ(rig.type("CabModel").getValueText(0.8f), "1x15\" Bass");
+    EXPECT_EQ(rig.get("LowF"), 0.212f);
+}
+
+TEST(AmpSimulator, HearsOnlyTheLeftInputInMono) {
+    EffectRig rig("@T7AmpSimulator");
+    rig.load({{"Stereo", 0.0f}});
+    const StereoSignal output = rig.process(noise(2000, 0.5f, 1), noise(2000, 0.5f, 2));
+    EXPECT_EQ(largestDifference(output.left, output.right), 0.0f);
+}
+
+TEST(FuzzWah, ResonatesAtThePedalInEachVoicing) {
+    EffectRig rig("@T7FuzzWah");
+    const auto responseOf = [&](float voicing, float pedal) {
+        rig.load({{"FilterMode", voicing}, {"Pedal", pedal}});
+        rig.processSilence(22050);
+        return [response = rig.process(impulse(8192)).left](double hz) { return responseAt(response, hz, kRate); };
+    };
+    const auto heel = responseOf(0.5f, 0.0f);
+    const auto toe = responseOf(0.5f, 1.0f);
+    EXPECT_GT(heel(428.0), 4.0 * heel(2073.0));
+    EXPECT_GT(toe(2073.0), 4.0 * toe(428.0));
+    const auto lowpass = responseOf(0.0f, 0.5f);
+    const auto highpass = responseOf(1.0f, 0.5f);
+    EXPECT_NEAR(lowpass(150.0), 1.0, 0.05);
+    EXPECT_LT(lowpass(8000.0), 0.03);
+    EXPECT_LT(highpass(150.0), 0.05);
+    EXPECT_NEAR(highpass(8000.0), 1.0, 0.15);
+}
+
+TEST(FuzzWah, IsSweptByTheBeatOrByTheEnvelope) {
+    const Signal tone = sine(44100, 2073.0, kRate, 0.3f);
+    EffectRig rig("@T7FuzzWah");
+    rig.load({{"ModRate", 0.6f}, {"ModDepth", 1.0f}});
+    // The toe is down a fifth of a beat after each beat, and up half a beat later.
+    const Signal swept = rig.process(tone).left;
+    EXPECT_GT(rms(SignalView(swept).subspan(27500, 1000)), 5.0 * rms(SignalView(swept).subspan(38500, 1000)));
+
+    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("PTCC"), nullptr, 0));
+    rig.load({{"Pedal", 0.0f}, {"ModRate", 1.0f}});
+    EXPECT_EQ(rig.text("ModRate"), "100 %");
+    const double quietGain = rms(steadyAnswer(rig, 2073.0, 0.001f)) / 0.001;
+    EXPECT_GT(rms(steadyAnswer(rig, 2073.0, 0.3f)) / 0.3, 5.0 * quietGain);
+}
+
+TEST(FuzzWah, TheFuzzIsMonoAndFadesOutWhenSwitchedOff) {
+    const Signal tone = sine(22050, 200.0, kRate, 0.8f);
+    EffectRig rig("@T7FuzzWah");
+    rig.load({{"Fuzz", 1.0f}, {"Wah", 0.0f}});
+    const StereoSignal fuzzed = rig.process(tone, Signal(tone.size()));
+    EXPECT_LT(largestDifference(fuzzed.left, fuzzed.right), 1e-6f);
+    EXPECT_GT(harmonicRatio(fuzzed.left, 200.0, 3), 0.15);
+    rig.set("Fuzz", 0.0f);
+    const Signal fading = rig.process(tone).left;
+    EXPECT_LT(peak(SignalView(fading).first(220)), 0.5f);
+    EXPECT_EQ(largestDifference(lastFrames(fading, 4000), lastFrames(tone, 4000)), 0.0f);
 }
 
 } // namespace

@@ -1,0 +1,267 @@
+#include "effects-library/distortion/drives/AmpSimulator.h"
+
+#include "dsp/maths/Shapers.h"
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::hardClip;
+using Fendrel::Dsp::Stereo;
+
+const kvParameterTypeFloat kDriveType(0.0f, 11.0f, "", "%.1f");
+const kvParameterTypeFloat kGainType(-12.0f, 12.0f, "dB", "%.1f");
+const kvParameterTypeExp kMidFreqType(250.0f, 4000.0f, "Hz");
+const kvParameterTypeString kModelType(R"(D.I.|Brit|1x8"|1x12"|2x10"|2x12"|4x10"|4x12"|1x15" Bass|4x10" Bass|Radio)");
+const kvParameterTypeString kModeType("Mono|Stereo");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Drive", .type = &kDriveType},
+    {.id = "SoftClip", .name = "Soft Clip", .type = &kvTypePercent},
+    {.id = "TopBoost", .name = "Top Boost", .type = &kvTypePercent},
+    {.id = "Bias", .type = &kvTypePercent, .description = "Adjust dc bias for asymmetric clipping"},
+    {.id = "Bass", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "Mid", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "MidFreq", .name = "Mid Freq", .type = &kMidFreqType, .defaultValue = 0.5f},
+    {.id = "Treble", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "Output", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "CabModel", .name = "Cab Model", .type = &kModelType, .defaultValue = 0.1f},
+    {.id = "Stereo", .name = "Mode", .type = &kModeType, .defaultValue = 1.0f},
+    {.id = "LowF", .name = "Low Freq", .type = &kvTypePercent, .defaultValue = 0.25f},
+    {.id = "LowQ", .name = "Low Q", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "MidF", .name = "Mid Freq", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "MidQ", .name = "Mid Q", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "MidG", .name = "Mid Gain", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "MidShelf", .name = "Mid Shelf", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "Comb1", .name = "Comb 1", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Comb2", .name = "Comb 2", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "CombMix", .name = "Comb Mix", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "HighF", .name = "High Freq", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "HighQ", .name = "High Q", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Trim", .type = &kGainType, .defaultValue = 0.5f},
+};
+
+/// For each model, the values of the hidden parameters in their order.
+constexpr float kModels[][AmpSimulator::kCabTrim - AmpSimulator::kCabLowFreq + 1] = {
+    {0.0f, 0.5f, 1.0f, 0.0f, 0.477f, 0.758f, 1.0f, 1.0f, 0.5f, 0.697f, 0.636f, 0.386f},            // D.I.
+    {0.152f, 0.47f, 0.455f, 0.106f, 0.492f, 0.515f, 0.303f, 0.886f, 0.621f, 0.394f, 0.4f, 0.5f},   // Brit
+    {0.235f, 0.886f, 0.318f, 0.409f, 0.0f, 0.477f, 0.735f, 0.705f, 0.697f, 0.477f, 0.697f, 0.55f}, // 1x8
+    {0.212f, 0.818f, 0.477f, 0.348f, 0.076f, 0.53f, 0.614f, 0.258f, 0.333f, 0.402f, 0.652f, 0.5f}, // 1x12
+    {0.242f, 0.886f, 0.591f, 0.894f, 0.439f, 0.5f, 0.848f, 0.818f, 0.833f, 0.5f, 0.303f, 0.5f},    // 2x10
+    {0.205f, 0.689f, 0.455f, 0.0f, 0.379f, 0.561f, 0.697f, 0.598f, 0.697f, 0.5f, 0.303f, 0.5f},    // 2x12
+    {0.167f, 0.886f, 0.227f, 0.545f, 0.515f, 0.47f, 0.629f, 0.826f, 0.379f, 0.5f, 0.879f, 0.5f},   // 4x10
+    {0.333f, 0.886f, 0.477f, 0.455f, 0.371f, 0.515f, 0.735f, 0.75f, 0.735f, 0.402f, 0.78f, 0.5f},  // 4x12
+    {0.212f, 0.6f, 0.045f, 0.523f, 0.53f, 0.386f, 0.659f, 0.326f, 0.53f, 0.417f, 0.182f, 1.0f},    // 1x15 Bass
+    {0.288f, 0.386f, 0.045f, 0.523f, 0.53f, 0.386f, 0.644f, 0.242f, 0.545f, 0.0f, 0.0f, 1.0f},     // 4x10 Bass
+    {0.947f, 0.545f, 0.318f, 0.409f, 0.485f, 0.477f, 0.682f, 0.652f, 0.402f, 0.5f, 0.553f, 0.5f},  // Radio
+};
+
+/// The cubic x - x^3 / 12 levels off at 2.
+constexpr float kFullCubic = 0.083333f;
+constexpr float kCubicLimit = 2.0f;
+constexpr float kNoLimit = 10000.0f;
+constexpr float kLeastBias = 0.1f;
+/// Where the servos start.
+constexpr float kFirstServoAtRest = -0.97014f;
+constexpr float kSecondServoAtRest = -0.48958f;
+
+Stereo saturate(Stereo input, float limit, float cubic) {
+    const Stereo limited = hardClip(input, limit);
+    return limited - (cubic * limited) * (limited * limited);
+}
+
+int combFrames(float exactFrames) {
+    return std::max(1, static_cast<int>(exactFrames + 0.5f));
+}
+
+} // namespace
+
+inline Stereo AmpSimulator::PreampStage::process(Stereo input, float servoCoefficient, float lowpassCoefficient) {
+    const Stereo centred = saturate(input, kCubicLimit, kFullCubic) - servo;
+    servo += centred * servoCoefficient;
+    return lowpass.lowpass(centred, lowpassCoefficient);
+}
+
+inline Stereo AmpSimulator::ToneStack::process(Stereo input) {
+    mid.step(input, midCoefficient);
+    treble.step(input + bassGain * bass.lowpass(input, bassCoefficient) + midGain * mid.band, trebleCoefficient);
+    return treble.low;
+}
+
+AmpSimulator::AmpSimulator(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters, kCabLowFreq);
+}
+
+void AmpSimulator::prepare() {
+    firstStage = {kFirstServoAtRest, {}};
+    secondStage = {kSecondServoAtRest, {}};
+    topFilter = {};
+    dcBlocker = {};
+    toneStack = {};
+    cabinet.prepare(sampleRate);
+    dcCoefficient = onePoleCoefficientAt(60.0f);
+    topCoefficient = onePoleCoefficientAt(5500.0f);
+
+    reapplyParameters();
+    snapRamps(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient);
+    bias.current = kLeastBias;
+    updateMakeup();
+    updateClipLimit();
+}
+
+float AmpSimulator::coefficientAt(float frequencyHz, float damping) const {
+    return chamberlinCoefficient(Fendrel::Dsp::kTwoPi * frequencyHz * inverseSampleRate, damping);
+}
+
+void AmpSimulator::applyParameter(int index, float value) {
+    const float squared = value * value;
+    switch (index) {
+    case kDrive:
+    case kSoftClip:
+        applyDrive();
+        break;
+    case kTopBoost:
+        topBoost.target = 8.0f * squared;
+        break;
+    case kBias:
+        bias.target = kLeastBias + (1.0f - kLeastBias) * value;
+        break;
+    case kBass: {
+        // The lower half is a rising low cut, the upper half a shelf.
+        const float cut = 0.5f - value;
+        toneStack.bassGain = cut >= 0.0f ? -1.0f : 4.0f * squared - 1.0f;
+        toneStack.bassCoefficient = onePoleCoefficientAt(cut >= 0.0f ? 1000.0f * cut * cut + 20.0f : 150.0f);
+        break;
+    }
+    case kMid:
+        toneStack.midGain = 4.0f * squared - 1.0f;
+        break;
+    case kMidFreq:
+        toneStack.midCoefficient = coefficientAt(kMidFreqType.toPlain(value), 1.0f);
+        break;
+    case kTreble:
+        toneStack.trebleCoefficient = coefficientAt(5000.0f * squared + 2000.0f, 1.0f);
+        break;
+    case kOutput:
+    case kCabTrim:
+        outputGain.target = std::exp((getParameter(kOutput) - 0.5f) * 2.7726f) * getParameter(kCabTrim) * 0.087f;
+        break;
+    case kCabModel:
+        loadModel(kModelType.toStep(value));
+        break;
+    case kStereo:
+        stereo = kModeType.toStep(value) != 0;
+        break;
+    default:
+        applyCabinetParameter(index, value);
+    }
+}
+
+void AmpSimulator::applyCabinetParameter(int index, float value) {
+    const float squared = value * value;
+    switch (index) {
+    case kCabLowFreq:
+        cabinet.lowCut.coefficient = onePoleCoefficientAt(1000.0f * squared + 20.0f);
+        break;
+    case kCabLowQ:
+        cabinet.lowCut.damping = 2.0f - 1.8f * value;
+        break;
+    case kCabMidFreq:
+        cabinet.mid.coefficient = onePoleCoefficientAt(6000.0f * squared + 100.0f);
+        break;
+    case kCabMidQ:
+        cabinet.mid.damping = 2.0f - 1.8f * value;
+        break;
+    case kCabMidGain:
+        cabinet.midGain = 8.0f * squared - 2.0f;
+        break;
+    case kCabMidShelf:
+        cabinet.shelfGain = 8.0f * squared - 2.0f;
+        break;
+    case kCabComb1:
+    case kCabComb2: {
+        const float size = 1.0f - getParameter(kCabComb1);
+        const float frames = size * size * sampleRate * SpeakerCabinet::kLongestCombSeconds;
+        cabinet.firstCombFrames = combFrames(frames);
+        cabinet.secondCombFrames = combFrames(frames * (1.0f - getParameter(kCabComb2)));
+        break;
+    }
+    case kCabCombMix:
+        cabinet.combMix = value - 0.5f;
+        break;
+    case kCabHighFreq:
+    case kCabHighQ: {
+        const float height = getParameter(kCabHighFreq);
+        cabinet.highCut.damping = 1.0f - 0.8f * getParameter(kCabHighQ);
+        cabinet.highCut.coefficient = coefficientAt(18000.0f * height * height + 2000.0f, cabinet.highCut.damping);
+        break;
+    }
+    }
+}
+
+// Soft Clip moves the drive from the power stage to the preamp.
+void AmpSimulator::applyDrive() {
+    const float drive = getParameter(kDrive);
+    const float softClip = getParameter(kSoftClip);
+    const float preampDrive = (2.0f - softClip) * softClip * drive;
+    const float openness = 1.0f - preampDrive;
+    driveGain.target = 16.0f * preampDrive * preampDrive + 0.25f;
+    lowpassCoefficient.target = onePoleCoefficientAt(18000.0f * openness * openness + 4000.0f);
+
+    const float powerDrive = (1.0f - 0.5f * softClip) * drive;
+    powerStageClips = powerDrive > 0.01f;
+    cubic.target = kFullCubic * powerDrive;
+    pregain.target = 8.0f * powerDrive * powerDrive + 0.5f;
+}
+
+void AmpSimulator::loadModel(int model) {
+    int index = kCabLowFreq;
+    for (const float value : Fendrel::Dsp::clampedEntry(kModels, model))
+        setParameter(index++, value);
+    outputGain.snap();
+}
+
+inline void AmpSimulator::updateMakeup() {
+    makeup = driveGain.current > 4.0f ? 1.0f : 16.0f / (driveGain.current * driveGain.current);
+}
+
+// The limit is lifted only once the drive has died away: beyond it, what is left of the cubic would burst.
+void AmpSimulator::updateClipLimit() {
+    if (powerStageClips)
+        clipLimit = kCubicLimit;
+    else if (!anyMoving(cubic, pregain))
+        clipLimit = kNoLimit;
+}
+
+inline Stereo AmpSimulator::amplify(Stereo input) {
+    const float gain = driveGain.current;
+    const Stereo offset = firstStage.servo - (2.0f + firstStage.servo) * bias.glide(0.1f * rampFactor);
+    const Stereo first = firstStage.process(2.0f * gain * input + offset, dcCoefficient, lowpassCoefficient.current);
+    topFilter.step(first, topCoefficient);
+    const Stereo boosted = first + topBoost.current * topFilter.band;
+    const Stereo second = secondStage.process(boosted * gain - 0.5f, dcCoefficient, lowpassCoefficient.current);
+    const Stereo powered = saturate(makeup * pregain.current * second, clipLimit, cubic.current);
+    return dcBlocker.highpass(powered, dcCoefficient) + kAntiDenormal;
+}
+
+void AmpSimulator::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block) && !anyMoving(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient))
+        return;
+
+    const bool ramping = beginRamps(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient);
+    updateMakeup();
+    updateClipLimit();
+    const float* const inRight = stereo ? block.inRight : block.inLeft;
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if (ramping) {
+            advanceRamps(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient);
+            updateMakeup();
+        }
+        const Stereo amplified = amplify({block.inLeft[frame], inRight[frame]});
+        const Stereo output = cabinet.process(toneStack.process(amplified)) * outputGain.current;
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,238 @@
+#include "effects-library/distortion/drives/Decimator.h"
+
+#include "dsp/maths/Shapers.h"
+#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/blocks/generators/Random.h"
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::blend;
+using Fendrel::Dsp::Stereo;
+
+const kvParameterTypeSquared kBitDepthType(1.0f, 16.0f, "bit", "%.1f");
+const kvParameterTypeFloat kClipType(0.0f, 40.0f, "dB", "%.1f");
+const kvParameterTypeExp kSampleRateType(500.0f, 50000.0f, "Hz");
+const kvParameterTypeExp kFilterType(0.125f, 2.0f, "Fs", "%.3f");
+const kvParameterTypeString kWaveType("Sine|Tri|Saw|Square|Morse|S&H|Random");
+const kvParameterTypeExp kEnvelopeTimeType(0.1f, 10.0f, "s", "%.1f");
+const kvParameterTypeSquared kBiasType(0.001f, 0.5f, "lsb", "%.2f");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "BitDepth", .name = "Bit Depth", .type = &kBitDepthType, .defaultValue = 1.0f},
+    {.id = "Clip", .type = &kClipType},
+    {.id = "Rectify", .type = &kvTypePercent},
+    {.id = "Noise", .name = "Noise Mod", .type = &kvTypePercent},
+    {.id = "SampleRate", .name = "Sample Rate", .type = &kSampleRateType, .defaultValue = 1.0f},
+    {.id = "AntiAlias", .name = "Anti-Alias", .type = &kvTypeOnOff},
+    {.id = "PreFilter", .name = "Pre", .type = &kFilterType, .defaultValue = 0.5f},
+    {.id = "PostFilter", .name = "Post", .type = &kFilterType, .defaultValue = 0.75f},
+    {.id = "LfoSync", .name = "LFO Sync", .type = &kvTypeOnOff},
+    {.id = "LfoRate", .name = "LFO Rate", .type = &kvTypeLfoRate, .defaultValue = 0.5f, .dynamicType = true},
+    {.id = "LfoWave", .name = "LFO Wave", .type = &kWaveType},
+    {.id = "LfoDepth", .name = "LFO Depth", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+    {.id = "EnvAttack", .name = "Env Attack", .type = &kEnvelopeTimeType, .defaultValue = 0.33f},
+    {.id = "EnvRelease", .name = "Env Release", .type = &kEnvelopeTimeType, .defaultValue = 0.33f},
+    {.id = "EnvDepth", .name = "Env Depth", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "DcBias", .name = "DC Bias", .type = &kBiasType, .defaultValue = 0.5f},
+};
+
+/// The logarithm of 100, the ratio of the highest rate to the lowest.
+constexpr float kLogRateRange = 4.60517f;
+
+/// An anti-alias filter's coefficient, per hold in a frame.
+float filterScale(float value) {
+    return 3.2f * std::exp((value - 0.5f) * 2.7726f);
+}
+
+} // namespace
+
+inline Stereo Decimator::SteepLowpass::process(Stereo input, float coefficient) {
+    const Stereo previous = first.low;
+    first.step(input, coefficient);
+    second.step(first.low + previous, 1.7f * coefficient, 0.32f);
+    return second.low;
+}
+
+Decimator::Decimator(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters, kDcBias);
+}
+
+void Decimator::prepare() {
+    ticker.start(sampleRate);
+    holdClock.start(sampleRate);
+    peak = envelope.value = 0.0f;
+    held = 0.0f;
+    antiAliasState = {};
+    leftSteps = rightSteps = {};
+    dcBlocker = {};
+    dcCoefficient = 100.0f * inverseSampleRate;
+    reapplyParameters();
+    snapRamps(mix, clipGain, clipScale, rectify, bitScale);
+    // Until the first tick it tunes only the pre-filter, for one frame.
+    holdClock.setPeriod(logHoldPeriod);
+}
+
+void Decimator::applyParameter(int index, float value) {
+    const float bipolar = 2.0f * value - 1.0f;
+    switch (index) {
+    case kBitDepth:
+        bitScale.target = std::exp(kFinestQuantiserLogScale * value * value);
+        break;
+    case kClip:
+        clipGain.target = std::exp(4.605f * value);
+        clipScale.target = 1.0f / std::min(clipGain.target, 4.0f);
+        break;
+    case kRectify:
+        rectify.target = (value * value - value) * 0.66667f + value;
+        break;
+    case kNoise:
+        noiseAmount = value * value;
+        break;
+    case kSampleRate:
+        logHoldPeriod = std::log(sampleRate / 500.0f) - kLogRateRange * value;
+        break;
+    case kAntiAlias:
+        antiAlias = value >= 0.5f;
+        break;
+    case kPreFilter:
+        preScale = filterScale(value);
+        break;
+    case kPostFilter:
+        postScale = filterScale(value);
+        break;
+    case kLfoSync:
+        setParameterType(kLfoRate, ControlLfo::rateType(kvTypeOnOff.toStep(value) != 0));
+        [[fallthrough]];
+    case kLfoRate:
+    case kLfoWave:
+        applyLfoSettings();
+        break;
+    case kLfoDepth:
+        lfoDepth = bipolar * bipolar * bipolar * kLogRateRange;
+        break;
+    case kEnvAttack:
+        envelope.riseCoefficient = coefficientForLogRate(10.0f - 9.0f * value, inverseSampleRate);
+        break;
+    case kEnvRelease:
+        envelope.fallCoefficient = coefficientForLogRate(10.0f - 9.0f * value, inverseSampleRate);
+        break;
+    case kEnvDepth:
+        envelopeDepth = std::abs(bipolar) * bipolar * 2.0f * kLogRateRange;
+        break;
+    case kMix:
+        mix.target = value;
+        break;
+    case kDcBias:
+        biasSteps = kBiasType.toPlain(value);
+        break;
+    }
+}
+
+void Decimator::applyLfoSettings() {
+    lfo.configure({.wave = static_cast<ControlLfo::Wave>(kWaveType.toStep(getParameter(kLfoWave))),
+                   .synced = kvTypeOnOff.toStep(getParameter(kLfoSync)) != 0,
+                   .rate = getParameter(kLfoRate)},
+                  ticker.period() / static_cast<double>(sampleRate), host->tempo);
+}
+
+void Decimator::hostChanged(int /*flags*/, double /*value*/) {
+    applyLfoSettings();
+}
+
+void Decimator::tuneFilters() {
+    preCoefficient = std::min(1.0f, preScale / holdClock.period());
+    postCoefficient = std::min(1.0f, postScale / holdClock.period());
+}
+
+void Decimator::modulateRate() {
+    const float level = envelope.process(peak);
+    peak = 0.9f * peak + kAntiDenormal;
+    holdClock.setPeriod(std::exp(logHoldPeriod - lfo.tick() * lfoDepth - level * envelopeDepth));
+    tuneFilters();
+}
+
+inline void Decimator::followLevel(Stereo input) {
+    peak = std::max(peak, std::abs(input.left() + input.right()));
+    if (ticker.isDue())
+        modulateRate();
+}
+
+// `inputGain` acts between the clip and the quantiser.
+inline Stereo Decimator::crush(Stereo sample, float inputGain) const {
+    if (clipStageOn) {
+        const float draw = kvRandom::unipolar();
+        const Stereo noise(draw, draw > 0.5f ? draw - 0.5f : draw + 0.5f);
+        sample =
+            Fendrel::Dsp::hardClip(blend(sample, sample * noise, noiseAmount) * clipGain.current) * clipScale.current;
+    }
+    sample *= inputGain;
+    const Stereo quantised(quantiseWithBias(sample.left(), bitScale.current, biasSteps),
+                           quantiseWithBias(sample.right(), bitScale.current, biasSteps));
+    return blend(quantised, 2.0f * abs(quantised), rectify.current);
+}
+
+inline Stereo Decimator::holdWithAliasing(Stereo input) {
+    followLevel(input);
+    if (holdClock.advance())
+        held = crush(input, 1.0f);
+    return held;
+}
+
+inline Stereo Decimator::holdBandLimited(Stereo input) {
+    AntiAliasState& state = antiAliasState;
+    const Stereo filtered = state.preFilter.process(input + kAntiDenormal, preCoefficient);
+    followLevel(filtered);
+    if (const auto lateness = holdClock.advance()) {
+        const Stereo crushed = crush(blend(filtered, state.previousFiltered, *lateness), 0.5f);
+        const Stereo height = crushed - state.previousCrushed;
+        leftSteps.insertStep(*lateness, height.left());
+        rightSteps.insertStep(*lateness, height.right());
+        state.previousCrushed = crushed;
+    }
+    state.previousFiltered = filtered;
+
+    // A leaky integrator turns the impulses into steps.
+    held = held * (1.0f - dcCoefficient) + Stereo(leftSteps.next(), rightSteps.next()) + kAntiDenormal;
+    return state.postFilter.process(0.5f * held, postCoefficient);
+}
+
+template <bool AntiAlias>
+void Decimator::render(const StereoBlock& block, bool ramping) {
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if (ramping)
+            advanceRamps(mix, clipGain, clipScale, rectify, bitScale);
+        const Stereo dry(block.inLeft[frame], block.inRight[frame]);
+        const Stereo wet = AntiAlias ? holdBandLimited(dry) : holdWithAliasing(dry);
+        const Stereo output = blend(dry, dcBlocker.highpass(wet, dcCoefficient), mix.current);
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+}
+
+void Decimator::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        lfo.skip(block.frames / ticker.period());
+        peak = envelope.value = 0.0f;
+        return;
+    }
+
+    lfo.lockToBeat(beatPosition());
+    const bool ramping = beginRamps(mix, clipGain, clipScale, rectify, bitScale);
+    clipStageOn = clipGain.target > 1.01f || clipGain.isMoving() || noiseAmount > 0.01f;
+    if (antiAlias) {
+        tuneFilters();
+        render<true>(block, ramping);
+    } else {
+        render<false>(block, ramping);
+        // What the other mode left behind drains away.
+        antiAliasState = {};
+        leftSteps.next();
+        rightSteps.next();
+    }
+    dcBlocker.flushResidue();
+}
+
+} // namespace Nimb::T7M

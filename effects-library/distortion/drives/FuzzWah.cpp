@@ -1,0 +1,310 @@
+#include "effects-library/distortion/drives/FuzzWah.h"
+
+#include "dsp/maths/Shapers.h"
+#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::blend;
+using Fendrel::Dsp::Stereo;
+
+const kvParameterTypeString kOrderType("Fuzz>Wah|Wah>Fuzz");
+const kvParameterTypeFloat kDriveType(0.0f, 40.0f, "dB", "%.0f");
+const kvParameterTypeExp kToneType(1000.0f, 10000.0f, "Hz");
+const kvParameterTypeExp kFrequencyType(50.0f, 4000.0f, "Hz");
+const kvParameterTypeString kFilterModeType("Lowpass|Bandpass|Highpass");
+const kvParameterTypeString kModModeType("LFO|Env");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Order", .type = &kOrderType},
+    {.id = "Fuzz", .type = &kvTypeOnOff},
+    {.id = "FuzzMix", .name = "Fuzz Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Drive", .type = &kDriveType, .defaultValue = 0.5f},
+    {.id = "Tone", .type = &kToneType, .defaultValue = 0.5f},
+    {.id = "Output", .type = &kvTypeLevel, .defaultValue = 1.0f},
+    {.id = "Wah", .type = &kvTypeOnOff, .defaultValue = 1.0f},
+    {.id = "WahMix", .name = "Wah Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Pedal", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "MinFreq", .name = "Min Freq", .type = &kFrequencyType, .defaultValue = 0.49f},
+    {.id = "MaxFreq", .name = "Max Freq", .type = &kFrequencyType, .defaultValue = 0.85f},
+    {.id = "MinReso", .name = "Min Reso", .type = &kvTypePercent, .defaultValue = 0.55f},
+    {.id = "MaxReso", .name = "Max Reso", .type = &kvTypePercent, .defaultValue = 0.33f},
+    {.id = "FilterMode", .name = "Filter Mode", .type = &kFilterModeType, .defaultValue = 0.5f},
+    {.id = "ModMode", .name = "Mod Mode", .type = &kModModeType},
+    {.id = "ModRate", .name = "Rate", .type = &kvTypeLfoDivision, .defaultValue = 0.75f, .dynamicType = true},
+    {.id = "ModDepth", .name = "Depth", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+};
+
+constexpr int kTickFrames = 32;
+constexpr float kGlidesPerSecond = 40.0f;
+
+/// The gain of the band-pass voicing at a normalised frequency.
+float bandGainAt(float frequency) {
+    constexpr float kGains[] = {0.34f, 0.3f, 0.29f, 0.25f, 0.25f, 0.34f, 0.53f, 0.94f, 1.14f, 1.32f, 1.32f, 1.32f};
+    const float position = 10.0f * clampUnit(frequency);
+    const auto below = static_cast<int>(position);
+    return blend(kGains[below], kGains[below + 1], position - static_cast<float>(below));
+}
+
+float dampingFor(float resonance) {
+    const float rest = 1.0f - resonance;
+    return 0.95f * rest * rest * rest + 0.05f;
+}
+
+} // namespace
+
+void FuzzWah::Section::set(float switchValue, float mixValue) {
+    on = kvTypeOnOff.toStep(switchValue) != 0;
+    mix.target = on ? mixValue : 0.0f;
+}
+
+float FuzzWah::Envelope::tick(float release, float smoothWeight) {
+    if (peak < 0.001f)
+        level *= release;
+    level = 10.0f * peak > level ? 10.0f * peak : level * release;
+    smoothLevel = smoothLevel > level ? level : blend(level, smoothLevel, release);
+    return level - smoothLevel * smoothWeight;
+}
+
+FuzzWah::FuzzWah(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void FuzzWah::prepare() {
+    reapplyParameters();
+    snapState();
+    fuzzState = FuzzState();
+    wahState = {};
+    envelope = {};
+    tickCountdown = 0;
+    lfoPhase = 0.0f;
+}
+
+void FuzzWah::snapState() {
+    fuzzState.envelope = {};
+    envelope.peak = envelope.level = envelope.smoothLevel = 0.0f;
+    snapRamps(mix, drive, bias, toneCoefficient, fuzzLevel, fuzz.mix, wah.mix);
+    restOnPedal();
+}
+
+void FuzzWah::restOnPedal() {
+    coefficient.low = roughCoefficient.low = minCoefficient * std::exp(pedal * logCoefficientRange);
+    damping.low = blend(minDamping, maxDamping, pedal);
+}
+
+void FuzzWah::applyParameter(int index, float value) {
+    const float squared = value * value;
+    switch (index) {
+    case kMix:
+        mix.target = value;
+        break;
+    case kOrder:
+        fuzzFirst = kOrderType.toStep(value) == 0;
+        break;
+    case kFuzz:
+    case kFuzzMix:
+        fuzz.set(getParameter(kFuzz), getParameter(kFuzzMix));
+        break;
+    case kDrive:
+        drive.target = std::exp(4.6f * squared) - 1.5f;
+        bias.target = 0.25f * std::max(squared, 0.5f) - 0.25f;
+        break;
+    case kTone:
+        toneCoefficient.target = onePoleCoefficientAt(kToneType.toPlain(value));
+        break;
+    case kOutput:
+        fuzzLevel.target = squared;
+        break;
+    case kWah:
+    case kWahMix:
+        wah.set(getParameter(kWah), getParameter(kWahMix));
+        break;
+    case kPedal:
+        pedal = value;
+        break;
+    case kMinFreq:
+    case kMaxFreq:
+        applyFrequencyRange();
+        break;
+    case kMinReso:
+        minDamping = dampingFor(value);
+        break;
+    case kMaxReso:
+        maxDamping = dampingFor(value);
+        break;
+    case kFilterMode:
+        voicing = static_cast<Voicing>(kFilterModeType.toStep(value));
+        break;
+    case kModMode:
+        envelopeMode = kModModeType.toStep(value) != 0;
+        setParameterType(kModRate,
+                         envelopeMode ? static_cast<const kvParameterType&>(kvTypePercent) : kvTypeLfoDivision);
+        [[fallthrough]];
+    case kModRate:
+        applyRate();
+        break;
+    case kModDepth:
+        modDepth = 6.0f * std::abs(value - 0.5f) * (value - 0.5f);
+        break;
+    }
+}
+
+void FuzzWah::applyFrequencyRange() {
+    const auto coefficientOf = [this](Parameter parameter) {
+        const float frequency = kFrequencyType.toPlain(getParameter(parameter)) * inverseSampleRate;
+        return 6.283f * frequency * (1.0f - 3.0f * frequency * frequency);
+    };
+    minCoefficient = coefficientOf(kMinFreq);
+    logCoefficientRange = std::log(coefficientOf(kMaxFreq) / minCoefficient);
+}
+
+void FuzzWah::applyRate() {
+    const float rate = getParameter(kModRate);
+    envelopeWeight = 1.0f - rate;
+    envelopeRelease = 1.0f - coefficientForLogRate(3.0f * rate * rate + 2.5f, inverseSampleRate);
+    modSmoothing = (envelopeMode ? 30.0f * rate + 2.0f : kTickFrames) * kGlidesPerSecond * inverseSampleRate;
+    cycleBeats = kvTypeLfoDivision.beats(rate);
+    lfoIncrement = static_cast<float>(2 * kTickFrames * beatsPerSample() / cycleBeats);
+}
+
+void FuzzWah::hostChanged(int /*flags*/, double /*value*/) {
+    applyRate();
+}
+
+bool FuzzWah::handleCommand(int code, const void* /*data*/, int /*size*/) {
+    if (code != fourCharCode("PTCC"))
+        return false;
+    setParameter(kModMode, 1.0f);
+    return true;
+}
+
+// The LFO runs a little ahead of the beat, by about as much as the smoothing holds the filter back.
+void FuzzWah::lockLfoToBeat() {
+    constexpr double kLeadBeats = 0.025;
+    const double cycles = beatPosition() / cycleBeats;
+    lfoPhase = static_cast<float>(2.0 * (cycles - std::floor(cycles) + kLeadBeats / cycleBeats) + 0.6);
+}
+
+float FuzzWah::tickLfo() {
+    lfoPhase += lfoIncrement;
+    if (lfoPhase > 2.0f)
+        lfoPhase = std::fmod(lfoPhase, 2.0f);
+    const float triangle = lfoPhase > 1.0f ? 2.0f - lfoPhase : lfoPhase;
+    return (6.0f - 4.0f * triangle) * triangle * triangle - 1.0f;
+}
+
+void FuzzWah::movePedal() {
+    const float sweep = envelopeMode ? envelope.tick(envelopeRelease, envelopeWeight) : tickLfo();
+    envelope.peak = 1e-6f;
+    const float position = clampUnit(pedal + sweep * modDepth);
+    damping.lowpass(blend(minDamping, maxDamping, position), modSmoothing);
+    roughCoefficient.lowpass(minCoefficient * std::exp(position * logCoefficientRange), modSmoothing);
+    coefficient.lowpass(roughCoefficient.low, modSmoothing);
+
+    if (voicing == Voicing::bandpass) {
+        bandGain.target = bandGainAt(blend(getParameter(kMinFreq), getParameter(kMaxFreq), position));
+        inputWeight = 2.0f * coefficient.low * coefficient.low;
+    } else {
+        bandGain.target = kAntiDenormal;
+        inputWeight = voicing == Voicing::highpass ? 0.5f : 0.0f;
+    }
+    bandGain.step = (bandGain.target - bandGain.current) * kGlidesPerSecond * inverseSampleRate;
+}
+
+inline Stereo FuzzWah::processWah(Stereo input) {
+    if (--tickCountdown < 0) {
+        tickCountdown = kTickFrames;
+        movePedal();
+    }
+
+    WahState& state = wahState;
+    const Stereo high = state.filter.step(input + state.previousInput, coefficient.low, damping.low);
+    state.filter.low += kAntiDenormal;
+    const float lowCutRate = voicing == Voicing::lowpass ? 100.0f : 2000.0f;
+    const Stereo low = state.lowCut.highpass(state.filter.low, lowCutRate * inverseSampleRate);
+    const Stereo body = (voicing == Voicing::highpass ? high : low) * (voicing == Voicing::bandpass ? 0.178f : 0.5f);
+    const Stereo wet = bandGain.next() * state.filter.band + inputWeight * (state.previousInput - input) + body;
+    state.previousInput = input;
+
+    const Stereo output = blend(input, wet, wah.mix.current);
+    wah.mix.next();
+    return output;
+}
+
+inline Stereo FuzzWah::processFuzz(Stereo input) {
+    FuzzState& state = fuzzState;
+    const float slowCoefficient = 315.0f * inverseSampleRate;
+    advanceRamps(bias, drive);
+
+    const float sum = input.left() + input.right();
+    float driven = sum + state.emphasis.highpass(sum, 1250.0f * inverseSampleRate) * drive.current;
+    if (const float level = state.envelope.lowpass(std::abs(driven), slowCoefficient); level > 1.0f)
+        driven /= level;
+    state.tone.step(state.clipper.process(driven + bias.current) - bias.current, toneCoefficient.current);
+    const float toned = state.tone.low;
+    const float wet = state.dcTrap.highpass(toned - 2.37037f * toned * toned * toned, slowCoefficient);
+
+    const Stereo output = blend(input, Stereo(wet * fuzzLevel.current), fuzz.mix.current);
+    advanceRamps(toneCoefficient, fuzzLevel, fuzz.mix);
+    return output;
+}
+
+void FuzzWah::settleFuzz(bool wasActive) {
+    if (!wasActive) {
+        snapRamps(drive, fuzz.mix);
+        fuzzState = FuzzState();
+        return;
+    }
+    for (OnePoleState<float>* filter : {&fuzzState.envelope, &fuzzState.emphasis, &fuzzState.dcTrap})
+        filter->flushResidue();
+    if (std::abs(fuzzState.tone.band) + std::abs(fuzzState.tone.low) < kAntiDenormal)
+        fuzzState.tone = {};
+}
+
+void FuzzWah::clearWah() {
+    wahState = {};
+    envelope = {};
+    wah.mix.snap();
+    bandGain.step = 0.0f;
+    restOnPedal();
+}
+
+void FuzzWah::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        snapState();
+        return;
+    }
+
+    lockLfoToBeat();
+    beginRamps(mix, drive, bias, toneCoefficient, fuzzLevel, fuzz.mix, wah.mix);
+    const bool fuzzActive = fuzz.isActive();
+    const bool wahActive = wah.isActive();
+    const float detectorCoefficient = 14000.0f * inverseSampleRate;
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const Stereo dry(block.inLeft[frame], block.inRight[frame]);
+        const float treble = envelope.highpass.step(dry.left() + dry.right() + kAntiDenormal, detectorCoefficient);
+        envelope.peak = std::max(envelope.peak, treble);
+
+        Stereo wet = dry;
+        if (fuzzActive && fuzzFirst)
+            wet = processFuzz(wet);
+        if (wahActive)
+            wet = processWah(wet);
+        if (fuzzActive && !fuzzFirst)
+            wet = processFuzz(wet);
+
+        const Stereo output = blend(dry, wet, mix.current);
+        mix.next();
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+    }
+
+    settleFuzz(fuzzActive);
+    if (!wahActive)
+        clearWah();
+}
+
+} // namespace Nimb::T7M

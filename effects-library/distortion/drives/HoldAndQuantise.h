@@ -1,0 +1,51 @@
+// The two halves of a crude converter: a sample clock of any period, and a truncating quantiser.
+#pragma once
+
+#include "dsp/maths/Clamp.h"
+
+#include <limits>
+#include <optional>
+
+namespace Nimb::T7M {
+
+class HoldClock {
+public:
+    void start(float sampleRate) {
+        longestPeriod = sampleRate / kLowestRateHz;
+        periodFrames = 1.0f;
+        phase = 0.5f;
+    }
+    void setPeriod(float frames) { periodFrames = Fendrel::Dsp::clampTo(frames, 1.0f, longestPeriod); }
+    float period() const { return periodFrames; }
+
+    /// Counts one frame. When a sample was due within it, answers how long ago: above 0, and at most 1.
+    std::optional<float> advance() {
+        phase -= 1.0f;
+        if (phase >= 0.0f)
+            return std::nullopt;
+        const float lateness = -phase;
+        phase += periodFrames;
+        return lateness;
+    }
+
+private:
+    static constexpr float kLowestRateHz = 440.0f;
+
+    float longestPeriod = 1.0f;
+    float periodFrames = 1.0f;
+    float phase = 0.5f;
+};
+
+/// The logarithm of the finest quantiser's steps per unit: 23 bits.
+constexpr float kFinestQuantiserLogScale = 15.942f;
+
+/// `scale` is in steps per unit, and `biasSteps` moves the steps off zero. The coarsest settings keep steps of 0.25.
+inline float quantiseWithBias(float sample, float scale, float biasSteps) {
+    using Limits = std::numeric_limits<int>;
+    // Truncation is towards zero, so the offset keeps its double-width step away from quiet signals.
+    const float offset = biasSteps + 100.0f;
+    const int steps = Fendrel::Dsp::truncateTo(scale * sample + offset, Limits::min(), Limits::max());
+    return (static_cast<float>(steps) - offset) * (scale < 4.0f ? 0.25f : 1.0f / scale);
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,181 @@
+#include "effects-library/distortion/voices/TalkBox.h"
+
+#include "dsp/maths/Shapers.h"
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using Fendrel::Dsp::blend;
+using Fendrel::Dsp::clampedEntry;
+using Wave = ControlLfo::Wave;
+
+class kvParameterTypeVowel final : public kvParameterTypeFloat {
+public:
+    kvParameterTypeVowel() : kvParameterTypeFloat(0.0f, 1.0f, "", "%.2f") {}
+
+    std::string getValueText(float value) const override {
+        constexpr const char* kNames[] = {"OO", "OU", "AU", "AH", "AA", "AE", "EA", "EE", "EH", "ER", "UH", "OH", "OO"};
+        return clampedEntry(kNames, 12.9f * value);
+    }
+};
+
+const kvParameterTypeVowel kVowelType;
+const kvParameterTypeFloat kFormantType(-12.0f, 12.0f, "", "%.2f");
+const kvParameterTypeString kWaveType("Sine|Tri|Saw|Square|S&H|Random");
+constexpr Wave kWaves[] = {Wave::sine, Wave::triangle, Wave::saw, Wave::square, Wave::sampleAndHold, Wave::random};
+const kvParameterTypeFloat kThresholdType(-60.0f, 0.0f, "dB", "%.1f");
+const kvParameterTypeExp kEnvelopeTimeType(0.1f, 10.0f, "s", "%.1f");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Vowel", .type = &kVowelType, .defaultValue = 0.3f},
+    {.id = "Formant", .name = "Formant Shift", .type = &kFormantType, .defaultValue = 0.5f},
+    {.id = "LfoSync", .name = "LFO Sync", .type = &kvTypeOnOff},
+    {.id = "LfoRate", .name = "LFO Rate", .type = &kvTypeLfoRate, .defaultValue = 0.5f, .dynamicType = true},
+    {.id = "LfoWave", .name = "LFO Wave", .type = &kWaveType},
+    {.id = "LfoDepth", .name = "LFO Depth", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+    {.id = "EnvThresh", .name = "Env Thresh", .type = &kThresholdType, .defaultValue = 0.5f},
+    {.id = "EnvAttack", .name = "Env Attack", .type = &kEnvelopeTimeType, .defaultValue = 0.33f},
+    {.id = "EnvRelease", .name = "Env Release", .type = &kEnvelopeTimeType, .defaultValue = 0.33f},
+    {.id = "EnvDepth", .name = "Env Depth", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+};
+
+} // namespace
+
+TalkBox::TalkBox(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+    vowelPosition = getParameter(kVowel);
+}
+
+void TalkBox::prepare() {
+    int stateSets = 3;
+    float baseRate = sampleRate;
+    for (; baseRate > 64000.0f; baseRate *= 0.5f)
+        stateSets *= 2;
+    highRate = baseRate > 46000.0f;
+
+    dither.setSeed(9999);
+    ticker.start(sampleRate);
+    peak = envelopeOffset = 0.0f;
+    reapplyParameters();
+    mix.snap();
+
+    shape = kVowelShapes[static_cast<int>(kVowelShapeCount * vowel) % kVowelShapeCount];
+    for (kvLpc* filter : {&leftFilter, &rightFilter}) {
+        filter->configure(shape.reflections.data(), VowelShape::kOrder, &shape.gain, stateSets);
+        filter->clear();
+    }
+}
+
+void TalkBox::applyParameter(int index, float value) {
+    const float offCentre = value - 0.5f;
+    switch (index) {
+    case kVowel:
+        vowel = vowelPosition = value;
+        break;
+    case kFormant:
+        formantScale = (0.66f * value + 0.67f) * (highRate ? 44100.0f / 48000.0f : 1.0f);
+        break;
+    case kLfoSync:
+        setParameterType(kLfoRate, ControlLfo::rateType(kvTypeOnOff.toStep(value) != 0));
+        [[fallthrough]];
+    case kLfoRate:
+    case kLfoWave:
+        applyLfoSettings();
+        break;
+    case kLfoDepth:
+        lfoDepth = 4.0f * std::abs(offCentre) * offCentre;
+        break;
+    case kEnvThreshold:
+        threshold = std::exp(6.9f * (value - 1.0f));
+        break;
+    case kEnvAttack:
+        attack = coefficientForLogRate(10.0f - 9.0f * value, inverseSampleRate);
+        break;
+    case kEnvRelease:
+        release = coefficientForLogRate(10.0f - 9.0f * value, inverseSampleRate);
+        break;
+    case kEnvDepth:
+        envelopeDepth = std::abs(offCentre) < kAntiDenormal ? kAntiDenormal : offCentre;
+        break;
+    case kMix:
+        mix.target = (2.0f - value) * value;
+        break;
+    }
+}
+
+void TalkBox::applyLfoSettings() {
+    lfo.configure({.wave = clampedEntry(kWaves, kWaveType.toStep(getParameter(kLfoWave))),
+                   .synced = kvTypeOnOff.toStep(getParameter(kLfoSync)) != 0,
+                   .rate = getParameter(kLfoRate)},
+                  ticker.period() / static_cast<double>(sampleRate), host->tempo);
+}
+
+void TalkBox::hostChanged(int /*flags*/, double /*value*/) {
+    applyLfoSettings();
+}
+
+kvData TalkBox::getData(int code) {
+    return code == kVowelPositionQuery ? kvData::of(vowelPosition) : kvData{};
+}
+
+// In the pauses the vowel drifts away by the envelope's depth; a note brings it back, the louder the faster.
+void TalkBox::moveVowel() {
+    if (peak > threshold)
+        envelopeOffset = blend(envelopeOffset, kAntiDenormal, attack * std::min(1.0f, 4.0f * peak));
+    else
+        envelopeOffset = blend(envelopeOffset, envelopeDepth, release);
+    peak *= 0.9f;
+
+    constexpr float kWholeCycles = 8.0f;
+    vowelPosition = std::fmod(lfo.tick() * lfoDepth + vowel + envelopeOffset + kWholeCycles, 1.0f);
+}
+
+// Between two shapes each is drawn as often as it is near, and the glide averages them.
+const VowelShape& TalkBox::ditheredShape() {
+    const float position = kVowelShapeCount * vowelPosition;
+    const int below = Fendrel::Dsp::clampedIndex(position, kVowelShapeCount);
+    const bool takesNext = position - static_cast<float>(below) > dither.unipolar();
+    return kVowelShapes[takesNext ? (below + 1) % kVowelShapeCount : below];
+}
+
+// The coefficients are the sections of a tube, so reading them faster shortens it and raises the formants.
+void TalkBox::glideTowards(const VowelShape& target) {
+    const float glide = 1000.0f * inverseSampleRate;
+    shape.gain = blend(shape.gain, target.gain, glide);
+    for (int section = 0; section < VowelShape::kOrder; ++section) {
+        const float position = static_cast<float>(section) * formantScale;
+        const auto below = static_cast<int>(position);
+        const float reflection =
+            below + 1 < VowelShape::kOrder
+                ? blend(target.reflections[below], target.reflections[below + 1], position - static_cast<float>(below))
+                : target.reflections.back();
+        shape.reflections[section] = blend(shape.reflections[section], reflection, glide);
+    }
+}
+
+void TalkBox::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        lfo.skip(block.frames / ticker.period());
+        peak = envelopeOffset = 0.0f;
+        return;
+    }
+
+    lfo.lockToBeat(beatPosition());
+    beginRamps(mix);
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const float left = block.inLeft[frame] + kAntiDenormal;
+        const float right = block.inRight[frame] + kAntiDenormal;
+        peak = std::max(peak, std::abs(left + right));
+        if (ticker.isDue()) {
+            moveVowel();
+            glideTowards(ditheredShape());
+        }
+        const float wetShare = mix.next();
+        block.outLeft[frame] = blend(left, leftFilter.tick(left), wetShare);
+        block.outRight[frame] = blend(right, rightFilter.tick(right), wetShare);
+    }
+}
+
+} // namespace Nimb::T7M

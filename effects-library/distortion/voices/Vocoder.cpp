@@ -1,0 +1,154 @@
+#include "effects-library/distortion/voices/Vocoder.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+constexpr int kFewestBands = 4;
+
+const kvParameterTypeString kModulatorType("Left|Right");
+const kvParameterTypeString kModeType("Digital|Analog");
+const kvParameterTypeInt kBandsType(kFewestBands, VocoderBands::kMostBands - kFewestBands);
+const kvParameterTypeExp kLowBandType(50.0f, 800.0f, "Hz", "%.0f");
+const kvParameterTypeExp kHighBandType(2.0f, 8.0f, "kHz", "%.1f");
+const kvParameterTypeFloat kFormantType(-12.0f, 12.0f, "", "%+.2f");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Modulator", .type = &kModulatorType},
+    {.id = "Mode", .type = &kModeType, .defaultValue = 1.0f},
+    {.id = "Bands", .type = &kBandsType, .defaultValue = 0.5f},
+    {.id = "LowBand", .name = "Low Band", .type = &kLowBandType, .defaultValue = 0.25f},
+    {.id = "HighBand", .name = "High Band", .type = &kHighBandType, .defaultValue = 0.793f},
+    {.id = "LogLin", .name = "Log / Lin", .type = &kvTypePercent},
+    {.id = "Resonance", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Attack", .type = &kvTypePercent, .defaultValue = 0.2f},
+    {.id = "Release", .type = &kvTypePercent, .defaultValue = 0.2f},
+    {.id = "Formant", .name = "Formant Shift", .type = &kFormantType, .defaultValue = 0.5f},
+    {.id = "ModMix", .name = "Modulator Mix", .type = &kvTypeLevelBoost},
+    {.id = "ModHigh", .name = "Modulator Hi", .type = &kvTypeLevelBoost},
+    {.id = "VocMix", .name = "Vocoder Mix", .type = &kvTypeLevelBoost, .defaultValue = 0.5f},
+    {.id = "VocHigh", .name = "Vocoder Hi", .type = &kvTypeLevelBoost, .defaultValue = 0.5f},
+    {.id = "CarMix", .name = "Carrier Mix", .type = &kvTypeLevelBoost},
+};
+
+constexpr float kLeastLowBandRateHz = 22000.0f;
+constexpr float kLowBandMakeup = 28.0f;
+/// Keeps the filters behind the inputs out of the denormal range.
+constexpr float kInputOffset = 1e-6f;
+
+} // namespace
+
+Vocoder::Vocoder(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void Vocoder::prepare() {
+    decimation = countdown = std::max(1, static_cast<int>(sampleRate / kLeastLowBandRateHz));
+    vocoded = highEnvelope.value = 0.0f;
+    modulatorLowCut = {};
+    modulatorSplit.reset();
+    carrierSplit.reset();
+    interpolator.reset();
+    bands.reset();
+    crossSynthesis.reset();
+    reapplyParameters();
+    bandsToClear = slotsToClear = 0;
+}
+
+void Vocoder::applyParameter(int index, float value) {
+    const float squared = value * value;
+    switch (index) {
+    case kModulator:
+        modulatorRight = value >= 0.5f;
+        break;
+    case kMode:
+        digital = value < 0.5f;
+        lowCutCoefficient = onePoleCoefficientAt(digital ? 9000.0f : 300.0f);
+        bandsToClear = VocoderBands::kMostBands;
+        slotsToClear = CrossSynthesis::kFrameLength;
+        break;
+    case kModulatorMix:
+        modulatorGain = 4.0f * squared;
+        break;
+    case kModulatorHigh:
+        modulatorHighGain = 40.0f * squared;
+        break;
+    case kVocoderMix:
+        vocoderGain = 1.2f * squared * kLowBandMakeup;
+        crossSynthesis.level = vocoderGain;
+        break;
+    case kVocoderHigh:
+        vocoderHighGain = 500.0f * squared;
+        break;
+    case kCarrierMix:
+        carrierGain = 4.0f * squared;
+        break;
+    default:
+        layoutDirty = true;
+    }
+}
+
+void Vocoder::setupBands() {
+    const float crossover = (7000.0f * getParameter(kHighBand) + 11000.0f) * inverseSampleRate;
+    carrierSplit.setFrequency(crossover);
+    interpolator.setFrequency(crossover);
+
+    const auto framesPerStep = static_cast<float>(decimation);
+    const float anglePerHz = Fendrel::Dsp::kTwoPi * inverseSampleRate * framesPerStep;
+    const float linearity = getParameter(kLogLin);
+    const float width = (1.0f - getParameter(kResonance)) * (1.0f - getParameter(kResonance));
+    const float release = getParameter(kRelease);
+    const VocoderBands::Layout layout = {
+        .count = kBandsType.toStep(getParameter(kBands)),
+        .lowestAngle = kLowBandType.toPlain(getParameter(kLowBand)) * anglePerHz,
+        .highestAngle = kHighBandType.toPlain(getParameter(kHighBand)) * 1000.0f * anglePerHz,
+        .linearWeight = linearity * linearity,
+        .damping = 0.4f * width + 0.05f,
+        .formantRatio = Fendrel::Dsp::semitonesToRatio(-kFormantType.toPlain(getParameter(kFormant))),
+        .attack = coefficientForLogRate(9.0f - 6.0f * getParameter(kAttack), inverseSampleRate),
+        .release = release < 0.99f ? coefficientForLogRate(6.0f - 6.0f * release, inverseSampleRate) : 0.0f,
+    };
+    bands.setLayout(layout);
+    bandNorm = ((getParameter(kBands) + 0.5f) * width + 0.75f) / static_cast<float>(layout.count);
+    crossSynthesis.formantRatio = layout.formantRatio;
+    highEnvelope.riseCoefficient = layout.attack / framesPerStep;
+    highEnvelope.fallCoefficient = layout.release / framesPerStep;
+    layoutDirty = false;
+}
+
+inline float Vocoder::vocode(float modulator, float carrier) {
+    const auto modulatorBands =
+        modulatorSplit.tick(modulator - modulatorLowCut.lowpass(modulator - kInputOffset, lowCutCoefficient));
+    const auto carrierBands = carrierSplit.tick(carrier + kInputOffset);
+    if (--countdown == 0) {
+        countdown = decimation;
+        vocoded = digital ? crossSynthesis.step(modulatorBands.low, carrierBands.low)
+                          : bands.step(modulatorBands.low, carrierBands.low) * vocoderGain * bandNorm;
+    }
+
+    const float modulatorHigh = modulatorBands.high + kAntiDenormal;
+    const float vocodedHigh = carrierBands.high * highEnvelope.process(std::abs(modulatorHigh));
+    return interpolator.tick(vocoded).low + vocodedHigh * vocoderHighGain + modulatorHigh * modulatorHighGain +
+           modulator * modulatorGain + carrier * carrierGain;
+}
+
+void Vocoder::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block))
+        return;
+    if (layoutDirty)
+        setupBands();
+
+    const float* const modulator = modulatorRight ? block.inRight : block.inLeft;
+    const float* const carrier = modulatorRight ? block.inLeft : block.inRight;
+    bands.beginBlock();
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if (!digital && slotsToClear > 0)
+            crossSynthesis.clearSlot(--slotsToClear);
+        block.outLeft[frame] = block.outRight[frame] = vocode(modulator[frame], carrier[frame]);
+    }
+    if (digital && bandsToClear > 0)
+        bands.clearBand(--bandsToClear);
+}
+
+} // namespace Nimb::T7M

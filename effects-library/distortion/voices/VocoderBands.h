@@ -1,0 +1,65 @@
+// The analogue-style vocoder: a bank of band-passes, in which the modulator's level sets the carrier's.
+#pragma once
+
+#include "effects-library/blocks/filters/ChamberlinFilter.h"
+
+#include <array>
+
+namespace Nimb::T7M {
+
+class VocoderBands {
+public:
+    static constexpr int kMostBands = 24;
+
+    struct Layout {
+        /// 2 to `kMostBands`.
+        int count = 4;
+        /// In radians per step.
+        float lowestAngle = 0.0f;
+        float highestAngle = 0.0f;
+        /// 0 spaces the bands by equal ratios, 1 by equal distances.
+        float linearWeight = 0.0f;
+        float damping = 1.0f;
+        /// The modulator's bands against the carrier's.
+        float formantRatio = 1.0f;
+        float attack = 0.0f;
+        float release = 0.0f;
+    };
+
+    /// Leaves no band in use until the next `setLayout`.
+    void reset();
+    /// Bands that come into use start from silence.
+    void setLayout(const Layout& newLayout);
+    void clearBand(int band) { bands[band].state = {}; }
+
+    void beginBlock();
+    float step(float modulator, float carrier);
+
+private:
+    struct BandPass {
+        void step(float input, float coefficient, float damping);
+        float output() const { return second.band; }
+
+        ChamberlinFilter<float> first;
+        ChamberlinFilter<float> second;
+    };
+    struct BandState {
+        BandPass carrier;
+        BandPass modulator;
+        OnePoleState<float> envelope;
+    };
+    struct Band {
+        float carrierCoefficient = 0.0f;
+        float modulatorCoefficient = 0.0f;
+        BandState state;
+    };
+
+    Layout layout;
+    std::array<Band, kMostBands> bands;
+    float previousModulator = 0.0f;
+    float previousCarrier = 0.0f;
+    /// Alternates in sign, since a constant would not get through the band-passes.
+    float antiDenormal = 0.0f;
+};
+
+} // namespace Nimb::T7M

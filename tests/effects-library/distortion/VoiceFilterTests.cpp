@@ -1,0 +1,110 @@
+#include "effects-library/distortion/voices/TalkBox.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Testing;
+
+constexpr double kRate = 44100.0;
+
+double strongestFrequency(SignalView signal, double lowestHz, double highestHz, double sampleRate = kRate) {
+    double strongestHz = 0.0;
+    double strongest = 0.0;
+    for (double hz = lowestHz; hz <= highestHz; hz *= 1.01) {
+        if (const double level = responseAt(signal, hz, sampleRate); level > strongest) {
+            strongest = level;
+            strongestHz = hz;
+        }
+    }
+    return strongestHz;
+}
+
+TEST(Vocoder, PutsTheModulatorsPeakOnTheCarrierAndShiftsIt) {
+    const Signal modulator = sine(12000, 1000.0, kRate, 0.3f);
+    const Signal carrier = noise(12000, 0.3f);
+    for (const float mode : {0.0f, 1.0f}) {
+        for (const auto& [formant, expectedHz] : {std::pair{0.0f, 500.0}, {0.5f, 1000.0}, {1.0f, 2000.0}}) {
+            EffectRig rig("@T7Vocoder");
+            rig.load({{"Mode", mode}, {"Formant", formant}, {"Bands", 1.0f}, {"Modulator", 1.0f}});
+            const Signal output = rig.process(carrier, modulator).left;
+            const double peakHz = strongestFrequency(lastFrames(output, 6000), 200.0, 5000.0);
+            EXPECT_NEAR(peakHz, expectedHz, 0.15 * expectedHz) << "mode " << mode;
+            EXPECT_GT(rms(output), 0.005) << "mode " << mode;
+        }
+    }
+}
+
+TEST(Vocoder, FallsSilentWithTheModulatorUnlessTheReleaseHolds) {
+    const Signal carrier = noise(22050, 0.3f);
+    const auto levelAfterAWord = [&](float mode, float release) {
+        EffectRig rig("@T7Vocoder");
+        rig.load({{"Mode", mode}, {"Release", release}});
+        rig.process(noise(22050, 0.3f, 2), carrier);
+        return rms(lastFrames(rig.process(Signal(22050), carrier).left, 4000));
+    };
+    EXPECT_LT(levelAfterAWord(0.0f, 0.2f), 1e-4);
+    EXPECT_LT(levelAfterAWord(1.0f, 0.2f), 1e-4);
+    EXPECT_GT(levelAfterAWord(1.0f, 1.0f), 0.05);
+}
+
+TEST(Vocoder, MixesInTheDrySignals) {
+    EffectRig rig("@T7Vocoder");
+    rig.load({{"VocMix", 0.0f}, {"VocHigh", 0.0f}, {"ModMix", 0.5f}, {"CarMix", 1.0f}});
+    const StereoSignal output = rig.process(constant(100, 0.1f), constant(100, 0.2f));
+    EXPECT_NEAR(output.left.back(), 0.9f, 1e-5f);
+    EXPECT_EQ(output.right, output.left);
+}
+
+TEST(TalkBox, HasTheFormantsOfTheVowelThatItNames) {
+    const struct {
+        float vowel;
+        const char* name;
+        double firstHz;
+        double secondHz;
+    } vowels[] = {
+        {0.0f, "OO", 210, 870}, {0.25f, "AH", 730, 1090}, {7.0f / 12, "EE", 270, 2290}, {1.0f, "OO", 210, 870}};
+    for (const float sampleRate : {44100.0f, 88200.0f}) {
+        for (const auto& [vowel, name, firstHz, secondHz] : vowels) {
+            SCOPED_TRACE(name);
+            EffectRig rig("@T7TalkBox", {.sampleRate = sampleRate});
+            rig.load({{"Vowel", vowel}});
+            EXPECT_EQ(rig.type("Vowel").getValueText(vowel), name);
+            rig.processSilence(20000);
+            const Signal response = rig.process(impulse(4096)).left;
+            const double between = 0.5 * (firstHz + secondHz);
+            EXPECT_NEAR(strongestFrequency(response, 100.0, between, sampleRate), firstHz, 50.0);
+            EXPECT_NEAR(strongestFrequency(response, between, 1.2 * secondHz, sampleRate), secondHz, 90.0);
+        }
+    }
+}
+
+TEST(TalkBox, EveryVowelHasAUsableLevel) {
+    for (int step = 0; step < kVowelShapeCount; ++step) {
+        EffectRig rig("@T7TalkBox");
+        rig.load({{"Vowel", (static_cast<float>(step) + 0.01f) / kVowelShapeCount}});
+        const Signal input = noise(8000, 0.3f);
+        EXPECT_NEAR(decibels(rms(rig.process(input).left) / rms(input)), -4.0, 8.0) << step;
+    }
+}
+
+TEST(TalkBox, ReportsTheVowelThatTheLfoAndThePausesMove) {
+    EffectRig rig("@T7TalkBox");
+    const auto positionAfter = [&](std::size_t frames, float level) {
+        rig.process(constant(frames, level));
+        return rig.query(TalkBox::kVowelPositionQuery);
+    };
+    rig.load({{"LfoSync", 1.0f}, {"LfoRate", 0.6f}, {"LfoWave", 0.4f}, {"LfoDepth", 1.0f}});
+    EXPECT_NEAR(positionAfter(11025, 0.5f), 0.8f, 0.01f);
+    rig.setTempo(60.0);
+    EXPECT_NEAR(positionAfter(13230, 0.5f), 0.1f, 0.01f);
+
+    rig.load({{"LfoDepth", 0.5f}, {"EnvDepth", 0.75f}});
+    EXPECT_NEAR(positionAfter(22050, 0.0f), 0.55f, 0.001f);
+    EXPECT_NEAR(positionAfter(22050, 0.5f), 0.3f, 0.001f);
+}
+
+} // namespace
+} // namespace Nimb::T7M
