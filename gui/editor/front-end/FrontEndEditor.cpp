@@ -5,6 +5,7 @@
 #include "engine/project/MvnProject.h"
 #include "engine/script/Context.h"
 #include "gui/editor/front-end/ContentSkin.h"
+#include "gui/io-config/IoConfigPanel.h"
 #include "gui/widgets/displays/VuMetersUpdater.h"
 
 namespace Mvn {
@@ -31,6 +32,8 @@ void FrontEndEditor::attached() {
     ScrollingContainer::attached();
     if (const MvnProject* const project = engine.getProject())
         createUi(*project);
+    if (isAttached() && engine.canHostDo("isMvnHost") > 0)
+        addView(Kit::make<IoPopupButton>(engine));
 }
 
 void FrontEndEditor::createUi(const MvnProject& project) {
