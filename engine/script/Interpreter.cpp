@@ -1,5 +1,6 @@
 #include "engine/script/Interpreter.h"
 
+#include "engine/base/process/ScopeExit.h"
 #include "engine/script/Stack.h"
 
 #include <array>
@@ -9,18 +10,9 @@
 namespace mvnbind::detail {
 namespace {
 
-class ScopedThread {
-public:
-    ScopedThread(duk_context*& runningThread, duk_context* thread)
-        : running(runningThread), previous(std::exchange(runningThread, thread)) {}
-    ~ScopedThread() { running = previous; }
-    ScopedThread(const ScopedThread&) = delete;
-    ScopedThread& operator=(const ScopedThread&) = delete;
-
-private:
-    duk_context*& running;
-    duk_context* previous;
-};
+/// The interpreter's own limit reckons with small frames, and lets a handler that keeps raising its own event overrun
+/// the one megabyte of stack that a Windows host has.
+constexpr int kMaxNativeDepth = 64;
 
 struct RunningCall : Call {
     Interpreter* interpreter = nullptr;
@@ -74,7 +66,10 @@ duk_ret_t Interpreter::dispatch(duk_context* duk) {
     duk_memory_functions memory;
     duk_get_memory_functions(duk, &memory);
     auto& interpreter = *static_cast<Interpreter*>(memory.udata);
-    const ScopedThread scope(interpreter.runningThread, duk);
+    if (interpreter.nativeDepth >= kMaxNativeDepth)
+        raiseError(duk, DUK_ERR_RANGE_ERROR, "C stack depth limit");
+    const auto deeper = Fendrel::setForScope(interpreter.nativeDepth, interpreter.nativeDepth + 1);
+    const auto onThisThread = Fendrel::setForScope(interpreter.runningThread, duk);
 
     // The interpreter's own errors are no std::exception, and pass.
     try {

@@ -39,6 +39,8 @@ private:
     void* findSelf(const std::type_info& type);
 
     duk_context* runningThread = nullptr;
+    /// How many native functions are running, one inside the other.
+    int nativeDepth = 0;
     ObjectTable objectTable;
     /// A script function holds its index in this list as its "magic" number.
     std::deque<Member> members;

@@ -68,9 +68,10 @@ public:
 
     int getMs() const { return intervalMs; }
 
+    /// A negative interval wraps round to weeks, and so pauses the timer.
     void setMs(int ms) {
         intervalMs = ms;
-        call.setInterval(static_cast<uint32_t>(std::max(ms, 0)));
+        call.setInterval(static_cast<uint32_t>(ms));
     }
 
     std::string code;

@@ -211,7 +211,9 @@ TEST_F(Binding, CallsScriptMethods) {
 TEST_F(Binding, LetsNativeCodeCallBackFromACoroutineAndEndsEndlessRecursion) {
     context->function("run", [this](const std::string& code) { return evaluate(code); });
     EXPECT_EQ(evaluate("Duktape.Thread.resume(new Duktape.Thread(function() { return run('6 * 7'); }))"), "42");
-    EXPECT_THAT(evaluate("function again() { return run('again()'); } again()"), testing::HasSubstr("Error"));
+    EXPECT_THAT(evaluate("var depth = 0; function again() { ++depth; return run('again()'); } again()"),
+                testing::HasSubstr("RangeError"));
+    EXPECT_EQ(evaluate("run('depth < 100')"), "true");
 }
 
 } // namespace

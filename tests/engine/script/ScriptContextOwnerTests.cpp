@@ -93,6 +93,8 @@ TEST_F(ScriptContextOwner, TicksATimerUntilItAnswersTheEmptyText) {
 TEST_F(ScriptContextOwner, FollowsChangesToARunningTimer) {
     run("var timer = plugin.createTimer('runs++; undefined', 1000);");
     EXPECT_EQ(runsAfter(300), "0");
+    run("timer.ms = -1");
+    EXPECT_EQ(runsAfter(2000), "0");
     run("timer.ms = 100");
     EXPECT_EQ(runsAfter(200), "2");
     run("timer.code = 'runs += 10; timer.abort(); true'");
