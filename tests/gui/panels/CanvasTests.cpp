@@ -67,9 +67,15 @@ TEST_F(Canvas, PutsShapesWhereTheScriptSays) {
         {"c.translate(10, 0); c.popTransform(); c.popTransform(); c.drawRect(0, 0, 5, 5)", {0, 0, 5, 5}},
         {"c.drawRect(20, 20, 10, 10); c.blur(3)", {17, 17, 33, 33}},
     };
+    // Wine fills whole pixels only, and so may miss the row that a curve merely touches.
+    draw("c.drawEllipse(0, 0, 20, 20)");
+    const bool smoothsEdges = countPixels(ui.picture(), Kit::kWhite) + countPixels(ui.picture(), kBlack) <
+                              ui.picture().getWidth() * ui.picture().getHeight();
     for (const auto& [code, expected] : cases) {
         draw(code);
-        EXPECT_EQ(ink(), expected) << code;
+        const bool curved = code.find("Ellipse") != code.npos || code.find("Arc") != code.npos;
+        for (const auto edge : {&Kit::Rect::left, &Kit::Rect::top, &Kit::Rect::right, &Kit::Rect::bottom})
+            EXPECT_NEAR(ink().*edge, expected.*edge, curved && !smoothsEdges ? 1 : 0) << code;
     }
     draw("c.endPath(); c.addRect(0, 0, 9, 9); c.fillPath()");
     EXPECT_TRUE(ink().isEmpty());
