@@ -18,7 +18,13 @@
 #include "engine/effects/granular/GranularShifterEffect.h"
 #include "engine/effects/granular/MvnGranulator.h"
 #include "engine/effects/granular/SlowdownEffect.h"
+#include "engine/effects/modulation/MvnChorus.h"
+#include "engine/effects/modulation/MvnPhaser.h"
+#include "engine/effects/modulation/MvnRotarySpeaker.h"
+#include "engine/effects/modulation/WahEffect.h"
 #include "engine/effects/reverb/RuzozEdirizEffect.h"
+#include "engine/effects/time/MvnDelay.h"
+#include "engine/effects/time/MvnFractalDelay.h"
 #include "engine/effects/utility/GainEffect.h"
 #include "engine/effects/utility/PanEffect.h"
 #include "engine/modules/registry/PluginFactory.h"
@@ -47,6 +53,13 @@ void registerEngineEffects(PluginFactory& factory) {
     factory.registerType<MvnGranulator>("@Granulator");
     factory.registerType<GranularShifterEffect>("@GranularShifter");
     factory.registerType<SlowdownEffect>("@Slowdown");
+
+    factory.registerType<MvnDelay>("@Delay");
+    factory.registerType<MvnFractalDelay>("@FracDelay");
+    factory.registerType<MvnChorus>("@Chorus");
+    factory.registerType<MvnPhaser>("@Phaser");
+    factory.registerType<MvnRotarySpeaker>("@RotarySpeaker");
+    factory.registerType<WahEffect>("@Wah");
 
     factory.registerType<EnvelopeFollowerEffect>("@ENVFL");
     factory.registerType<RmsEstimationEffect>("@RMSEST");

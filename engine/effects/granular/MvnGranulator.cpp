@@ -8,6 +8,7 @@
 #include "engine/base/plugin/ValueTexts.h"
 #include "engine/base/text/Numbers.h"
 #include "engine/effects/common/EffectParameters.h"
+#include "engine/effects/common/FeedbackInsert.h"
 #include "engine/effects/granular/Grains.h"
 #include "engine/modules/core/StereoLoop.h"
 
@@ -122,11 +123,9 @@ public:
 
         const float mix = getVoiceParameter(kDryWet);
         const float feedback = (2.0f * getVoiceParameter(kFeedback) - 1.0f) * kLargestFeedback;
-        MvnVoice* const feedbackEffect = getRunningFeedbackVoice();
+        const FeedbackInsert insert(*this);
         mapStereo(inputs, outputs, offset, count, [&](Stereo dry) {
-            Stereo wet = grains.mix(delayLine);
-            if (feedbackEffect)
-                wet = processFrame(*feedbackEffect, wet);
+            const Stereo wet = insert.process(grains.mix(delayLine));
             delayLine.write(cubicSoftClip(highPass.process(recordOrReplay(dry) + wet * feedback)));
             return blend(dry, wet, mix);
         });
@@ -143,14 +142,6 @@ public:
     }
 
 private:
-    static Stereo processFrame(MvnVoice& effect, Stereo frame) {
-        float left = frame.left();
-        float right = frame.right();
-        float* channels[] = {&left, &right};
-        effect.process(channels, channels, 0, 1);
-        return {left, right};
-    }
-
     Stereo recordOrReplay(Stereo input) {
         if (frozen)
             return capture.replay();

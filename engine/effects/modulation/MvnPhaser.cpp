@@ -1,0 +1,190 @@
+#include "engine/effects/modulation/MvnPhaser.h"
+
+#include "dsp/maths/Shapers.h"
+#include "dsp/maths/Units.h"
+#include "engine/effects/common/EffectParameters.h"
+#include "engine/modules/core/StereoLoop.h"
+
+#include <fmt/format.h>
+
+namespace Mvn {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+constexpr float kLargestFeedback = 0.98f;
+/// The signal runs through the stages and the clipper at this share of its level.
+constexpr float kInnerLevel = 0.25f;
+/// The sample rate that the coefficients of the sweep are given for.
+constexpr float kVoicingRate = 44100.0f;
+
+/// A cosine and a sine from a rotation, whose radius is pulled back to 1 at every step.
+class QuadratureOscillator {
+public:
+    /// Limited, because the correction of the radius diverges in large steps.
+    void setCyclesPerStep(float cycles) {
+        constexpr float kMostCycles = 0.05f;
+        increment = 2.0f * std::sin(hardClip(cycles, kMostCycles) * kPi);
+    }
+
+    void reset() {
+        first = 1.0f;
+        second = 0.0f;
+    }
+
+    Stereo next() {
+        first += increment * second;
+        second -= increment * first;
+        const float correction = 1.5f - (first * first + second * second) * 0.5f;
+        first *= correction;
+        second *= correction;
+        return {first, second};
+    }
+
+private:
+    float increment = 0.0f;
+    float first = 1.0f;
+    float second = 0.0f;
+};
+
+/// Six first-order all-pass stages with one coefficient, and feedback around them all.
+class AllPassLoop {
+public:
+    void reset() { stages = {}; }
+
+    Stereo process(Stereo input, Stereo coefficient, float feedback) {
+        Stereo signal = stages.back().output * feedback + input + denormalGuard;
+        denormalGuard = -denormalGuard;
+        for (Stage& stage : stages) {
+            stage = {signal, (signal - stage.output) * coefficient + stage.input};
+            signal = stage.output;
+        }
+        return signal;
+    }
+
+    bool isFinite() const {
+        const Stereo last = stages.back().output;
+        return std::isfinite(last.left() + last.right());
+    }
+
+private:
+    struct Stage {
+        Stereo input;
+        Stereo output;
+    };
+
+    std::array<Stage, 6> stages{};
+    float denormalGuard = kDenormalGuard;
+};
+
+/// The all-pass coefficient for a sweep of -1..1, warped so that the notches lie alike at every sample rate.
+Stereo coefficientAt(Stereo sweep, float rateScale) {
+    const Stereo voiced = -0.5f - abs(sweep) * 0.4f;
+    const Stereo scaled = voiced * rateScale + rateScale;
+    return (scaled + voiced - 1.0f) / (scaled - voiced + 1.0f);
+}
+
+/// The quintic that is flat where it reaches 1 at 1.
+Stereo saturate(Stereo input) {
+    const Stereo square = input * input;
+    return input * ((square * 0.375f - 1.25f) * square + 1.875f);
+}
+
+} // namespace
+
+struct MvnPhaser::PhaserEffectSettings {
+    float feedbackSmoothingMs = 20.0f;
+    ParameterRange sweepHz{0.01f, 10.0f};
+    float dryWetSmoothingMs = 50.0f;
+
+    void describe(SettingsTable& table) {
+        table.add("feedbackDezipperTime", feedbackSmoothingMs);
+        describeRange(table, "LfoFrequency", sweepHz);
+        table.add("dryWetDezipperTime", dryWetSmoothingMs);
+    }
+};
+
+class MvnPhaser::Voice final : public VoiceOf<MvnPhaser, VoiceWithDryWetDezipper<>> {
+public:
+    using VoiceOf::VoiceOf;
+
+    void prepare() override {
+        const PhaserEffectSettings& options = getModule().options;
+        feedback.setTime(options.feedbackSmoothingMs, getSampleRate());
+        dryWet.setTime(options.dryWetSmoothingMs, getSampleRate());
+        rateScale = kVoicingRate / getSampleRate();
+    }
+
+    void setTempo(float) override { updateSpeed(); }
+    void setTempoSync(bool) override { updateSpeed(); }
+
+    void handleParameterChange(int index, float value) override {
+        VoiceOf::handleParameterChange(index, value);
+        if (index == kSpeed)
+            updateSpeed();
+        else if (index == kFeedback)
+            feedback.setTarget(((value - 3.0f) * value + 3.0f) * value); // 1 - (1 - value)^3
+    }
+
+    void resetDsp() override {
+        VoiceOf::resetDsp();
+        oscillator.reset();
+        allPasses.reset();
+        feedback.snap();
+    }
+
+    bool process(float** inputs, float** outputs, int offset, int count) override {
+        const float depth = getVoiceParameter(kDepth);
+        const float dirt = getVoiceParameter(kDirt);
+        mapStereo(inputs, outputs, offset, count, [&](Stereo dry) {
+            const Stereo inner = dry * kInnerLevel;
+            const Stereo coefficient = coefficientAt(oscillator.next(), rateScale);
+            const Stereo shifted = allPasses.process(inner, coefficient, feedback.next() * kLargestFeedback);
+            const Stereo wet = blend(shifted, saturate(shifted), dirt) * depth + inner;
+            return blend(dry, cubicSoftClip(wet) * (1.0f / kInnerLevel), dryWet.next());
+        });
+        dryWet.settle();
+        feedback.settle();
+        // Behind the clipper, a loop that has overflowed would be a loud offset that never ends.
+        if (!allPasses.isFinite())
+            allPasses.reset();
+        return true;
+    }
+
+private:
+    /// The sweep follows the oscillator's magnitude, which repeats twice in each turn.
+    void updateSpeed() {
+        oscillator.setCyclesPerStep(0.5f * getModule().sweepHzAt(getVoiceParameter(kSpeed)) / getSampleRate());
+    }
+
+    QuadratureOscillator oscillator;
+    AllPassLoop allPasses;
+    Dezipper feedback;
+    float rateScale = 1.0f;
+};
+
+MvnPhaser::MvnPhaser(const ModuleContext& context) : MvnEffect(context), options(addSettings<PhaserEffectSettings>()) {
+    const auto speedText = [this](float value) {
+        return isTempoSynced() ? tempoSyncedText(value) : fmt::format("{:.2f} Hz", sweepHzAt(value));
+    };
+    addParameters({
+        {.name = "Speed",
+         .defaultValue = 0.5f,
+         .text = speedText,
+         .range = following(options.sweepHz),
+         .normalize = [this](float hz) { return std::sqrt(std::sqrt(clampUnit(positionIn(options.sweepHz, hz)))); }},
+        {.name = "Depth", .defaultValue = 0.5f},
+        {.name = "Feedback", .defaultValue = 0.5f},
+        {.name = "Dirt"},
+    });
+}
+
+float MvnPhaser::sweepHzAt(float value) const {
+    return isTempoSynced() ? tempoSyncedRate(value) : valueIn(options.sweepHz, value * value * value * value);
+}
+
+std::unique_ptr<Fendrel::IVoiceManager> MvnPhaser::createVoiceManager() {
+    return makeVoices<Voice>(*this);
+}
+
+} // namespace Mvn

@@ -1,0 +1,226 @@
+#include "engine/effects/modulation/MvnRotarySpeaker.h"
+
+#include "dsp/delay/StereoDelayLine.h"
+#include "dsp/filters/TptSvf.h"
+#include "engine/base/plugin/ValueTexts.h"
+#include "engine/effects/common/EffectParameters.h"
+#include "engine/modules/core/StereoLoop.h"
+
+#include <fmt/format.h>
+
+namespace Mvn {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+constexpr float kFastestRpm = 60000.0f;
+/// Longer than any delay that a rotor asks for.
+constexpr float kRotorLineMs = 30.0f;
+
+/// Travels from 0 to 1 and back.
+struct Triangle {
+    float phase = 0.0f;
+    float step = 0.0f;
+
+    /// Keeps the direction of travel.
+    void setCyclesPerStep(float cycles) { step = (step < 0.0f ? -2.0f : 2.0f) * cycles; }
+
+    float next() {
+        phase += step;
+        if (phase > 1.0f || phase < 0.0f) {
+            step = -step;
+            phase = phase > 1.0f ? 2.0f - phase : -phase;
+        }
+        return phase;
+    }
+};
+
+/// How a rotor's position, from 0 to 1 on each side, sets the level and the delay of its band.
+struct RotorVoicing {
+    float level[2];
+    float levelSwing[2];
+    float delayMs[2];
+    float delaySwingMs[2];
+};
+
+constexpr RotorVoicing kHornVoicing{{2.0f, 1.0f}, {-0.6f, 0.6f}, {4.0f, 4.0f}, {-0.6f, 0.6f}};
+constexpr RotorVoicing kLowVoicing{{3.9f, 2.0f}, {-1.9f, 1.9f}, {21.0f, 25.0f}, {-1.0f, 1.0f}};
+
+/// Spreads one band over both sides.
+template <const RotorVoicing& Voicing>
+class Rotor {
+public:
+    struct Outputs {
+        Stereo direct;
+        Stereo delayed;
+    };
+
+    void prepare(float newSampleRate) {
+        sampleRate = newSampleRate;
+        lines.growTo(lineFrames(kRotorLineMs, sampleRate));
+    }
+
+    /// At once: the rotor has no inertia.
+    void setSpeed(float rpm) {
+        left.setCyclesPerStep(rpm / (60.0f * sampleRate));
+        right.setCyclesPerStep(rpm / (60.0f * sampleRate));
+    }
+
+    void reset() {
+        left.phase = 0.0f;
+        right.phase = 0.5f;
+        lines.clear();
+    }
+
+    Outputs process(float band) {
+        const Stereo position(left.next(), right.next());
+        const Stereo direct = (sides(Voicing.level) + sides(Voicing.levelSwing) * position) * band;
+        lines.write(direct);
+        const Stereo delayMs = sides(Voicing.delayMs) + sides(Voicing.delaySwingMs) * position;
+        return {direct, lines.readInterpolated(delayMs * (sampleRate * 0.001f))};
+    }
+
+private:
+    static Stereo sides(const float (&values)[2]) { return {values[0], values[1]}; }
+
+    Triangle left;
+    Triangle right;
+    StereoDelayLine lines;
+    float sampleRate = 1.0f;
+};
+
+/// One fixed reflection on each side; that on the right is inverted.
+class Reflections {
+public:
+    void prepare(float sampleRate) {
+        left.setDelay(lineFrames(40.0f, std::trunc(sampleRate)));
+        right.setDelay(lineFrames(35.0f, std::trunc(sampleRate)));
+    }
+
+    void reset() {
+        left.clear();
+        right.clear();
+    }
+
+    Stereo process(Stereo input) {
+        const Stereo output(left.read(), -right.read());
+        left.write(input.left());
+        right.write(input.right());
+        return output;
+    }
+
+private:
+    DelayLine left;
+    DelayLine right;
+};
+
+ParameterText speedText(const ParameterRange& rangeRpm) {
+    return [&rangeRpm](float value) { return fmt::format("{:.1f} RPM", valueIn(rangeRpm, value)); };
+}
+
+ParameterText cutoffText(const ParameterRange& rangeHz) {
+    return [&rangeHz](float value) { return Fendrel::formatFrequency(valueIn(rangeHz, value)); };
+}
+
+} // namespace
+
+struct MvnRotarySpeaker::RotarySpeakerSettings {
+    ParameterRange bottomRpm{40.0f, 342.0f};
+    ParameterRange topRpm{48.0f, 400.0f};
+    ParameterRange splitHz{100.0f, 400.0f};
+    ParameterRange hornHz{500.0f, 1700.0f};
+
+    void describe(SettingsTable& table) {
+        describeRange(table, "LowSpeedRpm", bottomRpm, {-kFastestRpm, kFastestRpm});
+        describeRange(table, "UpSpeedRpm", topRpm, {-kFastestRpm, kFastestRpm});
+        describeRange(table, "SplitFrequency", splitHz);
+        describeRange(table, "HornFrequency", hornHz);
+    }
+};
+
+class MvnRotarySpeaker::Voice final : public VoiceOf<MvnRotarySpeaker> {
+public:
+    using VoiceOf::VoiceOf;
+
+    void prepare() override {
+        hornRotor.prepare(getSampleRate());
+        lowRotor.prepare(getSampleRate());
+        reflections.prepare(getSampleRate());
+    }
+
+    /// Against their names, "Bottom Speed" turns the horn band and "Top Speed" the low one. Presets are made for that.
+    void handleParameterChange(int index, float value) override {
+        switch (index) {
+        case kBottomSpeed:
+            return hornRotor.setSpeed(valueIn(options.bottomRpm, value));
+        case kTopSpeed:
+            return lowRotor.setSpeed(valueIn(options.topRpm, value));
+        case kSplitFrequency:
+            return splitFilter.setCutoff(valueIn(options.splitHz, value) / getSampleRate());
+        case kSplitRez:
+            return splitFilter.setResonance(value);
+        case kHornFrequency:
+            return hornFilter.setCutoff(valueIn(options.hornHz, value) / getSampleRate());
+        case kHornRez:
+            return hornFilter.setResonance(value);
+        }
+    }
+
+    void resetDsp() override {
+        splitFilter.reset();
+        hornFilter.reset();
+        hornRotor.reset();
+        lowRotor.reset();
+        reflections.reset();
+    }
+
+    bool process(float** inputs, float** outputs, int offset, int count) override {
+        const float mix = getVoiceParameter(kDryWet);
+        mapStereo(inputs, outputs, offset, count, [&](Stereo dry) { return blend(dry, radiate(dry), mix); });
+        return true;
+    }
+
+private:
+    Stereo radiate(Stereo input) {
+        constexpr float kInputGain = 0.1f;
+        constexpr float kLowGain = 0.375f;
+        constexpr float kDirectHornGain = 0.3f;
+        constexpr float kReflectedOppositeHornGain = -0.5f;
+        constexpr float kReflectionGain = 1.5f;
+        constexpr float kSameSideGain = 0.75f;
+
+        const float mono = (input.left() + input.right()) * kInputGain;
+        const float lowBand = splitFilter.tick(mono).lp;
+        const auto horn = hornRotor.process(hornFilter.tick(mono - lowBand).lp);
+        const auto low = lowRotor.process(lowBand * kLowGain);
+        const Stereo reflected =
+            reflections.process(horn.direct + low.direct + horn.direct.swapped() * kReflectedOppositeHornGain);
+        const Stereo sides = horn.delayed + (horn.direct * kDirectHornGain + reflected * kReflectionGain) + low.delayed;
+        return sides * kSameSideGain + sides.swapped();
+    }
+
+    const RotarySpeakerSettings& options = getModule().options;
+    TptSvf<float> splitFilter;
+    TptSvf<float> hornFilter;
+    Rotor<kHornVoicing> hornRotor;
+    Rotor<kLowVoicing> lowRotor;
+    Reflections reflections;
+};
+
+MvnRotarySpeaker::MvnRotarySpeaker(const ModuleContext& context)
+    : MvnEffect(context), options(addSettings<RotarySpeakerSettings>()) {
+    addParameters({
+        {.name = "Bottom Speed", .text = speedText(options.bottomRpm)},
+        {.name = "Top Speed", .text = speedText(options.topRpm)},
+        {.name = "Split Frequency", .defaultValue = 1.0f, .text = cutoffText(options.splitHz)},
+        {.name = "Split Rez", .defaultValue = 0.25f},
+        {.name = "Horn Frequency", .defaultValue = 1.0f, .text = cutoffText(options.hornHz)},
+        {.name = "Horn Rez", .defaultValue = 0.15f},
+    });
+}
+
+std::unique_ptr<Fendrel::IVoiceManager> MvnRotarySpeaker::createVoiceManager() {
+    return makeVoices<Voice>(*this);
+}
+
+} // namespace Mvn

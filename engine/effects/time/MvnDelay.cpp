@@ -1,0 +1,302 @@
+#include "engine/effects/time/MvnDelay.h"
+
+#include "dsp/delay/StereoDelayLine.h"
+#include "dsp/filters/MixSVF.h"
+#include "engine/base/music/TuningScale.h"
+#include "engine/base/plugin/ValueTexts.h"
+#include "engine/effects/common/EffectParameters.h"
+#include "engine/effects/common/FeedbackInsert.h"
+#include "engine/modules/core/StereoLoop.h"
+#include "engine/project/MvnProject.h"
+
+namespace Mvn {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+constexpr float kLongestDelayMs = 60000.0f;
+constexpr float kLargestFeedbackLimit = 1000.0f;
+constexpr ParameterRange kBipolarPercent{-100.0f, 100.0f};
+
+enum class ProcessMode { Normal, CaptureOnly, Frozen };
+constexpr ProcessMode kProcessModes[] = {ProcessMode::Normal, ProcessMode::CaptureOnly, ProcessMode::Frozen};
+
+/// Settings store these numbers. Any other behaves as the first.
+enum FeedbackMode : std::int64_t { kIndependentFeedback, kLinkedFeedback, kMatrixFeedback };
+
+/// What each channel takes of itself, and of the other one.
+struct ChannelMatrix {
+    Stereo own;
+    Stereo other;
+
+    Stereo process(Stereo frame) const { return own * frame + other * frame.swapped(); }
+};
+
+/// Off centre, the far channel fades out and the near one becomes the mean of both.
+ChannelMatrix balanceAt(float position) {
+    if (position < 0.5f)
+        return {{position + 0.5f, 2.0f * position}, {0.5f - position, 0.0f}};
+    return {{2.0f - 2.0f * position, 1.5f - position}, {0.0f, position - 0.5f}};
+}
+
+/// 24 dB per octave without resonance. Its states are clipped, so it recovers from anything that it is fed.
+class DampingFilter {
+public:
+    /// The filter is widest open at 1, whatever its type.
+    void tune(bool highPass, float openness, float sampleRate) {
+        const float note = 127.0f * (highPass ? 0.3f + 0.7f * (1.0f - openness) : 0.7f + 0.3f * openness);
+        mix = highPass ? SvfMix{0.0f, 0.0f, 1.0f} : SvfMix{1.0f, 0.0f, 0.0f};
+        coefficients.setParameters<SineAccuracy::Order7>(Fendrel::defaultTuningScale().getFrequency(note) / sampleRate,
+                                                         0.0f);
+    }
+
+    void reset() { stages = {}; }
+
+    Stereo process(Stereo signal) { return processStage(stages[1], processStage(stages[0], signal)); }
+
+private:
+    struct Stage {
+        Stereo s1;
+        Stereo s2;
+    };
+
+    Stereo processStage(Stage& stage, Stereo signal) const {
+        const auto step = coefficients.step(mix, signal, stage.s1, stage.s2);
+        stage = {advance(stage.s1, step.change1), advance(stage.s2, step.change2)};
+        return step.output;
+    }
+
+    static Stereo advance(Stereo state, Stereo halfChange) {
+        constexpr float kStateLimit = 2.0f;
+        return hardClip(flushDenormal(state + (halfChange + halfChange), kCoarseDenormalGuard), kStateLimit);
+    }
+
+    MixSvfCoefficients coefficients;
+    SvfMix mix;
+    std::array<Stage, 2> stages{};
+};
+
+} // namespace
+
+struct MvnDelay::DelaySettings {
+    ParameterRange delayMs{1.0f, 500.0f};
+    float dryWetSmoothingMs = 50.0f;
+    float delaySmoothingMs = 0.0f;
+    /// Only stored: "Cross-mix" is not smoothed.
+    float crossMixSmoothingMs = 0.0f;
+    std::int64_t feedbackMode = kLinkedFeedback;
+    float feedbackLimit = 0.98f;
+    float clipDb = linearToDb(2.0f);
+    bool hasFilter = true;
+
+    float clipLevel = 0.0f;
+
+    void describe(SettingsTable& table) {
+        describeRange(table, "DelayTime", delayMs, {0.0f, kLongestDelayMs});
+        table.add("dryWetDezipperTime", dryWetSmoothingMs);
+        table.add("delayDezipperTime", delaySmoothingMs);
+        table.add("crossMixDezipperTime", crossMixSmoothingMs);
+        table.add("feedbackMode", feedbackMode);
+        table.add("feedbackLimit", feedbackLimit, -kLargestFeedbackLimit, kLargestFeedbackLimit);
+        table.add("clippingValueDB", clipDb, -kDecibelLimit, kDecibelLimit);
+        table.add("hasFilter", hasFilter);
+    }
+
+    /// Older content has a switch in place of the mode.
+    void afterRead(const mvnjson::value& state) {
+        if (state.contains("feedbackMode"))
+            return;
+        bool linked = true;
+        state.read("linkFeedback", linked);
+        feedbackMode = linked ? kLinkedFeedback : kIndependentFeedback;
+    }
+
+    void derive() { clipLevel = dbToLinear(clipDb); }
+};
+
+class MvnDelay::Voice final : public VoiceOf<MvnDelay, VoiceWithDryWetDezipper<>> {
+public:
+    using VoiceOf::VoiceOf;
+
+    void prepare() override {
+        const float sampleRate = getSampleRate();
+        lines.growTo(lineFrames(options.delayMs.max, sampleRate));
+        dryWet.setTime(options.dryWetSmoothingMs, sampleRate);
+        leftDelay.setTime(options.delaySmoothingMs, sampleRate);
+        rightDelay.setTime(options.delaySmoothingMs, sampleRate);
+    }
+
+    void settingsChanged() override {
+        updateDelays();
+        updateFeedback();
+        snapSmoothers();
+    }
+
+    void setTempo(float) override { updateDelays(); }
+    void setTempoSync(bool) override { updateDelays(); }
+
+    void handleParameterChange(int index, float value) override {
+        VoiceOf::handleParameterChange(index, value);
+        switch (index) {
+        case kLeftDelay:
+        case kLeftEnabled:
+            return leftDelay.setTarget(delayFramesOf(kLeftDelay, kLeftEnabled));
+        case kRightDelay:
+        case kRightEnabled:
+            return rightDelay.setTarget(delayFramesOf(kRightDelay, kRightEnabled));
+        case kLeftFeedback:
+        case kRightFeedback:
+        case kLeftToRightFeedback:
+        case kRightToLeftFeedback:
+        case kCrossMix:
+            return updateFeedback();
+        case kDamping:
+        case kFilterType:
+            return damping.tune(isOn(getVoiceParameter(kFilterType)), getVoiceParameter(kDamping), getSampleRate());
+        case kInputBalance:
+            balance = balanceAt(value);
+        }
+    }
+
+    void resetDsp() override {
+        snapSmoothers();
+        damping.reset();
+        lines.clear();
+    }
+
+    bool process(float** inputs, float** outputs, int offset, int count) override {
+        const ProcessMode mode = choiceEntry(kProcessModes, getVoiceParameter(kProcessMode));
+        if (mode == ProcessMode::CaptureOnly) {
+            mapStereo(inputs, outputs, offset, count, [this](Stereo input) {
+                lines.write(input);
+                return input;
+            });
+            return true;
+        }
+
+        using Kernel = void (Voice::*)(float**, float**, int, int);
+        static constexpr Kernel kKernels[2][2][2] = {
+            {{&Voice::processKernel<false, false, false>, &Voice::processKernel<false, false, true>},
+             {&Voice::processKernel<false, true, false>, &Voice::processKernel<false, true, true>}},
+            {{&Voice::processKernel<true, false, false>, &Voice::processKernel<true, false, true>},
+             {&Voice::processKernel<true, true, false>, &Voice::processKernel<true, true, true>}},
+        };
+        const bool tapsLines = isOn(getVoiceParameter(kPostFeedbackFilter));
+        (this->*kKernels[mode == ProcessMode::Frozen][tapsLines][options.hasFilter])(inputs, outputs, offset, count);
+
+        dryWet.settle();
+        leftDelay.settle();
+        rightDelay.settle();
+        return true;
+    }
+
+private:
+    /// With `TapsLines` the output is taken ahead of the feedback plug-in and the filter. The lines are read before
+    /// they are written, so the shortest delay is one frame.
+    template <bool Frozen, bool TapsLines, bool Filtered>
+    void processKernel(float** inputs, float** outputs, int offset, int count) {
+        const FeedbackInsert insert(*this);
+        const float clipLevel = options.clipLevel;
+        DampingFilter filter = damping; // A copy can stay in registers while the lines are written.
+        mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
+            const Stereo dry = balance.process(input);
+            const Stereo delayed = lines.readInterpolated({leftDelay.next(), rightDelay.next()});
+            Stereo returned = insert.process(delayed);
+            if constexpr (Filtered)
+                returned = filter.process(returned);
+            lines.write(Frozen ? delayed : hardClip(dry + feedback.process(returned), clipLevel));
+            return blend(dry, TapsLines ? delayed : returned, dryWet.next());
+        });
+        damping = filter;
+    }
+
+    float delayFramesOf(int timeIndex, int switchIndex) const {
+        if (!isOn(getVoiceParameter(switchIndex)))
+            return 0.0f;
+        const float frames = getModule().delaySecondsAt(getVoiceParameter(timeIndex)) * getSampleRate();
+        return clampTo(frames, 0.0f, static_cast<float>(lines.getLength() - 1));
+    }
+
+    void updateDelays() {
+        leftDelay.setTarget(delayFramesOf(kLeftDelay, kLeftEnabled));
+        rightDelay.setTarget(delayFramesOf(kRightDelay, kRightEnabled));
+    }
+
+    void updateFeedback() {
+        const auto gainOf = [this](int index) {
+            return (2.0f * getVoiceParameter(index) - 1.0f) * options.feedbackLimit;
+        };
+        const bool linked = options.feedbackMode == kLinkedFeedback;
+        const Stereo gains(gainOf(kLeftFeedback), gainOf(linked ? kLeftFeedback : kRightFeedback));
+        const float crossMix = getVoiceParameter(kCrossMix);
+        if (options.feedbackMode == kMatrixFeedback)
+            feedback = {gains, {gainOf(kRightToLeftFeedback), gainOf(kLeftToRightFeedback)}};
+        else
+            feedback = {gains * (1.0f - crossMix), gains.swapped() * crossMix};
+    }
+
+    void snapSmoothers() {
+        VoiceOf::resetDsp();
+        leftDelay.snap();
+        rightDelay.snap();
+    }
+
+    const DelaySettings& options = getModule().options;
+    StereoDelayLine lines;
+    /// In frames.
+    Dezipper leftDelay;
+    Dezipper rightDelay;
+    ChannelMatrix balance;
+    ChannelMatrix feedback;
+    DampingFilter damping;
+};
+
+MvnDelay::MvnDelay(const ModuleContext& context) : MvnEffect(context), options(addSettings<DelaySettings>()) {
+    const auto delayTime = [this](const char* name) -> ParameterInfo {
+        return {.name = name,
+                .defaultValue = 0.5f,
+                .text = [this](float value) { return delayText(value); },
+                .range = following(options.delayMs)};
+    };
+    const auto feedbackGain = [](const char* name) -> ParameterInfo {
+        return {.name = name, .defaultValue = 0.25f, .bipolar = true, .range = kBipolarPercent};
+    };
+
+    addTransportSettings();
+    addParameters({
+        delayTime("Left delay"),
+        delayTime("Right delay"),
+        feedbackGain("Feedback (L)"),
+        {.name = "Damping", .defaultValue = 0.5f},
+        {.name = "Filter Type", .text = [](float value) { return isOn(value) ? "HiPass" : "LowPass"; }},
+        {.name = "Cross-mix"},
+        {.name = "Post-Fb filter", .text = onOffText},
+        {.name = "Process Mode", .text = choiceText({"Normal", "Capture Only", "Frozen"})},
+        {.name = "Left Enabled", .defaultValue = 1.0f, .text = onOffText},
+        {.name = "Right Enabled", .defaultValue = 1.0f, .text = onOffText},
+        feedbackGain("Feedback (R)"),
+        feedbackGain("Feedback(L>R)"),
+        feedbackGain("Feedback (R>L)"),
+        {.name = "Input Balance",
+         .defaultValue = 0.5f,
+         .text = Fendrel::formatPanValue,
+         .bipolar = true,
+         .range = kBipolarPercent},
+    });
+}
+
+float MvnDelay::delaySecondsAt(float value) const {
+    return isTempoSynced() ? tempoSyncedTime(value) : valueIn(options.delayMs, value) * 0.001f;
+}
+
+std::string MvnDelay::delayText(float value) const {
+    if (!isTempoSynced())
+        return Fendrel::formatDuration(delaySecondsAt(value));
+    return tempoSyncedText(getProject().getTempoDivisions().flipsDelays() ? 1.0f - value : value);
+}
+
+std::unique_ptr<Fendrel::IVoiceManager> MvnDelay::createVoiceManager() {
+    return makeVoices<Voice>(*this);
+}
+
+} // namespace Mvn

@@ -1,0 +1,216 @@
+#include "engine/effects/EngineEffects.h"
+#include "tests/support/modules/ModuleRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using namespace Testing;
+using Complex = std::complex<double>;
+
+constexpr double kRate = 44100.0;
+constexpr double kPi = std::numbers::pi;
+
+ModuleRig makeEffect(const char* typeId, const ModuleSetup& setup = {}, double sampleRate = kRate) {
+    return ModuleRig(Mvn::registerEngineEffects, typeId, setup, {.sampleRate = static_cast<float>(sampleRate)});
+}
+
+TEST(ModulationEffects, ShowTheirValues) {
+    struct Case {
+        const char* typeId;
+        const char* parameter;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"@Chorus", "Speed", 0.5f, "0.18 Hz"},
+        {"@Chorus", "Speed", 1.0f, "1.34 Hz"},
+        {"@Chorus", "Tone", 0.5f, "6.00 kHz"},
+        {"@Phaser", "Speed", 0.5f, "0.63 Hz"},
+        {"@RotarySpeaker", "Bottom Speed", 1.0f, "342.0 RPM"},
+        {"@RotarySpeaker", "Top Speed", 0.0f, "48.0 RPM"},
+        {"@RotarySpeaker", "Split Frequency", 1.0f, "400 Hz"},
+        {"@RotarySpeaker", "Horn Frequency", 1.0f, "1.70 kHz"},
+        {"@Wah", "Frequency", 0.0f, "351 Hz"},
+        {"@Wah", "Low Freq", 1.0f, "450 Hz"},
+        {"@Wah", "Hi Freq", 0.0f, "1.20 kHz"},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(makeEffect(each.typeId).text(each.parameter, each.value), each.text) << each.typeId;
+    EXPECT_NEAR(makeEffect("@Phaser")->normalizeValue(5, 0.634375f), 0.5f, 1e-5f);
+}
+
+/// The delay of every frame, which a ramp shows as the output's lag behind the input.
+StereoSignal measureDelays(ModuleRig& rig, std::size_t frames) {
+    Signal ramp(frames);
+    for (std::size_t frame = 0; frame < frames; ++frame)
+        ramp[frame] = static_cast<float>(frame);
+    StereoSignal lag = rig.process(ramp);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        lag.left[frame] = ramp[frame] - lag.left[frame];
+        lag.right[frame] = ramp[frame] - lag.right[frame];
+    }
+    return lag;
+}
+
+TEST(Chorus, SweepsItsSidesInOppositeDirections) {
+    auto rig = makeEffect("@Chorus", {.parameters = {{"Speed", 1.0f}, {"Cross-mix", 0.0f}}});
+    const auto cycle = static_cast<std::size_t>(kRate / 1.34375);
+    const StereoSignal delays = measureDelays(rig, 2 * cycle);
+    EXPECT_LT(delays.left[100], 15.0f); // The depth grows from 0.
+    EXPECT_NEAR(delays.left[cycle], 168.75f, 0.5f);
+    EXPECT_NEAR(delays.right[cycle], 168.75f, 0.5f);
+    EXPECT_NEAR(delays.left[cycle + cycle / 2], 336.5f, 0.5f);
+    EXPECT_NEAR(delays.right[cycle + cycle / 2], 1.0f, 0.5f);
+}
+
+TEST(Chorus, TakesAwayTheOtherSideThroughThePluginAndTheNotch) {
+    auto rig = makeEffect("@Chorus", {.settings = R"({"maxCutoff": 11025})", .parameters = {{"Depth", 0.0f}}});
+    StereoSignal out = rig.process(impulse(8), Signal(8));
+    EXPECT_NEAR(out.left[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(out.right[1], -0.375f, 1e-6f);
+
+    Mvn::MvnPlugin& gain = *rig->createFeedbackPlugin("@Gain");
+    gain.setParameter(ParameterId("Gain").indexIn(gain), 0.25f);
+    rig.set("Tone Q", 1.0f);
+    rig.tick(40);
+    out = rig.process(impulse(8), Signal(8));
+    EXPECT_NEAR(out.left[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(out.right[1], -0.1875f, 1e-5f);
+    EXPECT_LT(responseAt(out.right, 6012.5, kRate), 0.01);
+    EXPECT_GT(responseAt(out.right, 20000.0, kRate), 0.5);
+}
+
+TEST(Chorus, StaysInsideItsLinesWhateverTheDelayRange) {
+    const std::vector<ParameterValue> parameters = {{"Cross-mix", 0.0f}, {"Intensity", 0.0f}, {"Depth", 1.0f}};
+    auto rig =
+        makeEffect("@Chorus", {.settings = R"({"minDelayTime": 30, "maxDelayTime": 0})", .parameters = parameters});
+    rig.applySettings(R"({"minDelayTime": 0, "maxDelayTime": 0})");
+    rig->resetAllVoiceDsp();
+    StereoSignal delays = measureDelays(rig, 20000);
+    EXPECT_NEAR(delays.left.back() + delays.right.back(), 662.0f, 0.5f); // Still that of 30 ms.
+
+    rig.set("Intensity", 1.0f);
+    delays = measureDelays(rig, 100);
+    EXPECT_NEAR(delays.left.back(), 0.0f, 1.0f);
+    EXPECT_EQ(rig.allocations(), 0u);
+}
+
+TEST(Phaser, HasTheResponseOfSixAllPassesInALoopAtAnyRate) {
+    for (const double rate : {kRate, 96000.0}) {
+        // At rest the left side is at one end of the sweep, and the right side at the other.
+        auto rig = makeEffect(
+            "@Phaser", {.settings = R"({"minLfoFrequency": 0})", .parameters = {{"Speed", 0.0f}, {"Dirt", 0.4f}}},
+            rate);
+        const StereoSignal out = rig.process(impulse(32768, 0.01f));
+        for (const auto& [response, voiced] : {std::pair{&out.left, -0.9}, {&out.right, -0.5}}) {
+            const double warped = (1.0 + voiced) / (1.0 - voiced) * kRate / rate;
+            for (const double hz : {200.0, 740.0, 1500.0, 5000.0}) {
+                const Complex allPasses = std::polar(1.0, -12.0 * std::atan(std::tan(kPi * hz / rate) / warped));
+                const double gain = 0.5 * (0.6 + 0.4 * 1.875); // Depth, and the slope of the saturation.
+                const Complex feedback = std::polar(0.875 * 0.98, -2.0 * kPi * hz / rate);
+                const double expected = std::abs(1.0 + gain * allPasses / (1.0 - feedback * allPasses));
+                EXPECT_NEAR(responseAt(*response, hz, rate) * 100.0, expected, 0.01) << hz << " Hz at " << rate;
+            }
+        }
+    }
+}
+
+TEST(Phaser, ClipsSoftlyWithoutDepth) {
+    const Signal out = makeEffect("@Phaser", {.parameters = {{"Depth", 0.0f}}}).process(Signal{3.0f, -7.0f}).left;
+    EXPECT_NEAR(out[0], 3.0f - 27.0f / 108.0f, 1e-5f);
+    EXPECT_NEAR(out[1], -4.0f, 1e-5f);
+}
+
+TEST(Phaser, RepeatsItsSweepAtItsSpeedOrInTempo) {
+    auto rig = makeEffect("@Phaser", {.parameters = {{"Speed", 1.0f}, {"Feedback", 0.0f}}});
+    const auto expectPeriod = [&](std::size_t frames) {
+        const Signal out = rig.process(sine(3 * frames, 1000.0, kRate, 0.5f)).left;
+        const auto from = [&](std::size_t start) { return SignalView(out).subspan(start, frames); };
+        EXPECT_LT(largestDifference(from(frames), from(2 * frames)), 0.01f);
+        EXPECT_GT(largestDifference(from(frames), from(frames + frames / 2)), 0.1f);
+    };
+    expectPeriod(4410);
+
+    rig.set("Speed", rig->tempoSyncedValueOfText("1/4"));
+    rig.set("Tempo sync", 1.0f);
+    rig.setTempo(75.0f);
+    rig.tick(2);
+    expectPeriod(8820);
+}
+
+TEST(Phaser, FallsSilentAgainAfterAnAbsurdSpeedAndABadSample) {
+    auto rig = makeEffect("@Phaser", {.settings = R"({"maxLfoFrequency": 40000})", .parameters = {{"Speed", 1.0f}}});
+    rig.process(impulse(1000, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_LT(peak(rig.processSilence(1000).left), 1e-6f);
+}
+
+TEST(RotarySpeaker, SwingsItsLowBandWithTheTopSpeed) {
+    auto rig = makeEffect("@RotarySpeaker");
+    const Signal out = rig.process(constant(88200, 1.0f)).left;
+
+    // A constant leaves only the low band, whose level follows a triangle on each side.
+    const auto triangle = [](double seconds, double start) {
+        return std::abs(std::remainder(1.6 * seconds + start, 2.0));
+    };
+    const auto left = [&](double seconds) { return 0.075 * (3.9 - 1.9 * triangle(seconds, 0.0)); };
+    const auto right = [&](double seconds) { return 0.075 * (2.0 + 1.9 * triangle(seconds, 0.5)); };
+    for (const double now : {0.2, 0.5, 0.8, 1.1, 1.7}) {
+        const double nearSide = 1.5 * left(now - 0.040) + left(now - 0.021 + 0.001 * triangle(now, 0.0));
+        const double farSide = -1.5 * right(now - 0.035) + right(now - 0.025 - 0.001 * triangle(now, 0.5));
+        EXPECT_NEAR(out[static_cast<std::size_t>(now * kRate)], 0.75 * nearSide + farSide, 1e-3) << now;
+    }
+}
+
+TEST(RotarySpeaker, SpreadsItsHornBandOverSixTaps) {
+    // With the rotors at rest, the split closed and the horn wide open, each tap is a copy of the input.
+    const char* const settings =
+        R"({"minLowSpeedRpm": 0, "maxSplitFrequency": 0, "maxHornFrequency": 2500, "minUpSpeedRpm": 0})";
+    auto rig = makeEffect("@RotarySpeaker", {.settings = settings, .parameters = {{"Horn Rez", 0.0f}}}, 100000.0);
+    const Signal out = rig.process(constant(5000, 0.5f)).right;
+
+    // The horn is at 0.2 on the left and 0.13 on the right. Each tap adds a step.
+    const auto expectStep = [&](std::size_t before, std::size_t after, double height) {
+        EXPECT_NEAR(out[after] - out[before], height, 5e-3) << before;
+    };
+    EXPECT_NEAR(out[399], 0.3 * (0.2 + 0.75 * 0.13), 1e-4);
+    expectStep(399, 1000, 0.2 + 0.75 * 0.13);
+    expectStep(1000, 3499, 0.0);
+    expectStep(3499, 3999, -1.5 * 0.75 * (0.13 - 0.1));
+    expectStep(3999, 4999, 1.5 * (0.2 - 0.065));
+}
+
+TEST(RotarySpeaker, KeepsItsDirectionThroughAChangeOfSpeed) {
+    auto steady = makeEffect("@RotarySpeaker");
+    auto nudged = makeEffect("@RotarySpeaker");
+    const Signal input = noise(40000);
+    steady.process(input);
+    nudged.process(input);
+    nudged.set("Top Speed", 1e-6f);
+    nudged.set("Bottom Speed", 1e-6f);
+    EXPECT_LT(largestDifference(steady.process(input).left, nudged.process(input).left), 0.01f);
+}
+
+TEST(Wah, PeaksAtThePedalsFrequencyAndWidensAsItRises) {
+    struct Case {
+        float pedal, rez, lowMix;
+        double cutoffHz, resonance;
+    };
+    for (const Case each : {Case{0.0f, 1.0f, 0.0f, 351.0, 0.6}, Case{0.5f, 0.5f, 0.5f, 688.5, 0.375},
+                            Case{1.0f, 0.0f, 1.0f, 1701.0, 0.15}}) {
+        auto rig = makeEffect("@Wah", {.parameters = {{"Rez", each.rez}, {"Low Mix", each.lowMix}}});
+        rig.tick();
+        rig.set("Frequency", each.pedal);
+        const Signal response = rig.process(impulse(32768, 0.01f)).right;
+        const double peakGain = std::hypot(1.0, each.lowMix) / std::pow(1.0 - each.resonance, 4.0);
+        EXPECT_NEAR(responseAt(response, each.cutoffHz, kRate) * 100.0, peakGain, 0.005 * peakGain);
+        EXPECT_NEAR(responseAt(response, 0.0, kRate) * 100.0, each.lowMix, 1e-3);
+    }
+}
+
+} // namespace

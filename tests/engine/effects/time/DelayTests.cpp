@@ -1,0 +1,214 @@
+#include "engine/effects/EngineEffects.h"
+#include "tests/support/modules/ModuleRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using namespace Testing;
+using Parameters = std::vector<ParameterValue>;
+
+/// At 1000 Hz a millisecond is a frame: with the delay controls at their defaults, echoes are 10 frames apart.
+ModuleRig makeShortDelay(Parameters parameters, const std::string& moreSettings = "") {
+    const std::string settings = R"({"minDelayTime": 0, "maxDelayTime": 18, "hasFilter": false)" + moreSettings + "}";
+    return ModuleRig(Mvn::registerEngineEffects, "@Delay", {.settings = settings, .parameters = std::move(parameters)},
+                     {.sampleRate = 1000.0f, .inPlace = false});
+}
+
+void insertHalfGain(ModuleRig& rig) {
+    Mvn::MvnPlugin* const gain = rig->createFeedbackPlugin("@Gain");
+    ASSERT_NE(gain, nullptr);
+    gain->setParameter(ParameterId("Gain").indexIn(*gain), 0.25f);
+    rig.tick(40);
+}
+
+TEST(StereoDelay, DelaysEachSideByItsTimePlusOneFrame) {
+    auto rig = makeShortDelay({{"Left delay", 0.25f}, {"Right delay", 1.0f}});
+    StereoSignal out = rig.process(impulse(19));
+    EXPECT_NEAR(out.left[5], 0.5f, 1e-5f);
+    EXPECT_NEAR(out.left[6], 0.5f, 1e-5f);
+    EXPECT_NEAR(out.right[18], 1.0f, 1e-5f); // The whole line.
+
+    out = makeShortDelay({{"Left Enabled", 0.0f}}).process(impulse(19));
+    EXPECT_EQ(peakIndex(out.left), 1u);
+    EXPECT_EQ(peakIndex(out.right), 10u);
+}
+
+TEST(StereoDelay, RoutesItsFeedbackByTheMode) {
+    struct Case {
+        const char* settings;
+        float leftToLeft, leftToRight, rightToLeft, rightToRight;
+    };
+    const Case cases[] = {
+        {"", 0.735f, 0.245f, 0.245f, 0.735f},
+        {R"(, "feedbackMode": 0)", 0.735f, 0.245f, -0.1225f, -0.3675f},
+        {R"(, "feedbackMode": 7)", 0.735f, 0.245f, -0.1225f, -0.3675f},
+        {R"(, "linkFeedback": false)", 0.735f, 0.245f, -0.1225f, -0.3675f},
+        {R"(, "linkFeedback": false, "feedbackMode": 2, "feedbackLimit": 0.5)", 0.5f, 0.25f, -0.5f, -0.25f},
+    };
+    const Parameters parameters = {
+        {"Feedback (L)", 1.0f}, {"Feedback(L>R)", 0.75f}, {"Feedback (R>L)", 0.0f}, {"Cross-mix", 0.25f}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.settings);
+        const StereoSignal fromLeft = makeShortDelay(parameters, each.settings).process(impulse(21), Signal(21));
+        const StereoSignal fromRight = makeShortDelay(parameters, each.settings).process(Signal(21), impulse(21));
+        EXPECT_NEAR(fromLeft.left[20], each.leftToLeft, 1e-4f);
+        EXPECT_NEAR(fromLeft.right[20], each.leftToRight, 1e-4f);
+        EXPECT_NEAR(fromRight.left[20], each.rightToLeft, 1e-4f);
+        EXPECT_NEAR(fromRight.right[20], each.rightToRight, 1e-4f);
+    }
+}
+
+TEST(StereoDelay, ClipsWhatBuildsUp) {
+    const Signal input = constant(300, 1.0f);
+    EXPECT_NEAR(makeShortDelay({{"Feedback (L)", 1.0f}}).process(input).left.back(), 2.0f, 1e-5f);
+    EXPECT_EQ(makeShortDelay({{"Feedback (L)", 1.0f}}, R"(, "clippingValueDB": 0)").process(input).left.back(), 1.0f);
+}
+
+TEST(StereoDelay, BalancesTheDrySignalToo) {
+    const float cases[][3] = {{0.0f, 0.75f, 0.0f}, {0.25f, 0.875f, 0.25f}, {0.5f, 1.0f, 0.5f}, {0.75f, 0.5f, 0.625f}};
+    for (const auto& [balance, left, right] : cases) {
+        auto rig = makeShortDelay({{"Dry/Wet", 0.0f}, {"Input Balance", balance}});
+        const StereoSignal out = rig.process(constant(1, 1.0f), constant(1, 0.5f));
+        EXPECT_EQ(out.left[0], left) << balance;
+        EXPECT_EQ(out.right[0], right) << balance;
+    }
+}
+
+TEST(StereoDelay, CapturesUnheardAndThenLoopsUnchanged) {
+    auto rig = makeShortDelay({{"Process Mode", 0.5f}, {"Input Balance", 0.0f}});
+    const Signal input = noise(50, 3.0f);
+    EXPECT_EQ(rig.process(input).right, input);
+
+    rig.set("Process Mode", 1.0f);
+    const Signal looped = rig.process(noise(100, 1.0f, 2)).right;
+    EXPECT_LT(largestDifference(lastFrames(looped, 10), lastFrames(input, 10)), 1e-3f);
+}
+
+TEST(StereoDelay, TakesItsOutputBeforeOrBehindTheFeedbackPlugin) {
+    for (const auto& [post, firstEcho] : {std::pair{0.3f, 0.5f}, {0.7f, 1.0f}}) {
+        auto rig = makeShortDelay({{"Post-Fb filter", post}});
+        insertHalfGain(rig);
+        const Signal out = rig.process(impulse(30)).left;
+        EXPECT_NEAR(out[10], firstEcho, 1e-4f);
+        EXPECT_NEAR(out[20], firstEcho * 0.5f * -0.49f, 1e-4f);
+
+        // Frozen, the plug-in colours the output at most, and never the loop.
+        rig.set("Process Mode", 1.0f);
+        const Signal frozen = rig.processSilence(51).left;
+        EXPECT_NEAR(frozen[50], out[20] * 0.5f * -0.49f, 1e-4f);
+    }
+}
+
+/// The gain of the two damping stages, solved from their state equations. Frequencies are shares of the sample rate.
+double dampingGain(bool highPass, double cutoff, double frequency) {
+    const double h = std::pow(std::sin(0.5 * std::numbers::pi * cutoff), 2.0);
+    const double g = 0.5 * std::sin(std::numbers::pi * cutoff);
+    const double low = highPass ? 0.0 : 1.0;
+    const double high = 1.0 - low;
+    const auto q = (std::polar(1.0, 2.0 * std::numbers::pi * frequency) - 1.0) / 2.0;
+    const auto second = (h * low + q * high + g * (2.0 * h + g) * low / (q + h)) / (q + h + 2.0 * g + g * g / (q + h));
+    return std::norm(second + q * (second - high));
+}
+
+TEST(StereoDelay, DampsWithFourPolesOfEitherType) {
+    for (const auto& [type, note] : {std::pair{0.0f, 107.95}, {1.0f, 82.55}}) {
+        ModuleRig rig(Mvn::registerEngineEffects, "@Delay",
+                      {.parameters = {{"Feedback (L)", 0.5f}, {"Left Enabled", 0.0f}, {"Filter Type", type}}});
+        const Signal response = rig.process(impulse(4096)).left;
+        const double cutoffHz = 440.0 * std::exp2((note - 69.0) / 12.0);
+        for (const double hz : {20.0, 0.5 * cutoffHz, cutoffHz, 20000.0}) {
+            EXPECT_NEAR(responseAt(response, hz, 48000.0), dampingGain(type > 0.5f, cutoffHz / 48000.0, hz / 48000.0),
+                        0.002)
+                << hz;
+        }
+    }
+}
+
+TEST(StereoDelay, FollowsTheTempoAsFarAsItsLineReaches) {
+    for (const char* description : {"{}", R"({"flipTempoSyncDelays": true})"}) {
+        ModuleRig rig(Mvn::registerEngineEffects, "@Delay",
+                      {.settings = R"({"hasFilter": false, "maxDelayTime": 200})"},
+                      {.sampleRate = 1000.0f, .description = description});
+        const float unflipped = rig->tempoSyncedValueOfText("1/4");
+        const float quarterBeat = rig->getProject().getTempoDivisions().flipsDelays() ? 1.0f - unflipped : unflipped;
+        rig.set("Left delay", quarterBeat);
+        rig.set("Feedback (L)", 0.5f);
+        rig.set("Tempo sync", 1.0f);
+        EXPECT_EQ(rig.text("Left delay", quarterBeat), "1/4");
+        for (const auto& [tempo, frames] : {std::pair{120.0f, 126u}, {150.0f, 101u}, {60.0f, 200u}}) {
+            rig.setTempo(tempo);
+            rig.tick(6);
+            EXPECT_EQ(peakIndex(rig.process(impulse(700)).left), frames);
+        }
+    }
+}
+
+TEST(StereoDelay, GlidesToANewTimeButJumpsWithNewSettings) {
+    auto rig = makeShortDelay({{"Feedback (L)", 0.5f}}, R"(, "delayDezipperTime": 100)");
+    Signal ramp(40);
+    for (std::size_t frame = 0; frame < ramp.size(); ++frame)
+        ramp[frame] = 0.01f * static_cast<float>(frame);
+    rig.set("Left delay", 0.0f);
+    const double delayFrames = 1.0 + 9.0 * std::exp(-2.0 * std::numbers::pi * 40.0 / 100.0);
+    EXPECT_NEAR(rig.process(ramp).left.back(), 0.01 * (39.0 - delayFrames), 1e-4);
+
+    rig.applySettings(R"({"minDelayTime": 99, "maxDelayTime": 200, "hasFilter": false, "delayDezipperTime": 10000})");
+    const Signal out = rig.process(impulse(150)).left;
+    EXPECT_NEAR(out[100], 1.0f, 1e-4f);
+}
+
+TEST(StereoDelay, ShowsAndReadsItsValues) {
+    ModuleRig rig(Mvn::registerEngineEffects, "@Delay", {.settings = R"({"minDelayTime": -5, "maxDelayTime": 2000})"});
+    EXPECT_EQ(rig.text("Right delay", 0.1f), "200 ms");
+    EXPECT_EQ(rig.text("Filter Type", 0.5f), "LowPass");
+    EXPECT_EQ(rig.text("Process Mode", 0.25f), "Capture Only");
+    EXPECT_EQ(rig.text("Feedback(L>R)", 0.25f), "-50 %");
+    EXPECT_EQ(rig.text("Input Balance", 0.3f), "70:30");
+    EXPECT_FLOAT_EQ(rig->normalizeValue(5, 500.0f), 0.25f);
+}
+
+ModuleRig makeFractal(Parameters parameters) {
+    return ModuleRig(Mvn::registerEngineEffects, "@FracDelay", {.parameters = std::move(parameters)},
+                     {.sampleRate = 44100.0f});
+}
+
+TEST(FractalDelay, IsSweptByTheSlowPartOfItsInput) {
+    // The default depth is 660.75 frames.
+    for (const auto& [level, frames] : {std::pair{-2.0f, 1.0f}, {0.0f, 661.75f}, {2.0f, 1322.5f}}) {
+        auto rig = makeFractal({{"Feedback", 0.5f}, {"Cutoff", 1.0f}});
+        rig.process(constant(8000, level));
+        Signal input = constant(2000, level);
+        input[0] += 0.01f;
+        const Signal out = rig.process(input).left;
+        const auto whole = static_cast<std::size_t>(frames);
+        EXPECT_NEAR(out[whole + 1] - level, 0.01f * (frames - std::floor(frames)), 1e-4f) << level;
+        EXPECT_NEAR(out[whole] + out[whole + 1] - 2.0f * level, 0.01f, 1e-4f) << level;
+    }
+}
+
+TEST(FractalDelay, FeedsBackAFrameLateThroughTheSpreadAndThePlugin) {
+    auto rig = makeFractal({{"Depth", 0.0f}, {"Stereo Spread", 0.75f}});
+    insertHalfGain(rig);
+    const StereoSignal out = rig.process(impulse(4), Signal(4));
+    EXPECT_NEAR(out.left[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(out.left[3], -0.99f * 0.25f * 0.5f, 1e-5f);
+    EXPECT_NEAR(out.right[3], -0.99f * 0.75f * 0.5f, 1e-5f);
+}
+
+TEST(FractalDelay, RecoversFromASampleThatIsNotFinite) {
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        auto rig = makeFractal({});
+        rig.process(impulse(1, bad));
+        const Signal out = rig.process(impulse(3000, 0.01f)).left;
+        EXPECT_TRUE(allFinite(out));
+        EXPECT_EQ(peakIndex(out), 662u);
+    }
+}
+
+} // namespace
