@@ -84,6 +84,14 @@ bool MvnPlugin::setProgramState(const mvnjson::value& state, bool fromFullState)
     const RestoreScope restoring(*this);
     stash = state.getString("stash");
     readFeedbackPlugin(state.get("customFeedbackPlugin"));
+    if (feedbackPlugin && !fromFullState) {
+        // No owner follows a program with the two passes, and it may come from a module at another level.
+        feedbackPlugin->applyProcessingLevel(processingLevel);
+        feedbackPlugin->afterStateRestored(0);
+        feedbackPlugin->rebuildVoices(true, true); // Only this tells the modulators to link to the new voices.
+        restartFeedbackVoices();
+        feedbackPlugin->afterStateRestored(1);
+    }
     presetParametersIndex = state.getInt("currentPresetParameters", -1);
     if (settings)
         readSettings(state.find("pluginSettings"));
