@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <random>
@@ -18,7 +19,6 @@ using Mvn::ModuleFlag;
 using Mvn::MvnPlugin;
 using Mvn::MvnPluginInfo;
 
-constexpr const char* kChainTypeId = "@ParallelChain";
 constexpr std::size_t kFramesPerStep = 1200;
 
 /// These show the name of something, such as a file, that a new module does not have yet.
@@ -53,8 +53,8 @@ void setAtRandom(ModuleRig& rig, MvnPlugin& module, std::mt19937& random) {
 }
 
 /// A modulator leaves the audio alone; what it puts out are control values.
-bool modulatesFinitely(const MvnPlugin& module) {
-    const auto* modulator = dynamic_cast<const Mvn::MvnModulator*>(&module);
+bool modulatesFinitely(const Fendrel::InternalPlugin* module) {
+    const auto* modulator = dynamic_cast<const Mvn::MvnModulator*>(module);
     if (!modulator)
         return true;
     bool finite = true;
@@ -68,7 +68,8 @@ bool modulatesFinitely(const MvnPlugin& module) {
 
 testing::AssertionResult playsFinite(ModuleRig& rig, std::size_t frames = kFramesPerStep) {
     const StereoSignal out = rig.process(noise(frames, 0.5f, 1), noise(frames, 0.5f, 2));
-    if (allFinite(out.left) && allFinite(out.right) && modulatesFinitely(rig.module()))
+    if (allFinite(out.left) && allFinite(out.right) &&
+        std::ranges::all_of(rig.instrument.getPluginRegistry().getValues(), modulatesFinitely))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "The output is not finite with " << rig.state().serialize();
 }
@@ -198,19 +199,17 @@ TEST_P(ModuleSweep, FollowsAChangeOfSampleRate) {
 }
 
 TEST_P(ModuleSweep, RunsInsideAChain) {
-    if (GetParam()->kind != Mvn::ModuleKind::Effect)
+    const bool isEffect = GetParam()->kind == Mvn::ModuleKind::Effect;
+    if (!isEffect && GetParam()->kind != Mvn::ModuleKind::Modulator)
         return;
     for (const int level : levels()) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         ModuleRig rig(registerSweptTypes, smallHost());
         rig.host.inPlace = false;
-        if (Mvn::PluginFactory::instance().findType(kChainTypeId)) {
-            mvnjson::value chain;
-            chain["fxs"].append(mvnjson::object{{"path", typeId()}, {"uid", "module"}, {"processingLevel", level}});
-            rig.add(kChainTypeId, {.level = level, .state = chain.serialize(), .uid = "chain"});
-        } else {
-            rig.add(typeId(), {.level = level});
-        }
+        mvnjson::value chain;
+        chain[isEffect ? "fxs" : "mods"].append(
+            mvnjson::object{{"path", typeId()}, {"uid", "module"}, {"processingLevel", level}});
+        rig.add("@ParallelChain", {.level = level, .state = chain.serialize(), .uid = "chain"});
         MvnPlugin* module = rig.instrument.findModule("module");
         ASSERT_NE(module, nullptr);
         exercise(rig, *module);
@@ -249,8 +248,6 @@ TEST_P(ModuleSweep, KeepsItsState) {
         if (original->getParameterName(index).find("Learn") != std::string::npos)
             original->setParameter(index, 0.0f); // A load ends learning.
     }
-    if (typeId() == "nCC")
-        original.set("Learn", 0.0f); // And the learning.
     original->setStash("kept");
     const std::string saved = original.state().serialize();
 
