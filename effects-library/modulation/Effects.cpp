@@ -6,6 +6,15 @@
 #include "effects-library/modulation/choruses/JunoChorus.h"
 #include "effects-library/modulation/choruses/MultiChorus.h"
 #include "effects-library/modulation/choruses/VintageChorus.h"
+#include "effects-library/modulation/stereo-tools/StereoPanTrim.h"
+#include "effects-library/modulation/stereo-tools/StereoWidth.h"
+#include "effects-library/modulation/sweeps/Flanger.h"
+#include "effects-library/modulation/sweeps/FrequencyShifter.h"
+#include "effects-library/modulation/sweeps/Phaser.h"
+#include "effects-library/modulation/sweeps/RotarySpeaker.h"
+#include "effects-library/modulation/sweeps/VintageFlanger.h"
+#include "effects-library/modulation/sweeps/VintagePhaser.h"
+#include "effects-library/modulation/sweeps/VintageTremolo.h"
 
 namespace Nimb::T7M {
 
@@ -17,6 +26,15 @@ void listModulationEffects(EffectList& list) {
     list.add<JunoChorus>("JunoChorus");
     list.add<MultiChorus>("MultiChorus");
     list.add<VintageChorus>("VintageChorus");
+    list.add<StereoPanTrim>("StereoPanTrim");
+    list.add<StereoWidth>("StereoWidth");
+    list.add<Flanger>("Flanger");
+    list.add<FrequencyShifter>("FrequencyShifter");
+    list.add<Phaser>("Phaser");
+    list.add<RotarySpeaker>("RotarySpeaker");
+    list.add<VintageFlanger, true>("VintageFlanger");
+    list.add<VintagePhaser>("VintagePhaser");
+    list.add<VintageTremolo>("VintageTremolo");
 }
 
 } // namespace Nimb::T7M

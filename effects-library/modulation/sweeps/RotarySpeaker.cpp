@@ -1,0 +1,307 @@
+#include "effects-library/modulation/sweeps/RotarySpeaker.h"
+
+#include "effects-library/framework/NumberText.h"
+#include "effects-library/modulation/sweeps/SweepParts.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+class kvParameterTypeLoHiBal : public kvParameterTypeFloat {
+public:
+    kvParameterTypeLoHiBal() : kvParameterTypeFloat(0.0f, 100.0f, "", "%.0f") {}
+
+    std::string getValueText(float value) const override {
+        const float high = toPlain(value);
+        return printNumber(format, maximum - high) + ':' + printNumber(format, high);
+    }
+};
+
+enum class Speed { slow, stop, fast };
+
+const kvParameterTypeString kSpeedType("Slow|Stop|Fast");
+const kvParameterTypeFloat kSlowType(0.5f, 1.5f, "Hz", "%.1f");
+const kvParameterTypeFloat kFastType(3.0f, 9.0f, "Hz", "%.1f");
+const kvParameterTypeExp kCrossoverType(400.0f, 1600.0f, "Hz");
+const kvParameterTypeLoHiBal kBalanceType;
+const kvParameterTypeString kModelType("A|B");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Speed", .type = &kSpeedType, .defaultValue = 1.0f},
+    {.id = "Slow", .name = "Slow Speed", .type = &kSlowType, .defaultValue = 0.5f},
+    {.id = "Fast", .name = "Fast Speed", .type = &kFastType, .defaultValue = 0.5f},
+    {.id = "Xover", .name = "Crossover", .type = &kCrossoverType, .defaultValue = 0.5f},
+    {.id = "Balance", .name = "Lo/Hi Balance", .type = &kBalanceType, .defaultValue = 0.5f},
+    {.id = "Drive", .name = "Overdrive", .type = &kvTypePercent, .defaultValue = 0.2f},
+    {.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Model", .type = &kModelType, .defaultValue = 0.0f},
+    {.id = "Chorus", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "FlaDepth", .name = "Fla Mix", .type = &kvTypePercent, .defaultValue = 0.45f},
+    {.id = "ChoDepth", .name = "Cho Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
+};
+constexpr int kPrimaryParameters = 9;
+
+constexpr int kTickFrames = 16;
+constexpr double kLineSeconds = 0.05;
+constexpr float kHornLevel = 0.333f;
+constexpr float kBalanceGlide = 0.01f;
+constexpr float kDrumGainGlide = 0.002f;
+
+/// The horn's level towards a microphone, once round. A turn of the horn has as many units of phase as this has steps.
+constexpr int kHornUnits = 16;
+constexpr float kDirectivity[kHornUnits + 1] = {0.31f, 0.28f, 0.32f, 0.13f, 0.05f, 0.24f, 0.5f,  0.77f, 0.97f,
+                                                0.67f, 0.33f, 0.28f, 0.21f, 0.28f, 0.16f, 0.38f, 0.31f};
+constexpr int kUnitsBetweenMicrophones = 5;
+constexpr float kHornParkedPhase = 2.2f;
+constexpr float kDrumParkedPhase = 0.33f;
+
+/// Turns per second with the speed's control in the middle.
+struct RotorRates {
+    float horn = 0.0f;
+    float drum = 0.0f;
+};
+constexpr RotorRates kSlowRates{0.85f, 1.42f};
+constexpr RotorRates kFastRates{6.52f, 5.77f};
+
+/// The horn of model B, as a lattice filter at a third of the sample rate.
+constexpr int kBodyOrder = 20;
+struct HornBody {
+    float gain;
+    float reflections[kBodyOrder];
+};
+constexpr HornBody kBodyAt48kHz{0.4028f, {-0.470516f, 0.273727f, 0.270388f, 0.210434f, 0.149565f, 0.047009f, 0.272814f,
+    0.213043f, 0.108029f, 0.314345f, 0.127739f, 0.153639f, -0.043008f, 0.209059f, 0.216511f, 0.004638f, -0.030756f,
+    0.149969f, 0.039422f, 0.152509f}};
+constexpr HornBody kBodyAt44kHz{0.3556f, {-0.486413f, 0.418845f, 0.190945f, 0.295647f, 0.014368f, 0.232066f, 0.268487f,
+    0.156058f, 0.275748f, 0.212702f, 0.108999f, 0.026464f, 0.236691f, 0.23234f, -0.0814f, 0.179234f, 0.069965f,
+    0.258535f, -0.078043f, 0.236505f}};
+
+float directivityAt(float phase, int unitsLater) {
+    const auto unit = static_cast<int>(phase);
+    const int index = (unit + kHornUnits + unitsLater) % kHornUnits;
+    return blend(kDirectivity[index], kDirectivity[index + 1], phase - static_cast<float>(unit));
+}
+
+/// The share of its way that something which settles in about a second covers in a block.
+float settlingShare(int frames, float inverseSampleRate) {
+    return std::min(static_cast<float>(frames) * inverseSampleRate, 0.1f);
+}
+
+} // namespace
+
+void RotarySpeaker::Rotor::tick(float unitsPerTurn) {
+    speed += targetSpeed > speed ? acceleration : -acceleration;
+    phase += speed;
+    if (phase >= unitsPerTurn)
+        phase -= unitsPerTurn;
+}
+
+void RotarySpeaker::Microphone::steer(float delayFrames, float targetLevel) {
+    head.steer(delayFrames, kTickFrames);
+    levelStep = (targetLevel - level) / kTickFrames;
+}
+
+inline void RotarySpeaker::Microphone::advance() {
+    head.advance();
+    level += levelStep;
+}
+
+RotarySpeaker::RotarySpeaker(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters, kPrimaryParameters);
+}
+
+void RotarySpeaker::prepare() {
+    configureHornBody();
+    horn = {.acceleration = 22000.0f * inverseSampleRate * inverseSampleRate};
+    drum = {.acceleration = 300.0f * inverseSampleRate * inverseSampleRate};
+    tickCountdown = 1;
+    startupBlocks = 2;
+    distortion = bassSmooth = 0.0f;
+    bass = crossover = hornFilter = {};
+    bassCoefficient = filterCoefficient(20000.0f);
+    bassSmoothCoefficient = filterCoefficient(1200.0f);
+    line.resize(static_cast<int>(kLineSeconds * sampleRate));
+    left = right = Microphone();
+    baseDelay = 0.0004f * sampleRate + 1.0f;
+    reapplyParameters();
+    snapRamps(mix, drive, driveMix, balance);
+}
+
+void RotarySpeaker::configureHornBody() {
+    float baseRate = sampleRate;
+    int stateSets = 3;
+    for (; baseRate > 64000.0f; baseRate *= 0.5f)
+        stateSets *= 2;
+    const HornBody& body = baseRate > 46000.0f ? kBodyAt48kHz : kBodyAt44kHz;
+    hornBody.configure(body.reflections, kBodyOrder, &body.gain, stateSets);
+    hornBody.clear();
+}
+
+/// The limit keeps the filters stable at sample rates below 22 kHz.
+float RotarySpeaker::filterCoefficient(float radiansPerSecond) const {
+    return std::min(radiansPerSecond * inverseSampleRate, 1.1f);
+}
+
+void RotarySpeaker::applyParameter(int index, float value) {
+    switch (index) {
+    case kSpeed:
+    case kSlow:
+    case kFast:
+        updateSpeeds();
+        break;
+    case kXover:
+        crossoverCoefficient = filterCoefficient(std::exp(1.386f * value + 8.7f));
+        break;
+    case kBalance:
+        balance.target = value + kAntiDenormal;
+        break;
+    case kDrive:
+        drive.target = 8.0f * value;
+        driveMix.target = value - 0.5f * value * value;
+        driveSmoothing = filterCoefficient(5000.0f * value * value + 3160.0f);
+        break;
+    case kWidth:
+        narrowing = 0.5f - 0.65f * value;
+        break;
+    case kMix:
+        mix.target = value;
+        break;
+    case kModel:
+        modelB = value >= 0.5f;
+        break;
+    case kChorus:
+        dopplerFrames = 0.00136f * sampleRate * value;
+        break;
+    case kFlaDepth:
+        hornDamping = 0.6f - 0.35f * value;
+        break;
+    }
+}
+
+void RotarySpeaker::updateSpeeds() {
+    const auto speed = static_cast<Speed>(kSpeedType.toStep(getParameter(kSpeed)));
+    const RotorRates rates = speed == Speed::slow ? kSlowRates : speed == Speed::fast ? kFastRates : RotorRates{};
+    const float scale = (getParameter(speed == Speed::slow ? kSlow : kFast) + 0.5f) * kTickFrames * inverseSampleRate;
+    horn.targetSpeed = rates.horn * kHornUnits * scale;
+    drum.targetSpeed = rates.drum * scale;
+}
+
+void RotarySpeaker::updateFeeds() {
+    flangerFeed = kHornLevel * balance.current * getParameter(kFlaDepth);
+    chorusFeed = kHornLevel * balance.current * getParameter(kChoDepth);
+}
+
+void RotarySpeaker::startAndPark(int frames) {
+    const bool stopped = horn.targetSpeed == 0.0f;
+    if (startupBlocks > 0) {
+        --startupBlocks;
+        horn.speed = horn.targetSpeed;
+        drum.speed = drum.targetSpeed;
+        if (stopped) {
+            horn.phase = kHornParkedPhase;
+            drum.phase = kDrumParkedPhase;
+        }
+    }
+    if (stopped) {
+        // A horn that is past its place finishes the turn.
+        constexpr float kMargin = 0.1f;
+        const float goal = horn.phase > kHornParkedPhase + kMargin ? kHornUnits + kMargin : kHornParkedPhase;
+        const float share = settlingShare(frames, inverseSampleRate);
+        horn.phase = blend(horn.phase, goal, share);
+        drum.phase = blend(drum.phase, kDrumParkedPhase, share);
+    }
+}
+
+void RotarySpeaker::tick() {
+    tickCountdown = kTickFrames;
+    horn.tick(kHornUnits);
+    const auto listen = [this](Microphone& microphone, float directivity, float shortestDelay) {
+        microphone.steer(dopplerFrames * directivity + shortestDelay,
+                         (1.5f * directivity + 0.2f) * kHornLevel * balance.current);
+    };
+    listen(left, directivityAt(horn.phase, 0), baseDelay);
+    listen(right, directivityAt(horn.phase, kUnitsBetweenMicrophones), 1.25f * baseDelay);
+
+    drum.tick(1.0f);
+    const float drumSwing = 0.7f * (1.0f - balance.glide(kBalanceGlide));
+    left.drumGain.target = drumSwing * halfTriangle(wrapCycle(drum.phase + 0.25f)) + 0.05f;
+    right.drumGain.target = drumSwing * halfTriangle(drum.phase) + 0.05f;
+    updateFeeds();
+}
+
+/// Only what the clipper adds is low-passed, so the clean signal keeps its treble.
+inline float RotarySpeaker::overdrive(float input) {
+    distortion += (softClipAtTwo(drive.next() * input) - input - distortion + kAntiDenormal) * driveSmoothing;
+    const float output = input + distortion * driveMix.current;
+    driveMix.next();
+    return output;
+}
+
+inline float RotarySpeaker::shapeBass(float input) {
+    bass.band -= (bass.low + input + bass.band + kAntiDenormal) * bassCoefficient;
+    bass.low += bass.band * bassCoefficient;
+    bassSmooth += (bass.low - bassSmooth) * bassSmoothCoefficient;
+    return bassSmooth + bass.low;
+}
+
+/// The drum's share is left in `crossover.low`.
+inline float RotarySpeaker::splitOffTreble(float input) {
+    const float coefficient = 0.33f * crossoverCoefficient;
+    const float treble = input - crossover.band - crossover.low;
+    crossover.band += treble * coefficient;
+    crossover.low += crossover.band * coefficient;
+    return treble;
+}
+
+inline float RotarySpeaker::colourHorn(float treble) {
+    if (modelB) {
+        const float previous = hornFilter.band;
+        hornFilter.band += (treble + kAntiDenormal - previous) * crossoverCoefficient;
+        return hornBody.tick(previous + hornFilter.band);
+    }
+    hornFilter.band -= (hornDamping * hornFilter.band + treble + hornFilter.low + kAntiDenormal) * crossoverCoefficient;
+    hornFilter.low += hornFilter.band * crossoverCoefficient;
+    return hornFilter.band;
+}
+
+void RotarySpeaker::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        horn.speed = blend(horn.speed, horn.targetSpeed, settlingShare(block.frames, inverseSampleRate));
+        horn.phase = std::fmod(horn.phase + static_cast<float>(block.frames) / kTickFrames * horn.speed, float{kHornUnits});
+        snapRamps(mix, drive, driveMix, balance);
+        return;
+    }
+
+    updateFeeds();
+    beginRamps(mix, drive, driveMix);
+    startAndPark(block.frames);
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if (--tickCountdown == 0)
+            tick();
+        const float inLeft = block.inLeft[frame];
+        const float inRight = block.inRight[frame];
+        const float driven = overdrive(2.0f * (inLeft + inRight));
+        const float hornSignal = colourHorn(splitOffTreble(modelB ? driven : shapeBass(driven)));
+        line.push(hornSignal);
+
+        const auto pickUp = [&](Microphone& microphone, float ownTap, float otherTap) {
+            const float sound = (ownTap + hornSignal * chorusFeed) * microphone.level + otherTap * flangerFeed +
+                                crossover.low * microphone.drumGain.glide(kDrumGainGlide);
+            microphone.advance();
+            return sound;
+        };
+        const float leftTap = line.readLinear(left.head.age());
+        const float rightTap = line.readLinear(right.head.age());
+        const float wetLeft = pickUp(left, leftTap, rightTap);
+        const float wetRight = pickUp(right, rightTap, leftTap);
+
+        const float crossFeed = (wetRight - wetLeft) * narrowing;
+        mix.next();
+        block.outLeft[frame] = blend(inLeft, wetLeft + crossFeed, mix.current);
+        block.outRight[frame] = blend(inRight, wetRight - crossFeed, mix.current);
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,169 @@
+#include "effects-library/modulation/sweeps/VintagePhaser.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+const kvParameterTypeExp kRateType(0.1f, 10.0f, "Hz", "%.2f");
+const kvParameterTypeExp kRateRatioType(25.0f, 400.0f, "%", "%.0f");
+const kvParameterTypeString kOffsetKindType("Phase|Rate");
+const kvParameterTypeString kModelType("Vibe|Stone|Ninety|Tron");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Rate", .type = &kRateType, .defaultValue = 0.5f},
+    {.id = "Depth", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Feedback", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "Offset", .type = &kvTypePhase, .defaultValue = 0.5f, .dynamicType = true},
+    {.id = "OffsetType", .name = "Offset Type", .type = &kOffsetKindType, .defaultValue = 0.0f},
+    {.id = "Model", .type = &kModelType, .defaultValue = 0.67f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
+};
+
+constexpr int kControlInterval = 64;
+/// In radians per second.
+constexpr float kHighPassFrequency = 750.0f;
+
+} // namespace
+
+VintagePhaser::Circuit VintagePhaser::circuitFor(Model model, float depth) {
+    const float arch = depth - depth * depth;
+    switch (model) {
+    case Model::vibe:
+        return {.top = 0.69f + 0.287f * (depth + 0.4f * arch), .bottom = 0.69f - 0.44f * depth, .stageRatio = 0.03f};
+    case Model::stone:
+        return {.top = 0.34f + 0.58f * depth, .bottom = 0.34f - 0.34f * depth};
+    case Model::ninety:
+        return {.top = 0.5f + 0.42f * depth, .bottom = 0.5f - 0.4f * depth, .stageRatio = 0.39f};
+    case Model::tron:
+        break;
+    }
+    return {.top = 0.77f + 0.14f * (depth + arch), .bottom = 0.77f - 0.56f * depth};
+}
+
+VintagePhaser::VintagePhaser(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void VintagePhaser::prepare() {
+    reapplyParameters();
+    settle();
+    highPassCoefficient = kHighPassFrequency * inverseSampleRate;
+    controlCountdown = 1;
+    leftPhase = rightPhase = 0.0f;
+    firstPole = secondPole = {};
+    stages = {};
+    loopReturn = highPassState = {};
+}
+
+void VintagePhaser::settle() {
+    fourStageFeedback.current = fullFeedback;
+    snapRamps(sixStageFeedback, phaseOffset, mix.dry, mix.wet);
+}
+
+void VintagePhaser::applyParameter(int index, float value) {
+    switch (index) {
+    case kRate:
+        leftPhaseStep = 2.0f * kControlInterval * inverseSampleRate * kRateType.toPlain(value);
+        reapplyParameter(kOffset);
+        break;
+    case kDepth:
+        circuit = circuitFor(model, value);
+        break;
+    case kFeedback:
+        fullFeedback = -0.9f * (2.0f - value) * value;
+        sixStageFeedback.target = 0.4f * (value + 1.0f) * value;
+        break;
+    case kOffset:
+        phaseOffset.target = 2.0f * value - 1.0f;
+        rightPhaseStep = 0.01f * kRateRatioType.toPlain(value) * leftPhaseStep;
+        break;
+    case kOffsetType:
+        if (const bool byRate = kOffsetKindType.toStep(value) != 0; byRate != offsetRate) {
+            offsetRate = byRate;
+            setParameterType(kOffset, byRate ? static_cast<const kvParameterType&>(kRateRatioType) : kvTypePhase);
+            reapplyParameter(kOffset);
+        }
+        break;
+    case kModel:
+        model = static_cast<Model>(kModelType.toStep(value));
+        reapplyParameter(kDepth);
+        break;
+    case kMix:
+        mix.set(value);
+        break;
+    }
+}
+
+float VintagePhaser::angleAt(float phase) const {
+    const float parabola = phase * phase;
+    float sweep = (2.0f - parabola) * parabola;
+    if (model == Model::vibe)
+        sweep = blend(std::abs(phase), parabola, 0.3f);
+    else if (model == Model::tron)
+        sweep = blend(std::abs(phase), parabola, circuit.top - circuit.bottom);
+    return phaserAngle(blend(circuit.top, circuit.bottom, sweep), inverseSampleRate);
+}
+
+void VintagePhaser::stepSweep() {
+    controlCountdown = kControlInterval;
+    leftPhase = wrapPhase(leftPhase + leftPhaseStep);
+    rightPhase = wrapPhase(offsetRate ? rightPhase + rightPhaseStep : leftPhase + phaseOffset.glide(leftPhaseStep));
+    const Stereo angle(angleAt(leftPhase), angleAt(rightPhase));
+    firstPole.steer(angle, kControlInterval);
+    // The six-stage circuit leaves the second pole where it is.
+    if (model != Model::tron)
+        secondPole.steer(angle * circuit.stageRatio, kControlInterval);
+    else
+        secondPole.hold();
+}
+
+/// The feedback enters in the middle of the chain.
+inline Stereo VintagePhaser::processFourStages(Stereo input) {
+    const Stereo first = firstPole.next();
+    const Stereo second = secondPole.next();
+    const Stereo middle = stages[1].process(stages[0].process(input, first), second) + loopReturn * fourStageFeedback.next();
+    return loopReturn = stages[3].process(stages[2].process(middle, first), second);
+}
+
+inline Stereo VintagePhaser::processSixStages(Stereo input) {
+    const Stereo pole = firstPole.next();
+    Stereo signal = input + loopReturn * sixStageFeedback.next();
+    for (AllpassStage& stage : stages)
+        signal = stage.process(signal, pole);
+    loopReturn = signal - highPassState;
+    highPassState += loopReturn * highPassCoefficient;
+    return signal;
+}
+
+template <Stereo (VintagePhaser::*processStages)(Stereo)>
+void VintagePhaser::render(const StereoBlock& block) {
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if (--controlCountdown == 0)
+            stepSweep();
+        const Stereo input(block.inLeft[frame], block.inRight[frame]);
+        const Stereo output = input * mix.dry.current + (this->*processStages)(input + kAntiDenormal) * mix.wet.current;
+        block.outLeft[frame] = output.left();
+        block.outRight[frame] = output.right();
+        advanceRamps(mix.dry, mix.wet);
+    }
+}
+
+void VintagePhaser::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block))
+        return settle();
+
+    if (model == Model::tron) {
+        beginRamps(mix.dry, mix.wet, sixStageFeedback);
+        render<&VintagePhaser::processSixStages>(block);
+        fourStageFeedback.current = fullFeedback;
+    } else {
+        fourStageFeedback.target = model == Model::stone ? fullFeedback : 0.6f * fullFeedback - 0.1f;
+        beginRamps(mix.dry, mix.wet, fourStageFeedback);
+        render<&VintagePhaser::processFourStages>(block);
+        sixStageFeedback.snap();
+        highPassState = {};
+    }
+}
+
+} // namespace Nimb::T7M

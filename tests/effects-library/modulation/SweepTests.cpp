@@ -1,0 +1,236 @@
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Testing {
+namespace {
+
+using namespace Nimb::T7M;
+
+constexpr std::size_t kSecond = 48000;
+constexpr EffectSetup k48kHz{.sampleRate = 48000.0f};
+constexpr float kQuarterNote = 9.0f / 15.0f;
+
+SignalView stretch(const Signal& signal, std::size_t from, std::size_t frames) {
+    return SignalView(signal).subspan(from, frames);
+}
+
+/// Where a first-order allpass tuned to `hz` has turned the phase by `degrees`.
+double allpassTurnsBy(double degrees, double hz) {
+    const double pole = 1.0 - 2.0 * std::numbers::pi * hz / kSecond;
+    return std::atan(std::tan(degrees * std::numbers::pi / 360.0) * (1.0 - pole) / (1.0 + pole)) * kSecond / std::numbers::pi;
+}
+
+TEST(Sweeps, MixZeroPassesTheInput) {
+    const Signal input = noise(2000, 0.5f);
+    for (const char* id : {"@T7Flanger", "@T7Phaser", "@T7VintageFlanger", "@T7VintagePhaser", "@T7RotarySpeaker", "@T7FrequencyShifter"}) {
+        EffectRig rig(id);
+        rig.load({{"Mix", 0.0f}});
+        EXPECT_LT(largestDifference(rig.process(input).right, input), 1e-6f) << id;
+    }
+}
+
+TEST(Sweeps, SyncedSweepsRepeatWithTheBeatAndSurviveJumpsOfTheSong) {
+    for (const char* id : {"@T7Flanger", "@T7Phaser"}) {
+        EffectRig rig(id, k48kHz);
+        rig.load({{"Sync", 1.0f}, {"Rate", kQuarterNote}, {"Depth", 0.5f}});
+        EXPECT_EQ(rig.type("Rate").getValueText(kQuarterNote), "4") << id;
+        const Signal output = rig.process(sine(4 * kSecond, 1000.0, kSecond, 0.2f)).left;
+        const auto levelAt = [&](std::size_t frame) { return rms(stretch(output, 3 * kSecond + frame, 480)); };
+        double lowest = 1.0;
+        for (std::size_t frame = 0; frame < 23000; frame += 480) {
+            EXPECT_NEAR(levelAt(frame), levelAt(frame + 24000), 0.02) << id;
+            lowest = std::min(lowest, levelAt(frame));
+        }
+        EXPECT_LT(lowest, 0.12) << id;
+
+        // A song that keeps falling back drags the slowest sweep backwards through its wrap.
+        rig.load({{"Rate", 0.0f}, {"Depth", 1.0f}});
+        for (int jump = 0; jump < 60; ++jump) {
+            rig.host.songPositionBeats = 100.0 - 0.5 * jump;
+            ASSERT_LT(peak(rig.process(noise(4800, 0.2f)).left), 2.0f) << id;
+        }
+    }
+}
+
+TEST(Flanger, DelayAloneMovesTheWetImpulse) {
+    EffectRig rig("@T7Flanger", k48kHz);
+    rig.load({{"Depth", 0.0f}, {"PreDelay", 0.5f}, {"Mix", 1.0f}});
+    EXPECT_EQ(peakIndex(rig.process(impulse(1000)).left), 144u);
+    rig.set("PreDelay", 1.0f);
+    rig.processSilence(kSecond);
+    EXPECT_NEAR(static_cast<double>(peakIndex(rig.process(impulse(1000)).left)), 576.0, 1.0);
+}
+
+TEST(Flanger, TriggerBringsInTheWetSignalUntilTwoBeatsAfterItsRelease) {
+    EffectRig rig("@T7Flanger", k48kHz);
+    rig.load({{"Mix", 0.0f}});
+    const auto dryGainAfter = [&](std::size_t frames) {
+        rig.processSilence(frames);
+        return rig.process(impulse(1)).left[0];
+    };
+    rig.set("Trigger", 1.0f);
+    EXPECT_NEAR(dryGainAfter(kSecond), 0.75f, 0.005f);
+    rig.set("Trigger", 0.0f);
+    EXPECT_LT(dryGainAfter(kSecond / 4), 0.95f);
+    EXPECT_NEAR(dryGainAfter(kSecond), 1.0f, 0.005f);
+}
+
+TEST(Flangers, FullFeedbackRingsWithinBoundsUntilToldToDecay) {
+    for (const char* id : {"@T7Flanger", "@T7VintageFlanger"}) {
+        EffectRig rig(id, k48kHz);
+        rig.load({{"Feedback", 1.0f}, {"Depth", 0.0f}});
+        rig.process(noise(kSecond, 0.5f));
+        const float ringing = peak(lastFrames(rig.processSilence(2 * kSecond).left, 4800));
+        EXPECT_GT(ringing, 1e-3f) << id;
+        EXPECT_LT(ringing, 2.0f) << id;
+        EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("T7zz"), nullptr, 0));
+        EXPECT_LT(peak(lastFrames(rig.processSilence(2 * kSecond).left, 4800)), 1e-5f) << id;
+    }
+}
+
+TEST(Phaser, NotchesWhereItsStagesTurnThePhaseByHalfACycle) {
+    for (const int poles : {2, 4, 6, 8}) {
+        EffectRig rig("@T7Phaser", k48kHz);
+        rig.load({{"Depth", 0.0f}, {"Feedback", 0.0f}, {"Poles", static_cast<float>(poles - 2) / 6.0f}});
+        rig.processSilence(256);
+        const Signal response = rig.process(impulse(8192)).left;
+        EXPECT_LT(responseAt(response, allpassTurnsBy(180.0 / poles, 1000.0), kSecond), 0.01) << poles;
+        EXPECT_NEAR(responseAt(response, 1.0, kSecond), 1.5, 0.01) << poles;
+    }
+}
+
+TEST(VintagePhaser, ModelsRestAtTheirOwnFrequencies) {
+    struct Case {
+        float model;
+        int stages;
+        double place;
+    };
+    for (const auto [model, stages, place] : {Case{0.33f, 4, 0.34}, Case{1.0f, 6, 0.77}}) {
+        EffectRig rig("@T7VintagePhaser", k48kHz);
+        rig.load({{"Depth", 0.0f}, {"Model", model}});
+        rig.processSilence(256);
+        const double notchHz = allpassTurnsBy(180.0 / stages, 100.0 * std::pow(100.0, place));
+        EXPECT_LT(responseAt(rig.process(impulse(8192)).left, notchHz, kSecond), 0.01) << model;
+    }
+}
+
+TEST(VintagePhaser, OffsetIsAPhaseOrARate) {
+    EffectRig rig("@T7VintagePhaser");
+    const auto difference = [&] {
+        const StereoSignal output = rig.process(noise(20000, 0.5f));
+        return largestDifference(output.left, output.right);
+    };
+    EXPECT_LT(difference(), 1e-5f);
+    rig.load({{"OffsetType", 1.0f}, {"Offset", 1.0f}});
+    EXPECT_EQ(rig.text("Offset"), "400 %");
+    EXPECT_GT(difference(), 0.1f);
+}
+
+TEST(VintageTremolo, SyncedPanHasThePeriodOfItsDivisionAtAnyBlockSize) {
+    for (const int blockFrames : {1, 100, 8192}) {
+        for (const float shape : {0.0f, 1.0f}) {
+            EffectRig rig("@T7VintageTremolo", {.sampleRate = 48000.0f, .blockFrames = blockFrames});
+            rig.load({{"Sync", 1.0f}, {"Rate", kQuarterNote}, {"Shape", shape}, {"Mode", 1.0f}, {"Depth", 1.0f}});
+            const StereoSignal gain = rig.process(constant(72000, 1.0f));
+            const SignalView cycle = stretch(gain.left, 24000, 24000);
+            EXPECT_LT(largestDifference(cycle, stretch(gain.left, 48000, 24000)), 0.01f);
+            EXPECT_LT(largestDifference(cycle, stretch(gain.right, 36000, 24000)), 0.01f);
+            EXPECT_GT(peak(cycle), 0.99f);
+            EXPECT_LT(std::ranges::min(cycle), 0.01f);
+        }
+    }
+}
+
+TEST(RotarySpeaker, RotorsTurnAtTheirSpeedsAndComeToRest) {
+    for (const float model : {0.0f, 1.0f}) {
+        EffectRig rig("@T7RotarySpeaker", k48kHz);
+        rig.load({{"Model", model}, {"Drive", 0.0f}});
+        const auto sideband = [&](double toneHz, double rotorHz) {
+            const Signal output = rig.process(sine(3 * kSecond, toneHz, kSecond, 0.1f)).left;
+            const SignalView settled = lastFrames(output, 2 * kSecond);
+            return amplitudeAt(settled, toneHz + rotorHz, kSecond) / rms(settled);
+        };
+        EXPECT_GT(sideband(3000.0, 6.52), 3.0 * sideband(3000.0, 3.26)) << model;
+        EXPECT_GT(sideband(60.0, 5.77), 0.15) << model;
+        rig.set("Speed", 0.5f);
+        rig.processSilence(15 * kSecond);
+        EXPECT_LT(sideband(60.0, 5.77), 0.03) << model;
+    }
+}
+
+TEST(RotarySpeaker, WidthZeroIsMonoAndBalanceShowsBothShares) {
+    EffectRig rig("@T7RotarySpeaker");
+    rig.load({{"Width", 0.0f}, {"Balance", 0.3f}});
+    const StereoSignal output = rig.process(noise(5000, 0.3f));
+    EXPECT_LT(largestDifference(output.left, output.right), 1e-6f);
+    EXPECT_EQ(rig.type("Balance").getValueText(0.3f), "70:30");
+}
+
+TEST(FrequencyShifter, EachModeGivesItsSidebands) {
+    struct Case {
+        float mode;
+        double leftHz;
+        double rightHz;
+    };
+    EffectRig rig("@T7FrequencyShifter", k48kHz);
+    rig.load({{"Freq", 2.0f / 3.0f}});
+    const auto play = [&](float mode) {
+        rig.set("Mode", mode);
+        rig.process(sine(kSecond, 1000.0, kSecond, 0.5f));
+        return rig.process(sine(kSecond, 1000.0, kSecond, 0.5f));
+    };
+    for (const auto [mode, leftHz, rightHz] : {Case{0.0f, 1100, 1100}, Case{0.33f, 900, 900}, Case{1.0f, 900, 1100}}) {
+        const StereoSignal output = play(mode);
+        EXPECT_NEAR(amplitudeAt(output.left, leftHz, kSecond), 0.5, 0.005) << mode;
+        EXPECT_NEAR(amplitudeAt(output.right, rightHz, kSecond), 0.5, 0.005) << mode;
+        EXPECT_LT(decibels(amplitudeAt(output.left, 2000.0 - leftHz, kSecond) / 0.5), -70.0) << mode;
+    }
+    const Signal ring = play(0.67f).left;
+    EXPECT_NEAR(amplitudeAt(ring, 900.0, kSecond), 0.5, 0.005);
+    EXPECT_NEAR(amplitudeAt(ring, 1100.0, kSecond), 0.5, 0.005);
+}
+
+TEST(StereoTools, DefaultsChangeNothing) {
+    const Signal left = noise(1000, 0.5f, 1);
+    const Signal right = noise(1000, 0.5f, 2);
+    for (const char* id : {"@T7StereoWidth", "@T7StereoPanTrim"}) {
+        const StereoSignal output = EffectRig(id).process(left, right);
+        EXPECT_LT(largestDifference(output.left, left), 1e-6f) << id;
+        EXPECT_LT(largestDifference(output.right, right), 1e-6f) << id;
+    }
+}
+
+TEST(StereoWidth, LowBandAtZeroMakesOnlyTheBassMono) {
+    EffectRig rig("@T7StereoWidth", k48kHz);
+    rig.load({{"Low", 0.0f}});
+    const Signal crosstalk = rig.process(impulse(4096), Signal(4096)).right;
+    EXPECT_NEAR(responseAt(crosstalk, 20.0, kSecond), 0.5, 0.01);
+    EXPECT_LT(responseAt(crosstalk, 8000.0, kSecond), 0.02);
+}
+
+TEST(StereoWidth, DelayGlidesAllTheWayToAWholeNumberOfFrames) {
+    EffectRig rig("@T7StereoWidth", k48kHz);
+    rig.set("Delay", 1.0f);
+    rig.processSilence(2 * kSecond);
+    EXPECT_LT(largestDifference(rig.process(impulse(500)).right, impulse(500, 1.0f, 384)), 1e-6f);
+}
+
+TEST(StereoPanTrim, RampsToItsMatrix) {
+    EffectRig rig("@T7StereoPanTrim");
+    rig.set("PanL", 1.0f);
+    rig.set("PhaseLR", 1.0f);
+    rig.set("PanR", 0.5f);
+    rig.set("LevelR", 1.0f);
+    const StereoSignal output = rig.process(constant(20000, 1.0f), constant(20000, 0.1f));
+    EXPECT_NEAR(output.left.front(), 1.0f, 0.01f);
+    EXPECT_FLOAT_EQ(output.left.back(), 0.2f);
+    EXPECT_FLOAT_EQ(output.right.back(), -0.8f);
+}
+
+} // namespace
+} // namespace Testing
