@@ -16,7 +16,10 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Feedback", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
     {.id = "Invert", .type = &kvTypeOnOff, .defaultValue = 0.0f},
     {.id = "LowCut", .name = "Low Cut", .type = &kvTypeFreqLow, .defaultValue = 0.0f},
-    {.id = "LfoWave", .name = "LFO Wave", .type = &kvTypePercent, .defaultValue = 0.0f,
+    {.id = "LfoWave",
+     .name = "LFO Wave",
+     .type = &kvTypePercent,
+     .defaultValue = 0.0f,
      .description = "Adjust from triangle to sine wave modulation"},
     {.id = "LfoPhase", .name = "Offset", .type = &kvTypePhase, .defaultValue = 0.5f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
@@ -169,7 +172,8 @@ void Flanger::processBlock(const StereoBlock& block) {
         const Stereo send = loop - lowCutState;
 
         lfo.phase = wrapPhase(lfo.phase + increment);
-        wet = {sweep(left, send.left(), lfo.phase), sweep(right, send.right(), wrapPhase(lfo.phase + phaseOffset.current))};
+        wet = {sweep(left, send.left(), lfo.phase),
+               sweep(right, send.right(), wrapPhase(lfo.phase + phaseOffset.current))};
         const Stereo output = wet * mix.wet.current + input * mix.dry.current;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();

@@ -9,7 +9,19 @@ namespace Nimb::T7M {
 
 class Flanger final : public T7Effect {
 public:
-    enum Parameter { kTrigger, kSync, kRate, kDepth, kPreDelay, kFeedback, kInvert, kLowCut, kLfoWave, kLfoPhase, kMix };
+    enum Parameter {
+        kTrigger,
+        kSync,
+        kRate,
+        kDepth,
+        kPreDelay,
+        kFeedback,
+        kInvert,
+        kLowCut,
+        kLfoWave,
+        kLfoPhase,
+        kMix
+    };
 
     Flanger(kvDSP_Parent* parent, const T7HostInfo* host);
 

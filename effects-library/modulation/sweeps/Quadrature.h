@@ -45,8 +45,10 @@ private:
     using Quad = Fendrel::Dsp::Quad;
 
     static constexpr std::size_t kSections = 6;
-    static constexpr float kChainA[kSections] = {0.06383595f, 0.4221012f, 0.7387502f, 0.8982763f, 0.9634097f, 0.9893181f};
-    static constexpr float kChainB[kSections] = {0.2256218f, 0.6008331f, 0.8350303f, 0.9383833f, 0.9790951f, 0.9967239f};
+    static constexpr float kChainA[kSections] = {0.06383595f, 0.4221012f, 0.7387502f,
+                                                 0.8982763f,  0.9634097f, 0.9893181f};
+    static constexpr float kChainB[kSections] = {0.2256218f, 0.6008331f, 0.8350303f,
+                                                 0.9383833f, 0.9790951f, 0.9967239f};
     static constexpr std::array kSigns{1.0f, 1.0f, -1.0f, -1.0f};
 
     /// For even and for odd frames: each section's input, and the last one's output.
@@ -73,7 +75,8 @@ public:
         phase += increment;
         const Fendrel::Dsp::Stereo angle(toSigned(phase), toSigned(phase + kQuarterCycle));
         const auto square = angle * angle;
-        const auto halfAngleSine = angle * (1.5707948f + square * (-0.645921f + square * (0.07948767f - 0.004362476f * square)));
+        const auto halfAngleSine =
+            angle * (1.5707948f + square * (-0.645921f + square * (0.07948767f - 0.004362476f * square)));
         const auto outputs = 2.0f * halfAngleSine * halfAngleSine - 1.0f;
         minusCosine = outputs.left();
         sine = outputs.right();
@@ -83,7 +86,9 @@ public:
     float minusCosine = 0.0f;
 
 private:
-    static float toSigned(std::uint32_t value) { return static_cast<float>(static_cast<std::int32_t>(value)) * 0x1p-31f; }
+    static float toSigned(std::uint32_t value) {
+        return static_cast<float>(static_cast<std::int32_t>(value)) * 0x1p-31f;
+    }
 
     std::uint32_t phase = 0;
     std::uint32_t increment = 0;

@@ -71,12 +71,13 @@ struct HornBody {
     float gain;
     float reflections[kBodyOrder];
 };
-constexpr HornBody kBodyAt48kHz{0.4028f, {-0.470516f, 0.273727f, 0.270388f, 0.210434f, 0.149565f, 0.047009f, 0.272814f,
-    0.213043f, 0.108029f, 0.314345f, 0.127739f, 0.153639f, -0.043008f, 0.209059f, 0.216511f, 0.004638f, -0.030756f,
-    0.149969f, 0.039422f, 0.152509f}};
-constexpr HornBody kBodyAt44kHz{0.3556f, {-0.486413f, 0.418845f, 0.190945f, 0.295647f, 0.014368f, 0.232066f, 0.268487f,
-    0.156058f, 0.275748f, 0.212702f, 0.108999f, 0.026464f, 0.236691f, 0.23234f, -0.0814f, 0.179234f, 0.069965f,
-    0.258535f, -0.078043f, 0.236505f}};
+constexpr HornBody kBodyAt48kHz{0.4028f,
+                                {-0.470516f, 0.273727f, 0.270388f,  0.210434f, 0.149565f, 0.047009f,  0.272814f,
+                                 0.213043f,  0.108029f, 0.314345f,  0.127739f, 0.153639f, -0.043008f, 0.209059f,
+                                 0.216511f,  0.004638f, -0.030756f, 0.149969f, 0.039422f, 0.152509f}};
+constexpr HornBody kBodyAt44kHz{0.3556f, {-0.486413f, 0.418845f, 0.190945f, 0.295647f, 0.014368f,  0.232066f, 0.268487f,
+                                          0.156058f,  0.275748f, 0.212702f, 0.108999f, 0.026464f,  0.236691f, 0.23234f,
+                                          -0.0814f,   0.179234f, 0.069965f, 0.258535f, -0.078043f, 0.236505f}};
 
 float directivityAt(float phase, int unitsLater) {
     const auto unit = static_cast<int>(phase);
@@ -269,7 +270,8 @@ inline float RotarySpeaker::colourHorn(float treble) {
 void RotarySpeaker::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block)) {
         horn.speed = blend(horn.speed, horn.targetSpeed, settlingShare(block.frames, inverseSampleRate));
-        horn.phase = std::fmod(horn.phase + static_cast<float>(block.frames) / kTickFrames * horn.speed, float{kHornUnits});
+        horn.phase =
+            std::fmod(horn.phase + static_cast<float>(block.frames) / kTickFrames * horn.speed, float{kHornUnits});
         snapRamps(mix, drive, driveMix, balance);
         return;
     }

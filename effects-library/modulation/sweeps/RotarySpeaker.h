@@ -10,7 +10,20 @@ namespace Nimb::T7M {
 
 class RotarySpeaker final : public T7Effect {
 public:
-    enum Parameter { kSpeed, kSlow, kFast, kXover, kBalance, kDrive, kWidth, kMix, kModel, kChorus, kFlaDepth, kChoDepth };
+    enum Parameter {
+        kSpeed,
+        kSlow,
+        kFast,
+        kXover,
+        kBalance,
+        kDrive,
+        kWidth,
+        kMix,
+        kModel,
+        kChorus,
+        kFlaDepth,
+        kChoDepth
+    };
 
     RotarySpeaker(kvDSP_Parent* parent, const T7HostInfo* host);
 

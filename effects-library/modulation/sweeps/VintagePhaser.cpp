@@ -122,7 +122,8 @@ void VintagePhaser::stepSweep() {
 inline Stereo VintagePhaser::processFourStages(Stereo input) {
     const Stereo first = firstPole.next();
     const Stereo second = secondPole.next();
-    const Stereo middle = stages[1].process(stages[0].process(input, first), second) + loopReturn * fourStageFeedback.next();
+    const Stereo middle =
+        stages[1].process(stages[0].process(input, first), second) + loopReturn * fourStageFeedback.next();
     return loopReturn = stages[3].process(stages[2].process(middle, first), second);
 }
 

@@ -71,7 +71,8 @@ void VintageTremolo::hostChanged(int /*flags*/, double /*value*/) {
 void VintageTremolo::updateRate() {
     const float rate = getParameter(kRate);
     cyclesPerBeat = kvTypeLfoDivision.cyclesPerBeat(rate);
-    phaseIncrement = sync ? static_cast<float>(cyclesPerBeat * beatsPerSample()) : kRateType.toPlain(rate) * inverseSampleRate;
+    phaseIncrement =
+        sync ? static_cast<float>(cyclesPerBeat * beatsPerSample()) : kRateType.toPlain(rate) * inverseSampleRate;
 }
 
 /// When panning, the edges get steeper with the rate, so that the sound still reaches each side.
@@ -87,7 +88,8 @@ void VintageTremolo::updateEdges() {
 
 void VintageTremolo::renderSquare(const StereoBlock& block) {
     const auto follow = [this](float& gain, float at) {
-        gain += at < edges.duty ? (1.0f - gain) * edges.attackCoefficient : (squareFloor - gain) * edges.releaseCoefficient;
+        gain +=
+            at < edges.duty ? (1.0f - gain) * edges.attackCoefficient : (squareFloor - gain) * edges.releaseCoefficient;
         return gain * gain;
     };
     for (int frame = 0; frame < block.frames; ++frame) {

@@ -22,12 +22,14 @@ SignalView stretch(const Signal& signal, std::size_t from, std::size_t frames) {
 /// Where a first-order allpass tuned to `hz` has turned the phase by `degrees`.
 double allpassTurnsBy(double degrees, double hz) {
     const double pole = 1.0 - 2.0 * std::numbers::pi * hz / kSecond;
-    return std::atan(std::tan(degrees * std::numbers::pi / 360.0) * (1.0 - pole) / (1.0 + pole)) * kSecond / std::numbers::pi;
+    return std::atan(std::tan(degrees * std::numbers::pi / 360.0) * (1.0 - pole) / (1.0 + pole)) * kSecond /
+           std::numbers::pi;
 }
 
 TEST(Sweeps, MixZeroPassesTheInput) {
     const Signal input = noise(2000, 0.5f);
-    for (const char* id : {"@T7Flanger", "@T7Phaser", "@T7VintageFlanger", "@T7VintagePhaser", "@T7RotarySpeaker", "@T7FrequencyShifter"}) {
+    for (const char* id : {"@T7Flanger", "@T7Phaser", "@T7VintageFlanger", "@T7VintagePhaser", "@T7RotarySpeaker",
+                           "@T7FrequencyShifter"}) {
         EffectRig rig(id);
         rig.load({{"Mix", 0.0f}});
         EXPECT_LT(largestDifference(rig.process(input).right, input), 1e-6f) << id;

@@ -1,0 +1,101 @@
+#include "effects-library/pitch/spectral/PitchShift.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+const kvParameterTypeFloat kShiftType(-12.0f, 12.0f, "semi", "%+.2f");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Shift", .type = &kShiftType, .defaultValue = 0.5f},
+};
+
+constexpr int kOverlap = 4;
+constexpr float kRatioGlide = 0.1f;
+/// In bins. A partial that moves by more between two frames counts as a new one.
+constexpr float kLargestDrift = 0.2f;
+
+/// How far the phase of a partial runs from one frame to the next.
+double phaseAdvance(double frequency) {
+    return frequency * (2.0 * std::numbers::pi / kOverlap);
+}
+
+float wrapAngle(double angle) {
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    return static_cast<float>(angle - kTurn * std::floor(angle * (1.0 / kTurn) + 0.5));
+}
+
+} // namespace
+
+PitchShift::PitchShift(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+}
+
+void PitchShift::prepare() {
+    configure(kFrameSize, kOverlap);
+    firstFrame = true;
+    partials.fill({});
+    reapplyParameters();
+    ratio.snap();
+}
+
+void PitchShift::applyParameter(int /*index*/, float value) {
+    ratio.target = semitonesToRatio(kShiftType.toPlain(value));
+}
+
+void PitchShift::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block))
+        return;
+    for (int frame = 0; frame < block.frames; ++frame)
+        block.outLeft[frame] = block.outRight[frame] = OverlapFFT::process(block.inLeft[frame]);
+}
+
+void PitchShift::processFrame(Bins bins) {
+    analyse(bins);
+    ratio.glide(kRatioGlide);
+    shiftInto(bins);
+    synthesise(bins);
+}
+
+void PitchShift::analyse(Bins bins) {
+    for (std::size_t bin = 0; bin < partials.size(); ++bin) {
+        Partial& partial = partials[bin];
+        const float phase = std::arg(bins[bin]);
+        const float lead = wrapAngle(phase - partial.analysisPhase - phaseAdvance(static_cast<double>(bin)));
+        const float frequency = static_cast<float>(bin) + lead * (kOverlap / kTwoPi);
+        if (firstFrame || std::abs(frequency - partial.frequency) > kLargestDrift)
+            partial.synthesisPhase = phase;
+        partial.magnitude = std::sqrt(std::norm(bins[bin]));
+        partial.frequency = frequency;
+        partial.analysisPhase = phase;
+    }
+    firstFrame = false;
+}
+
+/// Leaves a magnitude in each bin's real part, and a frequency in its imaginary part.
+void PitchShift::shiftInto(Bins bins) const {
+    std::ranges::fill(bins, 0.0f);
+    for (const Partial& partial : std::span(partials).subspan(1)) {
+        const float frequency = partial.frequency * ratio.current;
+        const int target = truncateTo(frequency + 0.5f, -1, kFrameSize);
+        if (target > kFrameSize / 2)
+            break;
+        if (target < 0)
+            continue;
+        auto& bin = bins[static_cast<std::size_t>(target)];
+        bin = {bin.real() + partial.magnitude, frequency};
+    }
+}
+
+void PitchShift::synthesise(Bins bins) {
+    for (std::size_t bin = 1; bin < partials.size(); ++bin) {
+        float& phase = partials[bin].synthesisPhase;
+        phase = wrapAngle(phase + phaseAdvance(bins[bin].imag()));
+        bins[bin] = bins[bin].real() * std::polar(1.0f, phase);
+    }
+}
+
+} // namespace Nimb::T7M

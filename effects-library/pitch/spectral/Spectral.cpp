@@ -1,0 +1,182 @@
+#include "effects-library/pitch/spectral/Spectral.h"
+
+#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/blocks/generators/Random.h"
+#include "effects-library/framework/SharedTypes.h"
+#include "effects-library/pitch/NoteMessage.h"
+
+namespace Nimb::T7M {
+namespace {
+
+using namespace Fendrel::Dsp;
+
+const kvParameterTypeExp kFrequencyType(20.0f, 20000.0f, "Hz");
+const kvParameterTypeFloat kLevelType(-100.0f, 0.0f, "dB", "%.1f");
+const kvParameterTypeExp kTimeType(0.01f, 10.0f, "s");
+const kvParameterTypeFloat kGainType(-24.0f, 24.0f, "dB", "%.1f");
+constexpr double kCycleBeats[] = {4, 2, 4.0 / 3, 1, 2.0 / 3, 0.5, 1.0 / 3, 0.25, 1.0 / 6, 0.125, 1.0 / 12};
+const kvParameterTypeDivision kCycleType("Bar|1/2|1/2T|1/4|1/4T|1/8|1/8T|1/16|1/16T|1/32|1/32T", kCycleBeats);
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "MinFreq", .name = "Min Freq", .type = &kFrequencyType, .defaultValue = 0.0f},
+    {.id = "MaxFreq", .name = "Max Freq", .type = &kFrequencyType, .defaultValue = 1.0f},
+    {.id = "MinLev", .name = "Min Level", .type = &kLevelType, .defaultValue = 0.0f},
+    {.id = "MaxLev", .name = "Max Level", .type = &kLevelType, .defaultValue = 1.0f},
+    {.id = "Attack", .type = &kTimeType, .defaultValue = 0.0f},
+    {.id = "Release", .type = &kTimeType, .defaultValue = 0.0f},
+    {.id = "Dissolve", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "Sync", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+    {.id = "Rate", .type = &kTimeType, .defaultValue = 0.0f, .dynamicType = true},
+    {.id = "Stereo", .name = "Stereo Delink", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "StereoLP", .name = "Stereo Delink LP", .type = &kFrequencyType, .defaultValue = 0.0f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
+    {.id = "Gain", .type = &kGainType, .defaultValue = 0.5f},
+    {.id = "Harm", .name = "Harmonize", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "HarmOn", .name = "HarmonizeOn", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+};
+
+constexpr int kHopFrames = SpectralOverlapFFT::kFrameSize / SpectralOverlapFFT::kOverlap;
+constexpr float kWetLevel = 0.5f;
+/// A control below this is off.
+constexpr float kLowestSetting = 0.01f;
+
+float powerThreshold(float value) {
+    return value < kLowestSetting ? 0.0f : std::exp((value - 1.0f) * 23.0f);
+}
+
+float wetGainFor(float value) {
+    const float boost = value - 0.5f;
+    return boost >= 0.0f ? 60.0f * boost * boost + 1.0f : 3.9375f * value * value + 0.0625f;
+}
+
+/// Over the lowest tenth of the control the filter opens all the way.
+float harmonizeThresholdFor(float value) {
+    const float width = 1.0f - value;
+    const float opening = std::max(1.0f - 10.0f * value, 0.0f);
+    return 1e4f * width * width * width + 1e6f * opening * opening;
+}
+
+} // namespace
+
+inline float Spectral::Channel::process(float input, float dryGain, float wetGain) {
+    dry.push(input);
+    return dry[kFrameSize - 1] * dryGain + wet.process(input) * wetGain;
+}
+
+Spectral::Spectral(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+    declareParameters(kParameters);
+    kvNoise noise;
+    for (std::size_t index = 0; index < kFrameSize; ++index) {
+        left.randomPhases[index] = noise.bipolar() * kPi;
+        right.randomPhases[index] = noise.bipolar() * kPi;
+    }
+    left.wet.phaseTable = left.randomPhases;
+    right.wet.phaseTable = right.randomPhases;
+}
+
+void Spectral::prepare() {
+    for (Channel* channel : {&left, &right}) {
+        channel->wet.reset();
+        channel->dry.resize(kFrameSize);
+    }
+    settings.root = placeOf(rootHz);
+    reapplyParameters();
+    snapRamps(mix, gain);
+}
+
+int Spectral::placeOfSetting(float value) const {
+    return static_cast<int>(placeOf(kFrequencyType.toPlain(value)) + 0.5f);
+}
+
+void Spectral::applyParameter(int index, float value) {
+    switch (index) {
+    case kMinFreq:
+        settings.bandLow = placeOfSetting(value);
+        break;
+    case kMaxFreq:
+        settings.bandHigh = placeOfSetting(value);
+        break;
+    case kMinLevel:
+        settings.minLevel = powerThreshold(value);
+        break;
+    case kMaxLevel:
+        settings.maxLevel = powerThreshold(value);
+        break;
+    case kAttack:
+        settings.attack = std::exp(-4.6f * value);
+        break;
+    case kRelease:
+        settings.release = std::exp(-4.6f * value);
+        break;
+    case kDissolve:
+        settings.dissolve = value < kLowestSetting ? 0.0f : 1.0f - std::exp(-6.9f * value);
+        break;
+    case kSync:
+        if (sync != (value >= 0.5f)) {
+            sync = !sync;
+            setParameterType(kRate, sync ? static_cast<const kvParameterType&>(kCycleType) : kTimeType);
+            reapplyParameter(kRate);
+        }
+        break;
+    case kRate:
+        beatsPerCycle = kCycleType.beats(value);
+        settings.dissolveRate =
+            sync ? static_cast<float>(beatsPerSample() * kHopFrames / beatsPerCycle) : std::exp(-6.76f * value);
+        break;
+    case kStereo:
+        left.wet.phaseAmount = right.wet.phaseAmount = value;
+        break;
+    case kStereoLowest:
+        left.wet.phaseLowest = right.wet.phaseLowest = placeOfSetting(value);
+        break;
+    case kMix:
+        mix.target = value * value;
+        break;
+    case kGain:
+        gain.target = wetGainFor(value);
+        break;
+    case kHarmonize:
+        settings.harmonizeThreshold = harmonizeThresholdFor(value);
+        break;
+    case kHarmonizeOn:
+        settings.harmonizeOn = value > 0.5f;
+        break;
+    }
+}
+
+void Spectral::hostChanged(int /*flags*/, double /*value*/) {
+    reapplyParameter(kRate);
+}
+
+bool Spectral::handleMidiMessage(const std::uint8_t* bytes) {
+    const NoteMessage message(bytes);
+    if (message.kind != NoteMessage::Kind::noteOn)
+        return T7Effect::handleMidiMessage(bytes);
+    // The root lies an octave above the note.
+    rootHz = 2.0f * noteToHz(static_cast<float>(message.note));
+    settings.root = placeOf(rootHz);
+    return true;
+}
+
+kvData Spectral::getData(int code) {
+    return code == fourCharCode("ltcy") ? kvData::of(kFrameSize) : kvData{};
+}
+
+void Spectral::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block))
+        return;
+
+    if (sync)
+        left.wet.ratePhase = right.wet.ratePhase = static_cast<float>(std::fmod(beatPosition() / beatsPerCycle, 1.0));
+    beginRamps(mix, gain);
+    for (int frame = 0; frame < block.frames; ++frame) {
+        advanceRamps(mix, gain);
+        const float dryGain = 1.0f - mix.current;
+        const float wetGain = kWetLevel * gain.current * mix.current;
+        const float inRight = block.inRight[frame];
+        block.outLeft[frame] = left.process(block.inLeft[frame], dryGain, wetGain);
+        block.outRight[frame] = right.process(inRight, dryGain, wetGain);
+    }
+}
+
+} // namespace Nimb::T7M

@@ -1,0 +1,67 @@
+// A spectral gate and texture effect: it mutes bins by frequency, by level, at random, or by their distance from the
+// harmonics of a note, and can scatter the two channels' phases. Audio thread.
+#pragma once
+
+#include "effects-library/blocks/Ring.h"
+#include "effects-library/framework/T7Effect.h"
+#include "effects-library/pitch/spectral/SpectralOverlapFFT.h"
+
+namespace Nimb::T7M {
+
+class Spectral final : public T7Effect {
+public:
+    enum Parameter {
+        kMinFreq,
+        kMaxFreq,
+        kMinLevel,
+        kMaxLevel,
+        kAttack,
+        kRelease,
+        kDissolve,
+        kSync,
+        kRate,
+        kStereo,
+        kStereoLowest,
+        kMix,
+        kGain,
+        kHarmonize,
+        kHarmonizeOn
+    };
+
+    Spectral(kvDSP_Parent* parent, const T7HostInfo* host);
+
+    void processBlock(const StereoBlock& block) override;
+    void hostChanged(int flags, double value) override;
+    /// A note-on sets the root of the harmonize filter.
+    bool handleMidiMessage(const std::uint8_t* bytes) override;
+    /// 'ltcy': the latency in frames, as an int.
+    kvData getData(int code) override;
+
+private:
+    static constexpr int kFrameSize = SpectralOverlapFFT::kFrameSize;
+
+    struct Channel {
+        explicit Channel(const SpectralSettings& settings) : wet(settings) {}
+        float process(float input, float dryGain, float wetGain);
+
+        SpectralOverlapFFT wet;
+        Ring dry;
+        std::array<float, kFrameSize> randomPhases{};
+    };
+
+    void prepare() override;
+    void applyParameter(int index, float value) override;
+    float placeOf(float frequencyHz) const { return frequencyHz * (2 * kFrameSize) * inverseSampleRate; }
+    int placeOfSetting(float value) const;
+
+    SpectralSettings settings;
+    Channel left{settings};
+    Channel right{settings};
+    bool sync = false;
+    double beatsPerCycle = 1.0;
+    float rootHz = 220.0f;
+    RampedValue mix;
+    RampedValue gain;
+};
+
+} // namespace Nimb::T7M

@@ -1,0 +1,57 @@
+// One channel of the spectral effect: it gives every bin a gain of its own. Audio thread.
+#pragma once
+
+#include "effects-library/blocks/OverlapFFT.h"
+
+namespace Nimb::T7M {
+
+/// What both channels share. Frequencies count two to a bin, levels are powers, and speeds are per frame.
+struct SpectralSettings {
+    bool isInBand(int place) const {
+        return bandLow <= bandHigh ? place >= bandLow && place <= bandHigh : place <= bandHigh || place >= bandLow;
+    }
+    bool isNearHarmonic(int place) const;
+
+    /// With the limits crossed, the band between them is rejected.
+    int bandLow = 0;
+    int bandHigh = 0;
+    float minLevel = 0.0f;
+    float maxLevel = 0.0f;
+    float attack = 0.0f;
+    float release = 0.0f;
+    /// The chance that a bin is muted, and how often the choice is drawn again.
+    float dissolve = 0.0f;
+    float dissolveRate = 0.0f;
+    bool harmonizeOn = false;
+    float harmonizeThreshold = 0.0f;
+    float root = 1.0f;
+};
+
+class SpectralOverlapFFT final : public OverlapFFT {
+public:
+    static constexpr int kFrameSize = 2048;
+    static constexpr int kOverlap = 3;
+
+    explicit SpectralOverlapFFT(const SpectralSettings& settings) : settings(settings) {}
+
+    void reset();
+
+    /// The bins to dissolve are drawn again when it passes 1.
+    float ratePhase = 0.0f;
+
+private:
+    struct BinState {
+        float gain = 1.0f;
+        bool dissolved = false;
+    };
+
+    void processFrame(Bins bins) override;
+    void advanceDissolve();
+    float followLevel(BinState& state, float power) const;
+
+    const SpectralSettings& settings;
+    std::array<BinState, kFrameSize / 2> states;
+    bool firstFrame = true;
+};
+
+} // namespace Nimb::T7M

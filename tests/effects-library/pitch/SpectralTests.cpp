@@ -1,0 +1,90 @@
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Testing {
+namespace {
+
+using namespace Nimb::T7M;
+
+constexpr std::size_t kSecond = 44100;
+
+/// The gain for a steady tone that is too quiet for the level ceiling.
+double toneGain(EffectRig& rig, double hz) {
+    const Signal input = sine(kSecond / 2, hz, kSecond, 0.01f);
+    return rms(lastFrames(rig.process(input).left, 8192)) / rms(input);
+}
+
+TEST(PitchShift, MovesTheLeftInputByItsShift) {
+    for (const float shift : {0.0f, 0.5f, 1.0f}) {
+        EffectRig rig("@T7PitchShift");
+        rig.load({{"Shift", shift}});
+        const StereoSignal output = rig.process(sine(kSecond, 880.0, kSecond, 0.5f), noise(kSecond));
+        EXPECT_NEAR(toneFrequency(lastFrames(output.left, 16384), kSecond), 440.0 * std::exp2(2.0 * shift), 3.0);
+        EXPECT_GE(onset(output.left), 512u);
+        EXPECT_EQ(output.left, output.right);
+    }
+}
+
+TEST(Spectral, WetLagsByAFrameAndDryByOneSampleLess) {
+    EffectRig rig("@T7Spectral");
+    EXPECT_EQ(rig.query<int>(fourCharCode("ltcy")), 2048);
+    EXPECT_EQ(peakIndex(rig.process(impulse(5000, 0.1f)).left), 2048u);
+    // Three overlapping squared windows add up to 2.25, and the wet path is halved.
+    EXPECT_NEAR(toneGain(rig, 1000.0), 1.125, 0.01);
+    rig.load({{"Mix", 0.0f}});
+    EXPECT_EQ(rig.process(impulse(5000)).right, impulse(5000, 1.0f, 2047));
+}
+
+TEST(Spectral, MutesByBandByLevelAndByChance) {
+    struct Case {
+        float minFreq, maxFreq, minLevel, dissolve;
+        bool passes;
+    };
+    for (const Case& row : {Case{0.4f, 0.7f, 0, 0, true}, Case{0.7f, 0.4f, 0, 0, false}, Case{0.7f, 1, 0, 0, false},
+                            Case{0, 1, 1, 0, false}, Case{0, 1, 0, 1, false}}) {
+        EffectRig rig("@T7Spectral");
+        rig.load(
+            {{"MinFreq", row.minFreq}, {"MaxFreq", row.maxFreq}, {"MinLev", row.minLevel}, {"Dissolve", row.dissolve}});
+        EXPECT_NEAR(toneGain(rig, 1000.0), row.passes ? 1.125 : 0.0, 0.1);
+    }
+}
+
+TEST(Spectral, HarmonizeKeepsTheHarmonicsOfThePlayedNote) {
+    EffectRig rig("@T7Spectral");
+    rig.load({{"HarmOn", 1.0f}, {"Harm", 0.6f}});
+    EXPECT_GT(toneGain(rig, 1320.0), 0.9);
+    const std::uint8_t noteOn[] = {0x93, 69, 100};
+    EXPECT_TRUE(rig.effect().handleMidiMessage(noteOn));
+    EXPECT_LT(toneGain(rig, 1320.0), 0.01);
+    EXPECT_GT(toneGain(rig, 1760.0), 0.9);
+}
+
+TEST(Spectral, SyncedDissolveFollowsTheTempoOnBothChannels) {
+    EffectRig rig("@T7Spectral");
+    rig.load({{"Sync", 1.0f}, {"Rate", 0.3f}, {"Dissolve", 1.0f}});
+    EXPECT_EQ(rig.type("Rate").getValueText(0.3f), "1/4");
+    rig.setTempo(60.0);
+    rig.host.songPositionBeats = 0.5;
+    const StereoSignal output = rig.process(noise(kSecond, 0.05f));
+    for (const SignalView channel : {SignalView(output.left), SignalView(output.right)}) {
+        EXPECT_GT(rms(channel.subspan(16000, 4000)), 0.02);
+        EXPECT_LT(rms(channel.subspan(26000, 4000)), 0.005);
+    }
+}
+
+TEST(Spectral, DelinkSeparatesTheChannelsAboveItsLimit) {
+    EffectRig rig("@T7Spectral");
+    rig.load({{"Stereo", 1.0f}, {"StereoLP", 0.6f}});
+    const auto difference = [&](double hz) {
+        const StereoSignal output = rig.process(sine(20000, hz, kSecond, 0.01f));
+        return largestDifference(lastFrames(output.left, 8192), lastFrames(output.right, 8192));
+    };
+    EXPECT_LT(difference(300.0), 1e-5f);
+    EXPECT_GT(difference(5000.0), 1e-3f);
+}
+
+} // namespace
+} // namespace Testing

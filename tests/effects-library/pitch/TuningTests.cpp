@@ -1,0 +1,151 @@
+#include "effects-library/pitch/tuning/HeldNotes.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Testing {
+namespace {
+
+using namespace Nimb::T7M;
+
+constexpr std::size_t kSecond = 44100;
+
+Signal sung(double hz) {
+    Signal tone(kSecond);
+    for (int harmonic = 1; harmonic <= 4; ++harmonic) {
+        const Signal partial = sine(kSecond, hz * harmonic, kSecond, 0.3f / static_cast<float>(harmonic * harmonic));
+        std::ranges::transform(tone, partial, tone.begin(), std::plus());
+    }
+    return tone;
+}
+
+/// The strongest frequency at the end of the signal, within three semitones of `aroundHz`.
+double pitchNear(const Signal& signal, double aroundHz) {
+    double bestHz = 0.0;
+    double strongest = 0.0;
+    for (double hz = aroundHz * 0.84; hz < aroundHz * 1.19; hz += 0.5) {
+        if (const double level = amplitudeAt(lastFrames(signal, 8192), hz, kSecond); level > strongest) {
+            strongest = level;
+            bestHz = hz;
+        }
+    }
+    return bestHz;
+}
+
+std::string noteOf(EffectRig& rig) {
+    const kvData answer = rig.effect().getData(fourCharCode("note"));
+    return {static_cast<const char*>(answer.data), static_cast<std::size_t>(answer.size)};
+}
+
+TEST(AutoTune, PullsAToneToTheNearestNoteOfTheScale) {
+    struct Case {
+        int key, scale;
+        double sungHz, tunedHz, tolerance;
+        const char* note;
+    };
+    for (const Case& row : {Case{0, 9, 450.0, 440.0, 1.0, "A"}, Case{0, 0, 235.0, 246.9, 2.0, "B"},
+                            Case{3, 13, 294.0, 261.6, 2.0, "C"}}) {
+        EffectRig rig("@T7AutoTune");
+        rig.load({{"Key", static_cast<float>(row.key) / 11.0f}, {"Scale", static_cast<float>(row.scale) / 13.0f}});
+        EXPECT_NEAR(toneFrequency(lastFrames(rig.process(sung(row.sungHz)).left, 20000), kSecond), row.tunedHz,
+                    row.tolerance);
+        EXPECT_EQ(noteOf(rig), row.note);
+        EXPECT_NEAR(rig.query(fourCharCode("tune")), std::clamp(12.0 * std::log2(row.tunedHz / row.sungHz), -1.0, 1.0),
+                    0.05);
+        rig.processSilence(kSecond / 2);
+        EXPECT_EQ(noteOf(rig), "-");
+    }
+}
+
+void loadFirstVoiceAlone(EffectRig& rig) {
+    rig.load({{"On2", 0.0f},
+              {"On3", 0.0f},
+              {"On4", 0.0f},
+              {"LeadVol", 0.0f},
+              {"TimeHumanize", 0.0f},
+              {"TuneHumanize", 0.0f}});
+}
+
+TEST(VocalHarmonizer, EachModeSingsItsInterval) {
+    struct Case {
+        float mode, note;
+        const char* text;
+        double sungHz, harmonyHz;
+    };
+    for (const Case& row : {Case{0.0f, 0.36f, "3rd+", 164.8, 196.0}, Case{0.0f, 0.36f, "3rd+", 196.0, 246.9},
+                            Case{0.0f, 0.72f, "5th-", 220.0, 164.8}, Case{0.5f, 17.0f / 48.0f, "+7", 196.0, 293.7},
+                            Case{1.0f, 35.0f / 61.0f, "A3", 196.0, 220.0}}) {
+        EffectRig rig("@T7VocalHarmonizer");
+        loadFirstVoiceAlone(rig);
+        rig.load({{"Mode1", row.mode}, {"Note1", row.note}});
+        EXPECT_EQ(rig.type("Note1").getValueText(row.note), row.text);
+        const StereoSignal output = rig.process(sung(row.sungHz));
+        EXPECT_NEAR(pitchNear(output.left, row.harmonyHz), row.harmonyHz, 0.02 * row.harmonyHz) << row.text;
+        EXPECT_EQ(peak(output.right), 0.0f);
+    }
+}
+
+TEST(VocalHarmonizer, SyncedDelayReachesThreeSecondsAndFollowsATempoSetWhileFree) {
+    EffectRig rig("@T7VocalHarmonizer");
+    loadFirstVoiceAlone(rig);
+    const std::size_t latency = onset(rig.process(sung(200.0)).left, 0.01f);
+    rig.load({{"Sync", 0.0f}, {"Delay1", 1.0f}});
+    rig.setTempo(80.0);
+    rig.set("Sync", 1.0f);
+    rig.process(sung(200.0));
+    EXPECT_EQ(onset(rig.processSilence(3 * kSecond).left, 0.01f), 2 * kSecond + latency);
+}
+
+TEST(VocalHarmonizer, EqualiserActsOnlyWhenOn) {
+    const auto level = [](float on) {
+        EffectRig rig("@T7VocalHarmonizer");
+        loadFirstVoiceAlone(rig);
+        rig.set("Note1", 0.5f);
+        rig.set("EQOn", on);
+        rig.set("EQLow", 1.0f);
+        return rms(lastFrames(rig.process(sine(kSecond, 410.0, kSecond, 0.2f)).left, 10000));
+    };
+    EXPECT_NEAR(decibels(level(1.0f) / level(0.0f)), 12.0, 0.5);
+}
+
+TEST(VocalHarmonizer, NamesThePlayedChordAndKeepsIt) {
+    EffectRig rig("@T7VocalHarmonizer");
+    const auto send = [&](std::uint8_t status, std::uint8_t first, std::uint8_t second) {
+        const std::uint8_t bytes[] = {status, first, second};
+        return rig.effect().handleMidiMessage(bytes);
+    };
+    EXPECT_TRUE(send(0x90, 64, 100) && send(0x90, 67, 100) && send(0x90, 72, 100));
+    EXPECT_FALSE(send(0x90, 72, 0) || send(0xB0, 123, 0));
+    EXPECT_STREQ(rig.query<CurrentOrLastTriad::Name>(fourCharCode("txTg")).data(), "C-Maj");
+}
+
+TEST(CurrentOrLastTriad, FollowsAProgression) {
+    struct Step {
+        std::vector<int> notes;
+        const char* name;
+    };
+    const Step steps[] = {
+        {{60, 64, 67}, "C-Maj"},
+        {{57, 64}, "A-min"}, // A bare fifth takes the third that was heard last.
+        {{61, 66, 68}, "Db-sus4"},
+        {{65, 68, 70, 73}, "Bb-min"},
+        {{55, 59, 62, 65}, "G-Maj"},
+        {{62, 66, 69, 63, 68}, "D-Maj"}, // The two harshest notes are dropped.
+        {{}, "D-Maj"},
+    };
+    CurrentOrLastTriad triad;
+    for (const Step& step : steps) {
+        triad.allNotesOff();
+        for (const int note : step.notes)
+            triad.noteOn(note);
+        CurrentOrLastTriad::Name name;
+        triad.chordName(&name);
+        EXPECT_STREQ(name.data(), step.name);
+    }
+}
+
+} // namespace
+} // namespace Testing
