@@ -13,6 +13,12 @@ public:
     /// Lengths come from settings, so they are bounded: this is almost six minutes at 192 kHz.
     static constexpr int kMaxLength = 1 << 26;
 
+    /// A delay in the form that reading needs, so that one that does not move is worked out once.
+    struct Tap {
+        int frames = 0;
+        float fraction = 0.0f;
+    };
+
     /// Makes the line `frames` long (at least 1) and rewinds it. The same length clears the samples; another keeps
     /// them.
     void resize(int frames);
@@ -35,16 +41,22 @@ public:
         return sample;
     }
 
-    /// The signal `delayFrames` before the sample written last, limited to the line and interpolated linearly.
-    float readInterpolated(double delayFrames) const {
-        double position = writePosition - clampTo<double>(delayFrames, 0.0, length - 1) - 1.0;
-        if (position < 0.0) {
-            position += length;
-        }
-        // A position just below 0 may have been rounded up to the length.
-        const int index = clampTo(static_cast<int>(position), 0, length - 1);
-        return blend(samples[index], samples[following(index)], static_cast<float>(position - index));
+    /// The place `delayFrames` before the sample written last, limited to the line. It holds until the next `resize`.
+    Tap tapAt(double delayFrames) const {
+        const double limited = clampTo<double>(delayFrames, 0.0, length - 1);
+        const int frames = static_cast<int>(limited);
+        return {frames, static_cast<float>(limited - frames)};
     }
+
+    /// The signal at a tap, interpolated linearly.
+    float read(Tap tap) const {
+        const int unwrapped = writePosition - 1 - tap.frames;
+        const int newer = unwrapped < 0 ? unwrapped + length : unwrapped;
+        const int older = (newer > 0 ? newer : length) - 1;
+        return blend(samples[newer], samples[older], tap.fraction);
+    }
+
+    float readInterpolated(double delayFrames) const { return read(tapAt(delayFrames)); }
 
     int getLength() const { return length; }
     int getWritePosition() const { return writePosition; }

@@ -7,6 +7,11 @@ namespace Fendrel::Dsp {
 
 class StereoDelayLine {
 public:
+    struct Taps {
+        DelayLine::Tap left;
+        DelayLine::Tap right;
+    };
+
     /// Leaves a line that is long enough as it is. A shorter one keeps its samples and is rewound.
     void growTo(int frames) {
         if (frames > getLength()) {
@@ -25,10 +30,11 @@ public:
         right.write(frame.right());
     }
 
+    Taps tapsAt(Stereo delayFrames) const { return {left.tapAt(delayFrames.left()), right.tapAt(delayFrames.right())}; }
+    Stereo read(Taps taps) const { return {left.read(taps.left), right.read(taps.right)}; }
+
     /// Each channel so many frames before the one written last, limited to the line and interpolated linearly.
-    Stereo readInterpolated(Stereo delayFrames) const {
-        return {left.readInterpolated(delayFrames.left()), right.readInterpolated(delayFrames.right())};
-    }
+    Stereo readInterpolated(Stereo delayFrames) const { return read(tapsAt(delayFrames)); }
 
     int getLength() const { return left.getLength(); }
 

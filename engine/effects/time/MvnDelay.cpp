@@ -2,6 +2,7 @@
 
 #include "dsp/delay/StereoDelayLine.h"
 #include "dsp/filters/MixSVF.h"
+#include "dsp/maths/StereoPair.h"
 #include "engine/base/music/TuningScale.h"
 #include "engine/base/plugin/ValueTexts.h"
 #include "engine/effects/common/EffectParameters.h"
@@ -45,9 +46,19 @@ public:
     /// The filter is widest open at 1, whatever its type.
     void tune(bool highPass, float openness, float sampleRate) {
         const float note = 127.0f * (highPass ? 0.3f + 0.7f * (1.0f - openness) : 0.7f + 0.3f * openness);
-        mix = highPass ? SvfMix{0.0f, 0.0f, 1.0f} : SvfMix{1.0f, 0.0f, 0.0f};
+        MixSvfCoefficients coefficients;
         coefficients.setParameters<SineAccuracy::Order7>(Fendrel::defaultTuningScale().getFrequency(note) / sampleRate,
                                                          0.0f);
+
+        // A step is linear, so three steps on unit values give it as a matrix, which takes half the arithmetic.
+        const SvfMix mix = highPass ? SvfMix{0.0f, 0.0f, 1.0f} : SvfMix{1.0f, 0.0f, 0.0f};
+        const auto ofInput = coefficients.step(mix, 1.0f, 0.0f, 0.0f);
+        const auto ofFirst = coefficients.step(mix, 0.0f, 1.0f, 0.0f);
+        const auto ofSecond = coefficients.step(mix, 0.0f, 0.0f, 1.0f);
+        inputGains = 2.0f * joined(ofInput.change1, ofInput.change2);
+        ownGains = 2.0f * joined(ofFirst.change1, ofSecond.change2);
+        crossGains = 2.0f * joined(ofSecond.change1, ofFirst.change2);
+        directGain = mix.highMix;
     }
 
     void reset() { stages = {}; }
@@ -55,25 +66,21 @@ public:
     Stereo process(Stereo signal) { return processStage(stages[1], processStage(stages[0], signal)); }
 
 private:
-    struct Stage {
-        Stereo s1;
-        Stereo s2;
-    };
-
-    Stereo processStage(Stage& stage, Stereo signal) const {
-        const auto step = coefficients.step(mix, signal, stage.s1, stage.s2);
-        stage = {advance(stage.s1, step.change1), advance(stage.s2, step.change2)};
-        return step.output;
-    }
-
-    static Stereo advance(Stereo state, Stereo halfChange) {
+    Stereo processStage(Quad& states, Stereo signal) const {
         constexpr float kStateLimit = 2.0f;
-        return hardClip(flushDenormal(state + (halfChange + halfChange), kCoarseDenormalGuard), kStateLimit);
+        const Quad driven = inputGains * joined(signal, signal) + states;
+        const Quad next = (ownGains * states + crossGains * halvesSwapped(states)) + driven;
+        const Stereo output = upperHalf(states + next) * 0.5f + directGain * signal;
+        states = hardClip(flushDenormal(next, kCoarseDenormalGuard), kStateLimit);
+        return output;
     }
 
-    MixSvfCoefficients coefficients;
-    SvfMix mix;
-    std::array<Stage, 2> stages{};
+    Quad inputGains;
+    Quad ownGains;
+    Quad crossGains;
+    Stereo directGain;
+    /// The first state of both channels, then the second.
+    std::array<Quad, 2> stages{};
 };
 
 } // namespace
@@ -197,10 +204,14 @@ private:
     void processKernel(float** inputs, float** outputs, int offset, int count) {
         const FeedbackInsert insert(*this);
         const float clipLevel = options.clipLevel;
+        const bool gliding = !leftDelay.isSettled() || !rightDelay.isSettled();
+        StereoDelayLine::Taps taps = lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()});
         DampingFilter filter = damping; // A copy can stay in registers while the lines are written.
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
             const Stereo dry = balance.process(input);
-            const Stereo delayed = lines.readInterpolated({leftDelay.next(), rightDelay.next()});
+            if (gliding)
+                taps = lines.tapsAt({leftDelay.next(), rightDelay.next()});
+            const Stereo delayed = lines.read(taps);
             Stereo returned = insert.process(delayed);
             if constexpr (Filtered)
                 returned = filter.process(returned);
