@@ -56,16 +56,24 @@ float EchoLine::startFadeBlock(float stepPerFrame, int blockFrames) {
     return fadeStep / remaining;
 }
 
+void setEchoLowCut(kvBandFilter& filter, float value, float inverseSampleRate) {
+    filter.setLowCut(kvTypeFreqLow.toPlain(value), inverseSampleRate);
+}
+
+void setEchoHighCut(kvBandFilter& filter, float value, float inverseSampleRate) {
+    if (value > 0.99f)
+        filter.highCutCoefficient = 1.0f;
+    else
+        filter.setHighCut(kvTypeFreqHigh.toPlain(value), inverseSampleRate);
+}
+
 void EchoFilter::setLowCut(float value, float inverseSampleRate) {
-    left.setLowCut(kvTypeFreqLow.toPlain(value), inverseSampleRate);
+    setEchoLowCut(left, value, inverseSampleRate);
     right.lowCutCoefficient = left.lowCutCoefficient;
 }
 
 void EchoFilter::setHighCut(float value, float inverseSampleRate) {
-    if (value > 0.99f)
-        left.highCutCoefficient = 1.0f;
-    else
-        left.setHighCut(kvTypeFreqHigh.toPlain(value), inverseSampleRate);
+    setEchoHighCut(left, value, inverseSampleRate);
     right.highCutCoefficient = left.highCutCoefficient;
 }
 

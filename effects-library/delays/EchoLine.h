@@ -105,10 +105,13 @@ private:
     float fadeStep = 0.0f;
 };
 
-/// The low cut and high cut of the repeats.
+/// Both take the value of a parameter: 20 Hz to 1 kHz, and 1 to 20 kHz with the very top switching it off.
+void setEchoLowCut(kvBandFilter& filter, float value, float inverseSampleRate);
+void setEchoHighCut(kvBandFilter& filter, float value, float inverseSampleRate);
+
+/// That low cut and high cut, for stereo repeats.
 class EchoFilter {
 public:
-    /// Both take the value of a parameter: 20 Hz to 1 kHz, and 1 to 20 kHz with the very top switching it off.
     void setLowCut(float value, float inverseSampleRate);
     void setHighCut(float value, float inverseSampleRate);
     void reset() {

@@ -1,0 +1,470 @@
+#include "effects-library/delays/dj/DJDelay.h"
+
+#include "effects-library/framework/SharedTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Nimb::T7M {
+namespace {
+
+using DJ::Engine;
+using DJ::Mode;
+using Fendrel::Dsp::truncateTo;
+
+const kvParameterTypeString kInitialParam2Type("1|2|3|4|5|6|7|8|9");
+const kvParameterTypeFloat kFilterPositionType(-100.0f, 100.0f, "", "%.1f %%");
+const kvParameterTypeFloat kResonanceType(0.7f, 3.0f, "", "%.1f %%");
+
+constexpr kvParameterDescriptor kParameters[] = {
+    {.id = "Mode", .type = &DJ::kModeType, .defaultValue = 0.0f},
+    {.id = "On", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+    {.id = "Depth", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "Param1", .type = &DJ::kEchoTimes, .defaultValue = 0.5f},
+    {.id = "Param2", .type = &kInitialParam2Type, .defaultValue = 0.0f},
+    {.id = "LPHP", .name = "LP/HP", .type = &kFilterPositionType, .defaultValue = 0.5f},
+    {.id = "FilterResonance", .name = "Resonance", .type = &kResonanceType, .defaultValue = 0.0f},
+    {.id = "Fader", .type = &kvTypePercent, .defaultValue = 1.0f},
+};
+
+constexpr float kLineSeconds = 4.0f;
+/// What a loop leaves free of the line, for its lead-in and for the recording that runs on beyond its end.
+constexpr double kLoopMarginSeconds = 0.1;
+constexpr float kTriggerFader = 0.01f;
+constexpr float kDuckingFader = 0.05f;
+constexpr float kRestingHighpassHz = 40.0f;
+constexpr float kSpiralHighpassHz = 250.0f;
+
+// The laws of Depth. Its lower half brings the effect in; the upper half makes it last or takes the dry signal away.
+
+float echoLevel(float depth) {
+    return depth < 0.5f ? 1.4f * depth : 0.4f + 0.6f * depth;
+}
+
+float echoFeedback(float depth) {
+    return depth < 0.5f ? 0.7f : 0.4f + 0.6f * depth;
+}
+
+float repeatLevel(float depth) {
+    return std::min(2.0f * depth, 1.0f);
+}
+
+float dryUnderRepeats(float depth) {
+    return 1.0f - repeatLevel(depth);
+}
+
+float upperHalf(float depth) {
+    return std::max(depth - 0.5f, 0.0f);
+}
+
+} // namespace
+
+DJDelay::DJDelay(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host), compressor(this, host) {
+    declareParameters(kParameters);
+}
+
+void DJDelay::prepare() {
+    compressor.init(host);
+    compressor.setParameter(Compressor::kThreshold, 1.0f);
+    compressor.setParameter(Compressor::kAttack, 0.0f);
+    compressor.setParameter(Compressor::kRelease, 0.4f);
+    compressor.setParameter(Compressor::kRatio, 0.7f);
+    sweepFilter.setSampleRate(sampleRate);
+    line.resize(static_cast<int>(kLineSeconds * sampleRate));
+    wetLeft.resize(host->maxBlockSize);
+    wetRight.resize(host->maxBlockSize);
+
+    state = {};
+    engines = {};
+    sweep = {};
+    highpassSweep = {};
+    recordCountdown = kNoCountdown;
+    wetGain.target = 0.0f;
+    dryGain.target = 1.0f;
+    mode = requestedMode = static_cast<Mode>(DJ::kModeType.toStep(getParameter(kMode)));
+    updateTiming();
+    reapplyParameters();
+
+    snapRamps(inputGain, recordGain, feedbackGain, wetGain, dryGain);
+    tap.prepare(sampleRate, echoFrames);
+    helixTap.prepare(sampleRate, echoFrames);
+    setHighpass(kRestingHighpassHz, true);
+    spiral.reset(sampleRate);
+}
+
+void DJDelay::hostChanged(int /*flags*/, double /*value*/) {
+    updateTiming();
+}
+
+void DJDelay::applyParameter(int index, float value) {
+    switch (index) {
+    case kMode:
+        requestMode(static_cast<Mode>(DJ::kModeType.toStep(value)));
+        break;
+    case kOn:
+        applyOn(value > 0.5f);
+        break;
+    case kDepth:
+        applyDepth();
+        break;
+    case kParam1:
+        applyParam1(value);
+        break;
+    case kParam2:
+        applyParam2(value);
+        break;
+    case kFilterPosition:
+        sweepFilter.setPosition(value);
+        break;
+    case kFilterResonance:
+        sweepFilter.setResonance(value);
+        break;
+    case kFader:
+        applyFader(value);
+        break;
+    }
+}
+
+void DJDelay::requestMode(Mode newMode) {
+    const bool changed = std::exchange(requestedMode, newMode) != newMode;
+    showControlsOf(newMode);
+    updateInputGain();
+    if (changed)
+        setParameter(kOn, 0.0f);
+    for (const int index : {kParam1, kParam2, kFilterPosition, kDepth})
+        reapplyParameter(index);
+}
+
+void DJDelay::showControlsOf(Mode shownMode) {
+    const DJ::ModeTraits& shown = DJ::traitsOf(shownMode);
+    const auto unlessTriggerMode = [shownMode](const kvParameterType& type) -> const kvParameterType& {
+        return DJ::isTriggerMode(shownMode) ? DJ::kUnusedType : type;
+    };
+    setParameterType(kDepth, unlessTriggerMode(kvTypePercent));
+    setParameterType(kParam1, shown.times != nullptr ? *shown.times : DJ::kPatternType);
+    setParameterType(kParam2, *shown.param2Type);
+    setParameterType(kFilterPosition, unlessTriggerMode(kFilterPositionType));
+}
+
+void DJDelay::switchMode() {
+    mode = requestedMode;
+    engines = {};
+    line.clear();
+    applyDepth();
+    updateTiming();
+    updateFilters();
+    // A restored state sends its On right behind its Mode.
+    if (getParameter(kOn) > 0.5f)
+        applyOn(true);
+}
+
+void DJDelay::applyOn(bool on) {
+    if (!on) {
+        state.armed = state.triggered = false;
+        disengage();
+    } else if (mode != requestedMode) {
+        return;
+    } else if (DJ::isTriggerMode(mode)) {
+        state.armed = true;
+        highpassSweep.restart();
+    } else {
+        startOrWait();
+    }
+}
+
+void DJDelay::applyFader(float value) {
+    updateInputGain();
+    if (state.armed && value < kTriggerFader) {
+        state.armed = false;
+        state.triggered = true;
+        highpassSweep.restart();
+        startOrWait();
+    } else if (state.triggered && value >= kTriggerFader) {
+        state.armed = true;
+        state.triggered = false;
+        disengage();
+    }
+    applyDepth();
+}
+
+void DJDelay::applyParam1(float value) {
+    if (mode != Mode::helix) {
+        updateTiming();
+        return;
+    }
+    const double milliseconds = DJ::kEchoTimes.beats(value) * samplesPerBeat() * 1000.0 / sampleRate;
+    const double shortest = DJ::kHelixTimeType.toPlain(0.0f);
+    const double longest = DJ::kHelixTimeType.toPlain(1.0f);
+    setParameter(kParam2, static_cast<float>(std::log(milliseconds / shortest) / std::log(longest / shortest)));
+    helixTimeWasSet = false;
+}
+
+void DJDelay::applyParam2(float value) {
+    if (mode == Mode::helix) {
+        helixTimeWasSet = true;
+        updateTiming();
+    }
+    updateRepeatSettings();
+    highpassSweep.setLength(DJ::kLengthType.toStep(value), sampleRate);
+    updateFilters();
+}
+
+void DJDelay::startOrWait() {
+    if (traits().start == DJ::Start::atOnce) {
+        start();
+    } else {
+        state.waiting = true;
+        gridStart = {};
+    }
+}
+
+void DJDelay::start() {
+    state.waiting = false;
+    state.engaged = true;
+    sweep = {};
+    sweepEnded = false;
+    engines.roll = {};
+    loopBeatsAtStart = repeats.loopBeats;
+    applyDepth();
+
+    if (traits().engine == Engine::pattern) {
+        engines.pattern.start(capture(), repeats);
+    } else if (traits().engine == Engine::pitchStep) {
+        engines.pitchStep.start(capture(), repeats);
+    } else if (traits().engine == Engine::speedUp) {
+        engines.speedUp.start(capture(), repeats);
+        // At up to 16 times the speed, a crossfade reads that much further beyond the loop.
+        recordCountdown = static_cast<int>(16 * DJ::kJumpSeconds * sampleRate);
+    }
+}
+
+void DJDelay::disengage() {
+    state.engaged = state.waiting = false;
+    if (traits().engine == Engine::timeSweep) {
+        sweep = {};
+        updateTiming();
+    }
+    applyDepth();
+}
+
+void DJDelay::startRoll() {
+    recordGain = {};
+    dryGain.target = dryUnderRepeats(depth());
+    wetGain.target = repeatLevel(depth()) * inputGain.target;
+    engines.roll.start(capture(), loopBeatsAtStart, repeats);
+}
+
+DJ::Capture DJDelay::capture() const {
+    return {.point = line.writePosition(),
+            .framesPerBeat = samplesPerBeat(),
+            .longestLoopFrames = (kLineSeconds - kLoopMarginSeconds) * sampleRate,
+            .sampleRate = sampleRate};
+}
+
+float DJDelay::depth() const {
+    return DJ::isTriggerMode(mode) ? 0.5f : getParameter(kDepth);
+}
+
+void DJDelay::applyDepth() {
+    const float previousDry = std::exchange(dryGain.target, 1.0f);
+    const float previousWet = std::exchange(wetGain.target, echoLevel(depth()));
+    recordGain.target = state.engaged ? 1.0f : 0.0f;
+    feedbackGain.target = echoFeedback(depth());
+    helixFading = dryFollowsRepeats = false;
+
+    switch (mode) {
+    case Mode::echo:
+        break;
+    case Mode::duckingEcho:
+        if (getParameter(kFader) > kDuckingFader)
+            feedbackGain.target = wetGain.target = 0.0f;
+        break;
+    case Mode::echoOut:
+        setEchoOutGains();
+        break;
+    case Mode::trEcho:
+    case Mode::trHighpassEcho:
+        setTriggerEchoGains();
+        break;
+    case Mode::timeSweep:
+    case Mode::trTimeSweep:
+        setTimeSweepGains();
+        break;
+    case Mode::spiral:
+        setSpiralGains();
+        break;
+    case Mode::helix:
+        setHelixGains(previousDry, previousWet);
+        break;
+    default:
+        setRepeatGains();
+        break;
+    }
+}
+
+/// Records unheard, so that there is something to repeat when the effect starts.
+void DJDelay::setStandbyGains() {
+    recordGain.target = 1.0f;
+    wetGain.target = 0.0f;
+}
+
+void DJDelay::setEchoOutGains() {
+    if (!state.engaged) {
+        setStandbyGains();
+        feedbackGain.target = 0.0f;
+        return;
+    }
+    feedbackGain.target = 0.7f + 0.3f * upperHalf(depth());
+    recordGain.target = dryGain.target = depth() > 0.5f ? 0.0f : 1.0f;
+}
+
+void DJDelay::setTriggerEchoGains() {
+    if (!state.engaged) {
+        setStandbyGains();
+        feedbackGain.target = 0.0f;
+        return;
+    }
+    const float length = getParameter(kParam2);
+    const bool plain = mode == Mode::trEcho;
+    const double decaySeconds =
+        1.0 + (plain ? 1.3 * DJ::kDecayType.toPlain(length) : 1.8 * DJ::kLengthType.toStep(length));
+    const double echoSeconds = repeats.loopBeats * 60.0 / host->tempo;
+    feedbackGain.target = static_cast<float>(std::pow(plain ? 0.025 : 0.05, echoSeconds / decaySeconds));
+    recordGain.target = dryGain.target = 0.0f;
+}
+
+void DJDelay::setTimeSweepGains() {
+    const auto finalBeats = static_cast<float>(DJ::kSweepTimes.beats(getParameter(kParam1)));
+    feedbackAfterSweep = std::pow(std::max(depth(), 0.5f), finalBeats);
+    sweepSpeed = DJ::lengthAt(getParameter(kParam2)).sweepSpeed;
+    if (!state.engaged) {
+        setStandbyGains();
+        feedbackGain.target = 0.5f;
+        sweepEnded = false;
+        return;
+    }
+    dryGain.target = dryUnderRepeats(depth());
+    wetGain.target = repeatLevel(depth()) * inputGain.target;
+    feedbackGain.target = sweepEnded ? feedbackAfterSweep : 0.7f;
+    recordGain.target = sweepEnded ? 0.0f : 1.0f;
+}
+
+void DJDelay::setSpiralGains() {
+    constexpr float kFullDepth = 0.8f;
+    if (depth() < 0.02f) {
+        feedbackGain.target = wetGain.target = spiral.extraFeedbackTarget = 0.0f;
+        return;
+    }
+    const float rise = std::min(depth(), kFullDepth);
+    feedbackGain.target = 1.0625f * rise + 0.15f;
+    wetGain.target = 0.875f * rise;
+    spiral.extraFeedbackTarget = 0.05f + 0.5f * (depth() - rise);
+}
+
+void DJDelay::setHelixGains(float previousDry, float previousWet) {
+    if (state.engaged) {
+        recordGain.target = dryGain.target = 1.0f - 2.0f * upperHalf(depth());
+        wetGain.target *= inputGain.target;
+        return;
+    }
+    dryGain.target = previousDry;
+    wetGain.target = previousWet * inputGain.target;
+    helixFading = dryGain.target < 1.0f || wetGain.target > 0.0f;
+    recordGain.target = helixFading ? 0.0f : 1.0f;
+}
+
+void DJDelay::setRepeatGains() {
+    repeats.cutFraction = 1.0f - upperHalf(depth());
+    repeats.finalPeriod = 0.25f - 0.375f * upperHalf(depth());
+    if (!state.engaged) {
+        setStandbyGains();
+        recordCountdown = kNoCountdown;
+        return;
+    }
+
+    const Engine engine = traits().engine;
+    if (engine == Engine::pitchStep || engine == Engine::speedUp)
+        recordGain.target = 0.0f;
+    else if (recordCountdown == kNoCountdown)
+        recordCountdown = static_cast<int>(DJ::kJumpSeconds * sampleRate) + 1;
+
+    if (engine != Engine::roll) {
+        dryGain.target = dryUnderRepeats(depth());
+        wetGain.target = repeatLevel(depth());
+        dryFollowsRepeats = engine == Engine::speedUp && depth() > 0.01f;
+    } else if (engines.roll.isPlaying()) {
+        recordGain.target = 0.0f;
+        dryGain.target = 1.0f - depth();
+        wetGain.target = depth() * inputGain.target;
+    }
+}
+
+void DJDelay::updateInputGain() {
+    const float fader = getParameter(kFader);
+    inputGain.target = DJ::isTriggerMode(requestedMode) ? 1.0f : fader * fader;
+}
+
+void DJDelay::updateTiming() {
+    updateRepeatSettings();
+    const float choice = getParameter(kParam1);
+    // TR-HPEcho takes its grid from the list of Time Sweep, although it shows another one.
+    gridBeats = mode == Mode::trHighpassEcho ? DJ::kSweepTimes.beats(choice) : repeats.loopBeats;
+
+    double echoBeats = repeats.loopBeats;
+    if (traits().engine == Engine::timeSweep) {
+        sweepCeilingBeats = repeats.loopBeats;
+        echoBeats = std::min(sweep.beats(), sweepCeilingBeats);
+        if (echoBeats == sweepCeilingBeats) {
+            sweepEnded = true;
+            feedbackGain.target = feedbackAfterSweep;
+            recordGain.target = 0.0f;
+        }
+    }
+    const double frames = mode == Mode::helix ? DJ::kHelixTimeType.toPlain(getParameter(kParam2)) * 0.001 * sampleRate
+                                              : halveUntilFits(echoBeats * samplesPerBeat(), line.length());
+    echoFrames = truncateTo(frames, 1, line.length());
+
+    if (mode == Mode::trEcho || mode == Mode::trHighpassEcho)
+        applyDepth();
+}
+
+void DJDelay::updateRepeatSettings() {
+    const float first = getParameter(kParam1);
+    const float second = getParameter(kParam2);
+    const int pattern = DJ::kPatternType.toStep(first);
+    repeats.hits = DJ::patternHits(pattern, DJ::kBarsType.toStep(second));
+    repeats.triplets = DJ::isTripletPattern(pattern);
+    const double patternBeats = repeats.triplets ? 2.0 / 3 : 0.5;
+    repeats.loopBeats = traits().times != nullptr ? traits().times->beats(first) : patternBeats;
+    repeats.framesPerBeat = samplesPerBeat();
+    repeats.stepsPerRepeat = DJ::stepsPerRepeat(first);
+    repeats.approach = DJ::lengthAt(second).approach;
+
+    if (mode == Mode::scaleDown) {
+        repeats.scale = DJ::fallingScale(second);
+        repeats.levelPerStep = 0.94f;
+    } else if (mode == Mode::scaleRide) {
+        repeats.scale = DJ::ridingScale(second);
+        repeats.levelPerStep = 1.0f;
+    } else {
+        repeats.scale = DJ::chromaticScale();
+        repeats.levelPerStep = DJ::lengthAt(second).levelPerStep;
+    }
+}
+
+void DJDelay::updateFilters() {
+    if (mode == Mode::spiral) {
+        setHighpass(kSpiralHighpassHz, false);
+        spiral.setResonance(DJ::kResoType.toStep(getParameter(kParam2)), sampleRate);
+    } else if (mode == Mode::trHighpassEcho) {
+        if (const auto cutoffHz = highpassSweep.takeNewCutoff())
+            setHighpass(*cutoffHz, false);
+    }
+}
+
+void DJDelay::setHighpass(float frequencyHz, bool atOnce) {
+    highpass.setHighpass(frequencyHz, 0.7f, 1.0f, sampleRate, atOnce);
+}
+
+} // namespace Nimb::T7M

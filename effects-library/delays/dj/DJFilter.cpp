@@ -1,0 +1,206 @@
+#include "effects-library/delays/dj/DJFilter.h"
+
+#include "dsp/maths/Clamp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+namespace Nimb::T7M {
+namespace {
+
+constexpr float kLowestHz = 60.0f;
+constexpr float kHighestHz = 20000.0f;
+constexpr float kLowestQ = 0.7f;
+constexpr float kHighestQ = 3.0f;
+constexpr int kResonanceSteps = 15;
+constexpr float kCentreLow = 0.495f;
+constexpr float kCentreHigh = 0.505f;
+constexpr float kHighestPosition = 0.992f;
+
+const auto kCutoffsHz = [] {
+    std::array<float, 128> table{};
+    for (std::size_t entry = 0; entry < table.size() - 1; ++entry)
+        table[entry] = static_cast<float>(std::round(kLowestHz * std::pow(18222.0 / kLowestHz, entry / 126.0)));
+    table.back() = kHighestHz;
+    return table;
+}();
+
+} // namespace
+
+void DJSmoothedValue::setTarget(float newTarget) {
+    if (newTarget == target)
+        return;
+    target = newTarget;
+    const float resolution = std::nextafter(std::abs(target), std::numeric_limits<float>::max()) - std::abs(target);
+    threshold = std::max(2.0f * resolution, 0.01f * std::abs(target - value));
+    if (std::abs(target - value) <= threshold)
+        value = target;
+}
+
+void DJSmoothedValue::step() {
+    const float next = value + (target - value) * coefficient;
+    // After a very short travel, the steps round to nothing before the threshold is reached.
+    value = std::abs(target - next) <= threshold || next == value ? target : next;
+}
+
+void DJBiquad::setDesign(const BiquadDesign& design) {
+    b0 = static_cast<float>(design.b0);
+    b1 = static_cast<float>(design.b1);
+    b2 = static_cast<float>(design.b2);
+    a1 = static_cast<float>(design.a1);
+    a2 = static_cast<float>(design.a2);
+}
+
+bool DJFilter::Side::followPosition() {
+    const float entry = Fendrel::Dsp::choiceEntry(kCutoffsHz, position.getCurrent());
+    return std::exchange(cutoffHz, entry) != entry;
+}
+
+void DJFilter::setSampleRate(float newSampleRate) {
+    sampleRate = newSampleRate;
+    rampLength = static_cast<int>(0.2 * sampleRate);
+    for (DJSmoothedValue* value : {&wetAmount, &outputGain, &blend})
+        value->setSampleRate(sampleRate);
+    wetAmount.jumpTo(0.0f);
+    outputGain.jumpTo(1.0f);
+    blend.jumpTo(0.5f);
+    bypassed = true;
+    lowPassMode = holdLevel = false;
+
+    q = kLowestQ;
+    lowPass.position.snapTo(1.0f);
+    highPass.position.snapTo(0.0f);
+    for (Side* side : {&lowPass, &highPass}) {
+        side->followPosition();
+        side->biquad.clear();
+    }
+    setLowPassCoefficients();
+    setHighPassCoefficients();
+    chooseKernel();
+}
+
+void DJFilter::setBypassed(bool shouldBypass) {
+    bypassed = shouldBypass;
+    wetAmount.setTarget(bypassed ? 0.0f : 1.0f);
+}
+
+void DJFilter::setHoldLevel(bool shouldHold) {
+    holdLevel = shouldHold;
+    updateCutoffs();
+}
+
+void DJFilter::setResonance(float value) {
+    const auto step = static_cast<float>(Fendrel::Dsp::choiceIndex(value, kResonanceSteps + 1));
+    q = std::lerp(kLowestQ, kHighestQ, step / kResonanceSteps);
+    if (lowPassMode)
+        setLowPassCoefficients();
+    else
+        setHighPassCoefficients();
+}
+
+void DJFilter::setPosition(float position) {
+    setBypassed(position >= kCentreLow && position <= kCentreHigh);
+    if (!bypassed) {
+        lowPassMode = position < kCentreLow;
+        blend.setTarget(lowPassMode ? 0.0f : 1.0f);
+        if (lowPassMode)
+            lowPass.position.rampTo(2.0f * position, rampLength);
+        else
+            highPass.position.rampTo(2.0f * (std::min(position, kHighestPosition) - 0.5f), rampLength);
+    }
+    updateCutoffs();
+    updateOutputGain();
+    chooseKernel();
+}
+
+double DJFilter::angleOf(const Side& side) const {
+    constexpr double kHighestShareOfRate = 0.49;
+    return 2.0 * std::numbers::pi * std::min<double>(side.cutoffHz / sampleRate, kHighestShareOfRate);
+}
+
+void DJFilter::setLowPassCoefficients() {
+    lowPass.biquad.setDesign(BiquadDesign::lowpass(angleOf(lowPass), 1.0 / q));
+}
+
+void DJFilter::setHighPassCoefficients() {
+    highPass.biquad.setDesign(BiquadDesign::highpass(angleOf(highPass), 1.0 / q));
+}
+
+void DJFilter::updateCutoffs() {
+    const bool blending = !blend.isSettled();
+    const bool lowPassMoved = (lowPassMode || blending) && lowPass.followPosition();
+    const bool highPassMoved = (!lowPassMode || blending) && highPass.followPosition();
+    if (outputGain.current() > 0.0f) {
+        if (lowPassMoved)
+            setLowPassCoefficients();
+        if (highPassMoved)
+            setHighPassCoefficients();
+    }
+    if (lowPassMoved || highPassMoved)
+        updateOutputGain();
+}
+
+void DJFilter::updateOutputGain() {
+    // The high-pass stops short of the top of the table, so only the low-pass ever closes.
+    const bool closed = !bypassed && lowPassMode && lowPass.cutoffHz == kLowestHz;
+    outputGain.setTarget(closed && !holdLevel ? 0.0f : 1.0f);
+}
+
+void DJFilter::chooseKernel() {
+    if (!blend.isSettled())
+        kernel = &DJFilter::blendKernel;
+    else
+        kernel = lowPassMode ? &DJFilter::lowPassKernel : &DJFilter::highPassKernel;
+}
+
+bool DJFilter::glide(Side& side) {
+    if (!side.position.isRunning())
+        return false;
+    side.position.next();
+    updateCutoffs();
+    return true;
+}
+
+float DJFilter::lowPassKernel(float input, int channel) {
+    glide(lowPass);
+    return lowPass.biquad.tick(input, channel);
+}
+
+float DJFilter::highPassKernel(float input, int channel) {
+    glide(highPass);
+    return highPass.biquad.tick(input, channel);
+}
+
+float DJFilter::blendKernel(float input, int channel) {
+    if (!glide(lowPass))
+        glide(highPass);
+    const float low = lowPass.biquad.tick(input, channel);
+    const float high = highPass.biquad.tick(input, channel);
+    blend.tick();
+    chooseKernel();
+    return low + (high - low) * blend.current();
+}
+
+void DJFilter::process(const float* const* inputs, float* const* outputs, int frames) {
+    if (bypassed && wetAmount.isSettled()) {
+        for (const int channel : {0, 1})
+            if (outputs[channel] != inputs[channel])
+                std::copy_n(inputs[channel], frames, outputs[channel]);
+        return;
+    }
+    for (int frame = 0; frame < frames; ++frame) {
+        const float left = inputs[0][frame];
+        const float right = inputs[1][frame];
+        const float filteredLeft = (this->*kernel)(left, 0);
+        const float filteredRight = (this->*kernel)(right, 1);
+        wetAmount.tick();
+        outputGain.tick();
+        outputs[0][frame] = outputGain.current() * (left + (filteredLeft - left) * wetAmount.current());
+        outputs[1][frame] = outputGain.current() * (right + (filteredRight - right) * wetAmount.current());
+    }
+}
+
+} // namespace Nimb::T7M

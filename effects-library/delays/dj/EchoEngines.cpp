@@ -1,0 +1,152 @@
+#include "effects-library/delays/dj/EchoEngines.h"
+
+#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Nimb::T7M::DJ {
+namespace {
+
+using Fendrel::Dsp::clampedEntry;
+
+constexpr float kSpiralLowCutsHz[] = {200.0f, 300.0f, 400.0f};
+constexpr float kSpiralHighCutsHz[] = {10000.0f, 12000.0f, 14000.0f};
+constexpr float kSpiralSignalLevel = 0.05f;
+
+constexpr float kSweepCutoffsHz[] = {40, 80, 140, 244, 427, 748, 1308, 2287, 4000};
+
+/// The time sweep begins with a beat divided by each of these...
+constexpr int kSweepDivisors[] = {256, 224, 192, 160, 128, 112, 96, 80, 64, 60, 56, 52, 48, 44, 40, 36,
+                                  32,  30,  28,  26,  24,  22,  20, 18, 16, 15, 14, 13, 12, 11, 10, 9};
+
+/// ...and then dwells on each of these times for some entries.
+struct Plateau {
+    double beats;
+    int entries;
+};
+constexpr Plateau kSweepPlateaus[] = {{0.125, 4}, {0.25, 16}, {0.5, 12}, {1, 8}, {2, 8}, {3, 8}, {4, 8}};
+
+/// A parabola with unit slope at 0 that levels off at 0.9.
+Stereo softClip(Stereo input) {
+    constexpr float kCeiling = 0.9f;
+    const Stereo scaled = Fendrel::Dsp::hardClip(input / kCeiling, 2.0f);
+    return scaled * (1.0f - 0.25f * abs(scaled)) * kCeiling;
+}
+
+Stereo throughOnePole(kvBiquad& filter, Stereo input) {
+    float left = 0.0f;
+    float right = 0.0f;
+    filter.processOnePoleStereo(input.left(), input.right(), left, right);
+    return {left, right};
+}
+
+} // namespace
+
+void CrossfadingTap::prepare(float sampleRate, int delayFrames) {
+    oldFrames = newFrames = delayFrames;
+    fade = 0.0f;
+    fadeStep = 1.0f / (0.02f * sampleRate);
+}
+
+void GlidingTap::prepare(float sampleRate, int delayFrames) {
+    frames = static_cast<float>(delayFrames);
+    glideRate = sampleRate / 48000.0f * 0.35f;
+}
+
+Stereo GlidingTap::read(const DJLine& line, int delayFrames, bool audible) {
+    const auto target = static_cast<float>(delayFrames);
+    if (!audible)
+        frames = target;
+    else if (std::abs(target - frames) > glideRate)
+        frames += std::copysign(glideRate, target - frames);
+    const auto whole = static_cast<int>(frames);
+    return Fendrel::Dsp::blend(line.behind(whole), line.behind(whole + 1), frames - static_cast<float>(whole));
+}
+
+void SpiralLoop::reset(float sampleRate) {
+    lowCut.reset(sampleRate);
+    highCut.reset(sampleRate);
+    extraFeedback = 0.0f;
+    coefficient = onePoleCoefficient(4.0f / sampleRate);
+    holdFrames = static_cast<int>(0.02 * sampleRate);
+    holdLeft = 0;
+}
+
+void SpiralLoop::setResonance(int choice, float sampleRate) {
+    lowCut.setOnePoleHighpass(clampedEntry(kSpiralLowCutsHz, choice), sampleRate, false);
+    highCut.setOnePoleLowpass(clampedEntry(kSpiralHighCutsHz, choice), sampleRate, false);
+}
+
+Stereo SpiralLoop::process(Stereo echo, float feedback, Stereo input) {
+    const Stereo dulled = throughOnePole(highCut, echo * (feedback + extraFeedback) + input);
+    const Stereo output = softClip((throughOnePole(lowCut, dulled) + dulled) * 0.5f);
+    if (std::abs(output.left()) > kSpiralSignalLevel) {
+        holdLeft = holdFrames;
+        extraFeedback += (extraFeedbackTarget - extraFeedback) * coefficient;
+    } else if (holdLeft > 0) {
+        --holdLeft;
+    } else {
+        extraFeedback -= extraFeedback * coefficient;
+    }
+    return output;
+}
+
+void HighpassSweep::restart() {
+    position = 3.0f;
+    appliedPosition = -1.0f;
+}
+
+void HighpassSweep::setLength(int lengthChoice, float sampleRate) {
+    increment = 10.0f / (static_cast<float>(2 * lengthChoice + 1) * sampleRate);
+}
+
+void HighpassSweep::advance() {
+    position = std::min(position + increment, static_cast<float>(std::size(kSweepCutoffsHz)));
+}
+
+std::optional<float> HighpassSweep::takeNewCutoff() {
+    if (position <= appliedPosition + 0.1f)
+        return std::nullopt;
+    appliedPosition = position;
+    return std::lerp(clampedEntry(kSweepCutoffsHz, position), clampedEntry(kSweepCutoffsHz, position + 1.0f),
+                     position - std::floor(position));
+}
+
+bool GridWatch::crosses(double beat, double gridBeats) {
+    const double phase = std::fmod(beat, gridBeats);
+    const bool wrapped = phase < gridBeats / 2 && previousPhase > gridBeats / 2;
+    previousPhase = phase;
+    return wrapped;
+}
+
+bool GridStart::isDueAfterLoop(double beat, double loopBeats, double beatsPerFrame) {
+    if (!elapsedBeats) {
+        const double phase = std::fmod(beat, loopBeats);
+        elapsedBeats = phase < loopBeats / 2 ? phase : 0.0;
+    }
+    *elapsedBeats += beatsPerFrame;
+    return watch.crosses(beat, loopBeats) && *elapsedBeats >= 0.99 * loopBeats;
+}
+
+double TimeSweep::beats() const {
+    auto entry = static_cast<int>(index);
+    if (entry < std::ssize(kSweepDivisors))
+        return 1.0 / kSweepDivisors[entry];
+    entry -= static_cast<int>(std::size(kSweepDivisors));
+    for (const Plateau& plateau : kSweepPlateaus) {
+        entry -= plateau.entries;
+        if (entry < 0)
+            return plateau.beats;
+    }
+    return std::rbegin(kSweepPlateaus)->beats;
+}
+
+bool TimeSweep::advance(double beat, float speed) {
+    if (!watch.crosses(beat, 0.125))
+        return false;
+    index += speed;
+    return true;
+}
+
+} // namespace Nimb::T7M::DJ

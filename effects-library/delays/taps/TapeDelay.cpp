@@ -1,0 +1,301 @@
+#include "effects-library/delays/taps/TapeDelay.h"
+
+#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/blocks/generators/Random.h"
+#include "effects-library/delays/taps/TapParameterTable.h"
+#include "effects-library/framework/SharedTypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Nimb::T7M {
+namespace {
+
+const kvParameterTypeSquared kFreeTimeType(1.0f, 4000.0f, "ms", "%.0f");
+const kvParameterTypeFloat kSpeedType(0.0f, 15.0f, "ips", "%.1f");
+const kvParameterTypeExp kLowCutType(20.0f, 2000.0f, "Hz");
+const kvParameterTypeExp kHighCutType(1000.0f, 16000.0f, "Hz");
+const kvParameterTypeExp kFlutterRateType(10.0f, 1000.0f, "Hz");
+const kvParameterTypeLfoRate kWowRateType(0.1f, 20.0f, "Hz");
+const kvParameterTypeString kPresetType("Single|Swing|Panning|Chaos|Space Echo");
+
+constexpr kvParameterDescriptor kMainRows[] = {
+    {.id = "Sync", .type = &kvTypeOnOff, .defaultValue = 0.0f},
+    {.id = "Time", .name = "Delay", .type = &kFreeTimeType, .defaultValue = 0.25f, .dynamicType = true},
+    {.id = "Speed", .name = "Tape Speed", .type = &kSpeedType, .defaultValue = 1.0f},
+    {.id = "Input", .name = "Tape Input", .type = &kvTypeLevelBoost, .defaultValue = 0.5f},
+    {.id = "Output", .name = "Tape Output", .type = &kvTypeLevelBoost, .defaultValue = 0.5f},
+    {.id = "Feedback", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "Highpass", .name = "Low Cut", .type = &kLowCutType, .defaultValue = 0.5f},
+    {.id = "Lowpass", .name = "High Cut", .type = &kHighCutType, .defaultValue = 0.75f},
+    {.id = "FlutRate", .name = "Flutter Rate", .type = &kFlutterRateType, .defaultValue = 0.5f},
+    {.id = "Flutter", .name = "Flutter Depth", .type = &kvTypePercent, .defaultValue = 0.5f},
+    {.id = "WowRate", .name = "Wow Rate", .type = &kWowRateType, .defaultValue = 0.5f},
+    {.id = "Wow", .name = "Wow Depth", .type = &kvTypePercent, .defaultValue = 0.0f},
+    {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
+};
+constexpr kvParameterDescriptor kHeadRows[] = {
+    {.id = "On#", .name = "Tap #", .type = &kvTypeOnOff},
+    {.id = "Del#", .name = "Tap # Delay", .type = &kvTypePercent},
+    {.id = "Mix#", .name = "Tap # Mix", .type = &kvTypeLevel},
+    {.id = "Pan#", .name = "Tap # Pan", .type = &kvTypePan},
+    {.id = "Fbk#", .name = "Tap # Feedback", .type = &kvTypeBiPercent},
+};
+constexpr kvParameterDescriptor kPresetRow[] = {{.id = "Preset", .type = &kPresetType, .defaultValue = 0.0f}};
+
+/// The rows of the four heads. The first preset is also their default.
+constexpr float kPresets[][20] = {
+    {0, 0.25f, 1, 0.5f, 0.5f, 0, 0.5f, 1, 0.5f, 0.5f, 0, 0.75f, 1, 0.5f, 0.5f, 1, 1, 1, 0.5f, 1},
+    {0, 0.25f, 1, 0.5f, 0.5f, 1, 0.67f, 1, 0.5f, 0.5f, 0, 0.75f, 1, 0.5f, 0.5f, 1, 1, 1, 0.5f, 1},
+    {1, 0.25f, 1, 0, 0.5f, 1, 0.5f, 1, 0.3f, 0.5f, 1, 0.75f, 1, 0.7f, 0.5f, 1, 1, 1, 1, 1},
+    {1, 0.37f, 1, 0.9f, 1, 1, 0.41f, 1, 0.3f, 1, 1, 0.79f, 1, 0.7f, 1, 1, 1, 1, 0.1f, 1},
+    {1, 0.362f, 1, 0.5f, 0.6f, 1, 0.69f, 1, 0.5f, 0.6f, 1, 1, 1, 0.5f, 1, 0, 1, 1, 0.1f, 0.5f},
+};
+
+const TapParameterTable kParameters(kMainRows, kHeadRows, kPresets[0], kPresetRow);
+
+constexpr float kHighestTapeRate = 65000.0f;
+constexpr float kTapeSeconds = 4.0f;
+/// The motor and the heads have mass: they move more slowly than the other ramps.
+constexpr float kInertia = 0.3f;
+
+/// A lopsided curve, whose bias the constant takes out again.
+float saturate(float input) {
+    const float driven = 2.0f * std::clamp(input - 0.3f, -1.0f, 1.0f);
+    const float square = driven * driven;
+    return driven * square * (0.002914f * square - 0.1025f) + 0.57809f + driven + kAntiDenormal;
+}
+
+} // namespace
+
+void TapeDelay::Tape::resize(int length) {
+    loop.resize(length);
+    phase = 0.0f;
+    history = {};
+}
+
+inline void TapeDelay::Tape::record(float sample, float travel) {
+    history = {sample, history[0], history[1]};
+    for (phase -= travel; phase < 0.0f; phase += 1.0f) {
+        const float framesAgo = -phase / travel;
+        const int newer = framesAgo < 1.0f ? 0 : 1;
+        loop[0] = history[newer] + (history[newer + 1] - history[newer]) * (framesAgo - static_cast<float>(newer));
+        loop.advance();
+    }
+}
+
+inline float TapeDelay::Transport::nextSpeedFactor() {
+    wowPhase += wowIncrement;
+    if (wowPhase > 1.0f)
+        wowPhase -= 2.0f;
+    flutter += (1.0f + kvRandom::bipolar() * flutterAmplitude - flutter) * flutterCoefficient;
+    return (wowPhase - wowPhase * wowPhase * wowPhase) * wowDepth + flutter;
+}
+
+inline float TapeDelay::Band::process(float input, float lowCutCoefficient) {
+    const float output = highCut.tick(input).low - lowCutState;
+    lowCutState += output * lowCutCoefficient;
+    return output;
+}
+
+TapeDelay::TapeDelay(kvDSP_Parent* parent, const T7HostInfo* host, bool levelsInDecibels)
+    : T7Effect(parent, host), levelsInDecibels(levelsInDecibels) {
+    declareParameters(kParameters.rows(), kPreset);
+    if (!levelsInDecibels)
+        for (int head = 0; head < kHeads; ++head)
+            setParameterType(kFirstHead + head * kHeadParameters + kHeadMix, kvTypePercent);
+}
+
+void TapeDelay::prepare() {
+    tapeRate = static_cast<float>(halveUntilFits(sampleRate, kHighestTapeRate));
+    tape.resize(static_cast<int>(kTapeSeconds * tapeRate));
+    tailLength = tape.length();
+    transport = {};
+    leftBand = rightBand = recordBand = {};
+    feedbackHighCut.reset();
+    appliedHighCut = -1.0f;
+    reapplyParameters();
+    snapAllRamps();
+}
+
+void TapeDelay::snapAllRamps() {
+    snapRamps(speed, inputGain, dryGain);
+    for (Head& head : heads)
+        snapRamps(head.distance, head.level, head.pan, head.feedback);
+}
+
+void TapeDelay::hostChanged(int flags, double /*value*/) {
+    if ((flags & kvHostTempoChanged) != 0)
+        updateDistances();
+}
+
+void TapeDelay::applyParameter(int index, float value) {
+    switch (index) {
+    case kSync:
+        if (value >= 0.5f)
+            setParameterType(kTime, kvTypeDelayDivision);
+        else
+            setParameterType(kTime, kFreeTimeType);
+        reapplyParameter(kTime);
+        break;
+    case kTime:
+        updateDistances();
+        break;
+    case kSpeed:
+        speed.target = value * tapeRate / sampleRate;
+        break;
+    case kInput:
+        inputGain.target = 4.0f * value * value;
+        break;
+    case kOutput:
+    case kMix:
+        updateLevels();
+        break;
+    case kFeedback:
+        updateFeedback();
+        break;
+    case kLowCut:
+        lowCutCoefficient = onePoleCoefficientAt(kLowCutType.toPlain(value));
+        break;
+    case kHighCut:
+        highCutAtFullSpeed = 0.7f * std::exp((value - 1.0f) * 2.77f);
+        break;
+    case kFlutterRate:
+    case kFlutterDepth: {
+        const float slowness = 1.0f - getParameter(kFlutterRate);
+        transport.flutterCoefficient = 2.0f * kFlutterRateType.toPlain(getParameter(kFlutterRate)) * inverseSampleRate;
+        transport.flutterAmplitude = (0.7f * slowness * slowness + 0.3f) * 0.5f * getParameter(kFlutterDepth);
+        break;
+    }
+    case kWowRate:
+        transport.wowIncrement = 2.0f * kWowRateType.toPlain(value) * inverseSampleRate;
+        break;
+    case kWowDepth:
+        transport.wowDepth = 0.15f * value * value;
+        break;
+    case kPreset:
+        break;
+    default:
+        applyHeadParameter((index - kFirstHead) % kHeadParameters);
+        break;
+    }
+}
+
+void TapeDelay::applyHeadParameter(int parameter) {
+    if (parameter == kHeadDelay)
+        updateDistances();
+    else if (parameter == kHeadFeedback)
+        updateFeedback();
+    else
+        updateLevels();
+}
+
+float TapeDelay::headValue(int head, HeadParameter parameter) const {
+    return getParameter(kFirstHead + head * kHeadParameters + parameter);
+}
+
+void TapeDelay::updateDistances() {
+    const float time = getParameter(kTime);
+    const double fullDistance = getParameter(kSync) >= 0.5f
+                                    ? halveUntilFits(kvTypeDelayDivision.beats(time) * 60.0 / host->tempo * tapeRate,
+                                                     std::nextafter(static_cast<double>(tape.length()), 0.0))
+                                    : kFreeTimeType.toPlain(time) * 0.001 * tapeRate;
+    for (int head = 0; head < kHeads; ++head)
+        heads[head].distance.target = headValue(head, kHeadDelay) * static_cast<float>(fullDistance - 3.0) + 1.0f;
+}
+
+void TapeDelay::updateLevels() {
+    const float mix = getParameter(kMix);
+    const float output = getParameter(kOutput);
+    dryGain.target = mix < 0.5f ? 1.0f : 2.0f * (1.0f - mix);
+    // The wet gain doubles at the middle, which is the default. Existing presets owe their level to that.
+    const float wetGain = 4.0f * output * output * (mix < 0.5f ? mix * mix : 0.5f);
+    for (int head = 0; head < kHeads; ++head) {
+        const float level = headValue(head, kHeadOn) >= 0.5f ? headValue(head, kHeadMix) : 0.0f;
+        const float pan = headValue(head, kHeadPan);
+        const float panLaw = (pan - pan * pan) * 1.1716f + 0.7071f;
+        heads[head].level.target = panLaw * (levelsInDecibels ? level * level : level) * wetGain;
+        heads[head].pan.target = pan;
+    }
+}
+
+void TapeDelay::updateFeedback() {
+    const auto shareOf = [this](int head) { return 2.0f * headValue(head, kHeadFeedback) - 1.0f; };
+    float total = 0.0f;
+    for (int head = 0; head < kHeads; ++head)
+        total += std::abs(shareOf(head));
+    const float gain = 0.7f * getParameter(kFeedback) / std::max(total, 1.0f);
+    for (int head = 0; head < kHeads; ++head)
+        heads[head].feedback.target = gain * shareOf(head);
+}
+
+void TapeDelay::beginBlock() {
+    beginRamps(speed, inputGain, dryGain);
+    speed.step *= kInertia;
+    for (Head& head : heads) {
+        beginRamps(head.distance, head.level, head.pan, head.feedback);
+        head.distance.step *= kInertia;
+    }
+
+    const float highCut = highCutAtFullSpeed * speed.current;
+    if (highCut == appliedHighCut)
+        return;
+    appliedHighCut = highCut;
+    for (kvAllpassSplitter* filter : {&leftBand.highCut, &rightBand.highCut, &recordBand.highCut, &feedbackHighCut})
+        filter->setFrequency(highCut);
+}
+
+inline TapeDelay::Playback TapeDelay::playHeads() {
+    Playback sum;
+    for (Head& head : heads) {
+        if (head.level.next() <= 0.0f)
+            continue;
+        const float sample = tape.read(head.distance.current);
+        const float heard = sample * head.level.current;
+        sum.right += heard * head.pan.current;
+        sum.left += heard - heard * head.pan.current;
+        sum.feedback += sample * head.feedback.current;
+        advanceRamps(head.distance, head.pan, head.feedback);
+    }
+    return sum;
+}
+
+void TapeDelay::processBlock(const StereoBlock& block) {
+    if (tailHasEnded(block)) {
+        snapAllRamps();
+        return;
+    }
+
+    beginBlock();
+    for (int frame = 0; frame < block.frames; ++frame) {
+        const float left = block.inLeft[frame];
+        const float right = block.inRight[frame];
+        const Playback playback = playHeads();
+        block.outLeft[frame] = left * dryGain.current + leftBand.process(playback.left, lowCutCoefficient);
+        block.outRight[frame] = right * dryGain.current + rightBand.process(playback.right, lowCutCoefficient);
+
+        const float signal = feedbackHighCut.tick(playback.feedback).low + (left + right) * inputGain.current;
+        tape.record(recordBand.process(saturate(signal), lowCutCoefficient),
+                    transport.nextSpeedFactor() * speed.current);
+        advanceRamps(inputGain, speed, dryGain);
+    }
+
+    watchOutput(block);
+    // A stopped tape is silent, but still holds its echoes.
+    if (speed.target == 0.0f)
+        tailCounter = tailLength;
+}
+
+bool TapeDelay::handleCommand(int code, const void* /*data*/, int /*size*/) {
+    if (code != fourCharCode("T7zz"))
+        return false;
+    for (Head& head : heads)
+        head.feedback.target = std::min(head.feedback.target, 0.25f);
+    return true;
+}
+
+kvData TapeDelay::getData(int code) {
+    return code == kPreset ? kvData::of(kPresets[kPresetType.toStep(getParameter(kPreset))]) : kvData{};
+}
+
+} // namespace Nimb::T7M

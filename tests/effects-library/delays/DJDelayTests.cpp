@@ -1,0 +1,232 @@
+#include "effects-library/delays/dj/DJFilter.h"
+#include "effects-library/delays/dj/DJModes.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Testing {
+namespace {
+
+using namespace Nimb::T7M;
+using DJ::Mode;
+
+constexpr std::size_t kSecond = 48000;
+constexpr std::size_t kBeat = 24000;
+
+SignalView part(const Signal& signal, std::size_t start, std::size_t frames) {
+    return SignalView(signal).subspan(start, frames);
+}
+
+/// The gain at `hz` once the filter has settled at each of the positions in turn.
+double sweepGain(std::initializer_list<float> positions, double hz, float resonance = 0.0f) {
+    DJFilter filter;
+    filter.setSampleRate(kSecond);
+    StereoSignal signal;
+    for (const float position : positions) {
+        filter.setPosition(position);
+        filter.setResonance(resonance);
+        signal.left = signal.right = sine(kSecond, hz, kSecond);
+        float* const channels[] = {signal.left.data(), signal.right.data()};
+        filter.process(channels, channels, kSecond);
+    }
+    return amplitudeAt(lastFrames(signal.right, kBeat), hz, kSecond);
+}
+
+TEST(DJFilter, SweepsALowPassAndAHighPass) {
+    EXPECT_NEAR(sweepGain({0.25f}, 1094), 0.7, 0.01);
+    EXPECT_NEAR(sweepGain({0.75f}, 1094, 1.0f), 3.0, 0.03);
+    EXPECT_LT(sweepGain({0.25f}, 11000), 0.01);
+    EXPECT_LT(sweepGain({0.25f, 0.75f}, 100), 0.01);
+    EXPECT_NEAR(sweepGain({1.0f}, 17414), 0.7, 0.01);
+}
+
+TEST(DJFilter, MutesOnlyWhileItIsClosed) {
+    EXPECT_EQ(sweepGain({0.0f}, 30), 0.0);
+    EXPECT_NEAR(sweepGain({0.75f, 0.0f, 0.75f}, 10000), 1.0, 0.01);
+    EXPECT_NEAR(sweepGain({0.0f, 0.5f}, 1000), 1.0, 1e-3);
+}
+
+class DJDelayTest : public testing::Test {
+protected:
+    static float valueOf(Mode mode) { return static_cast<float>(mode) / 16.0f; }
+
+    void choose(const char* id, const char* text) { rig.set(id, rig.type(id).fromText(text, 0.0f)); }
+    void load(Mode mode, float depth, const char* first, const char* second = nullptr) {
+        rig.load({{"Mode", valueOf(mode)}, {"Depth", depth}});
+        choose("Param1", first);
+        if (second != nullptr)
+            choose("Param2", second);
+        rig.init();
+    }
+
+    /// Plays `input`, which is a whole number of beats, and switches on so that the effect starts as it ends. Answers
+    /// what follows, with `after` as the input.
+    Signal startAfter(const Signal& input, std::size_t lead, const Signal& after) {
+        rig.host.songPositionBeats = 4.0 + 1e-6;
+        rig.process(part(input, 0, input.size() - lead));
+        rig.set("On", 1.0f);
+        rig.process(lastFrames(input, lead));
+        return rig.process(after).left;
+    }
+
+    EffectRig rig{"@T7DJDelay", {.sampleRate = 48000.0f}};
+};
+
+TEST_F(DJDelayTest, ShowsTheControlsOfTheRequestedMode) {
+    EXPECT_EQ(rig.type("Param2").getValueText(0.0f), "--");
+    rig.set("Mode", valueOf(Mode::trHelix));
+    EXPECT_EQ(rig.type("Depth").getValueText(0.0f), "--");
+    EXPECT_EQ(rig.type("Param1").getValueText(1.0f), "Patt 13(T)");
+    EXPECT_EQ(rig.type("Param2").getValueText(1.0f), "3/4 Bars");
+}
+
+TEST_F(DJDelayTest, EchoRecordsOnlyWhileOnAndFitsItsLine) {
+    load(Mode::echo, 0.5f, "Time 1/2");
+    EXPECT_EQ(peak(lastFrames(rig.process(impulse(kSecond, 0.01f)).left, kSecond - 1)), 0.0f);
+    rig.set("On", 1.0f);
+    rig.processSilence(kSecond);
+    const Signal echoes = rig.process(impulse(kSecond, 0.01f)).left;
+    EXPECT_NEAR(echoes[12000], 0.007f, 1e-5f);
+    EXPECT_NEAR(echoes[24000], 0.0049f, 1e-5f);
+
+    rig.setTempo(40.0);
+    rig.load({{"Param1", 1.0f}});
+    EXPECT_NEAR(rig.process(impulse(4 * kSecond, 0.01f)).left[3 * kSecond], 0.007f, 1e-5f);
+}
+
+TEST_F(DJDelayTest, DuckingEchoSoundsOnlyWithTheFaderDown) {
+    load(Mode::duckingEcho, 1.0f, "Time 2");
+    rig.load({{"On", 1.0f}});
+    rig.process(impulse(kSecond + 1));
+    EXPECT_EQ(rig.process(impulse(kBeat)).left[0], 1.0f);
+    rig.set("Fader", 0.0f);
+    EXPECT_NEAR(rig.processSilence(kSecond).left[kBeat], 1.0f, 1e-3f);
+}
+
+TEST_F(DJDelayTest, AModeChangeSwitchesOffUnlessOnFollowsIt) {
+    rig.set("On", 1.0f);
+    rig.set("Mode", valueOf(Mode::spiral));
+    EXPECT_EQ(rig.get("On"), 0.0f);
+    rig.set("On", 1.0f);
+    rig.set("Depth", 0.9f);
+    rig.process(sine(kSecond, 1000, kSecond));
+    const Signal held = rig.processSilence(4 * kSecond).left;
+    EXPECT_GT(peak(lastFrames(held, kBeat)), 0.1f);
+    EXPECT_LE(peak(held), 0.7f * 0.9f + 1e-4f);
+}
+
+TEST_F(DJDelayTest, FillOutPlaysItsPatternOnTheGridAndDiesAway) {
+    load(Mode::fillOut, 0.5f, "Patt 1", "1 Bar");
+    const Signal output = startAfter(impulse(kSecond, 1.0f, kSecond - 12000 + 5000), 13000, Signal(5 * kSecond));
+    for (const std::size_t hit : {0, 12000, 18000})
+        EXPECT_NEAR(output[hit + 5000], 1.0f, 0.04f) << hit;
+    for (int cycle = 1; cycle <= 14; ++cycle)
+        EXPECT_NEAR(output[12000 + cycle * 12000 + 5000] / std::pow(0.6, cycle), 1.0, 0.01) << cycle;
+    EXPECT_EQ(peak(part(output, 16 * 12000, kSecond)), 0.0f);
+}
+
+TEST_F(DJDelayTest, FillOutCutsHitsRestsAndEndsWhenItsPatternShrinks) {
+    load(Mode::fillOut, 1.0f, "Patt 7", "3/4 Bars");
+    const Signal output = startAfter(constant(kSecond, 1.0f), 13000, Signal(33000));
+    EXPECT_NEAR(output[12000 + 2000], 1.0f, 0.01f);
+    EXPECT_EQ(output[12000 + 4000], 0.0f);
+    EXPECT_NEAR(output[18000 + 2000], 0.0f, 1e-6f);
+    choose("Param2", "1 Bar");
+    EXPECT_NEAR(rig.processSilence(kBeat).left[3000 + 2000], 0.6f, 0.01f);
+}
+
+TEST_F(DJDelayTest, PitchStepsFollowTheirScale) {
+    struct Case {
+        Mode mode;
+        const char* choice;
+        double semitones[3];
+        double levelPerStep;
+    };
+    const Case cases[] = {{Mode::duckDown, "Length 9", {-1, -2, -3}, 0.975},
+                          {Mode::scaleDown, "Scl Penta", {-2, -5, -7}, 0.94},
+                          {Mode::scaleRide, "Scl Oct1", {-12, 0, -12}, 1.0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.choice);
+        load(test.mode, 0.5f, "Time 1/4", test.choice);
+        const Signal output = startAfter(sine(kSecond, 1000, kSecond), 7000, Signal(kSecond));
+        for (int repeat = 0; repeat < 3; ++repeat)
+            EXPECT_NEAR(toneFrequency(part(output, repeat * 6000 + 500, 4500), kSecond),
+                        1000 * std::exp2(test.semitones[repeat] / 12), 2.0);
+        EXPECT_NEAR(peak(part(output, 12500, 4500)), std::pow(test.levelPerStep, 2), 0.01);
+    }
+}
+
+TEST_F(DJDelayTest, HelixOutSpeedsUpAndFades) {
+    load(Mode::helixOut, 0.5f, "Time 1", "Length 1");
+    const Signal output = startAfter(sine(kSecond, 200, kSecond), 1000, Signal(5 * kSecond));
+    EXPECT_NEAR(toneFrequency(part(output, 500, 10000), kSecond), 200 / 0.475, 1.0);
+    EXPECT_NEAR(peak(part(output, 2 * kSecond, 2000)) / peak(part(output, kSecond, 2000)), 0.1, 0.005);
+    EXPECT_EQ(peak(lastFrames(output, kBeat)), 0.0f);
+}
+
+TEST_F(DJDelayTest, RollLoopsUntilItIsSwitchedOff) {
+    load(Mode::roll, 0.5f, "Time 1/4");
+    const Signal input = noise(kSecond);
+    const Signal output = startAfter(input, 7000, noise(kSecond, 1.0f, 2));
+    EXPECT_LT(largestDifference(part(output, 36300, 5700), lastFrames(input, 5700)), 1e-6f);
+    rig.set("On", 0.0f);
+    EXPECT_EQ(largestDifference(lastFrames(rig.process(input).left, kBeat), lastFrames(input, kBeat)), 0.0f);
+}
+
+TEST_F(DJDelayTest, TimeSweepEndsAtItsTimeAndStartsAlikeEachTime) {
+    load(Mode::timeSweep, 0.5f, "Time 1/2", "Length 1");
+    const Signal input = noise(kSecond, 0.1f);
+    const Signal first = startAfter(input, 1000, noise(3 * kSecond, 0.1f, 2));
+    EXPECT_NEAR(first[2 * kSecond + 12000] / first[2 * kSecond], std::sqrt(0.5), 1e-3);
+    rig.set("On", 0.0f);
+    const Signal second = startAfter(input, 1000, noise(3000, 0.1f, 2));
+    EXPECT_LT(largestDifference(part(first, 0, 3000), second), 0.01f);
+}
+
+TEST_F(DJDelayTest, HelixTakesItsTimeFromParam1AndReturnsToDry) {
+    load(Mode::helix, 1.0f, "Time 1/2");
+    EXPECT_EQ(rig.type("Param2").getValueText(rig.get("Param2")), "250 ms");
+    rig.load({{"On", 1.0f}, {"Fader", 0.5f}});
+    rig.set("Param2", 0.1f);
+    rig.set("On", 0.0f);
+    EXPECT_FLOAT_EQ(rig.process(constant(2 * kSecond, 1.0f)).left.back(), 0.25f);
+    EXPECT_EQ(rig.type("Param2").getValueText(rig.get("Param2")), "250 ms");
+}
+
+TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
+    for (const Mode mode : {Mode::trEcho, Mode::trHighpassEcho, Mode::trDuckDown, Mode::trTimeSweep, Mode::trHelix}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        rig.load({{"Mode", valueOf(mode)}, {"Param1", 0.3f}, {"Param2", 1.0f}});
+        rig.load({{"On", 1.0f}});
+        const Signal input = noise(kSecond, 0.5f);
+        EXPECT_EQ(largestDifference(rig.process(input).left, input), 0.0f);
+        rig.set("Fader", 0.0f);
+        const Signal fired = rig.process(input).left;
+        EXPECT_GT(rms(lastFrames(fired, kBeat)), 0.05);
+        EXPECT_GT(largestDifference(fired, input), 0.3f);
+        rig.set("Fader", 1.0f);
+        EXPECT_EQ(largestDifference(lastFrames(rig.process(input).left, kBeat), lastFrames(input, kBeat)), 0.0f);
+    }
+}
+
+TEST_F(DJDelayTest, EveryModeSurvivesBeingPlayedAtAnyTempo) {
+    for (const double tempo : {20.0, 999.0}) {
+        rig.setTempo(tempo);
+        for (int mode = 0; mode <= 16; ++mode) {
+            rig.set("Mode", valueOf(static_cast<Mode>(mode)));
+            rig.set("Fader", 1.0f);
+            rig.set("On", 1.0f);
+            for (const float value : {0.0f, 1.0f, 0.4f}) {
+                for (const char* id : {"Depth", "Param1", "Param2", "LPHP", "Fader"})
+                    rig.set(id, value);
+                ASSERT_TRUE(allFinite(rig.process(noise(10000)).left)) << mode << " at " << tempo;
+            }
+        }
+    }
+    EXPECT_EQ(rig.allocations(), 0u);
+}
+
+} // namespace
+} // namespace Testing

@@ -1,0 +1,184 @@
+#include "effects-library/delays/taps/MultiTapDelay.h"
+#include "effects-library/delays/taps/TapeDelay.h"
+#include "tests/support/effects-library/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Testing {
+namespace {
+
+using namespace Nimb::T7M;
+
+constexpr std::size_t kSecond = 48000;
+constexpr EffectSetup k48kHz{.sampleRate = 48000.0f};
+
+/// What an effect makes of a signal on both channels, once its input has faded in.
+StereoSignal settled(EffectRig& rig, const Signal& input) {
+    rig.processSilence(kSecond);
+    return rig.process(input);
+}
+
+TEST(TapeDelay, EchoesLaterOnASlowerTape) {
+    struct Case {
+        float sampleRate;
+        double tempo;
+        float time;
+        float speed;
+        double seconds;
+    };
+    const Case cases[] = {{48000, 120, 0.375f, 1.0f, 0.5},
+                          {48000, 120, 0.375f, 0.5f, 1.0},
+                          {96000, 0, 0.375f, 1.0f, 0.5},
+                          {48000, 120, 1.0f, 1.0f, 2.0}};
+    for (const Case& test : cases) {
+        EffectRig rig("@T7TapeDelay", {.sampleRate = test.sampleRate, .tempo = test.tempo});
+        rig.load({{"Sync", 1.0f}, {"Time", test.time}, {"Speed", test.speed}, {"Flutter", 0.0f}, {"Mix", 1.0f}});
+        EXPECT_NEAR(peakIndex(rig.process(impulse(100000, 0.1f)).left) / test.sampleRate, test.seconds, 2e-4);
+    }
+}
+
+TEST(TapeDelay, DoublesItsWetLevelAtHalfMix) {
+    const auto echoLevel = [](float mix) {
+        EffectRig rig("@T7TapeDelay", k48kHz);
+        rig.load({{"Mix", mix}});
+        return peak(lastFrames(rig.process(impulse(kSecond, 0.1f)).left, kSecond - 1));
+    };
+    EXPECT_NEAR(echoLevel(0.5f) / echoLevel(0.4999f), 2.0, 0.01);
+}
+
+TEST(TapeDelay, WowBendsThePitch) {
+    EffectRig rig("@T7TapeDelay", k48kHz);
+    rig.load({{"Time", 0.3533f}, {"Wow", 1.0f}, {"Flutter", 0.0f}, {"Feedback", 0.0f}, {"Mix", 1.0f}});
+    const Signal output = rig.process(sine(2 * kSecond, 1000, kSecond, 0.1f)).left;
+    EXPECT_GT(toneFrequency(SignalView(output).subspan(58000, 4000), kSecond), 1080);
+    EXPECT_LT(toneFrequency(SignalView(output).subspan(82000, 4000), kSecond), 920);
+}
+
+TEST(TapeDelay, SelfOscillatesUntilItIsTamed) {
+    EffectRig rig("@T7TapeDelay", k48kHz);
+    rig.load({{"Time", 0.1f}, {"Feedback", 1.0f}});
+    rig.process(sine(4800, 1000, kSecond));
+    EXPECT_GT(peak(lastFrames(rig.processSilence(2 * kSecond).left, 4800)), 0.1f);
+    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("T7zz"), nullptr, 0));
+    EXPECT_LT(peak(lastFrames(rig.processSilence(2 * kSecond).left, 4800)), 1e-4f);
+}
+
+TEST(TapeDelay, OffersPresetsAndKeepsTheTailOfAStoppedTape) {
+    EffectRig rig("@T7TapeDelay", {.blockFrames = 4096});
+    rig.load({{"Preset", 1.0f}, {"Speed", 0.0f}});
+    EXPECT_EQ((rig.query<std::array<float, 20>>(TapeDelay::kPreset)[6]), 0.69f);
+    rig.process(impulse(1));
+    for (int block = 0; block < 60; ++block)
+        ASSERT_FALSE(rig.tailEndsWithNextBlock());
+}
+
+TEST(MultiTapDelay, PlacesAndPansItsTapsAndFeedsBackFromTheLast) {
+    EffectRig rig("@T7MultiTapDelay", k48kHz);
+    rig.load({{"Mix", 1.0f}, {"Feedback", 1.0f}});
+    const StereoSignal response = settled(rig, impulse(kSecond, 0.5f));
+    const float level = 0.6675f * 0.9974f;
+    EXPECT_NEAR(response.left[9000], 0.7071f * level, 1e-3f);
+    EXPECT_NEAR(response.left[22500], level, 1e-3f);
+    EXPECT_NEAR(response.right[22500], 0.0f, 1e-3f);
+    EXPECT_NEAR(response.right[27000], level, 1e-3f);
+    EXPECT_NEAR(response.left[36000 + 9000] / response.left[9000], 0.99f * 0.9974f, 1e-3f);
+}
+
+TEST(MultiTapDelay, RepeatsOnlyTheTapsBehindTheFeedbackPoint) {
+    EffectRig rig("@T7MultiTapDelay", k48kHz);
+    rig.load({{"Mix", 1.0f}});
+    rig.set("To", 0.8f);
+    const Signal response = settled(rig, impulse(kSecond, 0.5f)).right;
+    EXPECT_NEAR(response[45000] / response[36000], 0.495f, 0.005f);
+    EXPECT_NEAR(response[18000], 0.0f, 1e-3f);
+    EXPECT_NE(rig.effect().getData(MultiTapDelay::kHasLoopQuery).data, nullptr);
+    rig.set("From", 0.0f);
+    EXPECT_EQ(rig.effect().getData(MultiTapDelay::kHasLoopQuery).data, nullptr);
+}
+
+TEST(MultiTapDelay, ShowsItsDelayAndReportsHalving) {
+    EffectRig rig("@T7MultiTapDelay");
+    rig.set("Delay", 1.0f);
+    EXPECT_EQ(rig.effect().getData(MultiTapDelay::kDelayFitsQuery).size, 4);
+    rig.setTempo(60.0);
+    EXPECT_EQ(rig.effect().getData(MultiTapDelay::kDelayFitsQuery).size, 0);
+    rig.set("Sync", 0.0f);
+    const kvParameterType& type = rig.type("Delay");
+    EXPECT_EQ(type.getValueText(0.25f) + type.getUnitText(0.25f), "250 ms");
+    EXPECT_EQ(type.getValueText(0.5f) + type.getUnitText(0.5f), "1.00 s");
+    EXPECT_FLOAT_EQ(type.fromText("250", 0.0f), 0.25f);
+
+    MultiTapDelay withTapTimes(nullptr, nullptr, false);
+    withTapTimes.setParameter(MultiTapDelay::kSync, 0.0f);
+    const auto row = withTapTimes.getParameterInfo(withTapTimes.findParameter("Tap2Delay"));
+    EXPECT_EQ(row->type->getValueText(0.375f), "375");
+}
+
+/// Only the last tap, in the centre and without feedback.
+void soloLastTap(EffectRig& rig, float filter) {
+    for (const char* id : {"Tap1", "Tap2", "Tap3", "Tap4", "Tap5", "Tap6", "Tap7"})
+        rig.set(id, 0.0f);
+    rig.load({{"Mix", 1.0f}, {"Feedback", 0.0f}, {"MasterDelay", 0.0f}, {"Tap8Pan", 0.5f}, {"Tap8Filter", filter}});
+}
+
+TEST(FilterTapDelay, FeedsBackAtTheLinkedOrItsOwnTime) {
+    EffectRig rig("@T7FilterTapDelay", k48kHz);
+    soloLastTap(rig, 0.0f);
+    rig.load({{"Feedback", 0.5f}, {"Tap8Phase", 1.0f}});
+    const Signal linked = settled(rig, impulse(kSecond)).left;
+    EXPECT_NEAR(linked[6000], -0.9974f, 1e-3f);
+    EXPECT_NEAR(linked[12000], -0.4974f, 1e-3f);
+    rig.load({{"FeedbackDelay", 6.0f / 17}});
+    EXPECT_NEAR(settled(rig, impulse(kSecond)).left[30000], -0.4974f, 1e-3f);
+    rig.load({{"Sync", 0.0f}, {"FeedbackDelay", 1.0f}});
+    EXPECT_EQ(rig.type("FeedbackDelay").getValueText(1.0f), "Linked");
+}
+
+TEST(FilterTapDelay, FiltersEachTapAroundItsCutoff) {
+    // The cutoff is 800 Hz; a damping of 1 leaves unity gain where a filter passes.
+    const double gains[][3] = {{1, 1, 1}, {1, 1, 0.01}, {0.125, 1, 0.1}, {0.016, 1, 1}};
+    for (int type = 0; type < 4; ++type) {
+        EffectRig rig("@T7FilterTapDelay", k48kHz);
+        soloLastTap(rig, 0.5f);
+        rig.load({{"Tap8Cutoff", 0.5f}, {"Tap8Reso", 0.0f}});
+        rig.processSilence(kSecond);
+        rig.set("Tap8Filter", static_cast<float>(type) / 3);
+        const Signal response = settled(rig, impulse(kSecond)).left;
+        int band = 0;
+        for (const double hz : {100, 800, 8000})
+            EXPECT_NEAR(responseAt(response, hz, kSecond) / gains[type][band++], 1.0, 0.12) << type << ", " << hz;
+    }
+}
+
+TEST(FilterTapDelay, ModulatesThePitch) {
+    EffectRig rig("@T7FilterTapDelay", k48kHz);
+    soloLastTap(rig, 0.0f);
+    rig.load({{"ModMode", 1.0f}, {"ModRate", 0.0f}, {"ModDepth", 1.0f}});
+    EXPECT_EQ(rig.type("ModDepth").getValueText(1.0f), "+12.00");
+    const Signal tone = sine(kSecond, 1000, kSecond);
+    EXPECT_NEAR(toneFrequency(lastFrames(settled(rig, tone).left, 24000), kSecond), 2000, 5);
+
+    // A triangle of 1/16 s at 0.5 Hz holds the pitch a sixteenth up for each second half of its cycle.
+    rig.load({{"ModMode", 0.4f}, {"ModRate", std::sqrt(0.1f)}, {"ModDepth", 0.75f}});
+    EXPECT_NEAR(toneFrequency(lastFrames(settled(rig, tone).left, 24000), kSecond), 1062.5, 1);
+}
+
+TEST(TapDelays, ChangeTheirTimeWithoutAClick) {
+    for (const auto& [typeId, id] : {std::pair{"@T7MultiTapDelay", "Delay"}, {"@T7FilterTapDelay", "MasterDelay"}}) {
+        EffectRig rig(typeId, k48kHz);
+        rig.load({{"Sync", 0.0f}, {id, 0.2f}, {"Mix", 1.0f}});
+        const Signal tone = sine(kSecond, 100, kSecond, 0.1f);
+        rig.process(tone);
+        Signal output = rig.process(tone).left;
+        rig.set(id, 0.237f);
+        const Signal changed = rig.process(tone).left;
+        output.insert(output.end(), changed.begin(), changed.end());
+        const SignalView all = output;
+        EXPECT_LT(largestDifference(all.first(all.size() - 1), all.subspan(1)), 0.03f * peak(all)) << typeId;
+    }
+}
+
+} // namespace
+} // namespace Testing
