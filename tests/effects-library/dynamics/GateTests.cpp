@@ -54,6 +54,19 @@ TEST(Gate, HearsOnlyWhatPassesTheKeyFilter) {
     EXPECT_NEAR(level(632.5), 0.0707f, 2e-3f);
 }
 
+TEST(Gate, KeepsItsKeyFilterStableAtALowSampleRate) {
+    EffectRig rig("@T7Gate", {.sampleRate = 22050.0f});
+    rig.load({{"KeyFilter", 1.0f}, {"Lowpass", 0.99f}});
+    EXPECT_NEAR(peak(lastFrames(rig.process(sine(8000, 1000.0, 22050.0, 0.1f)).left, 1000)), 0.1f, 0.005f);
+}
+
+TEST(Gate, ForgetsItsHoldWhenInitialised) {
+    EffectRig rig("@T7Gate");
+    gainAfter(rig, 1, 1.0f);
+    rig.init();
+    EXPECT_LT(gainAfter(rig, 100, 0.01f), 1e-7f);
+}
+
 TEST(Gate, ClosesDuringSkippedSilence) {
     EffectRig rig("@T7Gate");
     rig.load({{"Hold", 0.75f}});

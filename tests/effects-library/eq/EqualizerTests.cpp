@@ -116,6 +116,22 @@ TEST(GraphicEQ, ASliderMovesItsOwnOctaveAlsoInSingleFrameBlocks) {
     EXPECT_NEAR(decibels(responseAt(response, 63.0, 44100.0)), 0.0, 1.0);
 }
 
+TEST(Equalizers, StayStableWhenTunedBeyondTheNyquistFrequency) {
+    for (const char* typeId :
+         {"@T7Enhancer", "@T7GraphicEQ", "@T7KillEQ", "@T7ParametricEQ", "@T7ThreeBandEQ", "@T7VintageFilter"}) {
+        for (const float sampleRate : {8000.0f, 11025.0f, 22050.0f, 32000.0f}) {
+            EffectRig rig(typeId, {.sampleRate = sampleRate});
+            for (int index = 0; index < rig.effect().getParameterCount(true); ++index) {
+                for (const float value : {0.0f, 1.0f}) {
+                    rig.setAt(index, value);
+                    ASSERT_TRUE(allFinite(rig.process(noise(2000, 0.1f)).left))
+                        << typeId << " at " << sampleRate << ", parameter " << index << " = " << value;
+                }
+            }
+        }
+    }
+}
+
 TEST(ThreeBandEQ, EachBandReachesItsGain) {
     for (const auto& [gain, hz] : {std::pair{"LowGain", 5.0}, {"MidGain", 800.0}, {"HighGain", 22000.0}}) {
         for (const float value : {0.0f, 0.5f, 1.0f}) {
@@ -128,7 +144,7 @@ TEST(ThreeBandEQ, EachBandReachesItsGain) {
 
 TEST(ThreeBandEQ, GlidesToItsOutputGainAndCopiesTheLeftSideInMono) {
     EffectRig rig("@T7ThreeBandEQ");
-    rig.set("MonoMode", 1.0f);
+    rig.load({{"MonoMode", 1.0f}});
     rig.set("Output", 1.0f);
     const Signal right = rig.process(constant(20000, 0.1f), constant(20000, -1.0f)).right;
     EXPECT_NEAR(right.front(), 0.1f, 1e-3f);
