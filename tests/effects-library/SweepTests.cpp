@@ -41,6 +41,7 @@ void setRandomly(EffectRig& rig, unsigned seed) {
 }
 
 TEST(EffectCatalogue, FindsEachEffectByAnIdOfItsOwn) {
+    EXPECT_EQ(effectCatalogue().size(), 77u);
     for (const CatalogueEntry& entry : effectCatalogue())
         EXPECT_EQ(findEffect(entry.typeId), &entry) << entry.typeId;
     EXPECT_EQ(findEffect("Compressor"), nullptr);
