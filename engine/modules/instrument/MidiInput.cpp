@@ -31,6 +31,12 @@ bool endsNotes(const std::uint8_t* message) {
     return hasStatus(message, Midi::kNoteOff) || isSilentNoteOn(message);
 }
 
+/// A layer that is muted still has to hear the end of its notes. It may have fallen silent with a key or the pedal
+/// down, and its next notes would then hang.
+bool isReleaseFor(const MvnLayer& layer, const std::uint8_t* message) {
+    return isPedalRelease(message) || (endsNotes(message) && (layer.isActive() || layer.getNumHeldNotes() > 0));
+}
+
 bool isForPrimaryOnly(const std::uint8_t* message) {
     return hasStatus(message, Midi::kNoteOn) || (hasStatus(message, Midi::kControlChange) && !isPedalRelease(message));
 }
@@ -55,12 +61,10 @@ void MidiInput::receive(const std::uint8_t* midiData) {
 void MidiInput::dispatch(const std::uint8_t* midiData) {
     instrument.MidiEventsProcessor::processMidiMessage(midiData);
 
-    // A layer that was muted while it played still has to hear the end of its notes.
-    const bool isRelease = endsNotes(midiData);
     for (MvnLayer* layer : graph.layers.read()) {
         const bool listens = layer == graph.layers.getSoloLayer() ||
                              (!layer->isOff() && !layer->isBypassed() && !graph.layers.isSoloedOut(*layer));
-        if (listens || (isRelease && layer->isActive()))
+        if (listens || isReleaseFor(*layer, midiData))
             layer->processMidiMessage(midiData);
     }
 

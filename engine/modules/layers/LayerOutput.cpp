@@ -28,8 +28,11 @@ void LevelStage::setTime(float timeMs, float sampleRate) {
 }
 
 void LevelStage::setTargets(float left, float right) {
-    sides[0].setTarget(left);
-    sides[1].setTarget(right);
+    // A target that is set again shrinks the distance that counts as arrived, and the glide would never end.
+    if (left != sides[0].getTarget())
+        sides[0].setTarget(left);
+    if (right != sides[1].getTarget())
+        sides[1].setTarget(right);
 }
 
 void LevelStage::snap() {

@@ -247,6 +247,7 @@ void MvnLayer::allNotesOff() {
     LayerBase::allNotesOff();
     forEachModule([](MvnPlugin& module) { module.allNotesOff(); });
     stopAllVoicesNow();
+    heldNotes = 0;
 }
 
 void MvnLayer::allSoundOff() {

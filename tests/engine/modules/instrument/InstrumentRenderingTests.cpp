@@ -176,6 +176,30 @@ TEST(InstrumentRendering, SoloOnAndOffLeavesEveryLayerAudibleAndNoNoteHanging) {
     }
 }
 
+TEST(InstrumentRendering, ALayerThatFellSilentBeforeItWasMutedStillHearsKeyAndPedalGoUp) {
+    InstrumentRig rig;
+    MvnLayer& layer = rig.addSoundingLayer("layer");
+    const auto sendWhileSilentAndOff = [&](int status, int number) {
+        layer.fadeOutAllVoices();
+        rig.settledLevel();
+        ASSERT_FALSE(layer.isActive());
+        layer.setOff(true);
+        rig.sendMidi(status, number, 0);
+        rig.render();
+        layer.setOff(false);
+    };
+    rig.sendMidi(0xB0, 64, 127);
+    rig.noteOn(60);
+    rig.render();
+    sendWhileSilentAndOff(0x80, 60);
+    EXPECT_EQ(layer.getNumHeldNotes(), 0);
+    sendWhileSilentAndOff(0xB0, 64);
+
+    rig.noteOn();
+    rig.noteOff();
+    EXPECT_EQ(rig.settledLevel(), 0.0f);
+}
+
 TEST(InstrumentRendering, ALoadedSoloHoldsAndANoteChokesItsExclusiveZone) {
     const auto layer = [](const std::string& uid, const std::string& members) {
         return R"({"path": "@MvnLayer", "uid": ")" + uid +

@@ -23,6 +23,7 @@ TEST(LayerAudio, LevelAndPanGlideToTheirGains) {
     constexpr float kTarget = 0.5f * 0.70741f;
     EXPECT_NEAR(rig.render(240).back(), kTarget + (1.0f - kTarget) * std::exp(-3.14159f), 1e-3f);
     EXPECT_NEAR(rig.settle(), kTarget, 1e-4f);
+    EXPECT_EQ(rig.settle(), 0.5f * rig->computePanGains(0.5f).left) << "the glide comes to an end";
 }
 
 TEST(LayerAudio, TheEndOfTheLastNoteStillGetsTheLevel) {

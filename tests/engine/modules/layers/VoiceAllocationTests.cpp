@@ -135,6 +135,12 @@ TEST(LayerVoices, ThePedalHoldsNotesAndAllNotesOffEndsThem) {
     rig.send(0xB0, 123, 0);
     EXPECT_EQ(rig.settle(), 0.0f);
     EXPECT_EQ(rig->getNumHeldNotes(), 0);
+
+    // As when the host suspends the plug-in, after which no note-off need come.
+    rig.noteOn(60);
+    rig->allNotesOff();
+    EXPECT_EQ(rig.settle(), 0.0f);
+    EXPECT_EQ(rig->getNumHeldNotes(), 0);
 }
 
 TEST(LayerVoices, ParametersDrivePolyphonyAndZoneWithoutTheGuiThread) {
