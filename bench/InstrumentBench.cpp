@@ -45,8 +45,8 @@ void gainsInSeries(benchmark::State& state) {
     play(state, rig);
 }
 
-void idleLayers(benchmark::State& state) {
-    InstrumentRig rig(kEffectProduct);
+void idleLayers(benchmark::State& state, const char* description) {
+    InstrumentRig rig({.description = description, .registerTypes = registerTypes});
     for (std::int64_t i = 0; i < state.range(); ++i)
         rig.addSoundingLayer("layer" + std::to_string(i));
     play(state, rig);
@@ -70,7 +70,10 @@ void loadGains(benchmark::State& state) {
 }
 
 BENCHMARK(gainsInSeries)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(idleLayers)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(idleLayers, ticked, R"({"isSynth": false})")->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(idleLayers, resting, R"({"isSynth": false, "dontProcessModsOnIdleLayers": true})")
+    ->Arg(16)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(soundingVoices)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(loadGains)->Arg(100)->Unit(benchmark::kMillisecond);
 

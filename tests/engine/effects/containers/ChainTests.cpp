@@ -326,4 +326,20 @@ TEST(Bus, AddsItsInputThroughItsEffectsInSeries) {
     EXPECT_THAT(rig.process(constant(4, 0.5f)).left, testing::Each(0.5f));
 }
 
+TEST(Bus, TheEffectListsOfAnOlderStateBecomeBusesThatPlayAndAreSaved) {
+    InstrumentRig rig({.description = R"({"isSynth": false})", .registerTypes = registerTypes});
+    ASSERT_TRUE(rig.load(R"({"fxBuses": [[)" + gain("a") + "," + kListener + R"(], {"a": [)" + gain("b") +
+                         R"(]}, 7], "fxs": [)" + gain("last", 0.5f) + "]}"));
+    for (const char* form : {"older", "saved"}) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(rig.effectUids(), (Texts{"Bus3", "Bus2", "Bus1", "last"}));
+        EXPECT_EQ(rig->findModule("a")->getParentModule(), rig->findModule("Bus1"));
+        EXPECT_EQ(rig->findModule("b")->getParentModule(), rig->findModule("Bus2"));
+        EXPECT_EQ(rig->findModule("Bus2")->getInstanceName(), "Bus2");
+        EXPECT_NEAR(rig.render(512, 1.0f).left.back(), 0.25f, 1e-4f);
+        EXPECT_EQ(rig->findModuleAs<Listener>("listener")->framesHeard, 512);
+        ASSERT_TRUE(rig->setState(rig->getStateAsString()));
+    }
+}
+
 } // namespace
