@@ -130,6 +130,10 @@ void Context::callScriptEvent(const ObjectRef& object, std::string_view name, Ar
     });
 }
 
+void Context::guardClass(const std::type_info& type, std::recursive_mutex& mutex) {
+    interpreter->guardClass(type, mutex);
+}
+
 void Context::invalidate(const ObjectRef& object) {
     interpreter->objects().invalidate(object);
 }

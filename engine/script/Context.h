@@ -7,6 +7,7 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 
 namespace mvnbind {
 
@@ -58,6 +59,10 @@ public:
     void function(const char* name, Function nativeFunction) {
         addFunction(name, detail::makeFunction(nativeFunction));
     }
+
+    /// Every member that scripts use on an object of this class, or of one declared as derived from it, runs with
+    /// `mutex` held. The mutex outlives the context.
+    void guardClass(const std::type_info& type, std::recursive_mutex& mutex);
 
     /// Calls a method of the script object of `object`. Throws `DukErrorException` when the method is missing or fails,
     /// or when its result does not convert to `Result`.

@@ -114,15 +114,29 @@ duk_ret_t Interpreter::callMember(const Member& member) {
     }
 
     call.arguments = arguments.data();
+    const auto lock = isMethod ? lockSelf() : std::unique_lock<std::recursive_mutex>();
     member.callable.invoke(member.callable, call);
     return call.hasResult ? 1 : 0;
 }
 
-void* Interpreter::findSelf(const std::type_info& type) {
+const Binding* Interpreter::findThis() {
     duk_push_this(duk());
     const Binding* binding = objectTable.bindingAt(-1);
     duk_pop(duk());
+    return binding;
+}
 
+std::unique_lock<std::recursive_mutex> Interpreter::lockSelf() {
+    const Binding* binding = findThis();
+    for (const Guard& guard : guards) {
+        if (binding != nullptr && binding->object.as(*guard.type) != nullptr)
+            return std::unique_lock(*guard.mutex);
+    }
+    return {};
+}
+
+void* Interpreter::findSelf(const std::type_info& type) {
+    const Binding* binding = findThis();
     void* self = binding != nullptr ? binding->object.as(type) : nullptr;
     if (self == nullptr)
         raiseError(duk(), DUK_ERR_ERROR, "Invalid native object for 'this'");

@@ -5,6 +5,8 @@
 #include "engine/script/ObjectTable.h"
 
 #include <deque>
+#include <mutex>
+#include <vector>
 
 namespace mvnbind::detail {
 
@@ -33,10 +35,20 @@ public:
     /// Pushes a new script function that calls `member`.
     void pushFunction(const Member& member);
 
+    void guardClass(const std::type_info& type, std::recursive_mutex& mutex) { guards.push_back({&type, &mutex}); }
+
 private:
+    struct Guard {
+        const std::type_info* type = nullptr;
+        std::recursive_mutex* mutex = nullptr;
+    };
+
     static duk_ret_t dispatch(duk_context* duk);
     duk_ret_t callMember(const Member& member);
+    const Binding* findThis();
     void* findSelf(const std::type_info& type);
+    /// Empty when `this` is of no guarded class.
+    std::unique_lock<std::recursive_mutex> lockSelf();
 
     duk_context* runningThread = nullptr;
     /// How many native functions are running, one inside the other.
@@ -44,6 +56,7 @@ private:
     ObjectTable objectTable;
     /// A script function holds its index in this list as its "magic" number.
     std::deque<Member> members;
+    std::vector<Guard> guards;
 };
 
 } // namespace mvnbind::detail

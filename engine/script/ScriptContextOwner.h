@@ -38,7 +38,7 @@ private:
 
     JsTimer* createTimer(const char* code, int intervalMs);
 
-    /// Shared with the evaluations in progress: a host can close the plug-in while a script shows a message box.
+    /// Shared with the evaluations in progress: the context may be replaced or destroyed from inside one.
     std::shared_ptr<mvnbind::Context> context;
     Fendrel::MainTimer scriptTimer;
     std::vector<std::shared_ptr<JsTimer>> jsTimers;

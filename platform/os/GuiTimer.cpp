@@ -1,6 +1,7 @@
 #include "platform/os/GuiTimer.h"
 
 #include "platform/os/Clock.h"
+#include "platform/os/GuiCall.h"
 #include "platform/os/Native.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ std::vector<SharedState> liveTimers() {
 enum class When { always, ifDue };
 
 void fire(GuiTimer::State& timer, When when) {
+    const GuiCall call;
     const std::unique_lock lock(timer.mutex, std::try_to_lock);
     if (!lock || timer.stopped || timer.firing)
         return;

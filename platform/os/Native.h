@@ -24,4 +24,7 @@ bool writeNewFile(const std::string& path, std::string_view bytes);
 bool replaceFile(const std::string& from, const std::string& to);
 unsigned processId();
 
+/// The library that holds this code stays in memory until the process ends, whoever unloads it.
+void keepLibraryLoaded();
+
 } // namespace Fendrel::Native

@@ -175,7 +175,8 @@ void AudioEffect::setEditor(std::unique_ptr<AEffEditor> newEditor) {
 }
 
 std::intptr_t AudioEffect::callHost(HostOpcode opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
-    return audioMaster != nullptr ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+    const audioMasterCallback host = audioMaster;
+    return host != nullptr ? host(&cEffect, opcode, index, value, ptr, opt) : 0;
 }
 
 void AudioEffect::setFlag(EffectFlags flag, bool isSet) {

@@ -67,6 +67,8 @@ protected:
     void setNumOutputs(std::int32_t count) { cEffect.numOutputs = count; }
     void setInitialDelay(std::int32_t frames) { cEffect.initialDelay = frames; }
     void setFlag(EffectFlags flag, bool isSet);
+    /// From now on `callHost` answers 0 and reaches nobody.
+    void disconnectFromHost() { audioMaster = nullptr; }
     bool isParameter(std::int32_t index) const { return index >= 0 && index < cEffect.numParams; }
 
     AEffect cEffect;
@@ -77,7 +79,7 @@ private:
     std::intptr_t dispatchParameterText(std::int32_t opcode, std::int32_t index, char* text);
     std::intptr_t dispatchEditor(std::int32_t opcode, void* ptr);
 
-    audioMasterCallback audioMaster = nullptr;
+    std::atomic<audioMasterCallback> audioMaster = nullptr;
     std::unique_ptr<AEffEditor> editor;
     std::atomic<float> sampleRate = 44100.0f;
     std::atomic<std::int32_t> blockSize = 1024;

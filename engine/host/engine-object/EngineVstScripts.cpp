@@ -143,9 +143,9 @@ struct EngineVst::ScriptApi {
             .method(
                 "loadQuickSlotPreset",
                 [](EngineVst& engine, Text slot) { engine.getPluginEvents().loadQuickSlotPresetRequest.fire(slot); })
-            .method(
-                "saveQuickSlotPreset",
-                [](EngineVst& engine, Text slot) { engine.getPluginEvents().saveQuickSlotPresetRequest.fire(slot); })
+            .method("saveQuickSlotPreset", onInstrument([](MvnInstrument& instrument, Text slot) {
+                        instrument.getPluginEvents().saveQuickSlotPresetRequest.fire(slot);
+                    }))
             .method("getQuickSlotPresetName",
                     [](EngineVst& engine, Text slot) { return getConfigurationProperty(engine, slot, {}); })
             .method("randomizePreset", [](EngineVst& engine, Text filter, float amount) {
@@ -241,6 +241,10 @@ void EngineVst::createScriptContext() {
     mvnbind::Context* const scripts = getContext();
     if (scripts == nullptr)
         return;
+
+    // Another thread may be saving these. A whole script is not guarded, or its message box would stall that thread.
+    scripts->guardClass(typeid(MvnInstrument), engineMutex);
+    scripts->guardClass(typeid(MvnPlugin), engineMutex);
 
     bindProjectScriptApi(*scripts);
     bindFileSystemScriptApi(*scripts);

@@ -6,9 +6,11 @@
 #include "engine/base/plugin/InternalPlugin.h"
 #include "engine/base/process/Executionner.h"
 #include "engine/base/process/Registry.h"
+#include "engine/base/process/ScopeExit.h"
 #include "engine/base/shell/Configuration.h"
 #include "engine/host/shell/UiScaling.h"
 #include "engine/project/parameters/ParametersDescription.h"
+#include "platform/os/GuiCall.h"
 #include "platform/os/GuiTimer.h"
 #include "platform/os/Messages.h"
 
@@ -87,7 +89,9 @@ VstPlugin::~VstPlugin() {
 }
 
 std::vector<VstPlugin*> VstPlugin::getInstances() {
-    return Executionner<VstInstancesTracker>::get().getValues();
+    std::vector<VstPlugin*> instances = Executionner<VstInstancesTracker>::get().getValues();
+    std::erase_if(instances, [](const VstPlugin* instance) { return instance->isClosing(); });
+    return instances;
 }
 
 void VstPlugin::openConfiguration() {
@@ -160,8 +164,15 @@ void VstPlugin::setEditor(std::unique_ptr<IPluginEditor> newEditor) {
 /// Stands in front of the base's entry, so that the claim also covers the deletion that ends `effClose`.
 std::intptr_t VstPlugin::dispatchInTurn(AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                         void* ptr, float opt) {
-    const auto& shell = *static_cast<VstPlugin*>(static_cast<AudioEffect*>(effect->object));
+    auto& shell = *static_cast<VstPlugin*>(static_cast<AudioEffect*>(effect->object));
     const GuiThreadClaim claim(shell.claimFor(opcode));
+    if (opcode == effClose && GuiCall::isInProgress()) {
+        callQuietly([&] { shell.closeAfterGuiCall(); });
+        return 1;
+    }
+    std::optional<GuiCall> call;
+    if (isUiThread())
+        call.emplace();
 
     const bool isIdle = opcode == effIdle || opcode == effEditIdle;
     if (isIdle && kGuiTimersNeedPumping && !claim)
@@ -169,6 +180,17 @@ std::intptr_t VstPlugin::dispatchInTurn(AEffect* effect, std::int32_t opcode, st
     if (isIdle || opcode == effGetChunk || opcode == effSetChunk || opcode == effMainsChanged)
         claim.pumpTimers();
     return shell.baseDispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+/// The host is closing us from under a message box, a menu or a callback of ours. It is let go at once; the engine and
+/// its scripts, which are still running further down the stack, go when they have returned.
+void VstPlugin::closeAfterGuiCall() {
+    callQuietly([this] { stopServingHost(); });
+    disconnectFromHost();
+    GuiCall::finishWith([this] {
+        const GuiThreadClaim claim(GuiThreadClaim::Mode::kTake);
+        baseDispatcher(&cEffect, effClose, 0, 0, nullptr, 0.0f);
+    });
 }
 
 GuiThreadClaim::Mode VstPlugin::claimFor(std::int32_t opcode) const {
@@ -251,6 +273,11 @@ void VstPlugin::suspend() {
 }
 
 void VstPlugin::beforeDelete() {
+    stopServingHost();
+    globalEvents.flush();
+}
+
+void VstPlugin::stopServingHost() {
     // Some hosts leave the editor open. Its views and scripts have to go while the engine is still whole.
     if (editor != nullptr && editor->isOpen()) {
         stopEditorIdle();
@@ -263,7 +290,6 @@ void VstPlugin::beforeDelete() {
     pendingStateCall.cancel();
     uiRunnablesCall.cancel();
     editorIdleCall.cancel();
-    globalEvents.flush();
 }
 
 bool VstPlugin::editorOpen(void* window) {

@@ -40,7 +40,7 @@ public:
               const ParametersDescription& parametersDescription, InternalPlugin* plugin);
     ~VstPlugin() override;
 
-    /// The shells of the process that have a name. GUI thread.
+    /// The shells of the process that have a name and are not closing. GUI thread.
     static std::vector<VstPlugin*> getInstances();
 
     LocalEvents& getLocalEvents() const { return *events; }
@@ -187,6 +187,9 @@ private:
     GuiThreadClaim::Mode claimFor(std::int32_t opcode) const;
     bool asksForIdle() const;
     bool isAudioThread() const { return audioThread.load() == std::this_thread::get_id(); }
+
+    void stopServingHost();
+    void closeAfterGuiCall();
 
     void describeToHost();
     void openConfiguration();

@@ -5,9 +5,11 @@
 #include "engine/base/plugin/InternalPlugin.h"
 #include "engine/host/shell/VstPlugin.h"
 #include "engine/project/parameters/ParametersDescription.h"
+#include "platform/os/GuiCall.h"
 #include "platform/os/Paths.h"
 
 #include <climits>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace Fendrel {
@@ -27,6 +29,9 @@ void describePin(VstPinProperties& pin, int index, const std::string& name) {
 
 void VstPlugin::setParameterFromHost(std::int32_t index, float value) {
     const GuiThreadClaim claim(GuiThreadClaim::Mode::kKeep);
+    std::optional<GuiCall> call;
+    if (isUiThread())
+        call.emplace();
     if (canParameterBeAutomated(index))
         setParameter(index, value);
 }
@@ -48,6 +53,8 @@ float VstPlugin::getHostParameter(int index) const {
 }
 
 void VstPlugin::setParameterAutomated(std::int32_t index, float value) {
+    if (!std::isfinite(value))
+        return;
     if (canParameterBeAutomated(index))
         AudioEffectX::setParameterAutomated(index, value);
     else

@@ -100,10 +100,14 @@ bool VstPlugin::loadProgram(const std::string& state) {
 
 bool VstPlugin::loadProgramFromFile(const std::string& path) {
     const std::optional<std::string> state = readWholeFile(path);
-    return state && loadProgram(*state);
+    if (!state)
+        return false;
+    applyPendingState();
+    return loadProgram(*state);
 }
 
 bool VstPlugin::saveProgramToFile(const std::string& path) {
+    applyPendingState();
     const std::scoped_lock lock(engineMutex);
     beforeSaveProgram();
     InternalPlugin* const plugin = internalPlugin;

@@ -1,5 +1,6 @@
 #include "platform/kit/win32/NativeWindow.h"
 
+#include "platform/os/GuiCall.h"
 #include "platform/os/windows/WideText.h"
 
 #include <utility>
@@ -50,6 +51,7 @@ void NativeWindow::destroy() {
 }
 
 LRESULT CALLBACK NativeWindow::procedure(HWND window, UINT message, WPARAM word, LPARAM parameter) {
+    const Fendrel::GuiCall call;
     if (auto* self = reinterpret_cast<NativeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
         if (message == WM_NCDESTROY)
             self->handle = nullptr;

@@ -15,6 +15,12 @@ unsigned Native::processId() {
     return static_cast<unsigned>(getpid());
 }
 
+void Native::keepLibraryLoaded() {
+    static const char landmark = 0;
+    if (Dl_info library{}; dladdr(&landmark, &library) != 0)
+        dlopen(library.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 bool raiseCurrentThreadPriority() {
     // The lowest real-time priority: above every ordinary thread, below the host's audio thread.
     sched_param parameters{};

@@ -13,6 +13,12 @@ unsigned Native::processId() {
     return GetCurrentProcessId();
 }
 
+void Native::keepLibraryLoaded() {
+    static const wchar_t landmark = 0;
+    HMODULE library = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN, &landmark, &library);
+}
+
 bool raiseCurrentThreadPriority() {
     return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != 0;
 }

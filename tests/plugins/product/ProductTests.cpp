@@ -101,6 +101,70 @@ TEST_F(Product, RecordsKeysAndWheels) {
     EXPECT_FALSE(keys.isHeld(62));
 }
 
+TEST_F(Product, ClosedUnderAScriptsBoxItEndsWhenTheScriptHasReturned) {
+    content.write("scripts/main.js", R"(function ask() {
+                                            plugin.whenPresetChanged = null;
+                                            alert('close');
+                                            plugin.setParameterAutomated(level, 1);
+                                            alert(plugin.getModule('gain').uid);
+                                            return '';
+                                        })");
+    const std::pair<const char*, std::function<void()>> waysIn[] = {
+        {"plugin.createTimer('ask()', 0)", [this] { time.jump(200); }},
+        {"plugin.whenPresetChanged = ask", [this] { host->setChunk(TestContent::gainState(0.5f)); }},
+        {"plugin.wantParametersNotifications = true; plugin.whenParameterChanged = ask",
+         [this] { host->setParameter(0, 0.5f); }},
+    };
+    settings.intercept = [](const auto& request) -> std::optional<std::intptr_t> {
+        EXPECT_NE(request.opcode, audioMasterAutomate) << "the host that has closed the plug-in is still called";
+        return std::nullopt;
+    };
+    for (const auto& [script, enter] : waysIn) {
+        SCOPED_TRACE(script);
+        start();
+        evaluate(script);
+        const auto lifeSign = engine().getMainTimer().scheduleCall(1000, [] { return true; });
+        std::vector<std::string> shown;
+        const auto log = Fendrel::interceptMessages([&](const Fendrel::Message& message) {
+            host.reset();
+            EXPECT_TRUE(lifeSign.isScheduled());
+            shown.push_back(message.text);
+            return 0;
+        });
+        enter();
+        Fendrel::interceptMessages(log);
+        EXPECT_THAT(shown, ElementsAre("close", "gain"));
+        EXPECT_FALSE(lifeSign.isScheduled());
+    }
+}
+
+TEST_F(ProductThreads, AWorkerSavesWhileAScriptWritesTextsOrShowsABox) {
+    start();
+    std::atomic<bool> isDone = false;
+    std::jthread saver([&] {
+        while (!isDone) {
+            EXPECT_THAT(host->chunk(), testing::HasSubstr("@MvnInstrument"));
+            std::this_thread::yield();
+        }
+    });
+    evaluate(R"(for (var i = 0, gain = plugin.getModule('gain'); i < 300; ++i) {
+                    var text = new Array(i + 2).join('x');
+                    plugin.instrument.stash = gain.stash = gain.presetName = gain.instanceName = text;
+                    plugin.instrument.tags = [text, text];
+                })");
+    isDone = true;
+    saver.join();
+
+    std::string saved;
+    const auto log = Fendrel::interceptMessages([&](const Fendrel::Message&) {
+        onOtherThread([&] { saved = host->chunk(); });
+        return 0;
+    });
+    evaluate("gain.stash = 'before the box'; alert('')");
+    Fendrel::interceptMessages(log);
+    EXPECT_THAT(saved, testing::HasSubstr("before the box"));
+}
+
 TEST_F(ProductThreads, PlaysAutomatesSavesAndLoadsAtOnce) {
     content.write("scripts/main.js", R"(plugin.wantParametersNotifications = true;
                                         plugin.whenParameterChanged = function () {};)");
