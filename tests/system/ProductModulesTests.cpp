@@ -36,6 +36,15 @@ TEST(ProductModules, AreAllRegisteredAgainAfterTheLastInstanceHasGone) {
         return factory.getTypes();
     };
     EXPECT_EQ(typesOfNewInstance(), typesOfNewInstance());
+
+    std::vector<std::string_view> absent;
+    Mvn::PluginFactory factory;
+    Mvn::registerModuleTypes(factory);
+    for (const Mvn::MvnPluginInfo& info : Mvn::getPluginInfos()) {
+        if (info.kind != ModuleKind::Structure && info.kind != ModuleKind::Oscillator && !factory.findType(info.typeId))
+            absent.push_back(info.typeId);
+    }
+    EXPECT_THAT(absent, testing::ElementsAre("@2PLP", "@2ZHP", "@XPANDF"));
 }
 
 TEST(LibraryModule, HasTheEffectsParametersAfterFiveOfItsOwn) {
