@@ -8,7 +8,9 @@ namespace {
 
 constexpr const char* kScript =
     "for (var i = 0; i < 200; ++i) add(new Knob('k', i ? -1 : 1), i % 20 * 50, Math.floor(i / 20) * 60);";
-constexpr const char* kSkin = "k.size = 48x48\nk.arcColor = #FF8000\nk.arcLineWidth = 3\nk.arcInsetX = 3\n"
+/// Without hover, the knob under the mouse keeps its whole look.
+constexpr const char* kSkin = "k.hasHover = false\n"
+                              "k.size = 48x48\nk.arcColor = #FF8000\nk.arcLineWidth = 3\nk.arcInsetX = 3\n"
                               "k.arcInsetY = 3\nk.discBackgroundColor = #404040\nk.markWidth = 2\nk.markLength = 18";
 
 struct Editor : Testing::ScriptedEditor {
@@ -29,17 +31,38 @@ void closeOpenAndPaint(benchmark::State& state) {
 }
 BENCHMARK(closeOpenAndPaint)->Unit(benchmark::kMillisecond);
 
-void dragOneKnobAndPaint(benchmark::State& state) {
-    Editor editor;
+void dragAndPaint(Testing::ScriptedEditor& editor, benchmark::State& state) {
+    editor.ui.paint();
     editor.ui.press({20, 40});
     int step = 0;
+    double pixels = 0;
     for (auto _ : state) {
-        editor.ui.moveTo({20.0 + ++step % 100, 40});
-        editor.ui.paint();
+        editor.ui.moveTo({21.0 + ++step % 50, 40});
+        for (const Kit::Rect& rect : editor.ui.paint())
+            pixels += rect.width() * rect.height();
         editor.takeEdits();
     }
+    state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
+    if (pixels == 0)
+        state.SkipWithError("the knob was not painted");
+}
+
+void dragOneKnobAndPaint(benchmark::State& state) {
+    Editor editor;
+    dragAndPaint(editor, state);
 }
 BENCHMARK(dragOneKnobAndPaint)->Unit(benchmark::kMillisecond);
+
+/// The knob lies on a panel whose background is stretched to the editor's size.
+void dragOneKnobOverAStretchedBitmap(benchmark::State& state) {
+    Testing::ScriptedEditor editor;
+    editor.content.describe(R"({"editorWidth": 1000, "editorHeight": 600})");
+    editor.content.write("ui/back.png", Testing::makeFilmstrip({1500, 900}, {Testing::kBlue})->toPng());
+    editor.open(std::string("add(new Panel('p'), 0, 0, 1000, 600);") + kScript,
+                std::string(kSkin) + "\np.backgroundBitmap = back.png");
+    dragAndPaint(editor, state);
+}
+BENCHMARK(dragOneKnobOverAStretchedBitmap)->Unit(benchmark::kMillisecond);
 
 /// Thirty of these make a second.
 void tickFourMetersAndPaint(benchmark::State& state) {

@@ -53,6 +53,40 @@ void blendBitmap(Bitmap& target, const Rect& rect, const Bitmap& source, Point o
     }
 }
 
+/// Copies the pixels of `area`. Where it reaches beyond `limits`, those along their edges repeat.
+std::unique_ptr<Bitmap> copyExtended(const Bitmap& source, const Rect& area, const Rect& limits, std::uint32_t alpha) {
+    auto copy = Bitmap::create(area.size());
+    if (!copy)
+        return nullptr;
+    const PixelArea from(area);
+    const PixelArea valid(limits);
+    for (int y = 0; y < copy->getHeight(); ++y) {
+        const Pixel* row = source.row(std::clamp(from.top + y, valid.top, valid.bottom - 1));
+        for (int x = 0; x < copy->getWidth(); ++x)
+            copy->row(y)[x] = faded(row[std::clamp(from.left + x, valid.left, valid.right - 1)], alpha);
+    }
+    return copy;
+}
+
+/// Resampling would fade the edges of a bitmap into the emptiness around it, over half a stretched pixel. So it is
+/// given a margin, which the clip cuts off again. Only what lies under the clip is copied.
+void drawStretched(Backend::Painter& painter, Backend::Placement placement, const Bitmap& source, const Rect& part,
+                   std::uint32_t alpha) {
+    constexpr double kWidestFilter = 16;
+    const Transform map = placement.transform;
+    const auto inverse = map.inverted();
+    placement.clip = placement.clip.intersected(map.apply(part).rounded());
+    if (!inverse || part.isEmpty() || placement.clip.isEmpty())
+        return;
+    const auto margin = [=](double scale) { return std::min(std::ceil(1 / std::abs(scale)), kWidestFilter) + 1; };
+    const Rect needed = inverse->apply(placement.clip).intersected(part).roundedOutward();
+    const Rect area = needed.inset(-margin(map.xx), -margin(map.yy));
+    if (const auto copy = copyExtended(source, area, part, alpha)) {
+        placement.transform = Transform::translation(area.topLeft()).then(map);
+        painter.drawBitmap(placement, *copy);
+    }
+}
+
 double alignedLeft(const Rect& rect, double width, Alignment alignment) {
     switch (alignment) {
     case Alignment::Centre:
@@ -272,9 +306,17 @@ void DrawContext::drawBitmap(const Bitmap& bitmap, const Rect& rect, Point offse
         return blendBitmap(target, area, bitmap, state.transform.apply(origin).rounded(), opacity);
     }
 
-    // Cutting the part out first keeps the neighbouring frames of a filmstrip from bleeding into its edges.
     auto placement = place(shown);
-    const auto part = placement ? Bitmap::create(shown.size()) : nullptr;
+    if (!placement)
+        return;
+    if (state.transform.xy == 0 && state.transform.yx == 0) {
+        placement->transform = Transform::translation(origin).then(state.transform);
+        const Rect source = shown.movedBy(-origin).rounded().intersected(bitmap.getBounds());
+        return drawStretched(getPainter(), *placement, bitmap, source, opacity);
+    }
+
+    // Cutting the part out first keeps the neighbouring frames of a filmstrip from bleeding into its edges.
+    const auto part = Bitmap::create(shown.size());
     if (!part)
         return;
     blendBitmap(*part, part->getBounds(), bitmap, (origin - shown.topLeft()).rounded(), opacity);

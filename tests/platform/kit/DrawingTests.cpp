@@ -131,6 +131,33 @@ TEST_F(Drawing, ShowsOneFrameOfAFilmstripEvenWhenTurned) {
     EXPECT_EQ(at(40, 50).blue * at(40, 50).alpha + at(59, 50).red * at(59, 50).alpha, 0);
 }
 
+TEST_F(Drawing, AStretchedBitmapIsSolidUpToItsEdges) {
+    for (const Point size : {Point{1, 1}, Point{2, 60}, Point{320, 240}}) {
+        const auto strip = makeFilmstrip(size, {kRed, kGreen, kBlue});
+        const DrawContext::Scope scope(context);
+        clear();
+        context.translate({10, 20});
+        context.addTransform(Transform::scaling(80 / size.x, 60 / size.y));
+        context.drawBitmap(*strip, Rect::ofSize(size), {0, size.y});
+        EXPECT_EQ(ink(), (Rect{10, 20, 90, 80})) << size.x;
+        for (const auto& [x, y] : {std::pair{10, 20}, {89, 20}, {50, 50}, {10, 79}, {89, 79}})
+            EXPECT_THAT(at(x, y), isNear(kGreen)) << size.x;
+    }
+}
+
+TEST_F(Drawing, APartOfAStretchedBitmapMatchesTheWhole) {
+    const auto strip = makeFilmstrip({3, 1}, {kRed, kGreen, kBlue, kRed, kGreen, kBlue, kRed, kGreen, kBlue, kRed});
+    const auto drawWithin = [&](const Rect& clip) {
+        const DrawContext::Scope scope(context);
+        clear();
+        context.clipTo(clip);
+        context.addTransform(Transform::scaling(30, 10));
+        context.drawBitmap(*strip, strip->getBounds());
+        return at(45, 61);
+    };
+    EXPECT_THAT(drawWithin({45, 61, 46, 62}), isNear(drawWithin(bitmap->getBounds())));
+}
+
 TEST_F(Drawing, SenselessNumbersDrawNothingAndBreakNothing) {
     const auto image = makeFilmstrip({4, 4}, {kGreen});
     for (const double bad : {std::nan(""), HUGE_VAL, 1e300}) {
