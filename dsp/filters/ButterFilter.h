@@ -7,6 +7,7 @@
 #include "dsp/smoothing/TimeConstants.h"
 
 #include <array>
+#include <functional>
 
 namespace Fendrel::Dsp {
 
@@ -16,6 +17,11 @@ struct SectionCoefficients {
     float b1 = 0.0f;
     float a1 = 0.0f;
     float a2 = 0.0f;
+
+    /// `combine` of each coefficient and the same one of `other`.
+    SectionCoefficients with(const SectionCoefficients& other, auto combine) const {
+        return {combine(b0, other.b0), combine(b1, other.b1), combine(a1, other.a1), combine(a2, other.a2)};
+    }
 };
 
 /// Cutoffs are shares of the sample rate; resonance runs from 0 to 1.
@@ -92,19 +98,22 @@ public:
     using Filter = ButterFilter<Stereo, Sections>;
 
     void setSampleRate(float sampleRate) {
-        glideStep = 1.0f - smoothingCoefficient(kGlideTimeMs, sampleRate);
+        glidePole = smoothingCoefficient(kGlideTimeMs, sampleRate);
         resonancePole = smoothingCoefficient(kResonanceTimeMs, sampleRate);
         reset();
     }
 
-    void setTargetSection(const SectionCoefficients& section) { target = section; }
+    void setTargetSection(const SectionCoefficients& section) {
+        distance = distance.with(target.with(section, std::minus{}), std::plus{});
+        target = section;
+    }
 
     /// A value that is not finite counts as 0, or the glide would never come back from it.
     void setTargetResonance(float value) { targetResonance = std::isfinite(value) ? value : 0.0f; }
 
     /// Jumps to both targets.
     void snap() {
-        current = target;
+        distance = {};
         resonance = targetResonance;
     }
 
@@ -128,13 +137,12 @@ private:
     /// Up to here the cubic stays within -1..1.
     static constexpr float kShaperLimit = 2.0f;
 
-    float glide(float from, float to) const { return flushDenormal(blend(from, to, glideStep), kCoarseDenormalGuard); }
+    float shrink(float value) const { return flushDenormal(value * glidePole, kCoarseDenormalGuard); }
 
     Stereo process(Stereo input, float wet) {
         resonance = blend(targetResonance, resonance, resonancePole);
-        current = {glide(current.b0, target.b0), glide(current.b1, target.b1), glide(current.a1, target.a1),
-                   glide(current.a2, target.a2)};
-        filter.setSection(current);
+        distance = {shrink(distance.b0), shrink(distance.b1), shrink(distance.a1), shrink(distance.a2)};
+        filter.setSection(target.with(distance, std::plus{}));
 
         const Stereo dry = flushDenormal(input * Filter::compensation(resonance), 1.0f);
         const Stereo filtered = filter.process(dry);
@@ -144,8 +152,10 @@ private:
 
     Filter filter;
     SectionCoefficients target;
-    SectionCoefficients current;
-    float glideStep = 1.0f;
+    /// From the target to the coefficients in use. Stepping those themselves would stall short of the target, once a
+    /// step is lost in rounding, and at a low cutoff that is enough to put a pole outside the unit circle.
+    SectionCoefficients distance;
+    float glidePole = 0.0f;
     float targetResonance = 0.0f;
     float resonance = 0.0f;
     float resonancePole = 0.0f;

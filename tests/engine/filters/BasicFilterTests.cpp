@@ -131,6 +131,22 @@ TEST(ButterFilter, GlidesToNewValuesAndKeepsThemAtANewRate) {
     EXPECT_NEAR(gainDbAt(rig, kUntunedMiddleHz), -3.01, 0.1);
 }
 
+TEST(ButterFilter, GlidesAllTheWayToALowCutoff) {
+    for (const float sampleRate : {48000.0f, 96000.0f, 192000.0f}) {
+        for (const float from : {0.0f, 0.5f}) {
+            const auto make = [&](float cutoff) {
+                return makeFilter("@TRF", {.parameters = {{"Rez", 0.0f}, {"Cutoff", cutoff}}}, sampleRate);
+            };
+            auto gliding = make(from), steady = make(0.1f);
+            gliding.set("Cutoff", 0.1f);
+            gliding.processSilence(20000);
+            const Signal input = constant(20000, 0.5f);
+            EXPECT_LT(largestDifference(gliding.process(input).left, steady.process(input).left), 1e-4f)
+                << "from " << from << " at " << sampleRate;
+        }
+    }
+}
+
 TEST(MultimodeFilter, PassesTheBandsOfItsMode) {
     const struct {
         float mode;
