@@ -119,7 +119,9 @@ void MvnFrontEndPluginUI::setBounds(const Kit::Rect& newBounds) {
 
 void MvnFrontEndPluginUI::attached() {
     refreshControls();
-    CustomPluginUI::attached();
+    // A "whenAutomated" handler may have taken the UI away, put it back, or seen the editor close.
+    if (getParent() != nullptr && getParent()->isAttached() && !isAttached())
+        CustomPluginUI::attached();
 }
 
 void MvnFrontEndPluginUI::announceRemoval() {

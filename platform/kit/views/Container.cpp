@@ -1,6 +1,7 @@
 #include "platform/kit/views/Container.h"
 
 #include "platform/kit/graphics/DrawContext.h"
+#include "platform/kit/views/Frame.h"
 
 #include <ranges>
 
@@ -34,6 +35,8 @@ bool Container::removeView(View& view) {
     children.erase(found);
     if (view.isAttached()) {
         const Ref<View> self(this);
+        // The view is in no list any more, so a frame that closes meanwhile would not detach it.
+        const Ref<Frame> former(view.getFrame());
         view.invalidate();
         view.removed();
     }

@@ -5,6 +5,7 @@
 #include "gui/panels/root/CustomPluginUI.h"
 #include "gui/widgets/IDragable.h"
 #include "tests/support/editor/ScriptedEditor.h"
+#include "tests/support/skin/PrivateFont.h"
 
 namespace {
 
@@ -63,6 +64,25 @@ TEST_F(FrontEnd, LetsLaterContentReplaceSkinKeys) {
     engine().getProject()->addExpansion(std::string(folder.path()) + "/extra", {});
     openEditor();
     EXPECT_EQ(evaluate("[p.getProperty('a'), p.getProperty('b'), p.getProperty('c')]"), "user,main,extra");
+}
+
+TEST_F(FrontEnd, BringsTheFontsOfItsContent) {
+    content.write("ui/fonts/mono.ttf", makePrivateFont());
+    content.write("ui/fonts/broken.ttf", "no font");
+    open("var t = add(new TextBox('t', -1));", "t.font = @ZejaVu Sans Mono-20");
+    EXPECT_EQ(evaluate("[t.getStringWidth('iii'), t.getStringWidth('WWW')]"), "36,36");
+}
+
+TEST_F(FrontEnd, TakesItsBitmapsFromTheFolderOfItsScale) {
+    content.write("ui/back.png", makeFilmstrip({10, 10}, {kRed})->toPng());
+    content.write("ui/2x/back.png", makeFilmstrip({20, 20}, {kGreen})->toPng());
+    for (const std::string prefix : {"2x/", R"(2x\\)"}) {
+        folder.write("config.json", R"({"scaling": "2", "scalingFolder": ")" + prefix + "\"}");
+        open("var p = add(new Panel('p'));", "p.backgroundBitmap = back.png\np.position = 5x5");
+        EXPECT_EQ(evaluate("[p.x, p.width, p.getProperty('backgroundBitmap')]"), "10,20,back.png") << prefix;
+        EXPECT_EQ(ui.pixel(25, 25), kGreen);
+        host.reset();
+    }
 }
 
 TEST_F(FrontEnd, GrowsWithTheWindow) {

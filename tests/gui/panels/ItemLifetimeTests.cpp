@@ -90,6 +90,29 @@ TEST_F(ItemLifetime, TheTreeStaysATree) {
     ui.paint();
 }
 
+TEST_F(ItemLifetime, TheWindowMayGoWhileItIsBeingAttached) {
+    open(R"(var deed, k = add(new Knob('k', 1)); listen(window, 'window', 'whenAttached');
+            k.wantAutomationNotifications = true;
+            k.whenAutomated = function () { this.wantAutomationNotifications = false; eval(deed); };)");
+    engine().getContext()->function("closeNow", [this] { host->dispatch(effEditClose); });
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"window.destroy()", 0}, {"window.toFront()", 1}, {"closeNow()", 0}};
+    for (const auto& [deed, timesAttached] : cases) {
+        closeEditor();
+        takeLog();
+        evaluate("deed = '" + deed + "'");
+        host->openEditor(ui.getNativeParent());
+        EXPECT_EQ(takeLog().size(), timesAttached) << deed;
+    }
+}
+
+TEST_F(ItemLifetime, TheEditorMayCloseWhileAnItemIsBeingRemoved) {
+    open("var k = mourn(add(new Knob('k', 1), 0, 0, 50, 50)); k.whenRemoved = function () { closeNow(); };");
+    engine().getContext()->function("closeNow", [this] { closeEditor(); });
+    EXPECT_EQ(evaluate("k.destroy(); k.x"), kGone);
+    EXPECT_THAT(takeLog(), ElementsAre("k 50"));
+}
+
 TEST_F(ItemLifetime, TheEditorMayCloseInTheMiddleOfAGesture) {
     open("mourn(add(new Knob('k', 1), 0, 0, 50, 50)).whenChanged = function () { closeNow(); this.x; };");
     engine().getContext()->function("closeNow", [this] { closeEditor(); });

@@ -1,3 +1,4 @@
+#include "platform/os/Shell.h"
 #include "tests/support/editor/ScriptedEditor.h"
 
 namespace {
@@ -185,6 +186,15 @@ TEST_F(PanelItems, ReachTheDesktop) {
         return std::vector<std::string>{"/a." + dialog.filters.at(0).extension};
     };
     EXPECT_EQ(evaluate("window.showFileSelector('Open', '', 0, ['Waves', '.wav', 'odd'], false)"), "/a.wav");
+
+    Lines opened;
+    const auto former = Fendrel::interceptShellOpen([&opened](const std::string& target) {
+        opened.push_back(target);
+        return 0;
+    });
+    evaluate("p.openFile('the manual.pdf')");
+    Fendrel::interceptShellOpen(former);
+    EXPECT_THAT(opened, ElementsAre("the manual.pdf"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gui/skin/SkinRecord.h"
 #include "platform/os/Files.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/skin/PrivateFont.h"
 #include "tests/support/skin/TestSkin.h"
 
 namespace Fendrel {
@@ -124,16 +125,6 @@ TEST(SkinFonts, SpecsGiveFamilyScaledSizeAndStyle) {
         EXPECT_EQ(skin.store().getFontBySpec(spec), font);
     }
     EXPECT_EQ(skin.store().getFontBySpec("arial-1e30"), nullptr);
-}
-
-/// A monospaced font, renamed so that the system's own copy cannot stand in for it.
-std::string makePrivateFont() {
-    using namespace std::string_view_literals;
-    std::string file = readWholeFile(MORVANE_TEST_FONT).value();
-    for (const std::string_view name : {"DejaVu"sv, "D\0e\0j\0a\0V\0u"sv})
-        for (std::size_t at = file.find(name); at != file.npos; at = file.find(name, at))
-            file[at] = 'Z';
-    return file;
 }
 
 TEST(SkinFonts, PrivateFilesServeFamiliesWithAnAtSignUntilTheFirstLookup) {
