@@ -13,6 +13,8 @@ namespace {
 /// The interpreter's own limit reckons with small frames, and lets a handler that keeps raising its own event overrun
 /// the one megabyte of stack that a Windows host has.
 constexpr int kMaxNativeDepth = 64;
+/// A single level can be costly too, as when a click goes down through many nested panels.
+constexpr std::uintptr_t kMaxNativeStackBytes = 384 * 1024;
 
 struct RunningCall : Call {
     Interpreter* interpreter = nullptr;
@@ -66,8 +68,11 @@ duk_ret_t Interpreter::dispatch(duk_context* duk) {
     duk_memory_functions memory;
     duk_get_memory_functions(duk, &memory);
     auto& interpreter = *static_cast<Interpreter*>(memory.udata);
-    if (interpreter.nativeDepth >= kMaxNativeDepth)
+    const StackPlace here{std::this_thread::get_id(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))};
+    const StackPlace start = interpreter.outermostCall.thread == here.thread ? interpreter.outermostCall : here;
+    if (interpreter.nativeDepth >= kMaxNativeDepth || start.address > here.address + kMaxNativeStackBytes)
         raiseError(duk, DUK_ERR_RANGE_ERROR, "C stack depth limit");
+    const auto fromStart = Fendrel::setForScope(interpreter.outermostCall, start);
     const auto deeper = Fendrel::setForScope(interpreter.nativeDepth, interpreter.nativeDepth + 1);
     const auto onThisThread = Fendrel::setForScope(interpreter.runningThread, duk);
 

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace mvnbind::detail {
@@ -43,6 +44,11 @@ private:
         std::recursive_mutex* mutex = nullptr;
     };
 
+    struct StackPlace {
+        std::thread::id thread;
+        std::uintptr_t address = 0;
+    };
+
     static duk_ret_t dispatch(duk_context* duk);
     duk_ret_t callMember(const Member& member);
     const Binding* findThis();
@@ -53,6 +59,8 @@ private:
     duk_context* runningThread = nullptr;
     /// How many native functions are running, one inside the other.
     int nativeDepth = 0;
+    /// Of no thread while no native call runs.
+    StackPlace outermostCall;
     ObjectTable objectTable;
     /// A script function holds its index in this list as its "magic" number.
     std::deque<Member> members;

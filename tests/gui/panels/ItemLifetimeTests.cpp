@@ -90,6 +90,18 @@ TEST_F(ItemLifetime, TheTreeStaysATree) {
     ui.paint();
 }
 
+TEST_F(ItemLifetime, RecursionThroughDeepPanelsFitsTheStackOfAWindowsHost) {
+    open(R"(var top = add(new Panel('p'), 0, 0, 9, 9), bottom = top;
+            for (var i = 0; i < 95; ++i) bottom = add(new Panel('p'), 0, 0, 9, 9, bottom);
+            bottom.whenClick = function () { measure(); top.click(); };)");
+    std::vector<std::uintptr_t> depths;
+    engine().getContext()->function(
+        "measure", [&depths] { depths.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))); });
+    evaluate("top.click()");
+    ASSERT_GT(depths.size(), 1u);
+    EXPECT_LT(depths.front() - depths.back(), 512u * 1024);
+}
+
 TEST_F(ItemLifetime, TheWindowMayGoWhileItIsBeingAttached) {
     open(R"(var deed, k = add(new Knob('k', 1)); listen(window, 'window', 'whenAttached');
             k.wantAutomationNotifications = true;
