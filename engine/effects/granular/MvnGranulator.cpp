@@ -247,11 +247,12 @@ bool MvnGranulator::setProgramState(const mvnjson::value& state, bool fromFullSt
 }
 
 std::unique_ptr<Fendrel::SampleProvider> MvnGranulator::createCurve(int numPoints, int) const {
-    return std::make_unique<Fendrel::ComputedCurve>(numPoints, [this](std::span<float> points) {
+    const auto compute = [this](std::span<float> points) {
         const GrainShape shape(getLimitedParameter(kShape), getLimitedParameter(kSustain), getLimitedParameter(kSkew));
         for (std::size_t index = 0; index < points.size(); ++index)
             points[index] = shape.evaluate(2.0f * static_cast<float>(index) / static_cast<float>(points.size()) - 1.0f);
-    });
+    };
+    return std::make_unique<Fendrel::ComputedCurve>(numPoints, compute, Fendrel::ValueRange::Positive);
 }
 
 std::unique_ptr<Fendrel::IVoiceManager> MvnGranulator::createVoiceManager() {

@@ -1,6 +1,8 @@
+#include "engine/base/audio-files/WavFile.h"
 #include "engine/base/json/Parser.h"
 #include "engine/effects/EngineEffects.h"
 #include "engine/effects/containers/BandContainer.h"
+#include "engine/effects/convolution/ConvolverEffect.h"
 #include "engine/modules/layers/MvnLayer.h"
 #include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/modules/ModuleRig.h"
@@ -170,8 +172,10 @@ TEST(MidSide, PlaysForEachNoteAndSurvivesTheRemovalOfABand) {
     EXPECT_FLOAT_EQ(rig.settledLevel(), plain);
 }
 
-TEST(CrossoverThreads, PlaysThroughEditsInsideItAndTheLossOfASidechainSource) {
-    InstrumentRig rig({.registerTypes = registerTypes});
+TEST(CrossoverThreads, PlaysThroughEditsImpulseSwapsAndTheLossOfASidechainSource) {
+    const auto room = [](std::size_t frames) { return *Fendrel::encodeWav({48000, 1, noise(frames)}); };
+    InstrumentRig rig({.content = {{"impulses/a.mvns", room(1000)}, {"impulses/b.mvns", room(2000)}},
+                       .registerTypes = registerTypes});
     MvnPlugin& ducked = *rig->addEffect("@SidechainGain", "ducked");
 
     std::atomic<bool> finite = true;
@@ -191,7 +195,14 @@ TEST(CrossoverThreads, PlaysThroughEditsInsideItAndTheLossOfASidechainSource) {
             nested.addEffect("@SidechainCompressor", "key");
             ducked.setState(mvnjson::parseOrNull(R"({"uid": "ducked", "sidechainUid": "key"})"));
             ducked.afterStateRestored(1);
-            letPlay();
+            auto& convolver = static_cast<Mvn::ConvolverEffect&>(*nested.addEffect("@Convolver", "convolver"));
+            convolver.applySettings(mvnjson::parseOrNull(R"({"longFFtSize": 128})")); // The workers run at every block.
+            for (const char* path : {"impulses/a.mvns", "impulses/b.mvns"}) {
+                convolver.setParameter(Mvn::ConvolverEffect::kImpulse1, convolver.getImpulse(0) ? 1.0f : 0.0f);
+                rig.content.shell.advance(110);
+                EXPECT_EQ(convolver.getWaveformName(1), path);
+                letPlay();
+            }
             nested.addEffect("@QRDRV", "drive")->duplicate();
             rig->removeModule("drive");
             letPlay();

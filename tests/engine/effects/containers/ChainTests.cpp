@@ -237,6 +237,21 @@ TEST(Chain, AProgramGetsTheChainsUidsAndLeavesBypassAndOuterLinks) {
     EXPECT_EQ(level(bypassed), 0.5f);
 }
 
+TEST(Chain, OneProgramGivesTwoChainsModulesAndLinksOfTheirOwn) {
+    auto rig = makeChain("{}");
+    MvnPlugin& second = rig.add("@ParallelChain", {.uid = "second"});
+    const mvnjson::value program = mvnjson::parseOrNull(content(gain("a"), halver("mod", "a")));
+    ASSERT_TRUE(rig->setProgramState(program, false));
+    ASSERT_TRUE(second.setProgramState(program, false));
+    for (MvnPlugin* chain : {&rig.module(), &second}) {
+        for (const char* suffix : {"_a", "_mod"})
+            EXPECT_EQ(find(rig, chain->getUid() + suffix).getParentModule(), chain);
+        mvnjson::value modulator(mvnjson::Kind::Object);
+        find(rig, chain->getUid() + "_mod").getState(modulator);
+        EXPECT_EQ(modulator.getArray("links").at(0).getString("uid"), chain->getUid() + "_a");
+    }
+}
+
 TEST(Chain, RunsForEachNoteOfALayerWithEveryLinkMadeOnce) {
     ModuleRig rig(registerTypes);
     const auto layer = Mvn::MvnLayer::create(rig.instrument, "layer");

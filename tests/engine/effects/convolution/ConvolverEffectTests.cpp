@@ -130,6 +130,7 @@ TEST(ConvolverEffect, FitsTheEnvelopeAtTheEndOfAGesture) {
 
     const auto samples = impulseOf(rig)->getSamples(0);
     const auto curve = rig.as<ConvolverEffect>().getWaveformProvider(0, 1001, 1);
+    EXPECT_EQ(curve->getValueRange(), Fendrel::ValueRange::Positive);
     for (const auto& [frame, level] : {std::pair{100, 0.5f}, {300, 1.0f}, {500, 0.75f}, {700, 0.5f}, {900, 0.25f}}) {
         EXPECT_NEAR(samples[frame], level, 0.02f) << frame;
         EXPECT_NEAR(curve->getSample(frame), level, 0.02f) << frame;

@@ -1,5 +1,9 @@
+#include "engine/base/json/Parser.h"
 #include "engine/effects/EngineEffects.h"
+#include "engine/modules/layers/MvnLayer.h"
+#include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/modules/ModuleRig.h"
+#include "tests/support/modules/TestModules.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +18,15 @@ ModuleRig makeHold(const ModuleSetup& setup = {}) {
                      {.sampleRate = 44100.0f, .description = R"({"maxPolyphony": 2})"});
 }
 
-int holdsPerSecond(ModuleRig& rig) {
-    const Signal out = rig.process(noise(44100)).left;
+int countHolds(const Signal& out) {
     int holds = 0;
     for (std::size_t frame = 1; frame < out.size(); ++frame)
         holds += std::abs(out[frame] - out[frame - 1]) > 1e-6f ? 1 : 0;
     return holds;
+}
+
+int holdsPerSecond(ModuleRig& rig) {
+    return countHolds(rig.process(noise(44100)).left);
 }
 
 TEST(SampleAndHold, HoldsAtAMusicalRate) {
@@ -46,6 +53,27 @@ TEST(SampleAndHold, FollowsNotesAndBends) {
     EXPECT_NEAR(holdsPerSecond(rig), 440.0, 1.5);
     rig.sendMidi(0xE2, 127, 127);
     EXPECT_NEAR(holdsPerSecond(rig), 440.0 * std::exp2(3.0 / 12.0), 1.5);
+}
+
+TEST(SampleAndHold, GlidesWithTheBendOfItsLayer) {
+    InstrumentRig rig({.registerTypes = [](Mvn::PluginFactory& factory) {
+        Mvn::registerEngineEffects(factory);
+        registerTestModules(factory);
+    }});
+    Mvn::MvnLayer& layer = *rig->addLayer("layer");
+    layer.addOscillator("@TestOsc", "osc");
+    Mvn::MvnPlugin& hold = *layer.addEffect("@SampleAndHoldFX", "hold");
+    hold.applySettings(mvnjson::parseOrNull(R"({"followPitchBend": true})"));
+    const auto second = static_cast<int>(rig->getSampleRate());
+    rig->performance.bendUp = 12;
+    rig->performance.bendSteps = second / rig->getControlPeriod();
+    rig.noteOn();
+    EXPECT_NEAR(countHolds(rig.render(second).left), 320.38, 2.0);
+
+    // An even glide through an octave has the mean ratio 1 / ln 2.
+    rig.sendMidi(0xE0, 127, 127);
+    EXPECT_NEAR(countHolds(rig.render(second).left), 320.38 / std::log(2.0), 3.0);
+    EXPECT_NEAR(countHolds(rig.render(second).left), 320.38 * 2.0, 2.0);
 }
 
 TEST(SampleAndHold, ComesBackAtOnceFromARateAboveTheSampleRate) {

@@ -78,6 +78,20 @@ TEST(Granulator, StartsAsManyGrainsAsItMay) {
     }
 }
 
+TEST(Granulator, SendsItsGrainsThroughTheFeedbackPluginUnlessThatIsBypassed) {
+    auto rig = makeEffect("@Granulator", {.parameters = {{"Length", 1.0f}}});
+    Mvn::MvnPlugin& halver = *rig->createFeedbackPlugin("@Gain");
+    halver.setParameter(ParameterId("Gain").indexIn(halver), 0.25f);
+    const Signal tone = sine(44100, 1000.0, kRate, 0.1f);
+    for (const auto& [active, gain] : {std::pair{1.0f, 0.5f}, {0.0f, 1.0f}}) {
+        halver.setParameter(Mvn::MvnPlugin::kBypass, active);
+        rig.process(tone);
+        trigger(rig);
+        EXPECT_NEAR(peak(rig.process(tone).left), 0.1f * kCentreGain * gain, 1e-3f);
+    }
+    EXPECT_EQ(rig.allocations(), 0u);
+}
+
 TEST(Granulator, FadesAStolenGrainOut) {
     Mvn::StereoBuffer ring;
     ring.set(0, 1.0f);
@@ -137,6 +151,7 @@ TEST(Granulator, DrawsItsShape) {
     auto rig = makeEffect("@Granulator");
     auto& granulator = rig.as<Mvn::MvnGranulator>();
     const auto curve = granulator.getWaveformProvider(0, 100, 1);
+    EXPECT_EQ(curve->getValueRange(), Fendrel::ValueRange::Positive);
     for (const auto& [point, level] : {std::pair{0, 0.0f}, {1, 0.0776f}, {26, 1.0f}, {74, 1.0f}, {99, 0.0776f}})
         EXPECT_NEAR(curve->getSample(point), level, 1e-4f);
     rig.set("Sustain", 0.0f);
