@@ -51,6 +51,17 @@ void runLinkedLfos(benchmark::State& state) {
 }
 BENCHMARK(runLinkedLfos)->Name("lLFO/linked:64")->Unit(benchmark::kMicrosecond);
 
+/// Stutters a chord.
+void runPlayingAnimator(benchmark::State& state) {
+    ModuleRig rig(Mvn::registerModuleTypes, "@MidiStepAnimator",
+                  {.state = R"({"steps": [{"noteType": 0.5, "arpType": 0.9, "arpTypeMax": 11}]})"},
+                  HostSetup{.blockFrames = kBlockFrames});
+    for (const int key : {60, 64, 67})
+        rig.noteOn(key);
+    measure(state, rig);
+}
+BENCHMARK(runPlayingAnimator)->Name("@MidiStepAnimator/playing")->Unit(benchmark::kMicrosecond);
+
 void runOversampled(benchmark::State& state, const char* typeId, const char* settings) {
     ModuleRig rig(Mvn::registerModuleTypes, typeId, {.settings = settings}, HostSetup{.blockFrames = kBlockFrames});
     measure(state, rig);

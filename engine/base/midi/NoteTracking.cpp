@@ -41,4 +41,16 @@ std::optional<std::uint8_t> NoteRoutes::take(const VstMidiEvent& released) {
     return std::exchange(notes[slotOf(released)], std::nullopt);
 }
 
+void NoteRoutes::moveRenamedTo(SoundingNotes& sounding) {
+    for (std::size_t slot = 0; slot < notes.size(); ++slot) {
+        if (!notes[slot] || *notes[slot] == slot % Midi::kNumNotes)
+            continue;
+        VstMidiEvent noteOn;
+        initVstMidiEvent(noteOn, static_cast<std::uint8_t>(Midi::kNoteOn | slot / Midi::kNumNotes), *notes[slot], 1, 0,
+                         0);
+        sounding.count(noteOn);
+        notes[slot].reset();
+    }
+}
+
 } // namespace Fendrel

@@ -55,6 +55,8 @@ public:
     void remember(const VstMidiEvent& pressed, std::uint8_t note);
     /// Forgets the route as well.
     std::optional<std::uint8_t> take(const VstMidiEvent& released);
+    /// Forgets the keys that went on as another note than their own, and counts those notes in `sounding`.
+    void moveRenamedTo(SoundingNotes& sounding);
 
 private:
     std::array<std::optional<std::uint8_t>, Midi::kNumChannels * Midi::kNumNotes> notes{};

@@ -1,6 +1,7 @@
 // What the hub, the project and the modules need of the plug-in object that hosts them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ struct Transport {
     std::optional<double> beatPosition;
 };
 
-/// Safe on any thread unless an operation says otherwise. MIDI goes out through the hub's `noteFromUi` and its kin.
+/// Safe on any thread unless an operation says otherwise.
 class IPluginShell {
 public:
     /// The rate and the longest block at which the modules run: the host's, times the oversampling factor.
@@ -43,6 +44,11 @@ public:
     virtual void clearTempoChanged() = 0;
     /// Audio thread.
     virtual Transport getTransport() const = 0;
+
+    /// Plays a message into the plug-in's own input at the start of the next block, and with `toHost` sends it out as
+    /// well. The channel may be the hub's `kDefaultMidiChannel`. Neither locks nor allocates.
+    virtual void sendMidi(std::uint8_t type, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2,
+                          bool toHost) = 0;
 
     virtual MainTimer& getMainTimer() = 0;
     virtual GlobalEventsQueue& getGlobalEventsQueue() = 0;

@@ -127,6 +127,7 @@ public:
     bool hasTempoChanged() const final { return tempoChanged; }
     void clearTempoChanged() final { tempoChanged = false; }
     Transport getTransport() const final { return transport; }
+    void sendMidi(std::uint8_t type, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2, bool toHost) final;
     MainTimer& getMainTimer() final { return mainTimer; }
     GlobalEventsQueue& getGlobalEventsQueue() final { return globalEvents; }
     SimpleAsyncRunnableQueue& getUiRunnableQueue() final { return uiRunnables; }
@@ -195,7 +196,6 @@ private:
     void openConfiguration();
     void readInitialTempo();
     void subscribeToRequests();
-    void sendMidi(std::uint8_t type, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2, bool toHost);
     void startEditorIdle();
     void stopEditorIdle();
 

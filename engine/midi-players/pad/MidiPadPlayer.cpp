@@ -6,8 +6,6 @@
 #include "engine/modules/core/InstrumentBase.h"
 #include "engine/script/Class.h"
 
-#include <bit>
-
 namespace Mvn {
 namespace {
 
@@ -16,13 +14,6 @@ using Fendrel::Dsp::choiceIndex;
 using Fendrel::Dsp::clampUnit;
 
 constexpr int kNumModes = 3;
-
-/// A note on its way to the GUI thread, in the one value that a message carries.
-struct alignas(std::uint64_t) PostedNote {
-    std::uint16_t note = 0;
-    std::uint16_t velocity = 0;
-    std::uint32_t mode = 0;
-};
 
 std::string padSwitchText(float value) {
     return switchText(isOn(value));
@@ -141,8 +132,8 @@ void MidiPadPlayer::start() {
 
 void MidiPadPlayer::stop() {
     MvnMidiPlayer::stop();
-    if (soundingAtTop)
-        playAtTop(*soundingAtTop, 0);
+    const auto edit = lockForEdit();
+    endTriggeredNote();
 }
 
 bool MidiPadPlayer::setProgramState(const mvnjson::value& state, bool fromFullState) {
@@ -203,23 +194,10 @@ void MidiPadPlayer::send(Target target, std::uint8_t velocity) {
         if (!addEvent(Midi::kNoteOn, target.note, velocity, 0, 0) && velocity == 0)
             releaseOwnNotes();
     } else if (Fendrel::IPluginShell* shell = getShell()) {
-        const PostedNote posted{target.note, velocity, static_cast<std::uint32_t>(target.mode)};
-        shell->getUiRunnableQueue().enqueue(
-            Fendrel::SimpleAsyncRunnableQueueMessage::calling<&MidiPadPlayer::playPostedNote>(
-                *this, getLifetime(), std::bit_cast<std::uint64_t>(posted)));
+        // Not through the hub, whose events belong to the GUI thread: a host need not run that while it renders.
+        shell->sendMidi(Midi::kNoteOn, PluginEvents::kDefaultMidiChannel, target.note, velocity,
+                        target.mode == Mode::TopAndHost);
     }
-}
-
-void MidiPadPlayer::playPostedNote(std::uint64_t message) {
-    const auto posted = std::bit_cast<PostedNote>(message);
-    playAtTop({static_cast<std::uint8_t>(posted.note), static_cast<Mode>(posted.mode)},
-              static_cast<std::uint8_t>(posted.velocity));
-}
-
-void MidiPadPlayer::playAtTop(Target target, std::uint8_t velocity) {
-    soundingAtTop = velocity > 0 ? std::optional(target) : std::nullopt;
-    getPluginEvents().noteFromUi.fire(target.note, velocity, PluginEvents::kDefaultMidiChannel,
-                                      target.mode == Mode::TopAndHost);
 }
 
 void MidiPadPlayer::announceLearned() {

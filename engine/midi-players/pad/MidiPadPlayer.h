@@ -58,15 +58,11 @@ private:
     void trigger(Target target, std::uint8_t velocity);
     void endTriggeredNote();
     void send(Target target, std::uint8_t velocity);
-    void playPostedNote(std::uint64_t message);
-    void playAtTop(Target target, std::uint8_t velocity);
     void announceLearned();
 
     /// The last write to "Trigger" that is still to be played. A write counts even when it changes nothing.
     std::atomic<int> pendingVelocity{kNoTrigger};
     std::optional<Target> triggered;
-    /// The GUI thread's own record, which lags behind `triggered`.
-    std::optional<Target> soundingAtTop;
 };
 
 } // namespace Mvn

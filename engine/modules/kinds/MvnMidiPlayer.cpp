@@ -51,6 +51,11 @@ void MvnMidiPlayer::releaseOwnNotes() {
     releasingOwnNotes = !ownNotes.isEmpty();
 }
 
+void MvnMidiPlayer::releaseDependentNotes() {
+    passedKeys.moveRenamedTo(ownNotes);
+    releaseOwnNotes();
+}
+
 void MvnMidiPlayer::bypassChanged() {
     releaseOwnNotes();
 }

@@ -34,6 +34,8 @@ public:
     VstMidiEvent takeNextEvent();
     /// Drops the scheduled events, and ends the player's own notes before it plays anything else.
     void releaseOwnNotes();
+    /// For a player that leaves its stack: the same, and also for the notes that it has renamed.
+    void releaseDependentNotes();
 
 protected:
     /// What was scheduled before a bypass is not played after it. The voices are not told.

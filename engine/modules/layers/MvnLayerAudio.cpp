@@ -120,6 +120,8 @@ void MvnLayer::controlRateTick() {
     earlyEffects.controlRateTick();
     lateEffects.controlRateTick();
     midiPlayers.controlRateTick();
+    if (!active && midiPlayers.hasEvents()) // An idle layer is not rendered, and would sit on them until its next note.
+        setActive(true);
     perVoiceModulators.controlRateTick();
     oscillators.controlRateTick();
     perVoiceEffects.controlRateTick();

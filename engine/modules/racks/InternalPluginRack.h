@@ -86,6 +86,7 @@ public:
 
         if (replaced) {
             const Mvn::InstrumentBase::Removal removal(instrument);
+            beforeLeaving(index);
             editModules([=](List& list) { std::ranges::replace(list, replaced, created); });
             replaced->deletePlugin();
         } else {
@@ -100,6 +101,7 @@ public:
         if (index < 0)
             return nullptr;
         T* const detached = read()[index];
+        beforeLeaving(index);
         editModules([=](List& list) { list.erase(list.begin() + index); });
         return detached;
     }
@@ -189,6 +191,9 @@ public:
     std::atomic<bool> noTick{false};
 
 protected:
+    /// The module at `index` is about to be detached or replaced, while the others stay.
+    virtual void beforeLeaving(int /*index*/) {}
+
     Mvn::InstrumentBase& instrument;
 
 private:

@@ -71,6 +71,13 @@ void MvnMidiPlayersStack::run(float** buffers, int offset, int count) {
 }
 
 bool MvnMidiPlayersStack::findNextEvent(VstMidiEvent& out, int& index, int limit) {
+    if (!leftBehind.empty()) {
+        out = leftBehind.back();
+        leftBehind.pop_back();
+        index = -1;
+        return true;
+    }
+
     const Players players = read();
     while ((index = findEarliest(players, limit)) >= 0) {
         out = players[index]->takeNextEvent();
@@ -89,12 +96,22 @@ bool MvnMidiPlayersStack::collectEvents(VstMidiEvent& event, int from, bool* pen
 }
 
 bool MvnMidiPlayersStack::hasEvents() {
-    return anyHasEvents(read(), 0);
+    return !leftBehind.empty() || anyHasEvents(read(), 0);
 }
 
 void MvnMidiPlayersStack::advance(int frames) {
     for (MvnMidiPlayer* player : read())
         player->advance(frames);
+}
+
+void MvnMidiPlayersStack::beforeLeaving(int index) {
+    const Players players = read();
+    MvnMidiPlayer& leaving = *players[index];
+    leaving.releaseDependentNotes();
+    while (leaving.getNextEventFrame()) {
+        if (VstMidiEvent noteOff = leaving.takeNextEvent(); passesDown(players, noteOff, index + 1))
+            leftBehind.push_back(noteOff);
+    }
 }
 
 } // namespace Mvn

@@ -58,18 +58,25 @@ public:
     void run(float** buffers, int offset, int count);
 
     /// Takes the earliest event before frame `limit` that the later players let through; those that they refuse are
-    /// used up. `index` becomes the position of the player that it came from, or -1 when there is no such event.
+    /// used up. `index` becomes the position of the player that it came from, or -1 when there is no such player.
     bool findNextEvent(VstMidiEvent& out, int& index, int limit);
 
     /// Offers an event to the players from position `from` on, which may change it. False when one drops it.
     /// `pending` learns whether any of them has events queued afterwards.
     bool collectEvents(VstMidiEvent& event, int from = 0, bool* pending = nullptr);
 
-    /// Whether a player that takes part has events queued.
+    /// Whether a player that takes part has events queued, or one that has left has notes to end.
     bool hasEvents();
 
     /// Brings the queued events `frames` nearer.
     void advance(int frames);
+
+private:
+    /// Ends the notes that only this player could have ended. The caller holds the edit lock until the player is out.
+    void beforeLeaving(int index) override;
+
+    /// The note-offs of players that have left, which the players after them have let through.
+    std::vector<VstMidiEvent> leftBehind;
 };
 
 } // namespace Mvn

@@ -1,4 +1,5 @@
 // Whatever is played, moved or loaded meanwhile, every note that leaves a player comes to an end.
+#include "engine/modules/layers/MvnLayer.h"
 #include "tests/engine/midi-players/PlayerRig.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,7 @@ using Mvn::MvnPlugin;
 class RandomSession {
 public:
     RandomSession(std::string_view typeId, unsigned seed)
-        : rig(typeId, {.settings = R"({"hasAutoNoteBase": true, "numSteps": 8})"}), random(seed),
-          noteFromUi(rig.hub().noteFromUi.subscribe([this](int note, int velocity, int, bool) {
-              hear({0, 0x9F, note, velocity});
-          })) {}
+        : rig(typeId, {.settings = R"({"hasAutoNoteBase": true, "numSteps": 8})"}), random(seed) {}
 
     void act() {
         const unsigned choice = below(100);
@@ -101,6 +99,8 @@ private:
         for (const TimedMidi& message : rig.midiOut)
             hear(message);
         rig.midiOut.clear();
+        for (const auto& [type, channel, note, velocity, toHost] : rig.project.shell.takeSentMidi())
+            hear({0, type | (channel & 0x0F), note, velocity});
     }
 
     void hear(const TimedMidi& message) {
@@ -115,7 +115,6 @@ private:
     std::mt19937 random;
     std::set<std::pair<int, int>> keysDown;
     std::vector<mvnjson::value> states;
-    mvnevents::ScopedCallbackID noteFromUi;
 };
 
 TEST(MidiPlayers, LeaveNoNoteHanging) {
@@ -131,6 +130,49 @@ TEST(MidiPlayers, LeaveNoNoteHanging) {
             numNotes += session.numNotes;
         }
         EXPECT_GT(numNotes, 400) << typeId;
+    }
+}
+
+TEST(MidiPlayers, EndTheirNotesWhenTheyAreDeletedOrReplaced) {
+    struct Case {
+        const char* typeId;
+        std::vector<ParameterValue> parameters;
+        bool playsKey;
+    };
+    const Case cases[] = {
+        {"@MidiPadPlayer", {{"Mode", 1.0f}, {"Trigger", 1.0f}}, false},
+        {"@MidiPadPlayer", {{"Remap Enabled", 1.0f}, {"Output Note", midiValue(50)}}, true},
+        {"@MidiStepAnimator", {{"Mod Duration", 1.0f}}, true},
+    };
+    for (const Case& each : cases) {
+        for (const auto& [inLayer, replaces] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+            SCOPED_TRACE(testing::Message() << &each - cases << ", in layer " << inLayer << ", replaces " << replaces);
+            InstrumentRig rig({.registerTypes = registerRecordersAndPlayers});
+            rig.load("{}");
+            Mvn::MvnLayer& layer = rig.addSoundingLayer("layer");
+            const auto add = [&, inLayer = inLayer](const char* typeId, const char* uid) {
+                constexpr auto kKind = Mvn::ModuleKind::MidiPlayer;
+                return inLayer ? layer.addModule(kKind, typeId, uid) : rig->getGraph().add(kKind, typeId, uid);
+            };
+            MvnPlugin& player = *add(each.typeId, "player");
+            // It renames every note, so a note-off that went past it would end nothing.
+            add("@MidiNoteFilter", "shifter")
+                ->applySettings(mvnjson::object{{"hasAutoNoteBase", true}, {"autoNoteBase", 7}});
+            ASSERT_EQ(rig.settledLevel(), 0.0f);
+
+            for (const ParameterValue& parameter : each.parameters)
+                player.setParameter(parameter.id.indexIn(player), parameter.value);
+            rig.render();
+            if (each.playsKey)
+                rig.noteOn(64);
+            EXPECT_GT(rig.render(3000).left.back(), 0.25f);
+
+            if (replaces)
+                add("@MidiLayerGroupFilter", "player");
+            else
+                rig.hub().removeModuleRequest.fire("player");
+            EXPECT_EQ(rig.settledLevel(), 0.0f);
+        }
     }
 }
 

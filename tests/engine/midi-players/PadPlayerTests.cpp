@@ -23,20 +23,17 @@ protected:
     MidiPadPlayer& pad = rig.as<MidiPadPlayer>();
 };
 
-TEST_F(PadPlayer, PlaysAtTheTopByWayOfTheGuiThread) {
-    std::vector<std::array<int, 4>> played;
-    const auto listener = rig.hub().noteFromUi.subscribe([&](int note, int velocity, int channel, bool toHost) {
-        played.push_back({note, velocity, channel, toHost});
-    });
+TEST_F(PadPlayer, PlaysAtTheTopWithoutWaitingForTheGuiThread) {
+    using Sent = std::vector<TestShell::SentMidi>;
+    TestShell& shell = rig.project.shell;
     trigger({1.0f, 0.0f});
+    EXPECT_EQ(shell.takeSentMidi(), (Sent{{0x90, 255, 64, 127, true}, {0x90, 255, 64, 0, true}}));
+
     rig.set("Mode", 0.74f);
     EXPECT_EQ(rig.get("Mode"), 0.5f);
     EXPECT_EQ(trigger({0.5f}), "");
-    EXPECT_TRUE(played.empty());
-
-    rig.project.shell.advance(100);
     rig.remove(pad);
-    EXPECT_EQ(played, (decltype(played){{64, 127, 255, 1}, {64, 0, 255, 1}, {64, 64, 255, 0}, {64, 0, 255, 0}}));
+    EXPECT_EQ(shell.takeSentMidi(), (Sent{{0x90, 255, 64, 64, false}, {0x90, 255, 64, 0, false}}));
 }
 
 TEST_F(PadPlayer, PlaysEveryWriteButNoValueThatIsLoadedOrSentAgain) {

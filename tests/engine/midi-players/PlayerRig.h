@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/midi-players/MidiPlayers.h"
+#include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/modules/ModuleRig.h"
 
 namespace Testing {
@@ -16,6 +17,12 @@ inline bool startsNote(const TimedMidi& message) {
 
 inline bool endsNote(const TimedMidi& message) {
     return (message.status & 0xE0) == 0x80 && !startsNote(message);
+}
+
+/// For an `InstrumentRig`.
+inline void registerRecordersAndPlayers(Mvn::PluginFactory& factory) {
+    registerRecorders(factory);
+    Mvn::registerMidiPlayers(factory);
 }
 
 class PlayerRig : public ModuleRig {

@@ -1,3 +1,4 @@
+#include "engine/base/json/Parser.h"
 #include "engine/midi-players/step-animator/MidiStepAnimator.h"
 #include "engine/modules/script/ModuleScripts.h"
 #include "engine/script/ScriptContextOwner.h"
@@ -275,10 +276,7 @@ TEST(StepAnimator, QuantizesToTheEndOfTheMeasureOrOfTheList) {
 }
 
 TEST(StepAnimator, KeepsItsLayerRunningBetweenNotes) {
-    InstrumentRig rig({.registerTypes = [](Mvn::PluginFactory& factory) {
-        registerRecorders(factory);
-        Mvn::registerMidiPlayers(factory);
-    }});
+    InstrumentRig rig({.registerTypes = registerRecordersAndPlayers});
     rig.load("{}");
     rig.addSoundingLayer("layer").addModule(Mvn::ModuleKind::MidiPlayer, "@MidiStepAnimator", "arp");
     rig.hub().removeModuleRequest.fire("arp-step1");
@@ -293,6 +291,46 @@ TEST(StepAnimator, KeepsItsLayerRunningBetweenNotes) {
     }
     rig.noteOff();
     EXPECT_EQ(rig.settledLevel(), 0.0f);
+}
+
+TEST(StepAnimator, PlaysAnInstrumentWithoutAllocating) {
+    InstrumentRig rig({.registerTypes = registerRecordersAndPlayers});
+    rig.load("{}");
+    rig.addSoundingLayer("layer");
+    Mvn::MvnPlugin& animator = *rig->getGraph().add(Mvn::ModuleKind::MidiPlayer, "@MidiStepAnimator", "arp");
+
+    // Every kind of step with every arp type, and all that a step may send besides its notes.
+    constexpr int kNumSteps = 7 * 11;
+    mvnjson::value state = mvnjson::parseOrNull(std::string("{") + kWithQmods + '}');
+    state["steps"] = mvnjson::array(kNumSteps, state.get("steps").at(0));
+    for (int index = 0; mvnjson::value & step : state["steps"].editArray()) {
+        step["noteType"] = index % 7 / 6.0;
+        step["arpType"] = index++ % 11 / 10.0;
+    }
+    animator.setProgramState(state, false);
+    animator.setParameter(MidiStepAnimator::kNumPlaybackSteps, 1.0f);
+    animator.setParameter(MidiStepAnimator::kTempo, 1.0f);
+    Mvn::ScriptContextOwner plugin;
+    plugin.createScriptContext();
+    Mvn::bindModuleScriptApi(*plugin.getContext());
+    MidiStepAnimator::bindScriptApi(*plugin.getContext());
+    plugin.getContext()->setGlobal("arp", &animator);
+    expectScripts(*plugin.getContext(), {{"arp.wantStepProgress = true", "true"}});
+    rig.render();
+
+    for (const int key : {60, 64, 67})
+        rig.noteOn(key);
+    Signal left(512), right(512);
+    float* channels[] = {left.data(), right.data()};
+    int numSoundingBlocks = 0;
+    const auto play = [&] {
+        for (int block = 0; block < 400; ++block) { // A step is under five blocks long.
+            rig.process(channels, channels, 512);
+            numSoundingBlocks += left.back() > 0.1f ? 1 : 0;
+        }
+    };
+    onOtherThread([&] { EXPECT_EQ(countAllocations(play), 0u); });
+    EXPECT_GT(numSoundingBlocks, 100);
 }
 
 } // namespace

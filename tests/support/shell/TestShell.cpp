@@ -38,6 +38,17 @@ void TestShell::setTempo(float bpm) {
     tempoChanged = true;
 }
 
+void TestShell::sendMidi(std::uint8_t type, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2, bool toHost) {
+    sentMidi.push({type, channel, data1, data2, toHost});
+}
+
+std::vector<TestShell::SentMidi> TestShell::takeSentMidi() {
+    std::vector<SentMidi> sent;
+    while (const auto message = sentMidi.pop())
+        sent.push_back(*message);
+    return sent;
+}
+
 std::vector<std::string> TestShell::takeHostNotices() {
     const std::lock_guard lock(noticesMutex);
     return std::exchange(hostNotices, {});

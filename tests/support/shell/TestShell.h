@@ -6,6 +6,7 @@
 #include "engine/base/midi/MidiKeyboardState.h"
 #include "tests/support/Desktop.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,10 @@ public:
 
     /// What the host was told since the last call: "changed 3", "automate 3 0.5", "begin 3", "end 3".
     std::vector<std::string> takeHostNotices();
+    /// The arguments of one `sendMidi`.
+    using SentMidi = std::array<int, 5>;
+    /// What was sent since the last call.
+    std::vector<SentMidi> takeSentMidi();
 
     float getProcessingRate() const override { return sampleRate; }
     int getProcessingBlockSize() const override { return blockSize; }
@@ -36,6 +41,8 @@ public:
     bool hasTempoChanged() const override { return tempoChanged; }
     void clearTempoChanged() override { tempoChanged = false; }
     Fendrel::Transport getTransport() const override { return transport; }
+    void sendMidi(std::uint8_t type, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2,
+                  bool toHost) override;
 
     Fendrel::MainTimer& getMainTimer() override { return timer; }
     Fendrel::GlobalEventsQueue& getGlobalEventsQueue() override { return globalEvents; }
@@ -81,6 +88,7 @@ private:
     Fendrel::MainTimer::CallID uiRunnablesCall;
     std::mutex noticesMutex;
     std::vector<std::string> hostNotices;
+    Fendrel::LockFreeQueue<SentMidi> sentMidi{256};
 };
 
 /// Runs `work` to its end on a thread that is not the GUI thread.
