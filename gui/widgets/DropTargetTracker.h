@@ -25,7 +25,7 @@ public:
 
     /// The innermost view under the point that accepts drops becomes the target, unless it is the dragged one.
     void onDragMove(Kit::View& dragged, Kit::Point point, const Kit::DataPackage& package);
-    /// Offers the drop to the innermost view under the point, then to its parents. The target is forgotten silently.
+    /// Asks the views under the point, from the inside out, until one takes it. The target is forgotten silently.
     void onDrop(Kit::View& dragged, Kit::Point point, const Kit::DataPackage& package);
 
     /// Null also when the target has been removed or destroyed.

@@ -1,6 +1,6 @@
 #pragma once
 
-// A convolution reverb with one or two impulses from the content. Impulses are loaded and shaped away from the audio
+// A convolution reverb with one or two impulses from the content. Reading and shaping them is never left to the audio
 // thread, and each voice takes a new one over without a lock.
 
 #include "engine/base/display/SampleProvider.h"

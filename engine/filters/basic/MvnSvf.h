@@ -1,7 +1,7 @@
 #pragma once
 
-// The multimode state-variable filter, of two poles for each of its stages: five responses, or in manual mode a free
-// blend of low, band and high.
+// The multimode state-variable filter, of two poles for each of its stages: five responses, or any mix of its three
+// outputs when set to manual.
 
 #include "engine/filters/common/MvnFilter.h"
 
