@@ -7,7 +7,9 @@ namespace Nimb::T7M {
 
 /// A cheap approximation of 1 - exp(-2 pi f), with the frequency f as a fraction of the sample rate.
 constexpr float onePoleCoefficient(float frequency) {
-    return ((frequency * frequency - frequency) * 17.7f + 6.2831855f) * frequency;
+    const float coefficient = ((frequency * frequency - frequency) * 17.7f + 6.2831855f) * frequency;
+    // The polynomial runs away beyond the Nyquist frequency, which a high cut can reach at a low sample rate.
+    return coefficient < 1.0f ? coefficient : 1.0f;
 }
 
 /// For a smoother whose time constant is exp(-logRate) seconds.

@@ -15,6 +15,8 @@ using Fendrel::Dsp::Stereo;
 
 constexpr float kLineSeconds = 4.0f;
 constexpr float kResonanceQ = 0.8f;
+/// A peak beyond the Nyquist frequency would be unstable.
+constexpr float kHighestShareOfRate = 0.49f;
 
 const kvParameterTypeDelayTime kFreeTimeType(kLineSeconds * 1000.0f, 0.5f);
 constexpr const kvParameterTypeDivision& kSyncedTimeType = kvTypeFineDelayDivisionFractions;
@@ -173,7 +175,8 @@ float FinalDelay::resonancePeakGain() const {
 }
 
 void FinalDelay::updateResonance(bool loadNow) {
-    resonance.setPeak(kResonanceFrequencyType.toPlain(getParameter(kResonanceFrequency)),
+    const float frequencyHz = kResonanceFrequencyType.toPlain(getParameter(kResonanceFrequency));
+    resonance.setPeak(std::min(frequencyHz, kHighestShareOfRate * sampleRate),
                       std::sqrt(resonancePeakGain()), kResonanceQ, 1.0f, sampleRate, loadNow);
 }
 

@@ -52,8 +52,10 @@ VintageChorus::VintageChorus(kvDSP_Parent* parent, const T7HostInfo* host) : T7E
 
 void VintageChorus::prepare() {
     reapplyParameters();
-    inputFilter = {.coefficient = sampleRate > 64000.0f ? 33290.0f * inverseSampleRate + 0.029f
-                                                        : 19051.0f * inverseSampleRate + 0.24f};
+    const float tuning =
+        sampleRate > 64000.0f ? 33290.0f * inverseSampleRate + 0.029f : 19051.0f * inverseSampleRate + 0.24f;
+    // At 1 the filter is wide open. Low sample rates would take it further, where it is unstable.
+    inputFilter = {.coefficient = std::min(tuning, 1.0f)};
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     phase = smoothedSweep = 0.0f;
     snapRamps(depthFrames, feedback, dry, wet);

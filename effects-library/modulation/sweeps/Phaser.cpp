@@ -38,6 +38,8 @@ constexpr kvParameterDescriptor kParameters[] = {
 
 constexpr double kControlRateHz = 44100.0 / 16.0;
 constexpr float kLargestFeedback = 0.92f;
+/// The low cut lifts the treble a little. Beyond this, which only low sample rates reach, the loop would run away.
+constexpr float kLargestLowCutCoefficient = 0.15f;
 constexpr int kMostLeadStages = 4;
 /// How fast the offset glides, against the speed of the LFO.
 constexpr float kOffsetGlideSpeed = 4.0f;
@@ -92,7 +94,7 @@ void Phaser::applyParameter(int index, float value) {
         feedback.target = kLargestFeedback * value;
         break;
     case kLowCut:
-        lowCutCoefficient = onePoleCoefficientAt(kvTypeFreqLow.toPlain(value));
+        lowCutCoefficient = std::min(onePoleCoefficientAt(kvTypeFreqLow.toPlain(value)), kLargestLowCutCoefficient);
         break;
     case kPoles:
         stages = 2 * (kPolesType.toStep(value) + 1);

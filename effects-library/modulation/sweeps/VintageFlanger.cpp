@@ -22,8 +22,8 @@ constexpr double kLineSeconds = 0.015;
 /// Both in radians per second.
 constexpr float kBandFrequency = 16000.0f;
 constexpr float kSmoothingFrequency = 25.0f;
-/// The band-pass would be unstable beyond this, which only sample rates below 20 kHz reach.
-constexpr float kLargestBandCoefficient = 0.8f;
+/// Beyond this, which only sample rates below 44.1 kHz reach, the band-pass lifts the treble until the loop runs away.
+constexpr float kLargestBandCoefficient = kBandFrequency / 44100.0f;
 constexpr float kDecayingFeedback = 0.85f;
 
 float extendedFeedbackGain(float value) {

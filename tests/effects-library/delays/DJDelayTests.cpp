@@ -211,6 +211,26 @@ TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
     }
 }
 
+TEST_F(DJDelayTest, LeavingATriggerModeDisarmsItAndGivesTheFaderBack) {
+    rig.load({{"Mode", valueOf(Mode::trEcho)}, {"Fader", 0.5f}});
+    rig.set("On", 1.0f);
+    rig.set("Mode", valueOf(Mode::echo));
+    rig.set("Depth", 0.5f);
+    EXPECT_FLOAT_EQ(rig.process(constant(kSecond, 1.0f)).left.back(), 0.25f);
+    rig.set("Fader", 0.0f);
+    rig.set("Fader", 1.0f);
+    EXPECT_FLOAT_EQ(rig.process(constant(2 * kSecond, 0.1f)).left.back(), 0.1f);
+}
+
+TEST_F(DJDelayTest, ALoopLongerThanTheLineIsHalved) {
+    // Two beats would take 6 s.
+    rig.setTempo(20.0);
+    load(Mode::roll, 0.5f, "Time 2");
+    const Signal input = noise(12 * kSecond);
+    const Signal output = startAfter(input, 7 * kSecond, Signal(kSecond));
+    EXPECT_LT(largestDifference(part(output, kBeat, kBeat), part(input, 9 * kSecond + kBeat, kBeat)), 1e-4f);
+}
+
 TEST_F(DJDelayTest, EveryModeSurvivesBeingPlayedAtAnyTempo) {
     for (const double tempo : {20.0, 999.0}) {
         rig.setTempo(tempo);

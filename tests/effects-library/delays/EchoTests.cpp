@@ -130,6 +130,15 @@ TEST(Echoes, KeepTheirTailOpenUntilTheEchoHasSounded) {
     }
 }
 
+TEST(Echoes, StayBoundedWithAFilterBeyondTheNyquistFrequency) {
+    for (const auto& [typeId, id] : {std::pair{"@T7Delay", "HighCut"}, {"@T7FinalDelay", "FdbkResoFreq"}, {"@T7MultiTapDelay", "HighCut"}}) {
+        EffectRig rig(typeId, {.sampleRate = 16000.0f});
+        rig.load({{id, 0.98f}});
+        const Signal output = rig.process(noise(kSecond, 0.1f)).left;
+        EXPECT_TRUE(allFinite(output) && peak(output) < 1.0f) << typeId;
+    }
+}
+
 TEST(Echoes, FallSilentOnAllSoundOffAndOnTheirClearCommand) {
     constexpr std::uint8_t kAllSoundOff[] = {0xB0, 120, 0};
     for (const auto& [typeId, command] : {std::pair{"@T7FinalDelay", 11}, {"@T7VacuumDelay", 8}}) {
@@ -236,6 +245,14 @@ TEST(DiffusedEchoes, StartFromAnEmptyLineAfterAChangeAndLeaveTheDrySignalAlone) 
         rig.init();
         EXPECT_GT(peak(rig.process(impulse(12000)).left), 0.01f) << typeId;
     }
+}
+
+TEST(DiffusorDelayMKII, DoesNotSpreadAnEchoToADelayOfNothing) {
+    // Both the time and the spread are 48 frames.
+    EffectRig rig("@T7DiffusorDelayMKII", k48kHz);
+    rig.load({{"Sync", 0.0f}, {"Delay", 0.003f}, {"Diffusion", 0.159f}, {"Mix", 1.0f}});
+    const StereoSignal response = rig.process(impulse(200));
+    EXPECT_EQ(onset(response.right, 1e-3f) - onset(response.left, 1e-3f), 48u);
 }
 
 TEST(DiffusorDelayMKII, PansAndNarrowsItsWetSignal) {

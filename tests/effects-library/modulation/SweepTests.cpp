@@ -59,6 +59,29 @@ TEST(Sweeps, SyncedSweepsRepeatWithTheBeatAndSurviveJumpsOfTheSong) {
     }
 }
 
+TEST(Sweeps, StayBoundedAtLowSampleRates) {
+    for (const char* id : {"@T7Phaser", "@T7VintagePhaser", "@T7VintageFlanger", "@T7VintageChorus", "@T7RotarySpeaker"}) {
+        for (const float sampleRate : {8000.0f, 22050.0f, 32000.0f}) {
+            EffectRig rig(id, {.sampleRate = sampleRate});
+            for (int index = 0; index < rig.effect().getParameterCount(true); ++index)
+                rig.setAt(index, 1.0f);
+            const Signal output = rig.process(noise(100000, 0.1f)).left;
+            EXPECT_TRUE(allFinite(output) && peak(output) < 10.0f) << id << " at " << sampleRate;
+        }
+    }
+}
+
+TEST(Phaser, KeepsTimeThroughTheBlocksItSkips) {
+    EffectRig skipping("@T7Phaser", k48kHz);
+    EffectRig running("@T7Phaser", k48kHz);
+    for (int block = 0; block < 100; ++block) {
+        ASSERT_TRUE(skipping.tailEndsWithNextBlock());
+        running.processSilence(128);
+    }
+    const Signal input = noise(4000, 0.2f);
+    EXPECT_LT(largestDifference(lastFrames(skipping.process(input).left, 2000), lastFrames(running.process(input).left, 2000)), 0.01f);
+}
+
 TEST(Flanger, DelayAloneMovesTheWetImpulse) {
     EffectRig rig("@T7Flanger", k48kHz);
     rig.load({{"Depth", 0.0f}, {"PreDelay", 0.5f}, {"Mix", 1.0f}});
@@ -146,6 +169,16 @@ TEST(VintageTremolo, SyncedPanHasThePeriodOfItsDivisionAtAnyBlockSize) {
             EXPECT_LT(std::ranges::min(cycle), 0.01f);
         }
     }
+}
+
+TEST(VintageTremolo, KeepsItsCycleBeforeTheStartOfTheSong) {
+    const auto gainFrom = [](double beat) {
+        EffectRig rig("@T7VintageTremolo", k48kHz);
+        rig.load({{"Sync", 1.0f}, {"Rate", kQuarterNote}, {"Shape", 0.0f}});
+        rig.host.songPositionBeats = beat;
+        return rig.process(constant(24000, 1.0f)).left;
+    };
+    EXPECT_LT(largestDifference(gainFrom(-3.75), gainFrom(0.25)), 1e-4f);
 }
 
 TEST(RotarySpeaker, RotorsTurnAtTheirSpeedsAndComeToRest) {
