@@ -176,8 +176,8 @@ float FinalDelay::resonancePeakGain() const {
 
 void FinalDelay::updateResonance(bool loadNow) {
     const float frequencyHz = kResonanceFrequencyType.toPlain(getParameter(kResonanceFrequency));
-    resonance.setPeak(std::min(frequencyHz, kHighestShareOfRate * sampleRate),
-                      std::sqrt(resonancePeakGain()), kResonanceQ, 1.0f, sampleRate, loadNow);
+    resonance.setPeak(std::min(frequencyHz, kHighestShareOfRate * sampleRate), std::sqrt(resonancePeakGain()),
+                      kResonanceQ, 1.0f, sampleRate, loadNow);
 }
 
 void FinalDelay::updateFeedback() {

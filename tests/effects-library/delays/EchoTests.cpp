@@ -131,7 +131,8 @@ TEST(Echoes, KeepTheirTailOpenUntilTheEchoHasSounded) {
 }
 
 TEST(Echoes, StayBoundedWithAFilterBeyondTheNyquistFrequency) {
-    for (const auto& [typeId, id] : {std::pair{"@T7Delay", "HighCut"}, {"@T7FinalDelay", "FdbkResoFreq"}, {"@T7MultiTapDelay", "HighCut"}}) {
+    for (const auto& [typeId, id] :
+         {std::pair{"@T7Delay", "HighCut"}, {"@T7FinalDelay", "FdbkResoFreq"}, {"@T7MultiTapDelay", "HighCut"}}) {
         EffectRig rig(typeId, {.sampleRate = 16000.0f});
         rig.load({{id, 0.98f}});
         const Signal output = rig.process(noise(kSecond, 0.1f)).left;

@@ -60,7 +60,8 @@ TEST(Sweeps, SyncedSweepsRepeatWithTheBeatAndSurviveJumpsOfTheSong) {
 }
 
 TEST(Sweeps, StayBoundedAtLowSampleRates) {
-    for (const char* id : {"@T7Phaser", "@T7VintagePhaser", "@T7VintageFlanger", "@T7VintageChorus", "@T7RotarySpeaker"}) {
+    for (const char* id :
+         {"@T7Phaser", "@T7VintagePhaser", "@T7VintageFlanger", "@T7VintageChorus", "@T7RotarySpeaker"}) {
         for (const float sampleRate : {8000.0f, 22050.0f, 32000.0f}) {
             EffectRig rig(id, {.sampleRate = sampleRate});
             for (int index = 0; index < rig.effect().getParameterCount(true); ++index)
@@ -79,7 +80,9 @@ TEST(Phaser, KeepsTimeThroughTheBlocksItSkips) {
         running.processSilence(128);
     }
     const Signal input = noise(4000, 0.2f);
-    EXPECT_LT(largestDifference(lastFrames(skipping.process(input).left, 2000), lastFrames(running.process(input).left, 2000)), 0.01f);
+    EXPECT_LT(largestDifference(lastFrames(skipping.process(input).left, 2000),
+                                lastFrames(running.process(input).left, 2000)),
+              0.01f);
 }
 
 TEST(Flanger, DelayAloneMovesTheWetImpulse) {
