@@ -15,21 +15,15 @@ PluginEvents* findPluginEvents(const Fendrel::CustomPanelItem& item) {
     return engine != nullptr ? &engine->getPluginEvents() : nullptr;
 }
 
-void EngineStateWatch::watchState(PluginEvents& hub, mvnevents::ScopedCallbacksHolder& holder) {
-    holder.subscribe(hub.presetChanged, [this] { reloadWhenSafe(); });
-    holder.subscribe(hub.modulesWillBeDeleted, [this] {
-        ++openDeletions;
-        releaseEngineData();
-    });
-    holder.subscribe(hub.modulesWereDeleted, [this] {
-        openDeletions = std::max(openDeletions - 1, 0);
-        reloadWhenSafe();
-    });
-}
-
-void EngineStateWatch::reloadWhenSafe() {
-    if (!areModulesBeingDeleted())
-        reloadFromEngine();
+void EngineStateWatch::watchState(EngineVst& engine, mvnevents::ScopedCallbacksHolder& holder) {
+    const auto reloadWhenSafe = [this, &engine] {
+        if (!engine.areModulesBeingDeleted())
+            reloadFromEngine();
+    };
+    PluginEvents& hub = engine.getPluginEvents();
+    holder.subscribe(hub.presetChanged, reloadWhenSafe);
+    holder.subscribe(hub.modulesWillBeDeleted, [this] { releaseEngineData(); });
+    holder.subscribe(hub.modulesWereDeleted, reloadWhenSafe);
 }
 
 } // namespace Mvn

@@ -50,15 +50,8 @@ protected:
     virtual void reloadFromEngine() = 0;
     virtual void releaseEngineData() = 0;
 
-    void watchState(PluginEvents& hub, mvnevents::ScopedCallbacksHolder& holder);
-    /// A script may run meanwhile. What it asks for has to wait for the reload that follows.
-    bool areModulesBeingDeleted() const { return openDeletions > 0; }
-
-private:
-    void reloadWhenSafe();
-
-    /// Counted, because the spare instrument of a partial preset load uses the same hub.
-    int openDeletions = 0;
+    /// Scripts may run while the engine deletes modules. What they ask for then has to wait for the reload.
+    void watchState(EngineVst& engine, mvnevents::ScopedCallbacksHolder& holder);
 };
 
 template <typename Base>
@@ -67,7 +60,7 @@ public:
     using CustomMvnItem<Base>::CustomMvnItem;
 
 protected:
-    void subscribeTo(PluginEvents& hub) override { watchState(hub, this->subscriptions); }
+    void subscribeTo(PluginEvents&) override { watchState(*this->getEngine(), this->subscriptions); }
 
     void onRetire() override {
         releaseEngineData();

@@ -74,6 +74,8 @@ void EngineVst::subscribeToHub() {
     held.subscribe(hub.projectRequest, [this](MvnProject*& answer) { answer = project.get(); });
     held.subscribe(hub.evaluateScriptRequest, [this](std::string& code) { code = evaluate(code); });
     held.subscribe(hub.presetChanged, [this] { onPresetChanged(); });
+    held.subscribe(hub.modulesWillBeDeleted, [this] { ++openDeletions; });
+    held.subscribe(hub.modulesWereDeleted, [this] { openDeletions = std::max(openDeletions - 1, 0); });
 }
 
 MvnInstrument* EngineVst::getInstrument() const {

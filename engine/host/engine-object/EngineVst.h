@@ -47,6 +47,8 @@ public:
     MvnProject* getProject() const { return project.get(); }
     MvnInstrument* getInstrument() const;
     MvnPlugin* findModule(const std::string& name) const;
+    /// True from `modulesWillBeDeleted` until `modulesWereDeleted`. A module that is found meanwhile must not be kept.
+    bool areModulesBeingDeleted() const { return openDeletions > 0; }
 
     void open() override;
     void close() override;
@@ -124,6 +126,9 @@ private:
     std::atomic<bool> wantParametersNotifications = false;
     /// Those that scripts have made and not destroyed.
     std::vector<std::unique_ptr<FileSystem>> scriptFileSystems;
+
+    /// Counted, because the spare instrument of a partial preset load uses the same hub.
+    int openDeletions = 0;
 
     Fendrel::MainTimer::CallID catchUpCall;
     mvnevents::ScopedCallbacksHolder hubSubscriptions;

@@ -83,7 +83,7 @@ ISampleDataProviderInterface* CustomWaveformDisplayer::findSourceProvider() {
     if (sampleSource.empty())
         return this;
     const EngineVst* const engine = getEngine();
-    if (engine == nullptr || sampleSource == kInstrumentSource || areModulesBeingDeleted())
+    if (engine == nullptr || sampleSource == kInstrumentSource || engine->areModulesBeingDeleted())
         return nullptr;
     return dynamic_cast<ISampleDataProviderInterface*>(engine->findModule(sampleSource));
 }

@@ -34,7 +34,8 @@ void CustomChannelVuMeter::attached() {
 
 void CustomChannelVuMeter::setProviderName(std::string name) {
     providerName = std::move(name);
-    if (!isAttached() || areModulesBeingDeleted())
+    const EngineVst* const engine = getEngine();
+    if (!isAttached() || (engine != nullptr && engine->areModulesBeingDeleted()))
         return;
     setProvider(findProvider());
     if (getProvider() == nullptr)

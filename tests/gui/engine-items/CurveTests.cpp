@@ -3,6 +3,8 @@
 #include "engine/modules/core/MvnPlugin.h"
 #include "gui/engine-items/curves/CurveDisplayers.h"
 #include "gui/engine-items/curves/CurveLook.h"
+#include "gui/engine-items/curves/CustomWaveformDisplayer.h"
+#include "gui/panels/root/CustomPluginUI.h"
 #include "tests/support/editor/ScriptedEditor.h"
 
 namespace {
@@ -170,6 +172,42 @@ TEST_F(Waveform, PlayHeadAndActiveAreaFollowTheSamplesThroughZoomAndScroll) {
     EXPECT_EQ(inkOf(kBlue), 0);
     evaluate("w.scroll = 1");
     EXPECT_EQ(columnsOf(kBlue), (std::vector{0, 1, 2, 3, 4}));
+}
+
+/// Ten million stereo frames, at 1 on the left and -1 on the right.
+struct LongRecording : SampleProvider {
+    std::uint64_t getNumSamples() const override { return 20'000'000; }
+    int getNumChannels() const override { return 2; }
+    float getSample(std::uint64_t index) const override {
+        ++numReads;
+        return index % 2 == 0 ? 1.0f : -1.0f;
+    }
+
+    mutable std::uint64_t numReads = 0;
+};
+
+struct LongRecordingView : Mvn::CustomWaveformDisplayer {
+    std::unique_ptr<SampleProvider> getWaveformProvider(int, int, int) override {
+        return std::make_unique<LongRecording>();
+    }
+};
+
+TEST_F(Waveform, MovesItsPlayHeadOverALongStereoRecordingWithoutReadingIt) {
+    open("", "w.size = 100x101\nw.numWaveforms = 1\nw.backgroundColor = #000000\nw.borderWidth = 0\n"
+             "w.fillColor = #00FF00\nw.playHeadColor = #FF0000");
+    const auto view = Kit::make<LongRecordingView>();
+    view->setName("w");
+    window().addItem(view.get());
+    for (const auto& [row, color] : {std::pair{10, kGreen}, {30, Kit::kBlack}, {70, Kit::kBlack}, {90, kGreen}})
+        EXPECT_EQ(ui.pixel(50, row), color) << row;
+
+    const auto& recording = dynamic_cast<const LongRecording&>(*view->getWaveform());
+    ASSERT_GT(std::exchange(recording.numReads, 0), 0u);
+    for (const int column : {1, 50, 99}) {
+        view->setPlayHead(column * 100'000);
+        EXPECT_EQ(ui.pixel(column, 30), kRed) << column;
+    }
+    EXPECT_EQ(recording.numReads, 0u);
 }
 
 TEST_F(Waveform, KeepsValuesThatScriptsWrite) {

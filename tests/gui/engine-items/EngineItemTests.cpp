@@ -74,11 +74,14 @@ TEST_F(EngineItems, ViewsLetGoOfModulesAndFindTheirSuccessors) {
     evaluate("plugin.removeModule('filter')");
     EXPECT_EQ(showAndDescribe(), "layer,0");
 
-    // Named again when it is about to go.
-    const auto renaming =
-        engine().getPluginEvents().modulesWillBeDeleted.subscribe([this] { evaluate("meter.provider = 'layer'"); });
+    // Named when it is about to go, also by a meter that is too young to have been warned.
+    const auto renaming = engine().getPluginEvents().modulesWillBeDeleted.subscribe([&] {
+        evaluate("var young = add(new VuMeter('m')); young.provider = meter.provider = 'layer'");
+        EXPECT_FALSE(isLayerMetered());
+    });
     evaluate("plugin.removeModule('layer')");
     EXPECT_EQ(showAndDescribe(), ",0");
+    EXPECT_EQ(evaluate("young.provider"), "");
 }
 
 TEST_F(EngineItems, WaveformFollowsAFeedbackFilterThroughItsOwnersProgramLoad) {
