@@ -70,6 +70,22 @@ TEST_P(EveryEffect, DescribesEachParameter) {
     }
 }
 
+TEST_P(EveryEffect, LeavesTheParameterTypesOfOtherInstancesAlone) {
+    EffectRig rig(GetParam());
+    const auto types = [&] {
+        std::vector<const kvParameterType*> found;
+        for (int index = 0; index < parameterCount(rig); ++index)
+            found.push_back(rig.effect().getParameterInfo(index)->type);
+        return found;
+    };
+    const auto before = types();
+    EffectRig other(GetParam());
+    for (const float value : {0.0f, 1.0f}) {
+        setAll(other, value);
+        EXPECT_EQ(types(), before) << value;
+    }
+}
+
 TEST_P(EveryEffect, SurvivesEachParameterAtItsEnds) {
     for (const float sampleRate : {44100.0f, 192000.0f}) {
         EffectRig rig(GetParam(), {.sampleRate = sampleRate});

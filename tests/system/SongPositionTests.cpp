@@ -65,4 +65,27 @@ TEST(DJDelayModule, RestoresEngagedFromASavedState) {
     EXPECT_GT(peak(lastFrames(rig.processSilence(192000).left, 24000)), 0.1f);
 }
 
+TEST(SongPosition, RestartsTheHalfSpeedPlaybackAtEveryBarLine) {
+    constexpr std::size_t kBarFrames = 88200;
+    for (const int blockFrames : {1, 128, 8192}) {
+        ModuleRig rig(Mvn::registerModuleTypes, "@T7HalfSpeed", {},
+                      {.sampleRate = 44100.0f, .blockFrames = blockFrames});
+        for (int bar = 0; bar < 3; ++bar)
+            EXPECT_NEAR(peakIndex(rig.process(impulse(kBarFrames, 1.0f, 11025)).left), 22050, 2) << blockFrames;
+        EXPECT_NEAR(toneFrequency(rig.process(sine(44100, 440.0, 44100.0, 0.5f)).left, 44100.0), 220.0, 0.5);
+    }
+}
+
+TEST(RestoredVocalDoubler, PlaysOnlyItsStoredVoicesFromTheStart) {
+    const ModuleSetup preset{
+        .parameters = {{"Voices", 0.0f}, {"Stereo Spread", 1.0f}, {"Pitch Vari", 0.0f}, {"Timing Vari", 0.0f}}};
+    ModuleRig rig(Mvn::registerModuleTypes, "@T7VocalDoubler", preset, {.sampleRate = 44100.0f, .blockFrames = 128});
+    const Signal input = noise(4000, 0.5f);
+    const StereoSignal output = rig.process(input);
+    for (std::size_t frame = 220; frame < input.size(); ++frame) {
+        ASSERT_NEAR(output.left[frame], input[frame], 1e-4f) << frame;
+        ASSERT_NEAR(output.right[frame], 1.5f * (0.75f * input[frame] + 0.25f * input[frame - 1]), 1e-4f) << frame;
+    }
+}
+
 } // namespace

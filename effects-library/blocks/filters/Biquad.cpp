@@ -1,7 +1,9 @@
 #include "effects-library/blocks/filters/Biquad.h"
 
+#include "dsp/maths/Units.h"
 #include "effects-library/blocks/filters/OnePoleCoefficient.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace Nimb::T7M {
@@ -9,8 +11,9 @@ namespace {
 
 constexpr float kGlideHz = 10.0f;
 
+/// At a low sample rate a setting can lie beyond the Nyquist frequency, where every design is unstable.
 double angleOf(float frequency, float sampleRate) {
-    return 2.0 * std::numbers::pi * frequency / sampleRate;
+    return 2.0 * std::numbers::pi * std::min(frequency, Fendrel::Dsp::kMaxCutoffRatio * sampleRate) / sampleRate;
 }
 
 } // namespace

@@ -125,8 +125,7 @@ inline float VocalHarmonizer::VoiceDelay::process(float input) {
 }
 
 void VocalHarmonizer::EqBand::design(float sampleRate, bool loadNow) {
-    const float frequency = std::min(frequencyHz.current, kMaxCutoffRatio * sampleRate);
-    filter.setPeak(frequency, std::sqrt(gain.current), kEqQ, 1.0f, sampleRate, loadNow);
+    filter.setPeak(frequencyHz.current, std::sqrt(gain.current), kEqQ, 1.0f, sampleRate, loadNow);
 }
 
 VocalHarmonizer::VocalHarmonizer(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {

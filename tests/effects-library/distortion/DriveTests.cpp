@@ -123,6 +123,11 @@ TEST(Decimator, IsTransparentAtFirstAndThenClipsQuantisesAndRectifies) {
     EXPECT_NEAR(amplitudeAt(answerWith("Rectify", 1.0f, 0.5f), 2000.0, kRate), 4.0 / (3.0 * Fendrel::Dsp::kPi), 0.01);
 }
 
+TEST(Decimator, SaturatesBeyondTheRangeOfItsQuantiser) {
+    EffectRig rig("@T7Decimator");
+    EXPECT_NEAR(rig.process(constant(1, 1000.0f)).left[0], 256.0f, 1.0f);
+}
+
 TEST(Decimator, MirrorsAToneAboutItsRateUnlessAntiAliased) {
     EffectRig rig("@T7Decimator");
     rig.load({{"SampleRate", 0.5f}});

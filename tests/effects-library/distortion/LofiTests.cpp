@@ -206,6 +206,31 @@ TEST(LofiChain, FadesAStageInAndOutOverTwentyMillisecondsAtAnyOffset) {
     }
 }
 
+TEST(LofiChain, PassesItsInputOnThroughAStageWhoseTailHasEnded) {
+    EffectRig rig("@T7ZudizorMKII");
+    rig.load({{"VibOn", 1}});
+    const Signal silence(128);
+    StereoSignal output{constant(128, 1.0f), constant(128, 1.0f)};
+    int flags = kvProcessInputSilent;
+    rig.effect().processBlock({silence.data(), silence.data(), output.left.data(), output.right.data(), 128, flags});
+    EXPECT_LT(peak(output.left), 1e-6f);
+}
+
+TEST(LofiChain, KeepsItsFiltersStableWhenTheirSettingsPassTheNyquistFrequency) {
+    for (const float sampleRate : {22050.0f, 32000.0f}) {
+        EffectRig rig("@T7ZudizorMKII", {.sampleRate = sampleRate});
+        rig.load({{"DistOn", 1},
+                  {"DistMasterDrive", 0.5f},
+                  {"DigitalOn", 1},
+                  {"DigitalDepth", 0.5f},
+                  {"DigitalWetLP", 1},
+                  {"EQOn", 1},
+                  {"EQProfile", 1 / 31.0f}});
+        const Signal output = rig.process(noise(8000, 0.3f)).left;
+        EXPECT_TRUE(allFinite(output) && peak(output) < 2.0f) << sampleRate;
+    }
+}
+
 TEST(LofiChain, FiltersAndNarrowsItsOutput) {
     EffectRig rig("@T7ZudizorMKII");
     rig.load({{"GlobalHP", 1}, {"GloablLP", 0}, {"GlobalWidth", 0}});

@@ -50,6 +50,13 @@ TEST(Vocoder, FallsSilentWithTheModulatorUnlessTheReleaseHolds) {
     EXPECT_GT(levelAfterAWord(1.0f, 1.0f), 0.05);
 }
 
+TEST(Vocoder, KeepsVocodingAtARateBelowThatOfItsLowBand) {
+    EffectRig rig("@T7Vocoder", {.sampleRate = 21000.0f});
+    rig.load({{"VocHigh", 0.0f}});
+    const double level = rms(rig.process(noise(8000, 0.3f, 2), noise(8000, 0.3f)).left);
+    EXPECT_TRUE(level > 0.005 && level < 2.0) << level;
+}
+
 TEST(Vocoder, MixesInTheDrySignals) {
     EffectRig rig("@T7Vocoder");
     rig.load({{"VocMix", 0.0f}, {"VocHigh", 0.0f}, {"ModMix", 0.5f}, {"CarMix", 1.0f}});

@@ -75,6 +75,14 @@ TEST(Spectral, SyncedDissolveFollowsTheTempoOnBothChannels) {
     }
 }
 
+TEST(Spectral, StartsOverWithNothingDissolved) {
+    EffectRig rig("@T7Spectral");
+    rig.load({{"Dissolve", 1.0f}});
+    EXPECT_LT(toneGain(rig, 1000.0), 0.1);
+    rig.load({{"Rate", 1.0f}});
+    EXPECT_NEAR(toneGain(rig, 1000.0), 1.125, 0.01);
+}
+
 TEST(Spectral, DelinkSeparatesTheChannelsAboveItsLimit) {
     EffectRig rig("@T7Spectral");
     rig.load({{"Stereo", 1.0f}, {"StereoLP", 0.6f}});

@@ -99,6 +99,31 @@ TEST(VocalHarmonizer, SyncedDelayReachesThreeSecondsAndFollowsATempoSetWhileFree
     EXPECT_EQ(onset(rig.processSilence(3 * kSecond).left, 0.01f), 2 * kSecond + latency);
 }
 
+TEST(VocalHarmonizer, TakesItsDelayFromANewSampleRateAtOnce) {
+    const auto render = [](float firstRate) {
+        EffectRig rig("@T7VocalHarmonizer", {.sampleRate = firstRate});
+        rig.load({{"Delay1", 0.1f}, {"Delay2", 1.0f}});
+        rig.process(noise(3000, 0.3f));
+        rig.setSampleRate(44100.0f);
+        rig.init();
+        return rig.process(sung(200.0));
+    };
+    const StereoSignal dropped = render(192000.0f);
+    const StereoSignal unchanged = render(44100.0f);
+    EXPECT_EQ(largestDifference(dropped.left, unchanged.left), 0.0f);
+    EXPECT_EQ(largestDifference(dropped.right, unchanged.right), 0.0f);
+}
+
+TEST(VocalHarmonizer, StaysInsideItsGrainsAtTheFarthestFixedNotes) {
+    for (const float note : {0.0f, 1.0f}) {
+        EffectRig rig("@T7VocalHarmonizer");
+        loadFirstVoiceAlone(rig);
+        rig.load({{"Range", 1.0f}, {"Mode1", 1.0f}, {"Note1", note}, {"Formant1", 1.0f}});
+        const Signal output = rig.process(sung(1000.0)).left;
+        EXPECT_TRUE(allFinite(output) && peak(output) < 0.25f && rms(output) > 0.01) << note;
+    }
+}
+
 TEST(VocalHarmonizer, EqualiserActsOnlyWhenOn) {
     const auto level = [](float on) {
         EffectRig rig("@T7VocalHarmonizer");
