@@ -1,6 +1,9 @@
 #include "engine/host/shell/MidiPorts.h"
 
+#include "engine/base/midi/Releases.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace Fendrel {
 
@@ -55,8 +58,11 @@ IMidiEventsSource& MidiPorts::takeSlice(int start, int end, int factor) {
 }
 
 void MidiPorts::endBlock() {
-    hostEvents.clear();
-    numHostEventsTaken = 0;
+    const auto numTaken = static_cast<std::ptrdiff_t>(std::exchange(numHostEventsTaken, 0));
+    hostEvents.erase(hostEvents.begin(), hostEvents.begin() + numTaken);
+    std::erase_if(hostEvents, [](const VstMidiEvent& event) { return !Midi::endsNotes(event.midiData); });
+    for (VstMidiEvent& event : hostEvents)
+        event.deltaFrames = 0;
 }
 
 } // namespace Fendrel

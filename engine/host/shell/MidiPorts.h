@@ -28,7 +28,7 @@ public:
     /// The events before frame `end` that no earlier slice of the block has had. Their offsets count from `start`, at
     /// `factor` times the host's rate.
     IMidiEventsSource& takeSlice(int start, int end, int factor);
-    /// Forgets the host's events, played or not.
+    /// Forgets the host's events. Of those that no slice has had, the ones that end notes open the next block.
     void endBlock();
 
 private:

@@ -115,7 +115,8 @@ void VstPlugin::processReplacing(float** inputs, float** outputs, std::int32_t f
 
 void VstPlugin::renderBlock(float** inputs, float** outputs, int frames) {
     // The host and the listeners to the tempo are called before the lock is taken, so that they may call back.
-    if (VstEvents* const outgoing = midiPorts.beginBlock())
+    // An empty block could not play what the editor and the scripts have sent, so that waits.
+    if (VstEvents* const outgoing = frames > 0 ? midiPorts.beginBlock() : nullptr)
         sendVstEventsToHost(outgoing);
     const VstTimeInfo* const time = hostSendsTimeInfo ? getTimeInfo(kVstTempoValid | kVstPpqPosValid) : nullptr;
     if (time != nullptr && (time->flags & kVstTempoValid) != 0 && std::abs(time->tempo) <= FLT_MAX)

@@ -74,7 +74,9 @@ void EnvelopeModulator::processMidiMessage(const std::uint8_t* midiData) {
         return;
     }
     const int type = midiData[0] & Midi::kStatusMask;
-    if (common.globalTriggeringMode == kNoKey || (type != Midi::kNoteOn && type != Midi::kNoteOff))
+    const bool endsAllNotes =
+        type == Midi::kControlChange && (midiData[1] == Midi::kAllNotesOff || midiData[1] == Midi::kAllSoundOff);
+    if (common.globalTriggeringMode == kNoKey || (type != Midi::kNoteOn && type != Midi::kNoteOff && !endsAllNotes))
         return;
 
     const bool keyDown = type == Midi::kNoteOn && (midiData[2] & Midi::kDataMask) != 0;
@@ -119,6 +121,14 @@ void EnvelopeModulator::EnvelopeVoice::handleParameterChange(int index, float va
         applyParameter(index, value);
     else if (!takingAllParameters)
         setGate(isOn(value));
+}
+
+/// The key that opened a single-voice envelope will send no note-off now.
+void EnvelopeModulator::EnvelopeVoice::onAllNotesOff() {
+    ModulatorVoice::onAllNotesOff();
+    const EnvelopeModulator& envelope = getModule();
+    if (!envelope.isPerVoice() && envelope.common.globalTriggeringMode != kNoKey && envelope.releasesOnNoteOff())
+        setGate(false);
 }
 
 void EnvelopeModulator::EnvelopeVoice::setNote(std::uint8_t note, std::uint8_t velocity, bool restored) {

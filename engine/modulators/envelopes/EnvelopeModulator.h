@@ -72,6 +72,7 @@ public:
     void applyInitialModulation() override;
     void handleParameterChange(int index, float value) final;
     void setNote(std::uint8_t note, std::uint8_t velocity, bool restored) override;
+    void onAllNotesOff() override;
     float getOutputValue(int index) const override;
 
     /// Acts on "Retrigger".

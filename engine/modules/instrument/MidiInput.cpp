@@ -2,6 +2,7 @@
 
 #include "engine/base/midi/MidiEvent.h"
 #include "engine/base/midi/MidiEventsSource.h"
+#include "engine/base/midi/Releases.h"
 #include "engine/modules/instrument/ModuleGraph.h"
 #include "engine/modules/instrument/MvnInstrument.h"
 
@@ -10,42 +11,25 @@ namespace {
 
 namespace Midi = Fendrel::Midi;
 
-constexpr std::uint8_t kPedalDown = 64;
 constexpr std::uint8_t kFullVelocity = 127;
-
-bool hasStatus(const std::uint8_t* message, std::uint8_t status) {
-    return (message[0] & Midi::kStatusMask) == status;
-}
-
-bool isSilentNoteOn(const std::uint8_t* message) {
-    return hasStatus(message, Midi::kNoteOn) && message[2] == 0;
-}
-
-bool isPedalRelease(const std::uint8_t* message) {
-    return hasStatus(message, Midi::kControlChange) && message[1] == Midi::kSustain && message[2] < kPedalDown;
-}
-
-bool endsNotes(const std::uint8_t* message) {
-    if (hasStatus(message, Midi::kControlChange))
-        return isPedalRelease(message) || message[1] == Midi::kAllSoundOff || message[1] == Midi::kAllNotesOff;
-    return hasStatus(message, Midi::kNoteOff) || isSilentNoteOn(message);
-}
 
 /// A layer that is muted still has to hear the end of its notes. It may have fallen silent with a key or the pedal
 /// down, and its next notes would then hang.
 bool isReleaseFor(const MvnLayer& layer, const std::uint8_t* message) {
-    return isPedalRelease(message) || (endsNotes(message) && (layer.isActive() || layer.getNumHeldNotes() > 0));
+    return Midi::isPedalRelease(message) ||
+           (Midi::endsNotes(message) && (layer.isActive() || layer.getNumHeldNotes() > 0));
 }
 
 bool isForPrimaryOnly(const std::uint8_t* message) {
-    return hasStatus(message, Midi::kNoteOn) || (hasStatus(message, Midi::kControlChange) && !isPedalRelease(message));
+    return Midi::hasStatus(message, Midi::kNoteOn) ||
+           (Midi::hasStatus(message, Midi::kControlChange) && !Midi::isPedalRelease(message));
 }
 
 } // namespace
 
 void MidiInput::receive(const std::uint8_t* midiData) {
     VstMidiEvent event;
-    if (isSilentNoteOn(midiData))
+    if (Midi::isSilentNoteOn(midiData))
         Fendrel::initVstMidiEvent(event, Midi::kNoteOff | (midiData[0] & Midi::kChannelMask), midiData[1],
                                   kFullVelocity, 0, 0);
     else
@@ -79,7 +63,7 @@ void MidiInput::keepReleases(Fendrel::IMidiEventsSource& events) {
     events.reset();
     while (const VstMidiEvent* event = events.next()) {
         const Message message = {event->midiData[0], event->midiData[1], event->midiData[2]};
-        if (!endsNotes(message.data()))
+        if (!Midi::endsNotes(message.data()))
             continue;
         if (numKeptReleases < keptReleases.size())
             keptReleases[numKeptReleases++] = message;
