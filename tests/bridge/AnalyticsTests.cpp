@@ -1,8 +1,8 @@
 #include "bridge/analytics/Client.h"
+#include "tests/support/Rendezvous.h"
 #include "tests/support/bridge/FakeEffect.h"
 
 #include <future>
-#include <semaphore>
 
 namespace {
 
@@ -159,8 +159,8 @@ struct ReportingThreads : testing::Test, MessageThread, HttpSession {
 
     juce::String property(std::size_t event, const char* key) const { return bodies.at(event)["properties"][key]; }
 
-    std::counting_semaphore<> requestsBegun{0};
-    std::counting_semaphore<> permits{0};
+    Testing::Semaphore requestsBegun;
+    Testing::Semaphore permits;
     std::atomic<bool> isCancelled = false;
     int failures = 0;
     std::size_t expectedCount = 0;

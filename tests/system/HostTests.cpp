@@ -4,10 +4,10 @@
 #include "engine/modules/registry/PluginFactory.h"
 #include "platform/kit/system/TopLevelWindow.h"
 #include "plugins/product/ModuleTypes.h"
+#include "tests/support/Rendezvous.h"
 #include "tests/support/product/ShippedLibrary.h"
 #include "tools/host/DemoLoop.h"
 
-#include <barrier>
 #include <cmath>
 #include <gmock/gmock.h>
 #include <thread>
@@ -59,10 +59,10 @@ auto areNear(const Values& values) {
 
 /// Runs the first step on this thread and each other one on a thread of its own. All begin every round together.
 void runTogether(int rounds, const std::vector<Step>& steps) {
-    std::barrier roundBegins(std::ssize(steps));
+    Testing::Barrier roundBegins(std::ssize(steps));
     const auto run = [&](const Step& step) {
         for (int round = 0; round < rounds; ++round) {
-            roundBegins.arrive_and_wait();
+            roundBegins.arriveAndWait();
             step(round);
         }
     };

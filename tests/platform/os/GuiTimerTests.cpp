@@ -1,6 +1,6 @@
+#include "tests/support/Rendezvous.h"
 #include "tests/support/Desktop.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -43,12 +43,9 @@ TEST(GuiTimerThreads, NoCallbackOutlivesADestructorOnAnotherThread) {
             time.jump(1);
     });
     for (int round = 0; round < 100; ++round) {
-        const auto fires = std::make_unique<std::atomic<int>>(0);
-        const GuiTimer timer(1, [&] {
-            ++*fires;
-            fires->notify_one();
-        });
-        fires->wait(0);
+        const auto fired = std::make_unique<Testing::Semaphore>();
+        const GuiTimer timer(1, [&] { fired->release(); });
+        fired->acquire();
     }
 }
 

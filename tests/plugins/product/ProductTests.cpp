@@ -1,8 +1,8 @@
 #include "engine/base/midi/MidiKeyboardState.h"
+#include "tests/support/Rendezvous.h"
 #include "tests/support/product/TestProduct.h"
 #include "tests/support/shell/TestShell.h"
 
-#include <barrier>
 #include <gmock/gmock.h>
 
 namespace {
@@ -174,11 +174,11 @@ TEST_F(ProductThreads, PlaysAutomatesSavesAndLoadsAtOnce) {
 
     // Each thread takes a few steps in every round, so that none starves the others.
     constexpr int kRounds = 30;
-    std::barrier roundBegins(4);
+    Testing::Barrier roundBegins(4);
     const auto alongside = [&](auto step) {
         return std::jthread([&roundBegins, step] {
             for (int round = 0; round < kRounds; ++round) {
-                roundBegins.arrive_and_wait();
+                roundBegins.arriveAndWait();
                 for (int count = 0; count < 20; ++count) {
                     step();
                     std::this_thread::yield();
@@ -199,7 +199,7 @@ TEST_F(ProductThreads, PlaysAutomatesSavesAndLoadsAtOnce) {
     const auto saver = alongside([&] { EXPECT_THAT(host->chunk(), testing::HasSubstr("@MvnInstrument")); });
 
     for (int round = 0; round < kRounds; ++round) {
-        roundBegins.arrive_and_wait();
+        roundBegins.arriveAndWait();
         EXPECT_EQ(evaluate(R"(plugin.sendNoteOn(0, 64, 1); plugin.loadUserPreset('Mine.mvnp'); plugin.stash = 'x';
                               plugin.removeModule('gain'); plugin.oversampling = 1 - plugin.oversampling; 'done')"),
                   "done");
