@@ -13,8 +13,15 @@ class WrappedPlugin final : public Tarvo {
 public:
     explicit WrappedPlugin(audioMasterCallback host) : Tarvo(host, builtInContentFolder(), getParts()) {}
 
+    ~WrappedPlugin() override {
+        // After a close from under a message box, one of JUCE's timers may be further down the stack. JUCE then stays
+        // for good, as the library does.
+        if (Bridge::EffectCallScope::isOpen())
+            std::ignore = guiServices.release();
+    }
+
 private:
-    juce::ScopedJuceInitialiser_GUI guiServices;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> guiServices = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 };
 
 void giveSoleWindowNativeTitleBar() {

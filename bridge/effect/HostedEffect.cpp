@@ -33,14 +33,18 @@ juce::String readText(std::string_view buffer) {
     return juce::String::createStringFromData(text.c_str(), static_cast<int>(text.size()));
 }
 
-EffectCallScope::EffectCallScope() : isCounted(juce::MessageManager::existsAndIsCurrentThread()) {
-    if (isCounted)
-        ++insideEffectCallCount;
+EffectCallScope::EffectCallScope() {
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    ++insideEffectCallCount;
+    call.emplace();
 }
 
 EffectCallScope::~EffectCallScope() {
-    if (isCounted)
-        --insideEffectCallCount;
+    if (!call)
+        return;
+    call.reset();
+    --insideEffectCallCount;
 }
 
 std::unique_ptr<HostedEffect> HostedEffect::constructEffect(juce::ModuleHandle::Ptr module, audioMasterCallback host) {
@@ -74,8 +78,8 @@ void HostedEffect::close() {
 
 std::intptr_t HostedEffect::dispatchToEffect(EffectOpcode opcode, int index, std::intptr_t value, void* ptr,
                                              float opt) const {
-    const juce::ScopedLock lock(dispatchLock);
     const EffectCallScope scope;
+    const juce::ScopedLock lock(dispatchLock);
     return dispatchWithoutLock(opcode, index, value, ptr, opt);
 }
 
@@ -105,6 +109,7 @@ float HostedEffect::getParameter(int index) const {
 }
 
 void HostedEffect::setParameter(int index, float value) const {
+    const EffectCallScope scope;
     const auto record = visit();
     if (record && !isNearlyEqual(record->getParameter(record.get(), index), value))
         record->setParameter(record.get(), index, value);

@@ -3,6 +3,7 @@
 
 #include "bridge/effect/ModuleHandle.h"
 #include "engine/base/threads/PublishedPointer.h"
+#include "platform/os/GuiCall.h"
 
 namespace Bridge {
 
@@ -17,6 +18,7 @@ bool isNearlyEqual(float a, float b);
 juce::String readText(std::string_view buffer);
 
 /// Marks the message thread as being inside an effect, so that the effect cannot have timers run into itself.
+/// A close that has been put off happens as the outermost scope ends, so it must enclose every lock and visit.
 class EffectCallScope {
 public:
     EffectCallScope();
@@ -30,7 +32,8 @@ public:
 private:
     // Atomic because on Linux the message thread changes when the host lends us its own.
     static inline std::atomic<int> insideEffectCallCount = 0;
-    const bool isCounted;
+    /// Set on the message thread.
+    std::optional<Fendrel::GuiCall> call;
 };
 
 class HostedEffect {
@@ -41,7 +44,8 @@ public:
     static std::unique_ptr<HostedEffect> constructEffect(juce::ModuleHandle::Ptr module, audioMasterCallback host);
     ~HostedEffect() { close(); }
 
-    /// Sends `effClose`, unless the record has lost its magic number, and lets go of the module.
+    /// Sends `effClose`, unless the record has lost its magic number, and lets go of the module. It waits for the
+    /// calls that are under way, so it must not be made from under one.
     void close();
 
     /// Access to the record without a lock. The effect is not closed before the last visit has ended.

@@ -138,7 +138,8 @@ void MVNVSTPluginInstance::resizeEditor(int width, int height) {
 }
 
 void MVNVSTPluginInstance::timerCallback() {
-    if (effect->dispatchToEffect(effIdle) == 0)
+    const WeakReference<MVNVSTPluginInstance> self(this);
+    if (effect->dispatchToEffect(effIdle) == 0 && self != nullptr)
         stopTimer();
 }
 

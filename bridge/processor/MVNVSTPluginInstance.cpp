@@ -143,7 +143,13 @@ void MVNVSTPluginInstance::closeOnMessageThread() {
 }
 
 void MVNVSTPluginInstance::close() {
-    effect->close();
+    if (Fendrel::GuiCall::isInProgress()) {
+        // The host is deleting us from under a message box or a menu. The call that showed it has to return first.
+        effect->visit()->resvd2 = 0;
+        Fendrel::GuiCall::finishWith([hosted = effect] { hosted->close(); });
+    } else {
+        effect->close();
+    }
     stopTimer();
     cancelPendingUpdate();
 }
@@ -233,6 +239,7 @@ void MVNVSTPluginInstance::getCurrentProgramStateInformation(MemoryBlock& image)
 }
 
 void MVNVSTPluginInstance::setStateInformation(const void* image, int size) {
+    const Bridge::EffectCallScope scope;
     if (image != nullptr && size > 0)
         loadFromFXBFile(*effect, {static_cast<const char*>(image), static_cast<std::size_t>(size)});
 }

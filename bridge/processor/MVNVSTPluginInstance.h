@@ -111,7 +111,8 @@ private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
 
-    const std::unique_ptr<Bridge::HostedEffect> effect;
+    /// Shared only with a close that has been put off.
+    const std::shared_ptr<Bridge::HostedEffect> effect;
     const Bridge::Programs programs{*effect};
     const String name = effect->getModule().name;
     std::unique_ptr<AudioProcessorParameter> bypassParameter;
@@ -131,6 +132,8 @@ private:
 
     PropertySet analyticsSettings;
     std::unique_ptr<Analytics::PostHog::Client> analytics;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(MVNVSTPluginInstance)
 };
 
 } // namespace juce

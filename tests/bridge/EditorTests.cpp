@@ -54,6 +54,25 @@ TEST_F(Editor, IsOpenAndIdledWhileItShows) {
     EXPECT_EQ(bridge->getActiveEditor(), nullptr);
 }
 
+TEST_F(Editor, AndItsProcessorMayBeDeletedFromUnderAnIdleCall) {
+    for (const EffectOpcode idle : {effEditIdle, effIdle}) {
+        show();
+        effect.calls.clear();
+        effect.answers[idle] = [this](const Call&) {
+            TearDown();
+            EXPECT_THAT(effect.received(effClose), IsEmpty());
+            EXPECT_EQ(effect.askHost(audioMasterGetTime), 0);
+            return 0;
+        };
+        if (idle == effIdle)
+            effect.askHost(audioMasterNeedIdle);
+        EXPECT_TRUE(runUntil([&] { return bridge == nullptr; }));
+        EXPECT_THAT(effect.received(effClose), SizeIs(1));
+        EXPECT_EQ(juce::ModuleHandle::countLiveHandles(), 0u);
+        effect.answers.erase(idle);
+    }
+}
+
 TEST_F(Editor, FollowsTheSizeOfTheEffect) {
     show();
     effect.askHost(audioMasterSizeWindow, 400, 300);

@@ -51,6 +51,44 @@ TEST_F(BridgedEngine, SoundsAsItDoesInAVst2HostAndAllocatesNothing) {
     EXPECT_NE(levels[3], levels[0]) << "The note is not heard.";
 }
 
+TEST_F(BridgedEngine, DeletedUnderAScriptsBoxItEndsWhenTheScriptHasReturned) {
+    content.write("scripts/main.js", R"(function ask() {
+                                            plugin.whenPresetChanged = null;
+                                            plugin.wantParametersNotifications = false;
+                                            alert('close');
+                                            plugin.setParameterAutomated(level, 1);
+                                            alert('still here');
+                                        })");
+    start();
+    std::unique_ptr<juce::MVNVSTPluginInstance> bridge;
+    juce::MemoryBlock image;
+    const std::pair<const char*, std::function<void()>> waysIn[] = {
+        {"plugin.whenPresetChanged = ask",
+         [&] { bridge->setStateInformation(image.getData(), static_cast<int>(image.getSize())); }},
+        {"plugin.wantParametersNotifications = true; plugin.whenParameterChanged = ask",
+         [&] { bridge->getParameters()[0]->setValue(0.25f); }},
+    };
+    for (const auto& [script, enter] : waysIn) {
+        SCOPED_TRACE(script);
+        bridge = makeBridge();
+        bridge->getStateInformation(image);
+        auto& bridged = *static_cast<Mvn::Tarvo*>(static_cast<AudioEffect*>(bridge->getEffect().visit()->object));
+        Testing::evaluate(*bridged.getContext(), script);
+        const auto lifeSign = bridged.getMainTimer().scheduleCall(1000, [] { return true; });
+
+        std::vector<std::string> shown;
+        const auto log = Fendrel::interceptMessages([&](const Fendrel::Message& message) {
+            bridge.reset();
+            shown.push_back(message.text);
+            return 0;
+        });
+        enter();
+        Fendrel::interceptMessages(log);
+        EXPECT_THAT(shown, testing::ElementsAre("close", "still here"));
+        EXPECT_FALSE(lifeSign.isScheduled());
+    }
+}
+
 TEST_F(BridgedEngineThreads, RestoresAStateAtOnceWhicheverThreadBringsIt) {
     const auto first = makeBridge();
     const auto second = makeBridge();

@@ -1,5 +1,5 @@
-#include "tests/support/Rendezvous.h"
 #include "tests/support/Desktop.h"
+#include "tests/support/Rendezvous.h"
 
 #include <gtest/gtest.h>
 #include <thread>
