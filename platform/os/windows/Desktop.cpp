@@ -49,6 +49,19 @@ HWND activeWindow() {
     return GetGUIThreadInfo(0, &foreground) ? foreground.hwndActive : nullptr;
 }
 
+/// The id of the pressed button, or 0 when there was no box.
+int runMessageBox(HWND owner, const Message& message) {
+    const std::wstring text = toWide(message.text);
+    const std::wstring title = toWide(message.title);
+    if (!message.captions.empty()) {
+        pendingCaptions = &message.captions;
+        captionHook = SetWindowsHookExW(WH_CBT, captionHookProc, nullptr, GetCurrentThreadId());
+    }
+    const int pressed = MessageBoxW(owner, text.c_str(), title.c_str(), styleOf(message));
+    removeCaptionHook();
+    return pressed;
+}
+
 int askForProgram(const std::wstring& target) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOW request{};
@@ -70,14 +83,9 @@ constexpr wchar_t kTimerIdProperty[] = L"MorvaneTimerId";
 } // namespace
 
 std::optional<int> showMessage(const Message& message) {
-    const std::wstring text = toWide(message.text);
-    const std::wstring title = toWide(message.title);
-    if (!message.captions.empty()) {
-        pendingCaptions = &message.captions;
-        captionHook = SetWindowsHookExW(WH_CBT, captionHookProc, nullptr, GetCurrentThreadId());
-    }
-    const int pressed = MessageBoxW(activeWindow(), text.c_str(), title.c_str(), styleOf(message));
-    removeCaptionHook();
+    int pressed = runMessageBox(activeWindow(), message);
+    if (pressed == 0) // The active window may be another program's, and may have gone meanwhile.
+        pressed = runMessageBox(nullptr, message);
 
     for (const auto& [id, index] : kButtons)
         if (id == pressed)
