@@ -1,6 +1,7 @@
 #include "effects-library/reverbs/plates/Plate.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Nimb::T7M {
 namespace {
@@ -20,41 +21,53 @@ struct TankLengths {
 constexpr int kDiffuserLengths[] = {142, 107, 379, 277};
 constexpr TankLengths kTankALengths{672, 4453, 1800, 3720};
 constexpr TankLengths kTankBLengths{908, 4217, 2656, 3163};
-constexpr int kLeftTaps[] = {266, 2974, 1913, 1996, 1990, 187, 1066};
-constexpr int kRightTaps[] = {353, 3627, 1228, 2673, 2111, 335, 121};
+constexpr std::array kLeftTaps = {266, 2974, 1913, 1996, 1990, 187, 1066};
+constexpr std::array kRightTaps = {353, 3627, 1228, 2673, 2111, 335, 121};
 
 } // namespace
-
-Plate::Plate() {
-    tankA.allpass2.phase = 0.71f;
-    tankB.allpass1.phase = 0.32f;
-    tankB.allpass2.phase = 0.9f;
-}
 
 void Plate::prepare(float sampleRate) {
     inverseSampleRate = 1.0f / sampleRate;
     const auto scaled = [sampleRate](int frames) {
         return std::max(static_cast<int>(static_cast<double>(sampleRate) * frames / kReferenceRate), 2);
     };
+    int usedFrames = 0;
+    const auto addLine = [&usedFrames](int length) {
+        const Line line{usedFrames, usedFrames + length};
+        usedFrames = line.end + 1;
+        return line;
+    };
     const auto prepareHalf = [&](TankHalf& half, const TankLengths& lengths) {
-        half.allpass1.line.resize(scaled(lengths.allpass1));
-        half.delay1.resize(scaled(lengths.delay1));
-        half.allpass2.line.resize(scaled(lengths.allpass2));
-        half.delay2.resize(scaled(lengths.delay2));
+        half.allpass1 = addLine(scaled(lengths.allpass1));
+        half.delay1 = addLine(scaled(lengths.delay1));
+        half.allpass2 = addLine(scaled(lengths.allpass2));
+        half.delay2 = addLine(scaled(lengths.delay2));
         half.damping.reset();
     };
 
-    preDelayLine.resize(static_cast<int>(kLongestPreDelaySeconds * sampleRate));
+    preDelayLine = addLine(static_cast<int>(kLongestPreDelaySeconds * sampleRate));
     inputFilter.reset();
     for (std::size_t stage = 0; stage < diffusers.size(); ++stage)
-        diffusers[stage].resize(scaled(kDiffuserLengths[stage]));
+        diffusers[stage] = addLine(scaled(kDiffuserLengths[stage]));
     prepareHalf(tankA, kTankALengths);
     prepareHalf(tankB, kTankBLengths);
+    ring.resize(static_cast<int>(std::bit_ceil(static_cast<unsigned>(usedFrames))));
+    indexMask = ring.length() - 1;
 
-    // The published taps count the newest sample as 1.
-    const auto ageOfTap = [&](int tap) { return scaled(tap) - 1; };
-    std::ranges::transform(kLeftTaps, leftTaps.ages.begin(), ageOfTap);
-    std::ranges::transform(kRightTaps, rightTaps.ages.begin(), ageOfTap);
+    const auto longestDelay = [](const Line& line) { return static_cast<float>(line.length() - 1); };
+    longestAllpassDelays = {longestDelay(tankA.allpass1), longestDelay(tankA.allpass2), longestDelay(tankB.allpass1),
+                            longestDelay(tankB.allpass2)};
+
+    const auto placeTaps = [&](Taps taps, const TankHalf& own, const TankHalf& other) {
+        const Line lines[] = {own.delay1,   own.delay1,     own.allpass2, own.delay2,
+                              other.delay1, other.allpass2, other.delay2};
+        // The published taps count the newest sample as 1.
+        for (std::size_t tap = 0; tap < taps.size(); ++tap)
+            taps[tap] = lines[tap].start + scaled(taps[tap]) - 1;
+        return taps;
+    };
+    leftTaps = placeTaps(kLeftTaps, tankB, tankA);
+    rightTaps = placeTaps(kRightTaps, tankA, tankB);
 }
 
 void Plate::setPreDelay(float share) {
@@ -78,11 +91,7 @@ void Plate::setDampingHighCut(float frequencyHz) {
 }
 
 void Plate::setModulationRate(float frequencyHz) {
-    const float increment = frequencyHz * inverseSampleRate;
-    tankA.allpass1.increment = increment;
-    tankA.allpass2.increment = increment * 1.13f;
-    tankB.allpass1.increment = increment * 1.11f;
-    tankB.allpass2.increment = increment * 1.17f;
+    phaseIncrements = frequencyHz * inverseSampleRate * Quad(1.0f, 1.13f, 1.11f, 1.17f);
 }
 
 } // namespace Nimb::T7M

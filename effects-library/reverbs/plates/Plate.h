@@ -3,18 +3,15 @@
 #pragma once
 
 #include "dsp/maths/VSimd.h"
-#include "effects-library/blocks/Ring.h"
+#include "effects-library/blocks/SampleBuffer.h"
 #include "effects-library/blocks/filters/BandFilter.h"
 
 #include <array>
-#include <cmath>
 
 namespace Nimb::T7M {
 
 class Plate {
 public:
-    Plate();
-
     /// Sizes and silences the lines. The modulation runs on.
     void prepare(float sampleRate);
     /// A share of the longest pre-delay, 0.25 s.
@@ -27,17 +24,18 @@ public:
     void setDampingHighCut(float frequencyHz);
     void setModulationRate(float frequencyHz);
 
+    /// Begins a frame.
     float preDelay(float input) {
-        preDelayLine.push(input);
-        return preDelayLine[preDelayFrames];
+        position = (position - 1) & indexMask;
+        at(preDelayLine.start) = input;
+        return at(preDelayLine.start + preDelayFrames);
     }
 
     float diffuse(float input) {
         float sample = inputFilter.process(input);
-        for (std::size_t stage = 0; stage < diffusers.size(); ++stage) {
-            Ring& line = diffusers[stage];
-            sample = allpass(line, line[line.length() - 1], inputDiffusion[stage / 2], sample);
-        }
+#pragma GCC unroll 4
+        for (std::size_t stage = 0; stage < diffusers.size(); ++stage)
+            sample = allpass(diffusers[stage], at(diffusers[stage].end), inputDiffusion[stage / 2], sample);
         return sample;
     }
 
@@ -45,75 +43,96 @@ public:
     /// swing. What enters the second half passes through `shapeFeedback`.
     template <typename Shaper>
     void runTank(float diffused, float depth, const Shaper& shapeFeedback) {
-        const float intoA = diffused + decay * tankB.output();
-        const float intoB = diffused + decay * tankA.output();
-        runHalf(tankA, intoA, depth);
-        runHalf(tankB, shapeFeedback(intoB), depth);
+        const auto delays = nextAllpassDelays(depth).toArray();
+        const float intoA = diffused + decay * at(tankB.delay2.end - 1);
+        const float intoB = diffused + decay * at(tankA.delay2.end - 1);
+        runHalf(tankA, intoA, delays[0], delays[1]);
+        runHalf(tankB, shapeFeedback(intoB), delays[2], delays[3]);
     }
 
-    Fendrel::Dsp::Stereo readTaps() const { return {leftTaps.read(tankB, tankA), rightTaps.read(tankA, tankB)}; }
+    Fendrel::Dsp::Stereo readTaps() {
+        return {sumOf(leftTaps), sumOf(rightTaps)};
+    }
 
 private:
-    /// A line whose delay follows a triangle wave.
-    struct ModulatedLine {
-        float read(float depth) {
-            phase += increment;
-            if (phase > 1.0f)
-                phase -= 1.0f;
-            const float delay = (1.0f - std::abs(2.0f * phase - 1.0f) * depth) * static_cast<float>(line.length() - 1);
-            return line.readLinear(delay - 1.0f);
-        }
+    using Quad = Fendrel::Dsp::Quad;
 
-        Ring line;
-        float phase = 0.0f;
-        float increment = 0.0f;
+    /// A stretch of the ring. What is written at its start reaches its end after the line's length.
+    struct Line {
+        int length() const { return end - start; }
+
+        int start = 0;
+        int end = 0;
     };
 
     struct TankHalf {
-        float output() const { return delay2[delay2.length() - 2]; }
-
-        ModulatedLine allpass1;
-        Ring delay1;
+        Line allpass1;
+        Line delay1;
         kvBandFilter damping;
-        ModulatedLine allpass2;
-        Ring delay2;
+        Line allpass2;
+        Line delay2;
     };
 
-    /// One channel's output: four taps in one half of the tank, and three in the other.
-    struct Taps {
-        float read(const TankHalf& own, const TankHalf& other) const {
-            return own.delay1[ages[0]] + own.delay1[ages[1]] - own.allpass2.line[ages[2]] + own.delay2[ages[3]] -
-                   other.delay1[ages[4]] - other.allpass2.line[ages[5]] - other.delay2[ages[6]];
-        }
+    /// The places that make one channel's output: four in one half of the tank, and three in the other.
+    using Taps = std::array<int, 7>;
 
-        std::array<int, 7> ages{};
-    };
+    float& at(int place) {
+        return ring[(position + place) & indexMask];
+    }
+
+    float readLinear(const Line& line, float delay) {
+        const auto whole = static_cast<int>(delay);
+        const float newer = at(line.start + whole);
+        return newer + (at(line.start + whole + 1) - newer) * (delay - static_cast<float>(whole));
+    }
+
+    float sumOf(const Taps& taps) {
+        return at(taps[0]) + at(taps[1]) - at(taps[2]) + at(taps[3]) - at(taps[4]) - at(taps[5]) - at(taps[6]);
+    }
 
     /// `delayed` is what the caller has read from `line`.
-    static float allpass(Ring& line, float delayed, float coefficient, float input) {
+    float allpass(const Line& line, float delayed, float coefficient, float input) {
         const float stored = input - coefficient * delayed;
-        line.push(stored);
+        at(line.start) = stored;
         return coefficient * stored + delayed;
     }
 
-    void runHalf(TankHalf& half, float input, float depth) {
-        half.delay1.push(allpass(half.allpass1.line, half.allpass1.read(depth), -decayDiffusion[0], input));
-        const float damped = half.damping.process(half.delay1[half.delay1.length() - 1]) * decay;
-        half.delay2.push(allpass(half.allpass2.line, half.allpass2.read(depth), decayDiffusion[1], damped));
+    /// Each follows a triangle wave of its own.
+    Quad nextAllpassDelays(float depth) {
+        phases += phaseIncrements;
+        phases = selectIfLess(1.0f, phases, phases - 1.0f, phases);
+        return (1.0f - abs(2.0f * phases - 1.0f) * depth) * longestAllpassDelays;
     }
 
+    [[gnu::always_inline]] void runHalf(TankHalf& half, float input, float firstDelay, float secondDelay) {
+        at(half.delay1.start) =
+            allpass(half.allpass1, readLinear(half.allpass1, firstDelay), -decayDiffusion[0], input);
+        const float damped = half.damping.process(at(half.delay1.end - 1)) * decay;
+        at(half.delay2.start) =
+            allpass(half.allpass2, readLinear(half.allpass2, secondDelay), decayDiffusion[1], damped);
+    }
+
+    /// All the lines end to end, so that one step ages them all. Its length is a power of two.
+    kvSampleBuffer ring;
+    int indexMask = 0;
+    int position = 0;
+
     float inverseSampleRate = 0.0f;
-    Ring preDelayLine;
+    Line preDelayLine;
     int preDelayFrames = 0;
     kvBandFilter inputFilter;
-    std::array<Ring, 4> diffusers;
+    std::array<Line, 4> diffusers;
     std::array<float, 2> inputDiffusion{};
     TankHalf tankA;
     TankHalf tankB;
     std::array<float, 2> decayDiffusion{};
     float decay = 0.0f;
-    Taps leftTaps;
-    Taps rightTaps;
+    /// One lane for each allpass of the tank, in the order of the signal.
+    Quad phases{0.0f, 0.71f, 0.32f, 0.9f};
+    Quad phaseIncrements;
+    Quad longestAllpassDelays;
+    Taps leftTaps{};
+    Taps rightTaps{};
 };
 
 } // namespace Nimb::T7M
