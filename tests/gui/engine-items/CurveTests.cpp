@@ -144,6 +144,62 @@ TEST_F(Waveform, ShowsAFilterAndItsChangesOnceRefreshed) {
     }
 }
 
+TEST_F(Waveform, DrawsEveryModulatorThatHasACurveUnderItsWaveformNames) {
+    struct Source {
+        const char* type;
+        const char* waveforms; // "" for a modulator without a curve
+        const char* deformers;
+    };
+    const Source sources[] = {
+        {"@ADSR", "Default", ""},
+        {"@ADSRxt", "Default", ""},
+        {"lFreeDrawStepper", "Freedraw", "Pwm,Sync,Clip"},
+        {"lLFO", "Ramp Down,Ramp Up,Triangle,Sine,Square", ""},
+        {"lLFX", "Ramp Down,Ramp Up,Triangle,Sine,Square,RND1,RND2", ""},
+        {"@Ramp", "Ramp", ""},
+        {"nAft", "Aftertouch", ""},
+        {"nPAft", "Poly Pressure", ""},
+        {"nCC", "MIDI CC", ""},
+        {"nVel", "Velocity", ""},
+        {"nOffVel", "Release Velocity", ""},
+        {"LorenzLfo", "", ""},
+        {"RosslerLfo", "", ""},
+        {"nCnt", "", ""},
+        {"lMAC", "", ""},
+        {"lSNAP", "", ""},
+        {"lInterp", "", ""},
+        {"@SMO", "", ""},
+        {"nVPulse", "", ""},
+        {"nBitOperator", "", ""},
+        {"nValueMapper", "", ""},
+        {"nVSelector", "", ""},
+        {"nQMod", "", ""},
+    };
+    std::string modulators;
+    for (const Source& source : sources)
+        modulators += std::string(modulators.empty() ? "" : ",") + R"({"path": ")" + source.type + R"(", "uid": ")" +
+                      source.type + R"("})";
+    content.writePreset("Init.mvnp", R"({"mods": [)" + modulators + "]}");
+    open("var w = add(new Waveform('w'));"
+         "function names(count, name) { var all = []; for (var i = 0; i < count; ++i) all.push(name(i)); return all; }",
+         "w.size = 128x101\nw.hasHover = false\nw.backgroundColor = #000000\nw.borderWidth = 0\n"
+         "w.fillColor = #00FF00\nw.curveColor = #00FF00\nw.minY = -1.5\nw.maxY = 1.5");
+    const int inkWithoutCurve = inkOf(kGreen);
+    evaluate("plugin.getModule('lFreeDrawStepper').randomize()"); // Its steps start flat, on the axis.
+
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.type);
+        evaluate(std::string("w.sampleSource = '") + source.type + "'; w.refresh()");
+        const bool hasCurve = *source.waveforms != '\0';
+        EXPECT_EQ(evaluate("names(w.numWaveforms, function(i) { return w.getWaveformName(i); }).join()"),
+                  source.waveforms);
+        EXPECT_EQ(evaluate("names(w.numDeformers, function(i) { return w.getDeformerName(i); }).join()"),
+                  source.deformers);
+        EXPECT_EQ(evaluate("w.numSamples"), hasCurve ? "128" : "0");
+        EXPECT_EQ(inkOf(kGreen) > inkWithoutCurve, hasCurve);
+    }
+}
+
 TEST_F(Waveform, PlayHeadAndActiveAreaFollowTheSamplesThroughZoomAndScroll) {
     openOn("filter", "w.playHeadColor = #FF0000\nw.activeAreaColor = #0000FF");
     const auto columnsOf = [this](Kit::Color color) {

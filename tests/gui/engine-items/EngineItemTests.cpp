@@ -41,6 +41,74 @@ TEST_F(EngineItems, ScriptsBuildEveryClassOnItsBase) {
         EXPECT_THAT(evaluate(error.code), HasSubstr(error.expected)) << error.code;
 }
 
+TEST_F(EngineItems, EveryScriptObjectOffersTheMembersThatContentUses) {
+    const std::string common = "className value getValue setValue setValueAutomated defaultValue acceptDrop wantIdle "
+                               "wantAutomationNotifications wantDeleteNotifications wantChangesNotifications alpha "
+                               "visible mouseEnabled vstParameter vstParameterOffset x y width height xcenter ycenter "
+                               "variant userData isCommandDown isShiftDown isAltDown addTimer removeTimer destroy "
+                               "getParent toFront click rightClick setModal clearModal refresh openFile "
+                               "getClipboardText startDrag toFrameX toFrameY getProperty ";
+    const std::string knob =
+        "secondaryArcStart secondaryArcEnd arcLineWidth secondaryArcLineWidth notifyOnEndEditOnly knobMode";
+    const std::string text = "text editText getStringWidth ";
+    const std::string containers = " addView removeView removeAll";
+    const std::pair<const char*, std::string> objects[] = {
+        {"new Panel('a')", common + "registerView" + containers},
+        {"new Button('a', -1)", common},
+        {"new KickButton('a', -1)", common},
+        {"new Fader('a', -1)", common},
+        {"new Knob('a', -1)", common + knob},
+        {"new TextBox('a', -1)", common + text},
+        {"new DropDown('a', -1)", common + text +
+                                      "addEntry getEntry clearEntries numEntries current currentValue prefix "
+                                      "separators menuButton editButton numItemsPerColumn"},
+        {"new ParameterDisplayer('a', -1)", common + text + "showRawValue"},
+        {"new Canvas('a', -1)",
+         common + text +
+             "setFillColor setFrameColor setTextColor setLineWidth setAntialiasMode setFillEvenOdd drawLine drawRect "
+             "drawEllipse drawText drawBitmap startPath startTextPath endPath beginSubpath addLine addBezierCurve "
+             "addRect addRoundedRect addEllipse addArc closeSubpath drawPath fillPath fillPathLinearGradient "
+             "fillPathRadialGradient setScale translate rotate popTransform createGradient blur setPersistenceAmount"},
+        {"new ScrollingPanel('a')",
+         common + "setContainerSize hasHorizontalScrollbar hasVerticalScrollbar horizontalScroll verticalScroll" +
+             containers},
+        {"new TabbedPanel('a')", common + "addTab getTab numTabs activeTab" + containers},
+        {"window", common +
+                       "registerView refreshControls getControls showFileSelector defaultWantChangesNotifications "
+                       "initialWidth initialHeight" +
+                       containers},
+        {"new VuLed('a')", common},
+        {"new VuMeter('a')", common + "provider channel peak peakDb peakHold peakHoldDb peakHoldTime"},
+        {"new Keyboard('a')", common + "findPadByNote notifyNotes"},
+        {"new Pad('a')", common + "note internalPad activeBackground useAlphaVelocity" + containers},
+        {"new Modwheel('a')", common + knob},
+        {"new Pitchwheel('a')", common + knob},
+        {"new Waveform('a')", common + "scroll zoom scalingFactor sampleSource currentWaveform numWaveforms "
+                                       "getWaveformName setSample getSample shiftSamples activeAreaStart activeAreaEnd "
+                                       "numSamples canvasWidth canvasHeight canvasX canvasY toY fromY currentDeformer "
+                                       "numDeformers getDeformerName deformStart deformMove deformEnd playHead"},
+        {"new XYPad('a', 1, 2)", common + "hotspot valueX valueY addVertex removeVertex setBitmap" + containers},
+        {"new MidiInputLed('a')", common},
+        {"new MidiLearnButton('a')", common},
+        {"plugin.getModule('pad')", "triggerNote trigger getQmodValue setQmodValue"},
+        {"plugin.getModule('arp')", "restart quantize getNumSteps setStepEntryQmod getStepEntryQmod "
+                                    "setStepEntryParameter getStepEntryParameter wantStepProgress step"},
+        {"plugin.getModule('drawn')",
+         "clear smooth normalize fractalize randomize surpriseMe getStepValue setStepValue "
+         "drawStart drawMove drawEnd"},
+        {"plugin.getModule('macro')", "controlTypes controlSteps"},
+    };
+    content.writePreset("Init.mvnp", R"({"midiPlayers": [{"path": "@MidiPadPlayer", "uid": "pad"},
+                                                         {"path": "@MidiStepAnimator", "uid": "arp"}],
+                                         "mods": [{"path": "lFreeDrawStepper", "uid": "drawn"},
+                                                  {"path": "lMAC", "uid": "macro"}]})");
+    open("function lacking(object, members) {"
+         "    return members.split(' ').filter(function(name) { return !(name in object); }).join(' ');"
+         "}");
+    for (const auto& [object, members] : objects)
+        EXPECT_EQ(evaluate("lacking(" + std::string(object) + ", '" + members + "')"), "") << object;
+}
+
 TEST_F(EngineItems, ViewsLetGoOfModulesAndFindTheirSuccessors) {
     content.writePreset("Init.mvnp", R"({"layers": [{"path": "@MvnLayer", "uid": "layer"}],
                                          "fxs": [{"path": "@SVF", "uid": "filter"}]})");
