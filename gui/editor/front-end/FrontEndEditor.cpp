@@ -2,6 +2,7 @@
 
 #include "engine/base/description/PluginDescription.h"
 #include "engine/host/engine-object/EngineVst.h"
+#include "engine/modules/instrument/MvnInstrument.h"
 #include "engine/project/MvnProject.h"
 #include "engine/script/Context.h"
 #include "gui/editor/front-end/ContentSkin.h"
@@ -28,6 +29,10 @@ FrontEndEditor::FrontEndEditor(EngineVst& owner)
     setScrollbarWidth(0);
 }
 
+FrontEndEditor::~FrontEndEditor() {
+    stopShowingInstrument();
+}
+
 void FrontEndEditor::attached() {
     ScrollingContainer::attached();
     if (const MvnProject* const project = engine.getProject())
@@ -51,19 +56,47 @@ void FrontEndEditor::createUi(const MvnProject& project) {
     fitAroundUi();
     uiResized = ui->resized.subscribe([this] { fitAroundUi(); });
     addView(ui);
+    showInstrument();
+}
+
+void FrontEndEditor::showInstrument() {
+    stopShowingInstrument();
+    if (MvnInstrument* const instrument = engine.getInstrument(); instrument != nullptr && ui) {
+        instrument->setUiPeer(this);
+        shownInstrument = instrument;
+    }
+}
+
+void FrontEndEditor::stopShowingInstrument() {
+    if (Fendrel::InternalPlugin* const instrument = std::exchange(shownInstrument, nullptr);
+        instrument != nullptr && instrument->getUiPeer() == this)
+        instrument->setUiPeer(nullptr);
+}
+
+void FrontEndEditor::removeFromParent() {
+    // The instrument has already let go of this peer.
+    shownInstrument = nullptr;
+    const Kit::Ref<FrontEndEditor> self(this);
+    dropUi();
+    registerWindow(nullptr);
 }
 
 void FrontEndEditor::fitAroundUi() {
     setBounds(Kit::Rect::ofSize({ui->getBounds().right, ui->getBounds().bottom}));
 }
 
-void FrontEndEditor::removed() {
+void FrontEndEditor::dropUi() {
     uiResized = {};
     if (const Kit::Ref<MvnFrontEndPluginUI> closing = std::exchange(ui, nullptr)) {
         removeView(*closing);
         // Now, and not with the last reference, which a running handler may hold for longer than the listener lives.
         closing->retire();
     }
+}
+
+void FrontEndEditor::removed() {
+    stopShowingInstrument();
+    dropUi();
     ScrollingContainer::removed();
     registerWindow(nullptr);
 }

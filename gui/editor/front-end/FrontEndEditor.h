@@ -1,7 +1,8 @@
-// The one view of the engine's editor. While it is attached, it holds the UI that the content's scripts have built.
-// GUI thread only.
+// The one view of the engine's editor. While it is attached, it holds the UI that the content's scripts have built, and
+// is the view of the engine's instrument. GUI thread only.
 #pragma once
 
+#include "engine/base/plugin/InternalPlugin.h"
 #include "gui/editor/front-end/MvnFrontEndPluginUI.h"
 #include "gui/widgets/layout/ScrollingContainer.h"
 
@@ -20,15 +21,21 @@ private:
     EngineVst& engine;
 };
 
-class FrontEndEditor final : public Fendrel::ScrollingContainer {
+/// An instrument that goes while the editor is open takes the UI with it, since its items point into the modules.
+class FrontEndEditor final : public Fendrel::ScrollingContainer, private Fendrel::IPluginUiPeer {
 public:
     explicit FrontEndEditor(EngineVst& owner);
+    ~FrontEndEditor() override;
 
     void attached() override;
     void removed() override;
 
 private:
     void createUi(const MvnProject& project);
+    void dropUi();
+    void removeFromParent() override;
+    void showInstrument();
+    void stopShowingInstrument();
     void fitAroundUi();
     void registerWindow(const Fendrel::CustomPluginUI* window);
 
@@ -36,6 +43,8 @@ private:
     CustomPluginUiListener listener{engine};
     Kit::Ref<MvnFrontEndPluginUI> ui;
     mvnevents::ScopedCallbackID uiResized;
+    /// The instrument whose UI peer this is, if any.
+    Fendrel::InternalPlugin* shownInstrument = nullptr;
 };
 
 } // namespace Mvn
