@@ -2,7 +2,10 @@
 // module has them. With --check it writes nothing and fails when the committed file differs, so the page cannot go
 // stale.
 #include "engine/base/json/Value.h"
+#include "engine/modules/instrument/MvnInstrument.h"
+#include "engine/modules/layers/MvnLayer.h"
 #include "plugins/product/ModuleTypes.h"
+#include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/modules/ModuleRig.h"
 
 #include <array>
@@ -108,22 +111,16 @@ mvnjson::value settingsOf(const MvnPluginInfo& type, const Testing::ModuleSetup&
     return rig.state().get("pluginSettings");
 }
 
-void describeType(std::ostream& out, const MvnPluginInfo& type) {
-    out << "\n<a id=\"" << anchorOf(type.typeId) << "\"></a>\n\n### `" << type.typeId << "`: " << cell(type.displayName)
-        << "\n\n";
-    if (!type.category.empty())
-        out << "Category: " << cell(type.category) << ".\n\n";
-
-    Testing::ModuleRig rig(Mvn::registerModuleTypes, type.typeId, {.settings = "{}"});
-    const Mvn::MvnPlugin& module = rig.module();
+void describeParameters(std::ostream& out, const Fendrel::InternalPlugin& module) {
     out << "| index | parameter | default | shows |\n|---:|---|---:|---|\n";
     for (int index = 0; index < module.getNumParameters(); ++index) {
         const float value = module.getParameterDefaultValue(index);
         out << "| " << index << " | " << cell(module.getParameterName(index)) << " | " << number(value) << " | "
             << cell(module.getParameterDisplay(index, value)) << " |\n";
     }
+}
 
-    const mvnjson::value settings = rig.state().get("pluginSettings");
+void describeSettings(std::ostream& out, const mvnjson::value& settings) {
     if (settings.asObject().empty()) {
         out << "\nNo settings.\n";
         return;
@@ -131,6 +128,18 @@ void describeType(std::ostream& out, const MvnPluginInfo& type) {
     out << "\n| setting | kind | default |\n|---|---|---|\n";
     for (const auto& [key, value] : settings.asObject())
         out << "| `" << cell(key) << "` | " << kindOf(value) << " | `" << cell(compact(value)) << "` |\n";
+}
+
+void describeType(std::ostream& out, const MvnPluginInfo& type) {
+    out << "\n<a id=\"" << anchorOf(type.typeId) << "\"></a>\n\n### `" << type.typeId << "`: " << cell(type.displayName)
+        << "\n\n";
+    if (!type.category.empty())
+        out << "Category: " << cell(type.category) << ".\n\n";
+
+    Testing::ModuleRig rig(Mvn::registerModuleTypes, type.typeId, {.settings = "{}"});
+    describeParameters(out, rig.module());
+    const mvnjson::value settings = rig.state().get("pluginSettings");
+    describeSettings(out, settings);
 
     // A program without "pluginSettings" at all is an older one, which some types read otherwise.
     const mvnjson::value absent = settingsOf(type, {});
@@ -145,6 +154,21 @@ void describeType(std::ostream& out, const MvnPluginInfo& type) {
             out << (i == 0 ? "" : i + 1 == differences.size() ? " and " : ", ") << differences[i];
         out << ".\n";
     }
+}
+
+/// The two kinds that no factory makes: the instrument, which holds everything, and its layers.
+void describeStructure(std::ostream& out) {
+    Testing::InstrumentRig rig({.registerTypes = Mvn::registerModuleTypes});
+    out << "\n## The instrument and its layers\n\n### `" << Mvn::MvnInstrument::kTypeId
+        << "`: the instrument\n\nIts parameters are the ones that a program's \"parameters\" hold.\n\n";
+    describeParameters(out, *rig.operator->());
+
+    Mvn::MvnLayer& layer = *rig->addLayer("layer");
+    out << "\n### `" << layer.getTypeId() << "`: " << cell(layer.getDisplayName()) << "\n\n";
+    describeParameters(out, layer);
+    mvnjson::value state(mvnjson::Kind::Object);
+    layer.getState(state);
+    describeSettings(out, state.get("pluginSettings"));
 }
 
 std::string reference() {
@@ -178,6 +202,7 @@ std::string reference() {
                 describeType(out, *type);
         }
     }
+    describeStructure(out);
     return out.str();
 }
 
