@@ -22,11 +22,14 @@ struct Message {
     std::vector<std::string> captions{};
 };
 
-/// Returns the index of the pressed button. Where no box can be shown, the message is a line on standard error and
-/// the answer is the last button: OK, No or Cancel.
+/// What `showMessage` answers when the system failed to show its box, or the box was left in another way.
+constexpr int kNoButton = -1;
+
+/// Returns the index of the pressed button, or `kNoButton`. Where the system has no box of its own and none can be
+/// shown, the message is a line on standard error and the answer is the last button: OK, No or Cancel.
 int showMessage(const Message& message);
 
-/// Returns 0 for OK or Yes, else 1.
+/// Returns 0 for OK or Yes, else 1: also when the box could not be shown.
 int showMessage(const std::string& title, const std::string& text, bool warning = false, bool question = false);
 int showMessageText(const char* title, const char* text, bool warning = false, bool question = false);
 

@@ -9,7 +9,7 @@
 
 namespace Fendrel::Native {
 
-/// The pressed button, or nothing where the system has no message box of its own.
+/// The pressed button, `kNoButton` when the system's box failed, or nothing where the system has none.
 std::optional<int> showMessage(const Message& message);
 int openWithShell(const std::string& target);
 ScreenSize screenSize();

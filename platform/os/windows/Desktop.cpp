@@ -90,7 +90,7 @@ std::optional<int> showMessage(const Message& message) {
     for (const auto& [id, index] : kButtons)
         if (id == pressed)
             return static_cast<int>(index);
-    return std::nullopt;
+    return kNoButton; // Neither OK nor Yes: a box that never showed agrees to nothing.
 }
 
 int openWithShell(const std::string& target) {

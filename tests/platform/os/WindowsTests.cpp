@@ -31,5 +31,23 @@ TEST(Windows, AMessageBoxShowsOurCaptionsAndReportsTheButton) {
     EXPECT_EQ(captions, "Save|Discard|Später");
 }
 
+TEST(Windows, ABoxThatCannotBeMadeAgreesToNothing) {
+    const GuiTimer user(10, [] { // Presses OK if the box does show, so that a fault fails rather than hangs.
+        if (const HWND box = FindWindowW(nullptr, L"Unmade"))
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    const HHOOK refuseWindows = SetWindowsHookExW(
+        WH_CBT,
+        [](int code, WPARAM window, LPARAM extra) -> LRESULT {
+            return code == HCBT_CREATEWND ? 1 : CallNextHookEx(nullptr, code, window, extra);
+        },
+        nullptr, GetCurrentThreadId());
+    ASSERT_NE(refuseWindows, nullptr);
+
+    EXPECT_EQ(showMessage("Unmade", "text"), 1);
+    EXPECT_EQ(showMessage({.title = "Unmade", .buttons = MessageButtons::yesNo}), kNoButton);
+    UnhookWindowsHookEx(refuseWindows);
+}
+
 } // namespace
 } // namespace Fendrel
