@@ -55,12 +55,9 @@ void EditorSession::run(Plugin& plugin, const Audio& input, const std::vector<No
     const std::jthread audioThread(playInRealTime, std::ref(player), plugin.settings().sampleRate, recording);
 
     window = ownWindow.get();
-    const bool opened = plugin.openEditor(window->getNativeHandle());
-    if (opened)
-        showUntilClosed(plugin, seconds);
+    plugin.openEditor(window->getNativeHandle()); // Its answer says little: some open and answer 0.
+    showUntilClosed(plugin, seconds);
     window = nullptr;
-    if (!opened)
-        throw std::runtime_error("the editor did not open");
 }
 
 void EditorSession::showUntilClosed(Plugin& plugin, std::optional<double> seconds) {

@@ -184,8 +184,9 @@ std::optional<ERect> Plugin::editorRect() const {
 }
 
 bool Plugin::openEditor(void* window) {
-    isEditorOpen = dispatch(effEditOpen, 0, 0, window) != 0;
-    return isEditorOpen;
+    // Some plug-ins answer 0 from an editor that they did open, so it is closed whatever the answer.
+    isEditorOpen = true;
+    return dispatch(effEditOpen, 0, 0, window) != 0;
 }
 
 void Plugin::closeEditor() {

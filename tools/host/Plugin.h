@@ -83,6 +83,7 @@ public:
 
     /// The editor's size, or nothing when there is no editor.
     std::optional<ERect> editorRect() const;
+    /// The plug-in's answer, which not all plug-ins give truly. The editor counts as open either way.
     bool openEditor(void* window);
     void closeEditor();
     /// Gives the plug-in the idle calls that it has asked for, and its editor one if it is open.
