@@ -2,14 +2,17 @@
 
 #include "engine/base/audio-files/WavFile.h"
 #include "platform/os/Files.h"
+#include "platform/os/Paths.h"
 #include "platform/vst2/Properties.h"
 #include "tools/host/Bench.h"
 #include "tools/host/DemoLoop.h"
 #include "tools/host/EditorSession.h"
 #include "tools/host/Options.h"
 
+#include <filesystem>
 #include <fmt/format.h>
 #include <ostream>
+#include <random>
 
 namespace Host {
 namespace {
@@ -34,6 +37,18 @@ void writeFile(const std::string& path, std::string_view bytes) {
         throw std::runtime_error("cannot write " + path);
 }
 
+/// Makes a file beside `path` and removes it again, so that a run fails before its work when it could not be kept.
+void requireWritable(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target = Fendrel::toPath(path);
+    std::error_code error;
+    fs::path probe = target;
+    probe.replace_filename(".tarvo-host-" + std::to_string(std::random_device()()) + ".tmp");
+    if (fs::is_directory(target, error) || !Fendrel::writeWholeFile(Fendrel::toUtf8(probe), {}))
+        throw std::runtime_error("cannot write " + path);
+    fs::remove(probe, error);
+}
+
 Source readWav(const std::string& path) {
     const std::optional<Fendrel::AudioClip> clip = Fendrel::decodeWav(readFile(path));
     if (!clip)
@@ -47,7 +62,7 @@ Source readWav(const std::string& path) {
     return {.audio = std::move(audio), .sampleRate = clip->sampleRate};
 }
 
-void writeWav(const std::string& path, const Audio& audio, int sampleRate) {
+std::string encodeWav(const Audio& audio, int sampleRate) {
     if (audio.empty())
         throw std::runtime_error("the plug-in has no outputs");
     Fendrel::AudioClip clip{.sampleRate = sampleRate, .numChannels = static_cast<int>(audio.size())};
@@ -58,7 +73,7 @@ void writeWav(const std::string& path, const Audio& audio, int sampleRate) {
     const std::optional<std::string> bytes = Fendrel::encodeWav(clip);
     if (!bytes)
         throw std::runtime_error("the result is too long for a WAV file");
-    writeFile(path, *bytes);
+    return *bytes;
 }
 
 Source makeSource(const Options& options) {
@@ -133,6 +148,10 @@ std::string describe(const Plugin& plugin) {
 }
 
 void runCommand(const Options& options, std::ostream& output) {
+    for (const std::string* path : {&options.output, &options.stateToSave})
+        if (!path->empty())
+            requireWritable(*path);
+
     const Source source = makeSource(options);
     EditorSession session(output);
     Plugin plugin(options.library, {.sampleRate = static_cast<float>(source.sampleRate),
@@ -141,24 +160,29 @@ void runCommand(const Options& options, std::ostream& output) {
                                     .intercept = [&](const Request& request) { return session.intercept(request); }});
     prepare(plugin, options);
 
+    std::string audioFile;
     if (options.command == Command::info) {
         output << describe(plugin);
     } else if (options.command == Command::render) {
-        writeWav(options.output, render(plugin, source.audio, options.notes), source.sampleRate);
+        audioFile = encodeWav(render(plugin, source.audio, options.notes), source.sampleRate);
     } else if (options.command == Command::edit) {
         Audio recording;
         session.run(plugin, source.audio, options.notes, options.seconds,
                     options.output.empty() ? nullptr : &recording);
         if (!options.output.empty())
-            writeWav(options.output, recording, source.sampleRate);
+            audioFile = encodeWav(recording, source.sampleRate);
     } else {
         const Cost cost = measureCost(plugin, source.audio, options.notes);
         output << fmt::format("{:.2f} ns per frame, {:.4f} % of one core\n", cost.nanosecondsPerFrame,
                               100.0 * cost.shareOfCore);
     }
 
+    // Nothing is written until everything is known.
+    const std::string state = options.stateToSave.empty() ? std::string() : plugin.chunk();
+    if (!options.output.empty())
+        writeFile(options.output, audioFile);
     if (!options.stateToSave.empty())
-        writeFile(options.stateToSave, plugin.chunk());
+        writeFile(options.stateToSave, state);
 }
 
 } // namespace

@@ -129,6 +129,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         throw std::runtime_error("render needs --out FILE");
     if ((options.command == Command::info || options.command == Command::bench) && !options.output.empty())
         throw std::runtime_error("only render and edit take --out");
+    if (options.seconds && !options.input.empty() && options.command != Command::edit)
+        throw std::runtime_error("--seconds sets the length of the generated loop, and --in brings audio of its own");
     return options;
 }
 

@@ -2,6 +2,7 @@
 #include "tests/support/Signals.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tools/host/Commands.h"
+#include "tools/host/Plugin.h"
 
 #include <gmock/gmock.h>
 #include <sstream>
@@ -71,16 +72,36 @@ TEST_F(DevelopmentHost, AMistakeGivesOneLineAndNoFile) {
         {{PROBE_PLUGIN, "--set", "Gain=nan"}, "not a number"},
         {{PROBE_PLUGIN, "--set", "Pan=1"}, "no parameter \"Pan\""},
         {{PROBE_PLUGIN, "--out", folder.path("absent/out.wav")}, "cannot write"},
+        {{PROBE_PLUGIN, "--save-state", folder.path("absent/state")}, "cannot write"},
+        {{PROBE_PLUGIN, "--save-state", folder.path("")}, "cannot write"},
+        {{PROBE_PLUGIN, "--in", in, "--seconds", "1"}, "--seconds"},
         {{}, "no plug-in library"},
     };
     for (const auto& [extra, complaint] : mistakes) {
-        std::vector<std::string> arguments = {"render", "--seconds", "0.1", "--out", out};
+        std::vector<std::string> arguments = {"render", "--out", out};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         EXPECT_EQ(runHost(arguments), 1) << complaint;
         EXPECT_THAT(errors.str(), HasSubstr(complaint));
         EXPECT_EQ(std::ranges::count(errors.str(), '\n'), 1) << errors.str();
         EXPECT_FALSE(folder.contains("sortie é.wav"));
     }
+}
+
+TEST(HostCore, ClosesAnEditorWhateverItsOpeningAnswered) {
+    static std::vector<std::int32_t> calls;
+    static AEffect effect{};
+    effect.magic = kEffectMagic;
+    effect.flags = effFlagsHasEditor;
+    effect.dispatcher = [](AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float) -> std::intptr_t {
+        calls.push_back(opcode);
+        return 0;
+    };
+
+    {
+        Plugin plugin([](audioMasterCallback) { return &effect; }, {.start = false});
+        EXPECT_FALSE(plugin.openEditor(nullptr));
+    }
+    EXPECT_THAT(calls, testing::ElementsAre(effEditOpen, effEditClose, effClose));
 }
 
 } // namespace
