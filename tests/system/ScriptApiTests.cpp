@@ -1,6 +1,9 @@
 // docs/script-api.md lists the members of every script class. Here a running editor tells which members each class
-// really has, so that the page cannot fall behind the binding code.
+// really has, so that the page cannot fall behind the binding code, and the page's examples run in the example's
+// editor.
 #include "tests/support/editor/ScriptedEditor.h"
+#include "tests/support/kit/FrameDriver.h"
+#include "tests/support/product/Example.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,22 @@ std::map<std::string, Members> readPage() {
     return page;
 }
 
+/// The text of each block of JavaScript on the page.
+std::vector<std::string> readExamples() {
+    std::ifstream file(TARVO_SCRIPT_API_PAGE);
+    std::vector<std::string> blocks;
+    bool inBlock = false;
+    for (std::string line; std::getline(file, line);) {
+        if (inBlock && line.starts_with("```"))
+            inBlock = false;
+        else if (inBlock)
+            blocks.back() += line + '\n';
+        else if (line == "```js")
+            inBlock = true, blocks.emplace_back();
+    }
+    return blocks;
+}
+
 std::string script() {
     std::ostringstream code;
     code << "var instrument = plugin.instrument;\n"
@@ -162,6 +181,38 @@ TEST(ScriptApiPage, ListsEveryMemberOfEveryClassAndNoOther) {
         EXPECT_TRUE(missing.empty()) << "bound but not in docs/script-api.md:" << listed(missing);
         EXPECT_TRUE(extra.empty()) << "in docs/script-api.md but not bound:" << listed(extra);
     }
+}
+
+TEST(ScriptApiPage, ItsExamplesRunInTheExamplesEditor) {
+    const std::vector<std::string> examples = readExamples();
+    ASSERT_FALSE(examples.empty()) << "cannot read " << TARVO_SCRIPT_API_PAGE;
+
+    Testing::ExampleProduct product;
+    product.restart();
+    Testing::FrameDriver ui;
+    ASSERT_TRUE(product.host->openEditor(ui.getNativeParent()));
+    // What the examples take as made before them.
+    product.evaluate("var section = new Panel('section'); window.addView(section);"
+                     "var response = new Waveform('response'); section.addView(response);"
+                     "var canvas = new Canvas('section', -1); window.addView(canvas);"
+                     "canvas.width = 120; canvas.height = 80;");
+
+    for (const std::string& example : examples) {
+        EXPECT_EQ(product.evaluate("(function () { try {\n" + example +
+                                   "return 'ran'; } catch (error) { return String(error); } })()"),
+                  "ran")
+            << example;
+    }
+
+    // A handler that an example sets is called only as the editor paints, where its errors pass in silence.
+    product.evaluate("var drawn = 'not drawn', handler = canvas.draw;"
+                     "canvas.draw = function () {"
+                     "    try { handler.call(this); drawn = 'drawn'; } catch (error) { drawn = String(error); }"
+                     "};"
+                     "canvas.refresh();");
+    ui.paint();
+    EXPECT_EQ(product.evaluate("drawn"), "drawn");
+    EXPECT_EQ(product.boxes.lines(), std::vector<std::string>{});
 }
 
 } // namespace
