@@ -120,6 +120,20 @@ void describeParameters(std::ostream& out, const Fendrel::InternalPlugin& module
     }
 }
 
+/// The levels that a preset's "processingLevel" may choose, and the one that it gets without.
+void describeLevels(std::ostream& out, const Mvn::MvnPlugin& module) {
+    std::vector<int> levels;
+    for (const int level : {Mvn::kPerVoiceLevel, Mvn::kGlobalLevel, Mvn::kLateGlobalLevel}) {
+        if (module.supportsProcessingLevel(level))
+            levels.push_back(level);
+    }
+    out << "Processing levels: ";
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        out << (i == 0 ? "" : i + 1 == levels.size() ? " and " : ", ") << levels[i];
+    out << (levels.empty() ? "none" : "") << "; " << module.defaultProcessingLevel()
+        << " when the preset names none.\n\n";
+}
+
 void describeSettings(std::ostream& out, const mvnjson::value& settings) {
     if (settings.asObject().empty()) {
         out << "\nNo settings.\n";
@@ -137,6 +151,7 @@ void describeType(std::ostream& out, const MvnPluginInfo& type) {
         out << "Category: " << cell(type.category) << ".\n\n";
 
     Testing::ModuleRig rig(Mvn::registerModuleTypes, type.typeId, {.settings = "{}"});
+    describeLevels(out, rig.module());
     describeParameters(out, rig.module());
     const mvnjson::value settings = rig.state().get("pluginSettings");
     describeSettings(out, settings);
@@ -186,7 +201,9 @@ std::string reference() {
         << "The " << types.size() << " types of module that content can name, as a new module has them. A preset names "
         << "a type by its id, and stores parameters by index as values from 0 to 1; \"shows\" is the text of the "
         << "default value. Settings are the members of the module's \"pluginSettings\", and a missing one takes the "
-        << "default. See [file formats](file-formats.md) for where modules go.\n\n"
+        << "default. The processing levels are those that the module's \"processingLevel\" may choose: 0 gives it a "
+        << "voice for each note, 1 and 2 one voice, 2 after those of level 1. See [file formats](file-formats.md) for "
+        << "where modules go.\n\n"
         << "This page is made from the registry; do not edit it. After a change to a module, run `" << kRegenerate
         << "`.\n";
 
