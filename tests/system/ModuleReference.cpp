@@ -171,13 +171,46 @@ void describeType(std::ostream& out, const MvnPluginInfo& type) {
     }
 }
 
+std::vector<std::string> parameterNamesOf(const Fendrel::InternalPlugin& module) {
+    std::vector<std::string> names;
+    for (int index = 0; index < module.getNumParameters(); ++index)
+        names.push_back(module.getParameterName(index));
+    return names;
+}
+
+/// Some of the instrument's parameters serve only a product that is an effect.
+void describeInstrument(std::ostream& out) {
+    std::vector<std::string> inSynth;
+    {
+        const Testing::InstrumentRig synth({.registerTypes = Mvn::registerModuleTypes});
+        inSynth = parameterNamesOf(*synth.operator->());
+    }
+    const Testing::InstrumentRig effect(
+        {.description = R"({"isSynth": false})", .registerTypes = Mvn::registerModuleTypes});
+    out << "\n## The instrument and its layers\n\n### `" << Mvn::MvnInstrument::kTypeId
+        << "`: the instrument\n\nIts parameters are the ones that a program's \"parameters\" hold, here as in a "
+           "product that is an effect (\"isSynth\": false).\n\n";
+    describeParameters(out, *effect.operator->());
+
+    const std::vector<std::string> inEffect = parameterNamesOf(*effect.operator->());
+    std::vector<std::string> differences;
+    for (std::size_t index = 0; index < inEffect.size() && index < inSynth.size(); ++index) {
+        if (inEffect[index] != inSynth[index])
+            differences.push_back(std::to_string(index) + " is \"" + cell(inSynth[index]) + "\"");
+    }
+    if (!differences.empty()) {
+        out << "\nIn a product that is an instrument, parameter ";
+        for (std::size_t i = 0; i < differences.size(); ++i)
+            out << (i == 0 ? "" : i + 1 == differences.size() ? " and " : ", ") << differences[i];
+        out << ".\n";
+    }
+}
+
 /// The two kinds that no factory makes: the instrument, which holds everything, and its layers.
 void describeStructure(std::ostream& out) {
-    Testing::InstrumentRig rig({.registerTypes = Mvn::registerModuleTypes});
-    out << "\n## The instrument and its layers\n\n### `" << Mvn::MvnInstrument::kTypeId
-        << "`: the instrument\n\nIts parameters are the ones that a program's \"parameters\" hold.\n\n";
-    describeParameters(out, *rig.operator->());
+    describeInstrument(out);
 
+    Testing::InstrumentRig rig({.registerTypes = Mvn::registerModuleTypes});
     Mvn::MvnLayer& layer = *rig->addLayer("layer");
     out << "\n### `" << layer.getTypeId() << "`: " << cell(layer.getDisplayName()) << "\n\n";
     describeParameters(out, layer);
