@@ -3,6 +3,7 @@
 
 #include "dsp/maths/Clamp.h"
 #include "dsp/maths/Units.h"
+#include "dsp/maths/VSimd.h"
 
 namespace Fendrel::Dsp {
 
@@ -72,6 +73,9 @@ public:
 
     void reset() { state = {}; }
     Sample process(Sample input) { return state.process(coefficients, input); }
+
+    /// False once a sample that was not finite has reached the memory, which then holds it for good.
+    bool isFinite() const { return Dsp::isFinite(state.s1) && Dsp::isFinite(state.s2); }
 
 private:
     float sampleRate = 44100.0f;

@@ -3,6 +3,7 @@
 
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
+#include "dsp/maths/VSimd.h"
 
 namespace Fendrel::Dsp {
 
@@ -41,6 +42,9 @@ public:
     }
 
     void reset() { s1 = s2 = Sample{}; }
+
+    /// False once a sample that was not finite has reached the memory, which then holds it for good.
+    bool isFinite() const { return Dsp::isFinite(s1) && Dsp::isFinite(s2); }
 
     Outputs tick(Sample input) {
         const Sample lp = hardClip(((warped * input + s1) * a3 + s2) * a2);

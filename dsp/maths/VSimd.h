@@ -1,7 +1,9 @@
 // Two or four samples in one SSE register, so that a kernel written for one channel runs them all. Any thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <emmintrin.h>
 
 template <typename Element, int Lanes>
@@ -73,7 +75,18 @@ namespace Fendrel::Dsp {
 using Stereo = VSimd<float, 2>;
 using Quad = VSimd<float, 4>;
 
-/// The scalar twin, for kernels that are templates on their sample type.
+/// Whether the lanes that are read hold numbers, none of them infinite.
+template <int Lanes>
+bool isFinite(VSimd<float, Lanes> value) {
+    const std::array<float, 4> values = value.toArray();
+    return std::all_of(values.begin(), values.begin() + Lanes, [](float lane) { return std::isfinite(lane); });
+}
+
+/// The scalar twins, for kernels that are templates on their sample type.
+inline bool isFinite(float value) {
+    return std::isfinite(value);
+}
+
 constexpr float selectIfLess(float a, float b, float ifLess, float otherwise) {
     return a < b ? ifLess : otherwise;
 }

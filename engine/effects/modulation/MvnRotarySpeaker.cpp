@@ -69,8 +69,11 @@ public:
     void reset() {
         left.phase = 0.0f;
         right.phase = 0.5f;
-        lines.clear();
+        clear();
     }
+
+    /// Empties the lines; the rotor keeps turning where it is.
+    void clear() { lines.clear(); }
 
     Outputs process(float band) {
         const Stereo position(left.next(), right.next());
@@ -177,10 +180,21 @@ public:
     bool process(float** inputs, float** outputs, int offset, int count) override {
         const float mix = getVoiceParameter(kDryWet);
         mapStereo(inputs, outputs, offset, count, [&](Stereo dry) { return blend(dry, radiate(dry), mix); });
+        if (!splitFilter.isFinite() || !hornFilter.isFinite())
+            clearSound();
         return true;
     }
 
 private:
+    /// The filters would hold a sample that was not finite for good, and the lines for their length.
+    void clearSound() {
+        splitFilter.reset();
+        hornFilter.reset();
+        hornRotor.clear();
+        lowRotor.clear();
+        reflections.reset();
+    }
+
     Stereo radiate(Stereo input) {
         constexpr float kInputGain = 0.1f;
         constexpr float kLowGain = 0.375f;

@@ -54,6 +54,8 @@ public:
         mapStereo(inputs, outputs, offset, count,
                   [&](Stereo dry) { return blend(dry, filter.processMixed(dry + denormalGuard), dryWet.next()); });
         dryWet.settle();
+        if (!filter.isFinite())
+            filter.reset();
         return true;
     }
 

@@ -101,6 +101,13 @@ void FeedbackNetwork::updateDecay() {
     inputGain = std::sqrt(kReverbLines / keptEnergy - 1.0f);
 }
 
+bool FeedbackNetwork::isFinite() const {
+    float sum = 0.0f;
+    for (std::size_t line = 0; line < kReverbLines; ++line)
+        sum += std::abs(circulating[line]) + std::abs(filters.memory[line]);
+    return std::isfinite(sum);
+}
+
 ReverbFrame FeedbackNetwork::tick(const ReverbFrame& input) {
     ReverbFrame output;
     ReverbFrame fed;
@@ -157,6 +164,11 @@ void ReverbEngine::clear() {
     network.clear();
 }
 
+// The cut filters hold a bad input for good as well, and the lines that follow them until it reaches the loop.
+bool ReverbEngine::isFinite() const {
+    return lowCut.isFinite() && hiCut.isFinite() && network.isFinite();
+}
+
 Stereo ReverbEngine::reverberate(float input) {
     const auto [delayed] = preDelay.tick(hiCut.process(lowCut.process(input)));
     const ReverbFrame early = earlyLines.tick(delayed);
@@ -170,6 +182,8 @@ Stereo ReverbEngine::reverberate(float input) {
     const float dryGain = 1.0f - wetGain;
     mapStereo(inputs, outputs, offset, count,
               [&](Stereo dry) { return reverberate(dry.left() + dry.right()) * wetGain + dry * dryGain; });
+    if (!isFinite())
+        clear();
 }
 
 } // namespace Mvn

@@ -87,6 +87,8 @@ public:
     void setHighRatio(float ratio);
     void clear();
     ReverbFrame tick(const ReverbFrame& input);
+    /// False once a sample that was not finite has reached the loop, which then holds it for good.
+    bool isFinite() const;
 
 private:
     /// First-order sections, y[n] = b0 x[n] + b1 x[n-1] - a1 y[n-1], side by side so that they run as vectors.
@@ -125,11 +127,12 @@ public:
     void setHiCut(float frequencyHz);
 
     void clear();
-    /// The outputs may be the inputs.
+    /// The outputs may be the inputs. A block with a sample that is not finite in it clears the engine after it.
     void process(float** inputs, float** outputs, int offset, int count, float wetGain);
 
 private:
     Fendrel::Dsp::Stereo reverberate(float input);
+    bool isFinite() const;
 
     Fendrel::Dsp::BiquadFilter<float> lowCut;
     Fendrel::Dsp::BiquadFilter<float> hiCut;

@@ -150,6 +150,24 @@ TEST(Phaser, FallsSilentAgainAfterAnAbsurdSpeedAndABadSample) {
     EXPECT_LT(peak(rig.processSilence(1000).left), 1e-6f);
 }
 
+/// The wah, the rotary speaker and the reverb hold their past in filters and loops that a bad sample would fill.
+TEST(EffectsWithMemory, ForgetASampleThatIsNotFinite) {
+    for (const char* typeId : {"@Wah", "@RotarySpeaker", "@NMDVB"}) {
+        for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            SCOPED_TRACE(typeId);
+            auto rig = makeEffect(typeId);
+            rig.process(impulse(256, bad));
+            // One block more for the lines that the bad sample had reached before the block ended.
+            const StereoSignal silence = rig.processSilence(22050);
+            EXPECT_TRUE(allFinite(silence.left) && allFinite(silence.right));
+            EXPECT_LT(peak(lastFrames(silence.left, 11025)), 1e-6f);
+            const StereoSignal tone = rig.process(sine(22050, 440.0, kRate, 0.5f));
+            EXPECT_TRUE(allFinite(tone.left) && allFinite(tone.right));
+            EXPECT_GT(peak(tone.left), 0.01f);
+        }
+    }
+}
+
 TEST(RotarySpeaker, SwingsItsLowBandWithTheTopSpeed) {
     auto rig = makeEffect("@RotarySpeaker");
     const Signal out = rig.process(constant(88200, 1.0f)).left;
