@@ -1,8 +1,9 @@
-// The cost of each module at its defaults, with one note held: 48 kHz, stereo, host blocks of 512 frames.
+// The cost of each module type, with one note held: 48 kHz, stereo, host blocks of 512 frames. Each type runs at its
+// defaults, with its own parameters moved by an LFO ("/modulated"), and on silence after a loud passage
+// ("/silenceAfterLoud"), which must cost no more than the passage. scripts/bench-types prints them in one table.
+#include "bench/TypeSetups.h"
 #include "engine/base/audio-files/WavFile.h"
 #include "engine/filters/Filters.h"
-#include "plugins/product/ModuleTypes.h"
-#include "tests/support/modules/ModuleRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,11 +13,14 @@
 namespace {
 
 using namespace Testing;
+using Bench::kBlockFrames;
 
-constexpr int kBlockFrames = 512;
+/// What every module hears, one block over and over.
+StereoSignal loudBlock() {
+    return {noise(kBlockFrames, Bench::kInputAmplitude, 1), noise(kBlockFrames, Bench::kInputAmplitude, 2)};
+}
 
-void measure(benchmark::State& state, ModuleRig& rig) {
-    const StereoSignal input{noise(kBlockFrames, 0.5f, 1), noise(kBlockFrames, 0.5f, 2)};
+void measure(benchmark::State& state, ModuleRig& rig, const StereoSignal& input = loudBlock()) {
     StereoSignal block = input;
     for ([[maybe_unused]] auto iteration : state) {
         block = input;
@@ -102,15 +106,40 @@ void runWithSweptCutoff(benchmark::State& state, const std::string& typeId) {
     measure(state, rig);
 }
 
+void runModulated(benchmark::State& state, const std::string& typeId) {
+    ModuleRig rig(Mvn::registerModuleTypes, typeId, {}, HostSetup{.blockFrames = kBlockFrames});
+    if (!Bench::modulateOwnParameters(rig)) {
+        state.SkipWithError("no parameters of its own");
+        return;
+    }
+    rig.noteOn();
+    measure(state, rig);
+}
+
+/// Two seconds of the blocks that the other benchmarks play, then silence for as long as the measurement runs, so
+/// that tails ring out into the range of denormal numbers.
+void runSilenceAfterLoud(benchmark::State& state, const std::string& typeId) {
+    constexpr int kLoudSeconds = 2;
+    ModuleRig rig(Mvn::registerModuleTypes, typeId, {}, HostSetup{.blockFrames = kBlockFrames});
+    rig.noteOn();
+    const StereoSignal loud = loudBlock();
+    for (int block = 0; block < kLoudSeconds * static_cast<int>(rig.sampleRate()) / kBlockFrames; ++block)
+        rig.process(loud.left, loud.right);
+    measure(state, rig, {Signal(kBlockFrames), Signal(kBlockFrames)});
+}
+
 void addBenchmark(const std::string& name, const std::string& typeId, int numModules) {
     benchmark::RegisterBenchmark(name.c_str(), runInSeries, typeId, numModules)->Unit(benchmark::kMicrosecond);
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-    Mvn::PluginFactory factory;
-    Mvn::registerModuleTypes(factory);
-    for (const Mvn::MvnPluginInfo* type : factory.getTypes())
-        addBenchmark(std::string(type->typeId), std::string(type->typeId), 1);
+    for (const std::string& typeId : Bench::registeredTypeIds()) {
+        addBenchmark(typeId, typeId, 1);
+        benchmark::RegisterBenchmark((typeId + "/modulated").c_str(), runModulated, typeId)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((typeId + "/silenceAfterLoud").c_str(), runSilenceAfterLoud, typeId)
+            ->Unit(benchmark::kMicrosecond);
+    }
     for (const int numModules : {10, 100})
         addBenchmark("@Gain/inSeries:" + std::to_string(numModules), "@Gain", numModules);
 
