@@ -25,12 +25,14 @@ ReverbFrame spreadDelayTimes(float shortestMs, float longestMs) {
     return times;
 }
 
-ReverbFrame mixHadamard8(ReverbFrame in) {
-    for (float& line : in)
-        line *= kMixGain;
+// Each line is scaled as it is read: a loop over the frame first would be vectorised, and the vector loaded from the
+// eight scalars that the taps have just stored costs more than the products themselves.
+ReverbFrame mixHadamard8(const ReverbFrame& unscaled) {
     const auto butterflies = [&](std::size_t first) {
-        const float sumLow = in[first] + in[first + 1], differenceLow = in[first] - in[first + 1];
-        const float sumHigh = in[first + 2] + in[first + 3], differenceHigh = in[first + 2] - in[first + 3];
+        const float a = unscaled[first] * kMixGain, b = unscaled[first + 1] * kMixGain;
+        const float c = unscaled[first + 2] * kMixGain, d = unscaled[first + 3] * kMixGain;
+        const float sumLow = a + b, differenceLow = a - b;
+        const float sumHigh = c + d, differenceHigh = c - d;
         return std::array{sumLow + sumHigh, differenceLow + differenceHigh, sumLow - sumHigh,
                           differenceLow - differenceHigh};
     };
