@@ -25,6 +25,7 @@ public:
     VSimd(float first, float second, float third, float fourth) requires(Lanes == 4)
         : lanes(_mm_setr_ps(first, second, third, fourth)) {}
 
+    static VSimd load(const float* fourFloats) { return VSimd(_mm_loadu_ps(fourFloats)); }
     void store(float* fourFloats) const { _mm_storeu_ps(fourFloats, lanes); }
     std::array<float, 4> toArray() const {
         std::array<float, 4> values;

@@ -2,6 +2,7 @@
 
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
+#include "dsp/maths/VSimd.h"
 #include "engine/effects/common/EffectParameters.h"
 
 namespace Mvn {
@@ -88,7 +89,7 @@ public:
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
         if (gain.isSettled())
-            scale(inputs, outputs, offset, count, [steady = gain.getTarget()] { return steady; });
+            scaleSteadily(inputs, outputs, offset, count, gain.getTarget());
         else
             scale(inputs, outputs, offset, count, [this] { return gain.next(); });
         gain.settle();
@@ -106,6 +107,19 @@ private:
             outputs[0][i] = inputs[0][i] * factor;
             outputs[1][i] = inputs[1][i] * factor;
         }
+    }
+
+    /// Four frames at a time, each read on both channels before it is written, as `scale` does frame by frame.
+    static void scaleSteadily(float** inputs, float** outputs, int offset, int count, float factor) {
+        const int end = offset + count;
+        int frame = offset;
+        for (; frame + 4 <= end; frame += 4) {
+            const Quad left = Quad::load(inputs[0] + frame);
+            const Quad right = Quad::load(inputs[1] + frame);
+            (left * factor).store(outputs[0] + frame);
+            (right * factor).store(outputs[1] + frame);
+        }
+        scale(inputs, outputs, frame, end - frame, [factor] { return factor; });
     }
 
     const Options& options = getModule().options;
