@@ -2,29 +2,54 @@
 
 #include "dsp/maths/Clamp.h"
 #include "dsp/maths/FastSine.h"
+#include "dsp/maths/VSimd.h"
 
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace Mvn {
 namespace {
 
 using Fendrel::Dsp::Dezipper;
+using Fendrel::Dsp::Quad;
 
 constexpr float kSmoothingMs = 20.0f;
 constexpr float kFadeSeconds = 1.0f;
 
-/// Calls `step(frame, value)` for each frame. With a settled smoother the loop has no dependency, and vectorises.
+/// Calls `step(frame, value)` for each frame. A smoother that holds still gives a `Quad` of its value for four frames
+/// at once, which `step` reads and writes with `samplesAt` and `setSamplesAt`; each sample is computed as alone.
 template <typename Step>
 void glide(Dezipper& smoother, int count, Step step) {
     Dezipper local = smoother; // A copy stays in registers while the buffers are written.
+    int frame = 0;
     if (local.isSettled()) {
-        for (int frame = 0; frame < count; ++frame)
+        for (const Quad steady(local.getTarget()); frame + 4 <= count; frame += 4)
+            step(frame, steady);
+        for (; frame < count; ++frame)
             step(frame, local.getTarget());
     } else {
-        for (int frame = 0; frame < count; ++frame)
+        for (; frame < count; ++frame)
             step(frame, local.next());
     }
     smoother = local;
+}
+
+/// One sample, or four, as `Value` is `float` or `Quad`.
+template <typename Value>
+Value samplesAt(const float* samples, int frame) {
+    if constexpr (std::is_same_v<Value, Quad>)
+        return Quad::load(samples + frame);
+    else
+        return samples[frame];
+}
+
+inline void setSamplesAt(float* samples, int frame, float value) {
+    samples[frame] = value;
+}
+
+inline void setSamplesAt(float* samples, int frame, Quad values) {
+    values.store(samples + frame);
 }
 
 } // namespace
@@ -80,16 +105,22 @@ void OutputStage::mixDry(const float* const* dry, float* const* outputs, int cou
     const float* const dryRight = dry[1];
     float* const left = outputs[0];
     float* const right = outputs[1];
-    glide(wet, count, [=](int frame, float amount) {
-        left[frame] = (left[frame] - dryShare * dryLeft[frame]) * amount + dryLeft[frame];
-        right[frame] = (right[frame] - dryShare * dryRight[frame]) * amount + dryRight[frame];
+    glide(wet, count, [=](int frame, auto amount) {
+        using Value = decltype(amount);
+        const Value leftDry = samplesAt<Value>(dryLeft, frame), rightDry = samplesAt<Value>(dryRight, frame);
+        const Value leftWet = samplesAt<Value>(left, frame), rightWet = samplesAt<Value>(right, frame);
+        setSamplesAt(left, frame, (leftWet - dryShare * leftDry) * amount + leftDry);
+        setSamplesAt(right, frame, (rightWet - dryShare * rightDry) * amount + rightDry);
     });
 }
 
 void OutputStage::applyGains(float* const* outputs, int count) {
     aimGains();
-    glide(leftGain, count, [left = outputs[0]](int frame, float gain) { left[frame] *= gain; });
-    glide(rightGain, count, [right = outputs[1]](int frame, float gain) { right[frame] *= gain; });
+    for (const auto& [gain, samples] : {std::pair{&leftGain, outputs[0]}, std::pair{&rightGain, outputs[1]}}) {
+        glide(*gain, count, [samples](int frame, auto factor) {
+            setSamplesAt(samples, frame, samplesAt<decltype(factor)>(samples, frame) * factor);
+        });
+    }
 }
 
 void OutputStage::applyFade(float* const* outputs, int count) {
