@@ -1,6 +1,6 @@
-// Plays every module type for two seconds, at its defaults and with its own parameters moved by an LFO, and writes
-// what comes out. Two builds that print the same fingerprints sound alike to the bit; the files in the folder show
-// how far apart they are where they differ.
+// Plays every module type for two seconds of noise and two of silence, at its defaults and with its own parameters
+// moved by an LFO, and writes what comes out. Two builds that print the same fingerprints sound alike to the bit; the
+// files in the folder show how far apart they are where they differ.
 //
 // usage: type_fingerprints FOLDER [TYPE...]
 #include "bench/TypeSetups.h"
@@ -40,7 +40,12 @@ StereoSignal play(const std::string& typeId, bool modulated) {
         Bench::modulateOwnParameters(rig);
     rig.noteOn();
     const auto frames = static_cast<std::size_t>(kSeconds * rig.sampleRate());
-    return rig.process(noise(frames, Bench::kInputAmplitude, 1), noise(frames, Bench::kInputAmplitude, 2));
+    StereoSignal output =
+        rig.process(noise(frames, Bench::kInputAmplitude, 1), noise(frames, Bench::kInputAmplitude, 2));
+    const StereoSignal tail = rig.processSilence(frames);
+    output.left.insert(output.left.end(), tail.left.begin(), tail.left.end());
+    output.right.insert(output.right.end(), tail.right.begin(), tail.right.end());
+    return output;
 }
 
 void write(const std::filesystem::path& file, const StereoSignal& signal) {
