@@ -62,12 +62,23 @@ void Expander::applyParameter(int index, float value) {
     }
 }
 
-inline float Expander::nextGain(float left, float right) {
+// Below this relative level the power lies under the floor, so the floor is the gain, and a tail that falls towards
+// silence costs no power at each sample. The bound sits a thousandth under the level whose power is the floor: far more
+// than the rounding of the bound and of the power (a ratio of 1e-5 at the least exponent), so the gain is the same.
+float Expander::floorLevelOfBlock() const {
+    constexpr float kLeastExponent = 0.01f;
+    constexpr float kMargin = 0.999f;
+    if (exponent.step != 0.0f || lowestGain.step != 0.0f || !(exponent.current >= kLeastExponent))
+        return 0.0f;
+    return std::pow(lowestGain.current, 1.0f / exponent.current) * kMargin;
+}
+
+inline float Expander::nextGain(float left, float right, float floorLevel) {
     const float level = envelope.process(std::max(std::abs(left) + kAntiDenormal, std::abs(right)));
     const float relativeLevel = level / threshold.next();
     const float power = exponent.next();
     const float floorGain = lowestGain.next();
-    if (!(level > 0.0f))
+    if (!(level > 0.0f) || relativeLevel < floorLevel)
         return floorGain;
     return relativeLevel < 1.0f ? std::max(floorGain, std::pow(relativeLevel, power)) : 1.0f;
 }
@@ -79,11 +90,12 @@ void Expander::processBlock(const StereoBlock& block) {
     }
 
     beginRamps(threshold, exponent, lowestGain);
+    const float floorLevel = floorLevelOfBlock();
     for (int frame = 0; frame < block.frames; ++frame) {
         const float left = block.inLeft[frame];
         const float right = block.inRight[frame];
         meters.input.track(left, right);
-        const float gain = nextGain(left, right);
+        const float gain = nextGain(left, right, floorLevel);
         gainMeter.trackLowest(gain);
         const float totalGain = gain * outputGain.glide(rampFactor);
         block.outLeft[frame] = left * totalGain;

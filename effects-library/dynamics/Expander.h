@@ -21,7 +21,8 @@ private:
     void prepare() override;
     void applyParameter(int index, float value) override;
     void comeToRest();
-    float nextGain(float left, float right);
+    float nextGain(float left, float right, float floorLevel);
+    float floorLevelOfBlock() const;
 
     Follower envelope;
     RampedValue threshold;
