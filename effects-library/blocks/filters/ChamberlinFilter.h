@@ -9,8 +9,10 @@ namespace Nimb::T7M {
 
 template <typename Sample>
 struct ChamberlinFilter {
-    /// Answers the high-pass output; the other two are `band` and `low`.
-    Sample step(Sample input, float coefficient, float damping = 1.0f) {
+    /// Answers the high-pass output; the other two are `band` and `low`. A vector filter may take a coefficient for
+    /// each lane.
+    template <typename Coefficient = float>
+    Sample step(Sample input, Coefficient coefficient, float damping = 1.0f) {
         const Sample high = input - low - band * damping;
         band += high * coefficient;
         low += band * coefficient;
@@ -31,7 +33,10 @@ inline float chamberlinCoefficient(float angle, float damping) {
 
 template <typename Sample>
 struct OnePoleState {
-    Sample lowpass(Sample input, float coefficient) { return low += (input - low) * coefficient; }
+    template <typename Coefficient = float>
+    Sample lowpass(Sample input, Coefficient coefficient) {
+        return low += (input - low) * coefficient;
+    }
     Sample highpass(Sample input, float coefficient) { return input - lowpass(input, coefficient); }
     /// Once a block is often enough to keep the state out of the denormal range.
     void flushResidue() {

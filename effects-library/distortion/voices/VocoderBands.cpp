@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 using Fendrel::Dsp::blend;
 
 // The second stage is tuned a little lower, which flattens the top of the band.
-inline void VocoderBands::BandPass::step(float input, float coefficient, float damping) {
+inline void VocoderBands::BandPass::step(Quad input, Quad coefficient, float damping) {
     first.step(input, coefficient, damping);
     second.step(first.band * damping, 0.95f * coefficient, damping);
 }
@@ -18,6 +18,29 @@ inline void VocoderBands::BandPass::step(float input, float coefficient, float d
 void VocoderBands::reset() {
     layout.count = 0;
     previousModulator = previousCarrier = 0.0f;
+}
+
+namespace {
+
+/// `quad` with `value` in one lane.
+Fendrel::Dsp::Quad withLane(Fendrel::Dsp::Quad quad, int lane, float value) {
+    std::array<float, 4> lanes = quad.toArray();
+    lanes[static_cast<std::size_t>(lane)] = value;
+    return {lanes[0], lanes[1], lanes[2], lanes[3]};
+}
+
+} // namespace
+
+void VocoderBands::clearBand(int band) {
+    const int lane = band % kLanes;
+    BandState& state = groups[static_cast<std::size_t>(band / kLanes)].state;
+    for (BandPass* pass : {&state.carrier, &state.modulator}) {
+        for (ChamberlinFilter<Quad>* filter : {&pass->first, &pass->second}) {
+            filter->band = withLane(filter->band, lane, 0.0f);
+            filter->low = withLane(filter->low, lane, 0.0f);
+        }
+    }
+    state.envelope.low = withLane(state.envelope.low, lane, 0.0f);
 }
 
 void VocoderBands::setLayout(const Layout& newLayout) {
@@ -32,8 +55,12 @@ void VocoderBands::setLayout(const Layout& newLayout) {
         const float byDistance = blend(layout.lowestAngle, layout.highestAngle, position);
         const float angle = blend(byRatio, byDistance, layout.linearWeight);
         const float modulatorAngle = std::min(kHighestModulatorAngle, angle * layout.formantRatio);
-        bands[index].carrierCoefficient = chamberlinCoefficient(angle, layout.damping);
-        bands[index].modulatorCoefficient = chamberlinCoefficient(modulatorAngle, layout.damping);
+        BandGroup& group = groups[static_cast<std::size_t>(index / kLanes)];
+        const int lane = index % kLanes;
+        group.carrierCoefficient =
+            withLane(group.carrierCoefficient, lane, chamberlinCoefficient(angle, layout.damping));
+        group.modulatorCoefficient =
+            withLane(group.modulatorCoefficient, lane, chamberlinCoefficient(modulatorAngle, layout.damping));
     }
 }
 
@@ -48,16 +75,20 @@ float VocoderBands::step(float modulator, float carrier) {
     previousCarrier = carrier;
     antiDenormal = -antiDenormal;
 
-    // Neighbours are added with opposite signs: where they overlap, they are out of phase.
+    // Neighbours are added with opposite signs: where they overlap, they are out of phase. The sum runs band by band.
     float sum = kAntiDenormal;
-    for (Band& band : std::span(bands).first(static_cast<std::size_t>(layout.count))) {
-        BandState& state = band.state;
-        const float level = std::abs(state.modulator.output());
-        const float envelope =
-            state.envelope.lowpass(level, state.envelope.low < level ? layout.attack : layout.release);
-        state.modulator.step(modulatorSum, band.modulatorCoefficient, layout.damping);
-        state.carrier.step(carrierSum, band.carrierCoefficient, layout.damping);
-        sum = state.carrier.output() * envelope - sum;
+    const int usedGroups = (layout.count + kLanes - 1) / kLanes;
+    for (int index = 0; index < usedGroups; ++index) {
+        BandGroup& group = groups[static_cast<std::size_t>(index)];
+        BandState& state = group.state;
+        const Quad level = abs(state.modulator.output());
+        const Quad coefficient = selectIfLess(state.envelope.low, level, Quad(layout.attack), Quad(layout.release));
+        const Quad envelope = state.envelope.lowpass(level, coefficient);
+        state.modulator.step(modulatorSum, group.modulatorCoefficient, layout.damping);
+        state.carrier.step(carrierSum, group.carrierCoefficient, layout.damping);
+        const std::array<float, 4> weighted = (state.carrier.output() * envelope).toArray();
+        for (int lane = 0; lane < std::min(kLanes, layout.count - index * kLanes); ++lane)
+            sum = weighted[static_cast<std::size_t>(lane)] - sum;
     }
     return sum;
 }

@@ -30,32 +30,38 @@ public:
     void reset();
     /// Bands that come into use start from silence.
     void setLayout(const Layout& newLayout);
-    void clearBand(int band) { bands[band].state = {}; }
+    void clearBand(int band);
 
     void beginBlock();
     float step(float modulator, float carrier);
 
 private:
-    struct BandPass {
-        void step(float input, float coefficient, float damping);
-        float output() const { return second.band; }
+    using Quad = Fendrel::Dsp::Quad;
+    static constexpr int kLanes = 4;
+    static constexpr int kGroups = kMostBands / kLanes;
 
-        ChamberlinFilter<float> first;
-        ChamberlinFilter<float> second;
+    struct BandPass {
+        void step(Quad input, Quad coefficient, float damping);
+        Quad output() const { return second.band; }
+
+        ChamberlinFilter<Quad> first;
+        ChamberlinFilter<Quad> second;
     };
     struct BandState {
         BandPass carrier;
         BandPass modulator;
-        OnePoleState<float> envelope;
+        OnePoleState<Quad> envelope;
     };
-    struct Band {
-        float carrierCoefficient = 0.0f;
-        float modulatorCoefficient = 0.0f;
+    /// Four neighbouring bands, one in each lane. Each lane computes what a band would alone; the lanes beyond the
+    /// bands in use run along unheard, and are cleared when they come into use.
+    struct BandGroup {
+        Quad carrierCoefficient = 0.0f;
+        Quad modulatorCoefficient = 0.0f;
         BandState state;
     };
 
     Layout layout;
-    std::array<Band, kMostBands> bands;
+    std::array<BandGroup, kGroups> groups;
     float previousModulator = 0.0f;
     float previousCarrier = 0.0f;
     /// Alternates in sign, since a constant would not get through the band-passes.
