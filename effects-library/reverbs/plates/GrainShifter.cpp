@@ -55,16 +55,21 @@ float GrainShifter::process(float input, float feedback) {
         grain.position += grain.settings.pitchRatio;
         if (grain.position >= length)
             grain.position -= length;
+    }
+    ring[ring.position] = 0.25f * sum * feedback + input;
+    const float output = 0.5f * sum;
+
+    // After the sum, and before the ring moves on: a call among the products would keep the sum in memory, and make
+    // each of them wait for it.
+    for (Grain& grain : grains) {
         if (grain.phase >= 1.0f)
             grain = startGrain();
     }
-
-    ring[ring.position] = 0.25f * sum * feedback + input;
     if (ring.position == 0)
         ring.mirrorGuard();
     if (++ring.position == ring.length())
         ring.position = 0;
-    return 0.5f * sum;
+    return output;
 }
 
 } // namespace Nimb::T7M
