@@ -250,11 +250,13 @@ void InstrumentState::readParamsState(const mvnjson::value& state) {
 
     markApplied();
     instrument.getProject().getParametersDefinition().clearPendingActions();
+    // The tick hands the new values to the voices, and the reset then snaps their smoothers there: were it the other
+    // way round, the first moments after a load would still glide from the values before it.
+    instrument.controlRateTick();
     for (Fendrel::InternalPlugin* plugin : instrument.getPluginRegistry().getValues()) {
         if (auto* module = dynamic_cast<MvnPlugin*>(plugin))
             module->resetVoices();
     }
-    instrument.controlRateTick();
 }
 
 void InstrumentState::readHostParameters(const mvnjson::array& values) {

@@ -126,6 +126,21 @@ TEST_F(ProductParameters, EditorTickAnnouncesChangesAndResetsTriggers) {
     EXPECT_EQ(idles, 6);
 }
 
+// A host that loads a project and plays at once hears the project from its first sample, and not a glide out of
+// the values that came before it.
+TEST_F(ProductParameters, AStateOfHostValuesIsHeardFromItsFirstSample) {
+    content.describe(R"({"savePresetsAsParameters": true})");
+    for (const bool playedBefore : {false, true}) {
+        start();
+        if (playedBefore)
+            render(constant(4800, 1.0f));
+        host->setChunk(TestContent::state(R"({"params": [0.25]})"));
+        const Signal heard = render(constant(64, 1.0f));
+        EXPECT_NEAR(heard.front(), 0.5f, 1e-3f) << playedBefore;
+        EXPECT_NEAR(heard.back(), 0.5f, 1e-3f) << playedBefore;
+    }
+}
+
 TEST_F(ProductParameters, StateOfHostValuesKeepsThoseThatAreMappedToNothing) {
     content.describe(R"({"savePresetsAsParameters": true})");
     defineParameters(2);
