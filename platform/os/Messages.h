@@ -25,8 +25,9 @@ struct Message {
 /// What `showMessage` answers when the system failed to show its box, or the box was left in another way.
 constexpr int kNoButton = -1;
 
-/// Returns the index of the pressed button, or `kNoButton`. Where the system has no box of its own and none can be
-/// shown, the message is a line on standard error and the answer is the last button: OK, No or Cancel.
+/// Returns the index of the pressed button, or `kNoButton`. A box left by Escape or its close box, and a message
+/// where the system has no box of its own and none can be shown, answer the last button: OK, No or Cancel. In that
+/// last case the message is a line on standard error.
 int showMessage(const Message& message);
 
 /// Returns 0 for OK or Yes, else 1: also when the box could not be shown.

@@ -1,6 +1,7 @@
 #include "platform/os/Native.h"
 #include "platform/os/windows/WideText.h"
 
+#include <algorithm>
 #include <utility>
 #include <windows.h>
 
@@ -87,9 +88,10 @@ std::optional<int> showMessage(const Message& message) {
     if (pressed == 0) // The active window may be another program's, and may have gone meanwhile.
         pressed = runMessageBox(nullptr, message);
 
+    const auto buttons = static_cast<std::size_t>(message.buttons);
     for (const auto& [id, index] : kButtons)
-        if (id == pressed)
-            return static_cast<int>(index);
+        if (id == pressed) // A box without Cancel that was left with Escape or its close box answers its last button.
+            return static_cast<int>(std::min(index, buttons - 1));
     return kNoButton; // Neither OK nor Yes: a box that never showed agrees to nothing.
 }
 

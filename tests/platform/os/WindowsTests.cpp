@@ -3,6 +3,8 @@
 #include "platform/os/windows/WideText.h"
 
 #include <gtest/gtest.h>
+#include <string_view>
+#include <utility>
 #include <windows.h>
 
 namespace Fendrel {
@@ -29,6 +31,57 @@ TEST(Windows, AMessageBoxShowsOurCaptionsAndReportsTheButton) {
             {.title = "Größe", .buttons = MessageButtons::yesNoCancel, .captions = {"Save", "Discard", "Später"}}),
         1);
     EXPECT_EQ(captions, "Save|Discard|Später");
+}
+
+TEST(Windows, EachKindOfBoxHasItsButtonsAndAnswersOnlyOkOrYesWithZero) {
+    struct Case {
+        bool warning;
+        bool question;
+        int press;
+        std::string_view buttons;
+        int answer;
+    };
+    constexpr Case kCases[] = {
+        {false, false, IDOK, "OK", 0},    {false, false, IDCANCEL, "OK", 0}, // What Escape sends.
+        {true, false, IDOK, "OK", 0},     {false, true, IDYES, "Yes No", 0}, {false, true, IDNO, "Yes No", 1},
+        {true, true, IDYES, "Yes No", 0}, {true, true, IDNO, "Yes No", 1},
+    };
+    constexpr std::pair<int, std::string_view> kNames[] = {
+        {IDOK, "OK"}, {IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+    for (const Case& kind : kCases) {
+        std::string buttons;
+        bool pressed = false;
+        const GuiTimer user(10, [&] {
+            const HWND box = FindWindowW(nullptr, L"Kind");
+            if (pressed || box == nullptr || !IsWindowVisible(box))
+                return;
+            for (const auto& [id, name] : kNames)
+                if (GetDlgItem(box, id) != nullptr)
+                    buttons += (buttons.empty() ? "" : " ") + std::string(name);
+            pressed = PostMessageW(box, WM_COMMAND, kind.press, 0) != 0;
+        });
+        EXPECT_EQ(showMessage("Kind", "text", kind.warning, kind.question), kind.answer)
+            << kind.warning << kind.question << kind.press;
+        EXPECT_EQ(buttons, kind.buttons) << kind.warning << kind.question;
+    }
+}
+
+TEST(Windows, TheBoxBelongsToTheActiveWindow) {
+    const HWND main = CreateWindowExW(0, L"STATIC", L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                      nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    SetForegroundWindow(main);
+    SetActiveWindow(main);
+    HWND owner = nullptr;
+    const GuiTimer user(10, [&] {
+        if (const HWND box = FindWindowW(nullptr, L"Owned"); box != nullptr && IsWindowVisible(box)) {
+            owner = GetWindow(box, GW_OWNER);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+    });
+    EXPECT_EQ(showMessage("Owned", "text"), 0);
+    EXPECT_EQ(owner, main);
+    DestroyWindow(main);
 }
 
 TEST(Windows, ABoxThatCannotBeMadeAgreesToNothing) {
