@@ -24,7 +24,13 @@ bool writeAll(HANDLE file, std::string_view bytes) {
 } // namespace
 
 std::filesystem::path toPath(std::string_view utf8) {
-    return toWide(utf8);
+    std::wstring wide = toWide(utf8);
+    const bool malformed = !utf8.empty() && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                                                static_cast<int>(utf8.size()), nullptr, 0) == 0;
+    // U+FFFD in the place of a bad byte could name a file that is really there. No file name holds a '|'.
+    if (malformed)
+        std::ranges::replace(wide, L'\uFFFD', L'|');
+    return wide;
 }
 
 std::string toUtf8(const std::filesystem::path& path) {

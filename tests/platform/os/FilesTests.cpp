@@ -25,12 +25,14 @@ TEST(Files, AreReplacedByteForByteUnderAnyName) {
 TEST(Files, FailuresAreReportedAndLeaveNothingBehind) {
     const Testing::TemporaryFolder folder;
     folder.write("folder/file", "kept");
-    for (const char* name : {"folder", "absent/file", "folder/file/below", "absent\xFF/file"}) {
+    folder.write("\xEF\xBF\xBD/file", "kept"); // U+FFFD, which a bad byte must not come to name.
+    for (const char* name : {"folder", "absent/file", "folder/file/below", "absent\xFF/file", "\xFF/file"}) {
         EXPECT_FALSE(writeWholeFile(folder.path(name), "new")) << name;
         EXPECT_EQ(readWholeFile(folder.path(name)), std::nullopt) << name;
     }
     EXPECT_EQ(folder.read("folder/file"), "kept");
-    EXPECT_EQ(countEntries(folder.path()), 1);
+    EXPECT_EQ(folder.read("\xEF\xBF\xBD/file"), "kept");
+    EXPECT_EQ(countEntries(folder.path()), 2);
 }
 
 } // namespace
