@@ -147,7 +147,18 @@ std::string describe(const Plugin& plugin) {
     return text;
 }
 
+/// Whether two paths, of which neither needs to exist, lead to one file.
+bool nameOneFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    const auto resolved = [&](const std::string& path) {
+        return std::filesystem::weakly_canonical(Fendrel::toPath(path), error);
+    };
+    return resolved(first) == resolved(second);
+}
+
 void runCommand(const Options& options, std::ostream& output) {
+    if (!options.output.empty() && !options.stateToSave.empty() && nameOneFile(options.output, options.stateToSave))
+        throw std::runtime_error("--out and --save-state name one file");
     for (const std::string* path : {&options.output, &options.stateToSave})
         if (!path->empty())
             requireWritable(*path);

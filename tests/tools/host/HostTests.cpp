@@ -75,6 +75,7 @@ TEST_F(DevelopmentHost, AMistakeGivesOneLineAndNoFile) {
         {{PROBE_PLUGIN, "--save-state", folder.path("absent/state")}, "cannot write"},
         {{PROBE_PLUGIN, "--save-state", folder.path("")}, "cannot write"},
         {{PROBE_PLUGIN, "--in", in, "--seconds", "1"}, "--seconds"},
+        {{PROBE_PLUGIN, "--save-state", folder.path("./sortie é.wav")}, "one file"},
         {{}, "no plug-in library"},
     };
     for (const auto& [extra, complaint] : mistakes) {
