@@ -22,7 +22,8 @@ std::optional<int> askUser(const Message& message) {
 
 void printAsOneLine(const Message& message) {
     std::string line = message.title + ": " + message.text;
-    std::ranges::replace(line, '\n', ' ');
+    std::ranges::replace_if(
+        line, [](char c) { return c == '\n' || c == '\r'; }, ' ');
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 

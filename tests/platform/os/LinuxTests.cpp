@@ -38,7 +38,8 @@ TEST(Linux, WithoutAWindowAQuestionIsPrintedAndDeclined) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(showMessage("Title", "two\nlines"), 0);
     EXPECT_EQ(showMessage("Title", "Sure?", false, true), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Title: two lines\nTitle: Sure?\n");
+    EXPECT_EQ(showMessage("Title", "written\r\non Windows", true), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Title: two lines\nTitle: Sure?\nTitle: written  on Windows\n");
 }
 
 TEST(Linux, ShellOpenPassesItsTargetAsOnePlainArgument) {
