@@ -113,7 +113,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     options.command = lookUp(kCommands, arguments.front(), "command").command;
 
     for (auto argument = arguments.begin() + 1; argument != arguments.end(); ++argument) {
-        if (!argument->starts_with('-') && options.library.empty()) {
+        if (!argument->starts_with('-')) {
+            if (!options.library.empty())
+                throw std::runtime_error(
+                    fmt::format("a second plug-in library \"{}\": the host runs one at a time", *argument));
             options.library = *argument;
             continue;
         }

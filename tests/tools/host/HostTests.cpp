@@ -67,6 +67,7 @@ TEST_F(DevelopmentHost, AMistakeGivesOneLineAndNoFile) {
         {{PROBE_PLUGIN, "--in", folder.path("absent.wav")}, "cannot read"},
         {{PROBE_PLUGIN, "--in", text}, "not a WAV file"},
         {{PROBE_PLUGIN, "--loud"}, "unknown option"},
+        {{PROBE_PLUGIN, PROBE_PLUGIN}, "one at a time"},
         {{PROBE_PLUGIN, "--block"}, "--block needs"},
         {{PROBE_PLUGIN, "--block", "0"}, "--block: \"0\" is not a number from 1"},
         {{PROBE_PLUGIN, "--set", "Gain=nan"}, "not a number"},
