@@ -2,7 +2,7 @@
 
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
-#include "dsp/maths/VSimd.h"
+#include "dsp/smoothing/Glide.h"
 #include "engine/effects/common/EffectParameters.h"
 
 namespace Mvn {
@@ -88,10 +88,17 @@ public:
     void resetDsp() override { gain.snap(); }
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
-        if (gain.isSettled())
-            scaleSteadily(inputs, outputs, offset, count, gain.getTarget());
-        else
-            scale(inputs, outputs, offset, count, [this] { return gain.next(); });
+        const float* const inLeft = inputs[0] + offset;
+        const float* const inRight = inputs[1] + offset;
+        float* const outLeft = outputs[0] + offset;
+        float* const outRight = outputs[1] + offset;
+        // Each frame is read on both channels before either is written, so the outputs may be the inputs.
+        glide(gain, count, [=](int frame, auto factor) {
+            using Value = decltype(factor);
+            const Value left = samplesAt<Value>(inLeft, frame), right = samplesAt<Value>(inRight, frame);
+            setSamplesAt(outLeft, frame, left * factor);
+            setSamplesAt(outRight, frame, right * factor);
+        });
         gain.settle();
         return true;
     }
@@ -99,27 +106,6 @@ public:
 private:
     void updateGain() {
         gain.setTarget(blend(1.0f, options.gainAt(getVoiceParameter(kGain)), getVoiceParameter(kDryWet)));
-    }
-
-    static void scale(float** inputs, float** outputs, int offset, int count, auto nextFactor) {
-        for (int i = offset; i < offset + count; ++i) {
-            const float factor = nextFactor();
-            outputs[0][i] = inputs[0][i] * factor;
-            outputs[1][i] = inputs[1][i] * factor;
-        }
-    }
-
-    /// Four frames at a time, each read on both channels before it is written, as `scale` does frame by frame.
-    static void scaleSteadily(float** inputs, float** outputs, int offset, int count, float factor) {
-        const int end = offset + count;
-        int frame = offset;
-        for (; frame + 4 <= end; frame += 4) {
-            const Quad left = Quad::load(inputs[0] + frame);
-            const Quad right = Quad::load(inputs[1] + frame);
-            (left * factor).store(outputs[0] + frame);
-            (right * factor).store(outputs[1] + frame);
-        }
-        scale(inputs, outputs, frame, end - frame, [factor] { return factor; });
     }
 
     const Options& options = getModule().options;

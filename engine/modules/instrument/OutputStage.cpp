@@ -2,55 +2,21 @@
 
 #include "dsp/maths/Clamp.h"
 #include "dsp/maths/FastSine.h"
-#include "dsp/maths/VSimd.h"
+#include "dsp/smoothing/Glide.h"
 
 #include <limits>
-#include <type_traits>
 #include <utility>
 
 namespace Mvn {
 namespace {
 
 using Fendrel::Dsp::Dezipper;
-using Fendrel::Dsp::Quad;
+using Fendrel::Dsp::glide;
+using Fendrel::Dsp::samplesAt;
+using Fendrel::Dsp::setSamplesAt;
 
 constexpr float kSmoothingMs = 20.0f;
 constexpr float kFadeSeconds = 1.0f;
-
-/// Calls `step(frame, value)` for each frame. A smoother that holds still gives a `Quad` of its value for four frames
-/// at once, which `step` reads and writes with `samplesAt` and `setSamplesAt`; each sample is computed as alone.
-template <typename Step>
-void glide(Dezipper& smoother, int count, Step step) {
-    Dezipper local = smoother; // A copy stays in registers while the buffers are written.
-    int frame = 0;
-    if (local.isSettled()) {
-        for (const Quad steady(local.getTarget()); frame + 4 <= count; frame += 4)
-            step(frame, steady);
-        for (; frame < count; ++frame)
-            step(frame, local.getTarget());
-    } else {
-        for (; frame < count; ++frame)
-            step(frame, local.next());
-    }
-    smoother = local;
-}
-
-/// One sample, or four, as `Value` is `float` or `Quad`.
-template <typename Value>
-Value samplesAt(const float* samples, int frame) {
-    if constexpr (std::is_same_v<Value, Quad>)
-        return Quad::load(samples + frame);
-    else
-        return samples[frame];
-}
-
-inline void setSamplesAt(float* samples, int frame, float value) {
-    samples[frame] = value;
-}
-
-inline void setSamplesAt(float* samples, int frame, Quad values) {
-    values.store(samples + frame);
-}
 
 } // namespace
 
