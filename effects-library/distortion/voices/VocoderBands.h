@@ -39,6 +39,7 @@ private:
     using Quad = Fendrel::Dsp::Quad;
     static constexpr int kLanes = 4;
     static constexpr int kGroups = kMostBands / kLanes;
+    static_assert(kMostBands % kLanes == 0, "every band needs a lane");
 
     struct BandPass {
         void step(Quad input, Quad coefficient, float damping);
