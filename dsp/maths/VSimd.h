@@ -28,7 +28,7 @@ public:
     static VSimd load(const float* fourFloats) { return VSimd(_mm_loadu_ps(fourFloats)); }
     void store(float* fourFloats) const { _mm_storeu_ps(fourFloats, lanes); }
     std::array<float, 4> toArray() const {
-        std::array<float, 4> values;
+        std::array<float, 4> values{};
         store(values.data());
         return values;
     }
