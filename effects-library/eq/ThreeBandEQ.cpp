@@ -3,6 +3,8 @@
 #include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -171,7 +173,7 @@ kvData ThreeBandEQ::getData(int code) {
         return {curveDb.data(), (curvePoints - 1) * static_cast<int>(sizeof(float))};
     case kMarkersQuery:
         std::ranges::transform(kMarkerPositions, markers.begin(), [this](float position) {
-            return static_cast<int>(position * static_cast<float>(curvePoints - 1) + 0.5f);
+            return static_cast<int>(std::lround(position * static_cast<float>(curvePoints - 1)));
         });
         return kvData::of(markers);
     default:

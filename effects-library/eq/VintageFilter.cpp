@@ -4,6 +4,9 @@
 #include "effects-library/blocks/generators/PhaseLock.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -49,7 +52,7 @@ VintageFilter::VintageFilter(kvDSP_Parent* parent, const T7HostInfo* host) : T7E
 void VintageFilter::prepare() {
     ladder.reset();
     offset = 0.0f;
-    tickFrames = std::max(static_cast<int>(sampleRate * kTickSeconds + 0.5f), 1);
+    tickFrames = std::max(static_cast<int>(std::lround(sampleRate * kTickSeconds)), 1);
     framesToTick = 1;
     keyBass = lfoPhase = 0.0f;
     envelope.value = tickEnergy = kEnvelopeFloor;

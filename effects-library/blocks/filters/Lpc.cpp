@@ -23,7 +23,7 @@ void kvLpc::configure(const float* newCoefficients, int newOrder, const float* n
     order = newOrder;
     stateSets = sets;
     currentSet = 0;
-    states.assign(static_cast<std::size_t>(stateSets * (order + 1)), 0.0f);
+    states.assign(static_cast<std::size_t>(stateSets) * static_cast<std::size_t>(order + 1), 0.0f);
 }
 
 void kvLpc::clear() {

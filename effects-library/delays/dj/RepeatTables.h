@@ -6,7 +6,7 @@
 namespace Nimb::T7M::DJ {
 
 struct Hit {
-    float beats;
+    float beats = 0.0f;
     /// 0 is a rest.
     float level = 1.0f;
 };

@@ -2,6 +2,8 @@
 
 #include "dsp/maths/Shapers.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -114,7 +116,7 @@ void AutoTuneVoice::analyse() {
         const float wander = 1.0f + (2.0f * modulationPhase - 1.0f) * pitchModulation;
         startGrain(period,
                    user->correctPitch(voiceIndex, true, wander * factor * sampleRate / periodFrames, elapsedMs));
-        hop = static_cast<int>(periodFrames / currentReader().ratio + 0.5f);
+        hop = static_cast<int>(std::lround(periodFrames / currentReader().ratio));
     } else {
         search.widen();
         startGrain(period, user->correctPitch(voiceIndex, false, -1.0f, elapsedMs));

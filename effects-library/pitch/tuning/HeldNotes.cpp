@@ -84,7 +84,8 @@ void HeldNotes::noteOn(int note) {
 }
 
 void HeldNotes::noteOff(int note) {
-    if (std::ranges::remove(std::span(notes).first(count), note).empty())
+    const auto end = notes.begin() + count;
+    if (std::remove(notes.begin(), end, note) == end)
         return;
     --count;
     ++changeCount;
