@@ -23,9 +23,10 @@ void SimpleAsyncRunnableQueue::post(Message message) {
 }
 
 void SimpleAsyncRunnableQueue::enqueue(Message message) {
+    // A push that is refused leaves the message as it was, for the second try.
     if (!ring.push(std::move(message))) {
         ring.pop();
-        ring.push(std::move(message));
+        ring.push(std::move(message)); // NOLINT(bugprone-use-after-move)
     }
 }
 

@@ -10,10 +10,10 @@ namespace {
 using namespace Fendrel::Dsp;
 
 struct PointInfo {
-    const char* parameterName;
-    float defaultValue;
+    const char* parameterName = nullptr;
+    float defaultValue = 0.0f;
     /// The keys of the range are "min" and "max" followed by this.
-    const char* rangeName;
+    const char* rangeName = nullptr;
     ParameterRange defaultRangeHz;
 };
 

@@ -81,7 +81,7 @@ MvnOsc::MvnOsc(const ModuleContext& context) : MvnPlugin(context) {
     const auto portamentoRange = [this] {
         return ParameterRange{0.0f, static_cast<float>(portamentoTime(1.0f, kSemitonesPerOctave))};
     };
-    const auto noteText = [this](float x) { return noteNumberText(static_cast<int>(x * kHighestNote + 0.5f)); };
+    const auto noteText = [this](float x) { return noteNumberText(static_cast<int>(std::lround(x * kHighestNote))); };
 
     editParameter(kFadeIn) = {.name = "Fadein",
                               .text = [](float x) { return Fendrel::formatDuration(fadeInSeconds(x)); }};

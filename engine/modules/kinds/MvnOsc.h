@@ -5,6 +5,7 @@
 
 #include "engine/modules/core/MvnPlugin.h"
 
+#include <cmath>
 #include <optional>
 
 namespace Mvn {
@@ -17,7 +18,7 @@ struct SemitoneRange {
     float span() const { return static_cast<float>(max - min); }
     float at(float value) const { return span() * value + static_cast<float>(min); }
     /// For a value in 0..1.
-    int wholeAt(float value) const { return static_cast<int>(span() * value + 0.5f) + min; }
+    int wholeAt(float value) const { return static_cast<int>(std::lround(span() * value)) + min; }
     /// The value of the nearest whole semitone.
     float quantize(float value) const;
 };

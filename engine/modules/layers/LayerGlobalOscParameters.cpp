@@ -16,8 +16,9 @@ class LayerGlobalOscParameters::Voice final : public OscVoice {
 public:
     using OscVoice::OscVoice;
 
+    /// Takes the note, and starts none of the glide and fade of a sounding oscillator.
     void noteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) override {
-        IVoice::noteOn(channel, note, velocity);
+        IVoice::noteOn(channel, note, velocity); // NOLINT(bugprone-parent-virtual-call)
     }
 
     void handleParameterChange(int index, float) override {
