@@ -13,7 +13,8 @@ public:
     template <typename... Arguments>
     explicit CustomPanelItemView(Arguments&&... arguments) : Widget(std::forward<Arguments>(arguments)...) {}
 
-    Kit::View& getView() final { return *this; }
+    // A curve displayer's `getView` is its rectangle, which this one of the item leaves alone.
+    Kit::View& getView() final { return *this; } // NOLINT(clang-diagnostic-overloaded-virtual)
 
     void onIdle() override {
         Widget::onIdle();
@@ -30,8 +31,9 @@ class CustomPanelItemControl : public CustomPanelItemView<Widget> {
 public:
     using CustomPanelItemView<Widget>::CustomPanelItemView;
 
-    /// Overrides that of a widget which follows the hover: a variant that a script has chosen comes first.
-    Variant getVariantName() const {
+    /// Overrides that of a widget which follows the hover: a variant that a script has chosen comes first. Only such a
+    /// widget has a virtual one, so this cannot say `override`.
+    Variant getVariantName() const { // NOLINT(modernize-use-override,clang-diagnostic-inconsistent-missing-override)
         if (!this->getForcedVariant().empty())
             return this->getForcedVariant().c_str();
         if constexpr (std::derived_from<Widget, IHoverable>)

@@ -3,7 +3,7 @@
 #include "platform/kit/graphics/DrawContext.h"
 #include "platform/kit/views/Frame.h"
 
-#include <ranges>
+#include <algorithm>
 
 // Any call into a view may run a script that adds and removes views, so loops that make one go over a copy of the
 // list and check that each child is still there.
@@ -15,7 +15,8 @@ Container::~Container() {
         child->parent = nullptr;
 }
 
-bool Container::addView(Ref<View> view) {
+// The copy in `view` keeps the view alive while attaching it runs scripts, which may remove it again.
+bool Container::addView(Ref<View> view) { // NOLINT(performance-unnecessary-value-param)
     if (!view || view->parent || isInside(*view))
         return false;
     view->parent = this;
@@ -142,10 +143,9 @@ bool Container::isHit(const View& child, Point local, Search search) const {
 }
 
 View* Container::getChildAt(Point local, Search search) const {
-    for (const Ref<View>& child : children | std::views::reverse)
-        if (isHit(*child, local, search))
-            return child.get();
-    return nullptr;
+    const auto hit = std::find_if(children.rbegin(), children.rend(),
+                                  [&](const Ref<View>& child) { return isHit(*child, local, search); });
+    return hit == children.rend() ? nullptr : hit->get();
 }
 
 std::vector<Ref<View>> Container::getViewsAt(Point local, Search search) const {
