@@ -68,7 +68,7 @@ public:
         const Nimb::T7M::kvData answer = instance->getData(code);
         if (answer.size != static_cast<int>(sizeof(Value)))
             throw std::runtime_error("The answer has " + std::to_string(answer.size) + " bytes");
-        Value value;
+        Value value{};
         std::memcpy(&value, answer.data, sizeof value);
         return value;
     }

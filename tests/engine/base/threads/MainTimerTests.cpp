@@ -16,7 +16,7 @@ protected:
     /// A call that signs the log, then answers what `then` does.
     MainTimer::CallID sign(
         char name, std::uint32_t intervalMs = 0, MainTimer::Function then = [] { return true; }) {
-        return timer->scheduleCall(intervalMs, [this, name, then] {
+        return timer->scheduleCall(intervalMs, [this, name, then = std::move(then)] {
             log += name;
             return then();
         });

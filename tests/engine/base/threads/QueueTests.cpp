@@ -22,6 +22,7 @@ constexpr int kPostsPerWriter = 5000;
 template <typename Post, typename Consume>
 void expectAllArriveInOrder(const std::vector<int>& arrived, Post post, Consume consume) {
     std::vector<std::jthread> writers;
+    writers.reserve(kWriters);
     for (int writer = 0; writer < kWriters; ++writer) {
         writers.emplace_back([=] {
             for (int i = 0; i < kPostsPerWriter; ++i)
@@ -197,6 +198,7 @@ TEST(SimpleQueueThreads, WritersThatOverrunTheReaderNeverRepeatAMessage) {
     Receiver receiver;
     std::atomic<int> writing = kWriters;
     std::vector<std::jthread> writers;
+    writers.reserve(kWriters);
     for (int writer = 0; writer < kWriters; ++writer) {
         writers.emplace_back([&, writer] {
             for (int i = 0; i < kPostsPerWriter; ++i)

@@ -9,6 +9,7 @@ using testing::ElementsAre;
 
 std::vector<float> valuesOf(const ProbeRig& rig) {
     std::vector<float> values;
+    values.reserve(static_cast<std::size_t>(rig->getNumParameters()));
     for (int index = 0; index < rig->getNumParameters(); ++index)
         values.push_back(rig.get(index));
     return values;
