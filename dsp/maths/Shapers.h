@@ -14,6 +14,12 @@ Sample blend(Sample from, Sample to, Amount amount) {
     return from + (to - from) * amount;
 }
 
+/// 3x^2 - 2x^3: from 0 at 0 to 1 at 1, level at both ends. A fade that starts and ends without a corner.
+template <typename Sample>
+Sample smoothStep(Sample x) {
+    return x * x * (3.0f - 2.0f * x);
+}
+
 template <typename Sample>
 Sample hardClip(Sample input, float limit = 1.0f) {
     return clampTo(input, Sample(-limit), Sample(limit));

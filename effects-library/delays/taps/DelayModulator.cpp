@@ -9,10 +9,7 @@ namespace Nimb::T7M {
 namespace {
 
 using Fendrel::Dsp::blend;
-
-float smoothStep(float position) {
-    return (3.0f - 2.0f * position) * position * position;
-}
+using Fendrel::Dsp::smoothStep;
 
 } // namespace
 

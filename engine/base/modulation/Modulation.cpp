@@ -12,9 +12,7 @@
 namespace Fendrel {
 namespace {
 
-float smoothStep(float x) {
-    return x * x * (3.0f - 2.0f * x);
-}
+using Dsp::smoothStep;
 
 float gate(bool open) {
     return open ? 1.0f : 0.0f;
