@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 
 namespace Fendrel::Dsp {
 
@@ -22,6 +23,11 @@ constexpr T clampUnit(T value) {
 /// The whole part of `value`, limited to `low`..`high`. Unlike a cast, it is defined for every value.
 constexpr int truncateTo(double value, int low, int high) {
     return static_cast<int>(clampTo<double>(value, low, high));
+}
+
+/// The whole part of `value`, limited to the range of `int`.
+constexpr int truncateToInt(double value) {
+    return truncateTo(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 /// The whole part of `position`, limited to 0..`count` - 1. It is 0 when `count` is not positive.

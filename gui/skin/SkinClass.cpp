@@ -2,8 +2,6 @@
 
 #include "dsp/maths/Clamp.h"
 
-#include <limits>
-
 namespace Fendrel {
 
 SkinClass::SkinClass(std::string_view className, Variant variant)
@@ -13,9 +11,8 @@ SkinClass::SkinClass(std::string_view className, Variant variant)
 }
 
 int SkinClass::getScaledInt(std::string_view property, int fallback) const {
-    using Limits = std::numeric_limits<int>;
     const float scaled = static_cast<float>(get(property, fallback)) * GuiProperties::getScaling();
-    return Dsp::truncateTo(scaled, Limits::min(), Limits::max());
+    return Dsp::truncateToInt(scaled);
 }
 
 Kit::Rect SkinClass::getBounds(const Kit::Rect& fallback) const {

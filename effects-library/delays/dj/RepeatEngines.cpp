@@ -63,8 +63,7 @@ Stereo JumpingHead::next(const DJLine& line) {
 }
 
 Stereo VarispeedHead::read(const DJLine& line) const {
-    using Limits = std::numeric_limits<int>;
-    return line.at(Fendrel::Dsp::truncateTo(std::floor(position), Limits::min(), Limits::max()));
+    return line.at(Fendrel::Dsp::truncateToInt(std::floor(position)));
 }
 
 void PatternEngine::start(const Capture& capture, const RepeatSettings& settings) {

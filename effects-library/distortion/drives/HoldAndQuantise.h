@@ -3,7 +3,6 @@
 
 #include "dsp/maths/Clamp.h"
 
-#include <limits>
 #include <optional>
 
 namespace Nimb::T7M {
@@ -41,10 +40,9 @@ constexpr float kFinestQuantiserLogScale = 15.942f;
 
 /// `scale` is in steps per unit, and `biasSteps` moves the steps off zero. The coarsest settings keep steps of 0.25.
 inline float quantiseWithBias(float sample, float scale, float biasSteps) {
-    using Limits = std::numeric_limits<int>;
     // Truncation is towards zero, so the offset keeps its double-width step away from quiet signals.
     const float offset = biasSteps + 100.0f;
-    const int steps = Fendrel::Dsp::truncateTo(scale * sample + offset, Limits::min(), Limits::max());
+    const int steps = Fendrel::Dsp::truncateToInt(scale * sample + offset);
     return (static_cast<float>(steps) - offset) * (scale < 4.0f ? 0.25f : 1.0f / scale);
 }
 

@@ -8,16 +8,11 @@
 #include "platform/os/GuiCall.h"
 #include "platform/os/Paths.h"
 
-#include <climits>
 #include <cmath>
 #include <fmt/format.h>
 
 namespace Fendrel {
 namespace {
-
-int truncated(float value) {
-    return Dsp::truncateTo(value, INT_MIN, INT_MAX);
-}
 
 void describePin(VstPinProperties& pin, int index, const std::string& name) {
     const bool beginsPair = index % 2 == 0;
@@ -75,7 +70,7 @@ void VstPlugin::getParameterDisplay(std::int32_t index, char* text) {
 }
 
 std::string VstPlugin::getParameterDisplayText(int index) {
-    return fmt::format("{:03d}", truncated(getParameter(index) * 100.0f));
+    return fmt::format("{:03d}", Dsp::truncateToInt(getParameter(index) * 100.0f));
 }
 
 bool VstPlugin::canParameterBeAutomated(std::int32_t index) {
@@ -150,7 +145,7 @@ std::int32_t VstPlugin::canDo(const char* text) {
 }
 
 std::int32_t VstPlugin::getGetTailSize() {
-    return truncated(static_cast<float>(description.getTailSize()) * getSampleRate() / kDefaultSampleRate);
+    return Dsp::truncateToInt(static_cast<float>(description.getTailSize()) * getSampleRate() / kDefaultSampleRate);
 }
 
 std::int32_t VstPlugin::getNumMidiInputChannels() {

@@ -4,8 +4,6 @@
 #include "engine/base/modulation/ModulationLinksModel.h"
 #include "engine/base/plugin/InternalPlugin.h"
 
-#include <climits>
-
 namespace Mvn {
 namespace {
 
@@ -27,7 +25,7 @@ constexpr LinkAccess kEnabledAccess{
 };
 
 std::string percentText(float value) {
-    return std::to_string(Fendrel::Dsp::truncateTo(value * 100.0f, INT_MIN, INT_MAX)) + " %";
+    return std::to_string(Fendrel::Dsp::truncateToInt(value * 100.0f)) + " %";
 }
 
 template <auto Field>

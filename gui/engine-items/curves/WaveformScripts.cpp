@@ -2,8 +2,6 @@
 #include "gui/engine-items/curves/CustomWaveformDisplayer.h"
 #include "gui/panels/base/ItemScripts.h"
 
-#include <limits>
-
 namespace Mvn {
 namespace {
 
@@ -11,11 +9,6 @@ using Fendrel::SampleProvider;
 using Source = Fendrel::ISampleDataProviderInterface;
 using View = CustomWaveformDisplayer;
 using ViewClass = mvnbind::Class<View>;
-
-int wholePart(double number) {
-    using Limits = std::numeric_limits<int>;
-    return Fendrel::Dsp::truncateTo(number, Limits::min(), Limits::max());
-}
 
 /// Offers a member of the source as one of the view. Without a source it does nothing, and gives an empty result.
 template <typename Result, typename... Arguments>
@@ -60,7 +53,9 @@ void bindSamples(ViewClass& view) {
                 })
         .method("shiftSamples", [](View& self) { return self.getWaveform() ? self.getWaveform()->shiftSamples() : 0; })
         .property("numSamples", [](View& self) {
-            return self.getWaveform() ? wholePart(static_cast<double>(self.getWaveform()->getNumSamples())) : 0;
+            return self.getWaveform()
+                       ? Fendrel::Dsp::truncateToInt(static_cast<double>(self.getWaveform()->getNumSamples()))
+                       : 0;
         });
 }
 
@@ -85,11 +80,11 @@ void bindDisplay(ViewClass& view) {
 }
 
 void bindCanvas(ViewClass& view) {
-    view.property("canvasWidth", [](View& self) { return wholePart(self.canvasRect.width()); })
-        .property("canvasHeight", [](View& self) { return wholePart(self.canvasRect.height()); })
-        .property("canvasX", [](View& self) { return wholePart(self.canvasRect.left); })
-        .property("canvasY", [](View& self) { return wholePart(self.canvasRect.top); })
-        .method("toY", [](View& self, float sample) { return wholePart(self.valueToPixelY(sample)); })
+    view.property("canvasWidth", [](View& self) { return Fendrel::Dsp::truncateToInt(self.canvasRect.width()); })
+        .property("canvasHeight", [](View& self) { return Fendrel::Dsp::truncateToInt(self.canvasRect.height()); })
+        .property("canvasX", [](View& self) { return Fendrel::Dsp::truncateToInt(self.canvasRect.left); })
+        .property("canvasY", [](View& self) { return Fendrel::Dsp::truncateToInt(self.canvasRect.top); })
+        .method("toY", [](View& self, float sample) { return Fendrel::Dsp::truncateToInt(self.valueToPixelY(sample)); })
         .method("fromY", [](View& self, int row, bool clamp) { return self.pixelToY(row, clamp); });
 }
 

@@ -6,17 +6,11 @@
 #include "platform/kit/views/Frame.h"
 #include "platform/os/Shell.h"
 
-#include <limits>
-
 namespace Fendrel {
 namespace {
 
 using Item = CustomPanelItem;
 using ItemClass = mvnbind::Class<Item>;
-
-int truncated(double coordinate) {
-    return Dsp::truncateTo(coordinate, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-}
 
 Kit::Frame* frameOf(const Item& item) {
     return item.getOwnerUi() != nullptr ? item.getOwnerUi()->getFrame() : nullptr;
@@ -25,9 +19,11 @@ Kit::Frame* frameOf(const Item& item) {
 /// The geometry members along one axis.
 template <double Kit::Point::*kAxis>
 struct Geometry {
-    static int getStart(Item& item) { return truncated(item.getOriginForScripts().*kAxis); }
-    static int getExtent(Item& item) { return truncated(item.getView().getBounds().size().*kAxis); }
-    static int getCentre(Item& item) { return truncated(static_cast<double>(getStart(item)) + getExtent(item) / 2); }
+    static int getStart(Item& item) { return Dsp::truncateToInt(item.getOriginForScripts().*kAxis); }
+    static int getExtent(Item& item) { return Dsp::truncateToInt(item.getView().getBounds().size().*kAxis); }
+    static int getCentre(Item& item) {
+        return Dsp::truncateToInt(static_cast<double>(getStart(item)) + getExtent(item) / 2);
+    }
 
     static void setStart(Item& item, int start) { moveTo(item.getView(), start); }
     static void setCentre(Item& item, int centre) {
@@ -39,7 +35,7 @@ struct Geometry {
     }
 
     static int toFrame(Item& item, int coordinate) {
-        return truncated(item.getView().toFrame(with({}, coordinate)).*kAxis);
+        return Dsp::truncateToInt(item.getView().toFrame(with({}, coordinate)).*kAxis);
     }
 
 private:

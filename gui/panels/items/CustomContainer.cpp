@@ -5,8 +5,6 @@
 #include "gui/panels/base/ItemDescriptions.h"
 #include "gui/panels/base/ItemScripts.h"
 
-#include <limits>
-
 namespace Fendrel {
 
 using Kit::MouseResult;
@@ -42,10 +40,9 @@ Kit::Point CustomContainer::getSkinSize() const {
 }
 
 void CustomContainer::readGrid(const SkinClass& skin) {
-    using Limits = std::numeric_limits<int>;
     const Kit::Point cells = skin.get("grid", Kit::Point{});
-    const int columns = Dsp::truncateTo(cells.x, Limits::min(), Limits::max());
-    const int rows = Dsp::truncateTo(cells.y, Limits::min(), Limits::max());
+    const int columns = Dsp::truncateToInt(cells.x);
+    const int rows = Dsp::truncateToInt(cells.y);
     const auto padding = [&skin](const char* key) {
         return skin.get(key, 0) * static_cast<double>(GuiProperties::getScaling());
     };

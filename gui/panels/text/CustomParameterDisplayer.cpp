@@ -6,7 +6,6 @@
 #include "gui/panels/root/CustomPluginUI.h"
 
 #include <array>
-#include <limits>
 
 namespace Fendrel {
 namespace {
@@ -14,8 +13,7 @@ namespace {
 constexpr std::size_t kDisplayTextSize = 64;
 
 std::string getRawText(float value) {
-    using Limits = std::numeric_limits<int>;
-    return std::to_string(Dsp::truncateTo(value * 100.0f, Limits::min(), Limits::max()));
+    return std::to_string(Dsp::truncateToInt(value * 100.0f));
 }
 
 std::string getDisplayText(VstPlugin& plugin, int index) {

@@ -4,7 +4,6 @@
 #include "platform/kit/graphics/DrawContext.h"
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace Fendrel {
@@ -84,8 +83,7 @@ void VectorKnobBase::setValueAndNotify(float newValue) {
 }
 
 std::string VectorKnobBase::getValueText() const {
-    using Limits = std::numeric_limits<int>;
-    return std::to_string(Dsp::truncateTo(getValue() * 100, Limits::min(), Limits::max()));
+    return std::to_string(Dsp::truncateToInt(getValue() * 100));
 }
 
 void VectorKnobBase::setArcData(KnobArcData angles) {
