@@ -117,11 +117,6 @@ void OscVoice::recomputePitchShift() {
     pitchIsDirty = true;
 }
 
-void OscVoice::setExtraRatio(float ratio) {
-    extraRatio = ratio;
-    pitchIsDirty = true;
-}
-
 void OscVoice::moveToNote(std::uint8_t note, bool forceGlide) {
     startGlide(note, forceGlide);
     recomputePitch();

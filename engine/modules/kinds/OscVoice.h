@@ -53,9 +53,7 @@ protected:
     /// In semitones.
     float getGlideOffset() const { return glide.getCurrent(); }
     float getLayerChannelValue() const;
-    float getFrequencyRatio() const { return pitchRatio * pitchShiftRatio * extraRatio; }
-    /// A further factor of the frequency, for a subclass's own detuning.
-    void setExtraRatio(float ratio);
+    float getFrequencyRatio() const { return pitchRatio * pitchShiftRatio; }
 
     /// From "Level" and "Pan".
     PanGains computeOutputGains() const;
@@ -79,7 +77,6 @@ private:
     bool pitchIsDirty = true;
     float pitchRatio = 1.0f;
     float pitchShiftRatio = 1.0f;
-    float extraRatio = 1.0f;
 };
 
 } // namespace Mvn

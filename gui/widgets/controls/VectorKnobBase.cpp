@@ -86,11 +86,6 @@ std::string VectorKnobBase::getValueText() const {
     return std::to_string(Dsp::truncateToInt(getValue() * 100));
 }
 
-void VectorKnobBase::setArcData(KnobArcData angles) {
-    arc = angles;
-    invalidate();
-}
-
 void VectorKnobBase::updateArcAngles() {
     const float angle = angleOf(getArcValue());
     if (knobMode == kUnipolar)

@@ -97,7 +97,6 @@ public:
     /// A whole percentage.
     virtual std::string getValueText() const;
     const KnobArcData& getArcData() const { return arc; }
-    void setArcData(KnobArcData angles);
 
     bool hasSecondaryArc() const;
     float getSecondaryArcStart() const { return secondaryArcStart; }
