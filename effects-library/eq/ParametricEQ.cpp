@@ -222,7 +222,7 @@ void ParametricEQ::drawCurve() {
 
     std::array<float, kMaxCurvePoints> frequencies{};
     std::array<float, kMaxCurvePoints> magnitudes{};
-    std::array<float, kMaxCurvePoints> product;
+    std::array<float, kMaxCurvePoints> product{};
     product.fill(1.0f);
     for (int point = 0; point <= intervals; ++point) {
         const float position = static_cast<float>(point) / static_cast<float>(intervals);

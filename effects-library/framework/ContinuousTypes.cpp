@@ -195,7 +195,7 @@ float kvParameterTypeRatio::fromPlain(float plain) const {
 }
 
 std::string kvParameterTypePan::getValueText(float value) const {
-    const auto amount = static_cast<int>(std::abs(clampUnit(value) - 0.5f) * maximum + 0.5f);
+    const auto amount = static_cast<int>(std::lround(std::abs(clampUnit(value) - 0.5f) * maximum));
     if (amount == 0)
         return {'<', format[1], '>'};
     return format[value <= 0.5f ? 0 : 2] + printNumber(" %d", amount);

@@ -1,5 +1,7 @@
 #include "effects-library/framework/ParameterType.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 
 std::string kvParameterType::getDisplayText(float value) const {
@@ -12,7 +14,7 @@ float kvParameterType::nudge(float value, int delta, int mode) const {
 }
 
 int kvParameterType::toStep(float value) const {
-    return firstStep + static_cast<int>(static_cast<float>(stepCount) * clampUnit(value) + 0.5f);
+    return firstStep + static_cast<int>(std::lround(static_cast<float>(stepCount) * clampUnit(value)));
 }
 
 float kvParameterType::fromStep(int step) const {

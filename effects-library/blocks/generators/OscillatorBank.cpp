@@ -6,7 +6,7 @@ namespace Nimb::T7M {
 namespace {
 
 struct Selection {
-    int waveform;
+    int waveform = 0;
     std::optional<float> shapeOffset = std::nullopt;
 };
 

@@ -3,6 +3,8 @@
 #include "dsp/maths/Shapers.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -71,7 +73,7 @@ Stereo saturate(Stereo input, float limit, float cubic) {
 }
 
 int combFrames(float exactFrames) {
-    return std::max(1, static_cast<int>(exactFrames + 0.5f));
+    return std::max(1, static_cast<int>(std::lround(exactFrames)));
 }
 
 } // namespace

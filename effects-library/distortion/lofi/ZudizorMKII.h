@@ -47,7 +47,7 @@ private:
     /// A stage with its switch.
     struct Slot {
         T7Effect& effect;
-        int depthOffsetParameter;
+        int depthOffsetParameter = 0;
         bool isRequested = false;
         bool isOn = false;
         float mix = 0.0f;

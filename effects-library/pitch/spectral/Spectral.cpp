@@ -5,6 +5,8 @@
 #include "effects-library/framework/SharedTypes.h"
 #include "effects-library/pitch/NoteMessage.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -85,7 +87,7 @@ void Spectral::prepare() {
 }
 
 int Spectral::placeOfSetting(float value) const {
-    return static_cast<int>(placeOf(kFrequencyType.toPlain(value)) + 0.5f);
+    return static_cast<int>(std::lround(placeOf(kFrequencyType.toPlain(value))));
 }
 
 void Spectral::applyParameter(int index, float value) {

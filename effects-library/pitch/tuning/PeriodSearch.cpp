@@ -2,6 +2,8 @@
 
 #include "dsp/maths/Shapers.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -121,19 +123,19 @@ PeriodSearch::Candidate PeriodSearch::preferShorter(Candidate best) {
 
 PeriodSearch::Estimate PeriodSearch::search(const UnwrappedRing& decimated, float age, int expectedPeriod,
                                             float peakThreshold, bool interpolate) {
-    const float* const samples = decimated.from(static_cast<int>(age / kDecimation + 0.5f));
+    const float* const samples = decimated.from(static_cast<int>(std::lround(age / kDecimation)));
     const auto [lag, score] = preferShorter(bestPeak(samples, expectedPeriod / kDecimation, peakThreshold));
     if (lag < 0)
         return {};
     const auto wholeLag = static_cast<float>(lag);
     const float offset = interpolate ? peakOffset(scoreAt(lag - 1), score, scoreAt(lag + 1)) : 0.0f;
-    return {.period = static_cast<int>(wholeLag + offset + 0.5f) * kDecimation,
+    return {.period = static_cast<int>(std::lround(wholeLag + offset)) * kDecimation,
             .confidence = ((wholeLag - minLag) / (maxLag - minLag) + 1.0f) * score};
 }
 
 PeriodSearch::Refinement PeriodSearch::refine(const UnwrappedRing& full, float age, int period) {
     constexpr float kNoMatch = 10.0f;
-    const float* const samples = full.from(static_cast<int>(age + 0.5f));
+    const float* const samples = full.from(static_cast<int>(std::lround(age)));
     const auto meanDifference = [samples](int lag) {
         float sum = 0.0f;
         for (int index = 0; index < lag; ++index)

@@ -3,6 +3,8 @@
 #include "effects-library/framework/NumberText.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -61,7 +63,7 @@ void StereoReverb::LowCut::prepare(float sampleRate) {
     filter.setMode(kHighpassMode);
     cutoff.snap();
     countdown = 1;
-    periodFrames = static_cast<int>(sampleRate * 0.001f + 0.5f);
+    periodFrames = static_cast<int>(std::lround(sampleRate * 0.001f));
 }
 
 void StereoReverb::LowCut::glide() {
