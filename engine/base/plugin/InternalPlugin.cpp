@@ -110,6 +110,10 @@ void InternalPlugin::advanceControlRate(int frames) {
 }
 
 std::string InternalPlugin::getParameterDisplay(int index, float value) const {
+    return percentText(index, value);
+}
+
+std::string InternalPlugin::percentText(int index, float value) const {
     constexpr int kLimit = std::numeric_limits<int>::max();
     const float shown = isParameterBipolar(index) ? 2.0f * value - 1.0f : value;
     return std::to_string(Dsp::truncateTo(shown * 100.0f, -kLimit, kLimit)) + " %";

@@ -124,7 +124,11 @@ public:
     virtual int getParameterNumSteps(int /*index*/) const { return 0; }
     virtual ParameterRange getParameterRange(int /*index*/) const { return {}; }
     virtual bool isParameterBipolar(int /*index*/) const { return false; }
+    /// `percentText` unless a module shows its own.
     virtual std::string getParameterDisplay(int index, float value) const;
+    /// The value as a whole percentage, from -100 to 100 for a bipolar parameter. The text that a module whose own text
+    /// depends on settings falls back to.
+    std::string percentText(int index, float value) const;
     /// 0 for a text that does not begin with a number.
     virtual float valueFromText(int index, const std::string& text) const;
     virtual float normalizeValue(int index, float plain) const;

@@ -153,7 +153,7 @@ std::string MvnMacroControl::controlText(int control, float value) const {
     auto text = choice.fromLink ? choice.ofLink(*this, control, value) : choice.ofModule(*this, value);
     if (!text)
         text = choice.ofLabels(value);
-    return text ? *text : InternalPlugin::getParameterDisplay(kFirstControl + control, value);
+    return text ? *text : percentText(kFirstControl + control, value);
 }
 
 void MvnMacroControl::setControlKinds(const std::vector<int>& kinds) {

@@ -200,10 +200,7 @@ std::string MvnSnapshotModulator::inputText(int input, float value) const {
         text = choice.ofModule(*this, value);
     if (!text)
         text = choice.ofLabels(value);
-    if (text)
-        return *text;
-    // The plain number: the text of `MvnPlugin` would come back here through the parameter's own.
-    return InternalPlugin::getParameterDisplay(kFirstInput + input, value); // NOLINT(bugprone-parent-virtual-call)
+    return text ? *text : percentText(kFirstInput + input, value);
 }
 
 } // namespace Mvn

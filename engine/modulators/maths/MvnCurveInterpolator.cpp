@@ -88,7 +88,7 @@ std::unique_ptr<Fendrel::IVoiceManager> MvnCurveInterpolator::createVoiceManager
 
 std::string MvnCurveInterpolator::inputText(float input) const {
     if (!options.showsTargetText)
-        return InternalPlugin::getParameterDisplay(kInput, input);
+        return percentText(kInput, input);
     const auto parameter = [this](int index) { return clampUnit(getParameter(index)); };
     return linkedTargetText(*this, 0, options.compute(input, parameter));
 }

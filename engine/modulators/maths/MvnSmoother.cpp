@@ -61,7 +61,7 @@ std::unique_ptr<Fendrel::IVoiceManager> MvnSmoother::createVoiceManager() {
 
 std::string MvnSmoother::amountText(float amount) const {
     const std::string text = options.showsTargetText ? linkedTargetText(*this, 0, amount) : std::string();
-    return text.empty() ? InternalPlugin::getParameterDisplay(kAmount, amount) : text;
+    return text.empty() ? percentText(kAmount, amount) : text;
 }
 
 } // namespace Mvn

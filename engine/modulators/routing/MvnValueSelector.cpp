@@ -65,8 +65,7 @@ std::unique_ptr<Fendrel::IVoiceManager> MvnValueSelector::createVoiceManager() {
 }
 
 std::string MvnValueSelector::valueText(float value) const {
-    return options.showsOutputName ? getOutputName(options.strongestOutput(value))
-                                   : InternalPlugin::getParameterDisplay(kValue, value);
+    return options.showsOutputName ? getOutputName(options.strongestOutput(value)) : percentText(kValue, value);
 }
 
 } // namespace Mvn
