@@ -144,8 +144,9 @@ void TuningScale::rebuild() {
     for (int note = 0; note <= kLastNote; ++note) {
         const std::int64_t distance = std::int64_t{note} - definition.baseNote;
         const std::int64_t step = (distance % steps + steps) % steps;
-        const auto periods = static_cast<double>((distance - step) / steps);
-        const double hz = std::pow(period, periods) * definition.baseFrequency * definition.ratios[step];
+        const std::int64_t periods = (distance - step) / steps;
+        const double hz =
+            std::pow(period, static_cast<double>(periods)) * definition.baseFrequency * definition.ratios[step];
         frequencies[note] = static_cast<float>(Dsp::clampTo<double>(hz, kLowestHz, kHighestHz));
     }
 }

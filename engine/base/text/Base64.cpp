@@ -15,8 +15,8 @@ constexpr std::uint8_t kNoDigit = 0xFF;
 constexpr auto kDigitValues = [] {
     std::array<std::uint8_t, 256> values{};
     values.fill(kNoDigit);
-    for (std::uint8_t digit = 0; digit < kAlphabet.size(); ++digit)
-        values[static_cast<unsigned char>(kAlphabet[digit])] = digit;
+    for (std::size_t digit = 0; digit < kAlphabet.size(); ++digit)
+        values[static_cast<unsigned char>(kAlphabet[digit])] = static_cast<std::uint8_t>(digit);
     return values;
 }();
 

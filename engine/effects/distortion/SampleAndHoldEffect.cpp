@@ -165,8 +165,8 @@ void SampleAndHoldEffect::pitchBend(std::uint8_t channel, float value) {
 
 void SampleAndHoldEffect::controlRateTick() {
     if (const LayerBase* layer = getOwnerLayer()) {
-        for (std::uint8_t channel = 0; channel < bends.size(); ++channel)
-            bends[channel].set(layer->getLayerChannelValue(channel));
+        for (std::size_t channel = 0; channel < bends.size(); ++channel)
+            bends[channel].set(layer->getLayerChannelValue(static_cast<std::uint8_t>(channel)));
     }
     MvnEffect::controlRateTick();
 }

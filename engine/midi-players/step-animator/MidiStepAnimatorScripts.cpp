@@ -27,12 +27,12 @@ float getStepEntryQmod(MidiStepAnimator& animator, int step, int qmod, float fal
     return entry ? entry->getValue(valueIndexOfQmod(qmod)) : fallback;
 }
 
-void setStepEntryParameter(MidiStepAnimator& animator, int step, std::string name, float value) {
+void setStepEntryParameter(MidiStepAnimator& animator, int step, const std::string& name, float value) {
     if (const auto index = StepEntry::findValue(name))
         animator.setStepValue(step, *index, value);
 }
 
-float getStepEntryParameter(MidiStepAnimator& animator, int step, std::string name, float fallback) {
+float getStepEntryParameter(MidiStepAnimator& animator, int step, const std::string& name, float fallback) {
     const StepEntry* const entry = animator.findStep(step);
     const auto index = StepEntry::findValue(name);
     return entry && index ? entry->getValue(*index) : fallback;

@@ -90,7 +90,8 @@ MvnPlugin* ModuleGraph::duplicate(MvnPlugin& original) {
     return copy;
 }
 
-void ModuleGraph::removeModuleByUid(std::string uid) {
+// A copy of the uid, since the caller's may belong to the module that goes.
+void ModuleGraph::removeModuleByUid(std::string uid) { // NOLINT(performance-unnecessary-value-param)
     PluginEvents& hub = instrument.getPluginEvents();
     MvnPlugin* const module = instrument.findModule(uid);
     if (!module)

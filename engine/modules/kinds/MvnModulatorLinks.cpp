@@ -113,7 +113,8 @@ void MvnModulator::clearLinks() {
 
 void MvnModulator::recreateLinks(const Fendrel::ModulationLinksModel& wanted) {
     const auto edit = lockForEdit();
-    const auto entries = wanted.getLinks(); // A copy, since `wanted` may be the list that is cleared now.
+    // A copy, since `wanted` may be the list that is cleared now.
+    const auto entries = wanted.getLinks(); // NOLINT(performance-unnecessary-copy-initialization)
     clearLinks();
     for (const auto& entry : entries) {
         MvnPlugin* target = getOwnerInstrument().findModule(entry->target);

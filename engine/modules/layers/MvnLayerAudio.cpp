@@ -230,10 +230,10 @@ float MvnLayer::getLayerChannelValue(std::uint8_t channel) const {
 }
 
 void MvnLayer::tickBends() {
-    for (std::uint8_t channel = 0; channel < channelBends.size(); ++channel) {
+    for (std::size_t channel = 0; channel < channelBends.size(); ++channel) {
         if (channelBends[channel].isRunning()) {
             channelBends[channel].next();
-            retuneChannel(channel);
+            retuneChannel(static_cast<std::uint8_t>(channel));
         }
     }
 }
