@@ -120,7 +120,7 @@ std::optional<Backend::Placement> DrawContext::place(const Rect& bounds, double 
 }
 
 Color DrawContext::withAlpha(Color color) const {
-    return color.withAlpha(static_cast<std::uint8_t>(color.alpha * state.alpha + 0.5f));
+    return color.withAlpha(static_cast<std::uint8_t>(std::lround(color.alpha * state.alpha)));
 }
 
 void DrawContext::multiplyAlpha(float factor) {
@@ -274,7 +274,8 @@ void DrawContext::fillWithGradient(const Path& path, const Gradient& gradient, F
     for (int y = 0; y < paint->getHeight(); ++y)
         for (int x = 0; x < paint->getWidth(); ++x) {
             const double offset = offsetAt(fromPaint.apply(Point{x + 0.5, y + 0.5}));
-            paint->row(y)[x] = ramp[offset < 1 ? static_cast<int>(std::max(offset, 0.0) * kLastStep + 0.5) : kLastStep];
+            paint->row(y)[x] =
+                ramp[offset < 1 ? static_cast<int>(std::lround(std::max(offset, 0.0) * kLastStep)) : kLastStep];
         }
     getPainter().fill(*placement, path, rule, *paint);
 }

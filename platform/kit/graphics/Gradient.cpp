@@ -25,7 +25,8 @@ Color Gradient::colorAt(double offset) const {
 
     const double fraction = (offset - before.offset) / (after->offset - before.offset);
     const auto mix = [&](std::uint8_t Color::*channel) {
-        return static_cast<std::uint8_t>(std::lerp(before.color.*channel, after->color.*channel, fraction) + 0.5);
+        return static_cast<std::uint8_t>(
+            std::lround(std::lerp(before.color.*channel, after->color.*channel, fraction)));
     };
     return {mix(&Color::red), mix(&Color::green), mix(&Color::blue), mix(&Color::alpha)};
 }

@@ -189,7 +189,8 @@ void Frame::forget(View& view) {
         reportHover(view, false);
 }
 
-bool Frame::setModalView(Ref<View> view) {
+// The copy in `view` keeps the view alive while attaching it runs scripts, which may remove it again.
+bool Frame::setModalView(Ref<View> view) { // NOLINT(performance-unnecessary-value-param)
     const Ref<Frame> self(this);
     if (!view) {
         if (View* former = std::exchange(modalView, nullptr))
@@ -371,8 +372,8 @@ bool Frame::mouseWheel(const WheelEvent& event) {
         return true;
     }
     const auto views = getViewsAt(event.position, Search::TakingMouse);
-    for (const Ref<View>& view : views | std::views::reverse)
-        if (view->onMouseWheel({view->fromFrame(event.position), event.notches, event.modifiers})) {
+    for (auto view = views.rbegin(); view != views.rend(); ++view)
+        if ((*view)->onMouseWheel({(*view)->fromFrame(event.position), event.notches, event.modifiers})) {
             refreshHover();
             return true;
         }

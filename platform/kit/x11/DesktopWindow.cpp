@@ -17,7 +17,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(const std::string& title, P
     if (role == Role::Dialog)
         self->makeDialog(size);
     // Waits for the server, so that another connection can use the window at once.
-    Reply<xcb_generic_error_t>(
+    const Reply<xcb_generic_error_t> mapped(
         xcb_request_check(connection.get(), xcb_map_window_checked(connection.get(), self->window)));
     return self;
 }

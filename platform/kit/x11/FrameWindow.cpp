@@ -42,7 +42,7 @@ bool isDoubleClick(const xcb_button_press_event_t& first, const xcb_button_press
 } // namespace
 
 Ref<FrameWindow> FrameWindow::create(xcb_window_t parent, Point size) {
-    const auto self = Ref<FrameWindow>::adopt(new FrameWindow);
+    auto self = Ref<FrameWindow>::adopt(new FrameWindow);
     self->connection = Connection::forThisThread();
     if (!self->connection)
         return nullptr;

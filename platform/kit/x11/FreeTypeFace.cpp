@@ -249,7 +249,7 @@ FreeTypeFace::Mask& FreeTypeFace::maskOf(Glyph& glyph, bool antialiased) {
     if (cached)
         return *cached;
 
-    Mask& mask = cached.emplace();
+    Mask& mask = cached.emplace(Mask{});
     const FT_GlyphSlot slot = load(glyph, antialiased ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO);
     if (!slot || FT_Render_Glyph(slot, antialiased ? FT_RENDER_MODE_LIGHT : FT_RENDER_MODE_MONO) != 0)
         return mask;
