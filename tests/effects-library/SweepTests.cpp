@@ -74,6 +74,7 @@ TEST_P(EveryEffect, LeavesTheParameterTypesOfOtherInstancesAlone) {
     EffectRig rig(GetParam());
     const auto types = [&] {
         std::vector<const kvParameterType*> found;
+        found.reserve(static_cast<std::size_t>(parameterCount(rig)));
         for (int index = 0; index < parameterCount(rig); ++index)
             found.push_back(rig.effect().getParameterInfo(index)->type);
         return found;

@@ -54,6 +54,7 @@ TEST_F(Example, StartsWithEveryParameterAtItsDefault) {
     // A state without values gives each parameter its default.
     restart();
     std::vector<float> initial;
+    initial.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index)
         initial.push_back(host->parameter(index));
     host->setChunk(R"({"path": "@MvnInstrument", "params": []})");

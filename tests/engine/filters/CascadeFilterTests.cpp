@@ -206,9 +206,10 @@ TEST(CascadeFilters, StayBoundedPastHalfTheSampleRate) {
             // The offset takes the cutoff past the limit of every oversampling factor.
             auto rig = makeFilter(id, {.settings = form.settings(R"(, "cutoffOffset": 40)")});
             for (int shape = 0; shape < 6; ++shape) {
+                const int mode = shape / 2;
                 rig.set("12dB", static_cast<float>(shape % 2));
                 if (id == kCascades[0])
-                    rig.set("Mode", 0.5f * static_cast<float>(shape / 2));
+                    rig.set("Mode", 0.5f * static_cast<float>(mode));
                 for (const float cutoff : {0.75f, 1.0f}) {
                     for (const float rez : {0.0f, 0.95f, 1.0f}) {
                         rig.set("Cutoff", cutoff);

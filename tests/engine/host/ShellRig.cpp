@@ -43,7 +43,7 @@ std::unique_ptr<Host::Plugin> ShellRig::instantiate() {
 }
 
 void ShellRig::nameHost(std::string name) {
-    settings.intercept = [name](const Host::Request& request) -> std::optional<std::intptr_t> {
+    settings.intercept = [name = std::move(name)](const Host::Request& request) -> std::optional<std::intptr_t> {
         if (request.opcode != audioMasterGetProductString)
             return std::nullopt;
         copyVstText(static_cast<char*>(request.ptr), name, kVstProductStringSize);

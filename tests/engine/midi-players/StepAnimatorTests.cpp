@@ -27,7 +27,7 @@ public:
             noteOn(key, 50);
     }
 
-    void run(int numSteps) { processSilence(static_cast<std::size_t>(numSteps * kStepFrames)); }
+    void run(int numSteps) { processSilence(static_cast<std::size_t>(numSteps) * kStepFrames); }
 
     Numbers collect(bool (*accepts)(const TimedMidi&), int TimedMidi::*field) const {
         Numbers found;

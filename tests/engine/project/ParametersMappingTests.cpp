@@ -59,7 +59,7 @@ TEST_F(ParametersMapping, MapsRangesBothWays) {
                {"m": {"t": "A", "p": 2, "x1": 0.5, "x2": 0.5}}, {"m": {"t": "A", "p": 3, "l": 0.5, "h": 0.5}}])");
 
     for (const auto& [host, module] : {std::pair{0.25f, 0.2f}, {0.75f, 0.5f}, {1.0f, 0.8f}}) {
-        EXPECT_EQ(Testing::countAllocations([&] { write(0, host); }), 0u);
+        EXPECT_EQ(Testing::countAllocations([&, host = host] { write(0, host); }), 0u);
         EXPECT_FLOAT_EQ(a.getParameter(1), module);
     }
     for (const auto& [module, host] : {std::pair{0.5f, 0.75f}, {1.0f, 1.0f}}) {

@@ -28,6 +28,7 @@ protected:
 
     std::vector<std::string> expansionIds() const {
         std::vector<std::string> ids;
+        ids.reserve(static_cast<std::size_t>(project.getNumExpansions()));
         for (int index = 0; index < project.getNumExpansions(); ++index)
             ids.push_back(project.getExpansion(index)->getDescription().id);
         return ids;

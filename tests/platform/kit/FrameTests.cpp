@@ -60,8 +60,10 @@ TEST_F(Frames, ManyDirtySpotsAreAllCovered) {
     const auto cover = ui.add<Probe>(Rect{0, 0, 200, 100});
     ui.paint();
     cover->color = kGreen;
-    for (int spot = 0; spot < 200; ++spot)
-        cover->invalidateRect(Rect::at({spot % 20 * 10.0, spot / 20 * 10.0}, {1, 1}));
+    for (int spot = 0; spot < 200; ++spot) {
+        const int row = spot / 20;
+        cover->invalidateRect(Rect::at({spot % 20 * 10.0, row * 10.0}, {1, 1}));
+    }
     EXPECT_LE(ui.paint().size(), 64u);
     for (int spot = 0; spot < 200; ++spot)
         ASSERT_EQ(ui.pixel(spot % 20 * 10, spot / 20 * 10), kGreen) << spot;

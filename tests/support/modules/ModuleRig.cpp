@@ -249,7 +249,7 @@ StereoSignal ModuleRig::process(SignalView left, SignalView right) {
 }
 
 void ModuleRig::tick(int periods) {
-    processSilence(static_cast<std::size_t>(periods * instrument.getControlPeriod()));
+    processSilence(static_cast<std::size_t>(periods) * static_cast<std::size_t>(instrument.getControlPeriod()));
 }
 
 void ModuleRig::processInPlace(float** channels, int frames) {

@@ -15,7 +15,7 @@ protected:
     /// A subscriber that signs the log, then does something more.
     ScopedCallbackID sign(
         char name, std::function<void()> then = [] {}) {
-        return event->subscribe([this, name, then] {
+        return event->subscribe([this, name, then = std::move(then)] {
             log += name;
             then();
         });

@@ -14,7 +14,7 @@ namespace {
 std::string parseBothWays(value& out, const std::string& text) {
     std::istringstream stream(text);
     value streamed;
-    const std::string error = parse(out, text);
+    std::string error = parse(out, text);
     EXPECT_EQ(parse(streamed, stream), error);
     EXPECT_EQ(streamed, out);
     return error;

@@ -54,8 +54,10 @@ TEST_F(SingletonThreads, OneCanBeFreedAlone) {
 }
 
 TEST_F(SingletonThreads, RacingFirstUsesMakeOne) {
+    constexpr int kUsers = 4;
     std::vector<std::jthread> users;
-    for (int i = 0; i < 4; ++i)
+    users.reserve(kUsers);
+    for (int i = 0; i < kUsers; ++i)
         users.emplace_back([] { Executionner<Single<'A'>>::get(); });
     users.clear();
     EXPECT_EQ(history, "A");

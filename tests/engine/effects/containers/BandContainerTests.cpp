@@ -185,7 +185,7 @@ TEST(CrossoverThreads, PlaysThroughEditsImpulseSwapsAndTheLossOfASidechainSource
             std::this_thread::yield();
     };
     {
-        const std::jthread audio([&](std::stop_token stop) {
+        const std::jthread audio([&](const std::stop_token& stop) {
             for (; !stop.stop_requested(); ++blocks)
                 finite = allFinite(rig.render(200, 0.5f).left) && finite;
         });

@@ -82,8 +82,9 @@ std::string nested(const std::string& uid, const std::string& effects) {
 }
 
 ModuleRig makeChain(const std::string& state, std::vector<ParameterValue> parameters = {}, std::string settings = {}) {
-    return ModuleRig(registerTypes, "@ParallelChain",
-                     {.settings = settings, .parameters = parameters, .state = state, .uid = "chain"});
+    return ModuleRig(
+        registerTypes, "@ParallelChain",
+        {.settings = std::move(settings), .parameters = std::move(parameters), .state = state, .uid = "chain"});
 }
 
 /// The steady output for an input of 0.5.
@@ -299,7 +300,7 @@ TEST(ChainThreads, ALayerPlaysThroughEditsOfItsChains) {
 
     std::atomic<bool> finite = true;
     {
-        const std::jthread audio([&](std::stop_token stop) {
+        const std::jthread audio([&](const std::stop_token& stop) {
             for (int note = 0; !stop.stop_requested(); note = (note + 1) % 128) {
                 rig.noteOn(note);
                 finite = allFinite(rig.render(200).left) && finite;
