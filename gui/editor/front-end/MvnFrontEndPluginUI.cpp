@@ -138,8 +138,8 @@ void MvnFrontEndPluginUI::onRetire() {
 
 Fendrel::CustomPanelItem* MvnFrontEndPluginUI::findItemAt(Kit::Point point) const {
     const auto views = getViewsAt(point - getBounds().topLeft());
-    for (const Kit::Ref<Kit::View>& view : views | std::views::reverse) {
-        if (CustomPanelItem* const item = fromView(view.get()))
+    for (auto view = views.rbegin(); view != views.rend(); ++view) {
+        if (CustomPanelItem* const item = fromView(view->get()))
             return item;
     }
     return nullptr;

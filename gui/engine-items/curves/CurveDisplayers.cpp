@@ -42,8 +42,9 @@ const CurveStyle& CurveDisplayer::getCurveProperties(Variant variant) const {
     return getWidgetLook<ClassLook::curve>(hoverOrDefault(variant));
 }
 
+// This draws into the buffer: the box's own drawing, and not that of the buffer, which would come back here.
 void CurveDisplayer::drawContent(Kit::DrawContext& context) {
-    TextVectorBox::draw(context);
+    TextVectorBox::draw(context); // NOLINT(bugprone-parent-virtual-call)
     drawCurve(context, getCurveStyle());
 }
 
@@ -82,7 +83,7 @@ float SampleDisplayer::mapValue(float sample) const {
 void SampleDisplayer::drawContent(Kit::DrawContext& context) {
     if (provider == nullptr || !stackChannels())
         return CurveDisplayer::drawContent(context);
-    TextVectorBox::draw(context);
+    TextVectorBox::draw(context); // NOLINT(bugprone-parent-virtual-call)
     for (int channel = 0; channel < provider->getNumChannels(); ++channel) {
         provider->setChannel(channel);
         drawCurve(context, getCurveStyle());

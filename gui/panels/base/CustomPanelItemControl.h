@@ -13,8 +13,7 @@ public:
     template <typename... Arguments>
     explicit CustomPanelItemView(Arguments&&... arguments) : Widget(std::forward<Arguments>(arguments)...) {}
 
-    // A curve displayer's `getView` is its rectangle, which this one of the item leaves alone.
-    Kit::View& getView() final { return *this; } // NOLINT(clang-diagnostic-overloaded-virtual)
+    Kit::View& getView() final { return *this; }
 
     void onIdle() override {
         Widget::onIdle();
@@ -33,7 +32,7 @@ public:
 
     /// Overrides that of a widget which follows the hover: a variant that a script has chosen comes first. Only such a
     /// widget has a virtual one, so this cannot say `override`.
-    Variant getVariantName() const { // NOLINT(modernize-use-override,clang-diagnostic-inconsistent-missing-override)
+    Variant getVariantName() const { // NOLINT(modernize-use-override)
         if (!this->getForcedVariant().empty())
             return this->getForcedVariant().c_str();
         if constexpr (std::derived_from<Widget, IHoverable>)

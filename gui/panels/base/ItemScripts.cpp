@@ -21,13 +21,15 @@ template <double Kit::Point::*kAxis>
 struct Geometry {
     static int getStart(Item& item) { return Dsp::truncateToInt(item.getOriginForScripts().*kAxis); }
     static int getExtent(Item& item) { return Dsp::truncateToInt(item.getView().getBounds().size().*kAxis); }
+    /// In whole pixels, rounded down.
+    static int getHalfExtent(Item& item) { return getExtent(item) / 2; }
     static int getCentre(Item& item) {
-        return Dsp::truncateToInt(static_cast<double>(getStart(item)) + getExtent(item) / 2);
+        return Dsp::truncateToInt(static_cast<double>(getStart(item)) + getHalfExtent(item));
     }
 
     static void setStart(Item& item, int start) { moveTo(item.getView(), start); }
     static void setCentre(Item& item, int centre) {
-        moveTo(item.getView(), static_cast<double>(centre) - getExtent(item) / 2);
+        moveTo(item.getView(), static_cast<double>(centre) - getHalfExtent(item));
     }
     static void setExtent(Item& item, int extent) {
         Kit::View& view = item.getView();

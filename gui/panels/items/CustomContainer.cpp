@@ -71,7 +71,9 @@ void CustomContainer::hoverChanged() {
     callScriptEvent(isHovered() ? "whenEnter" : "whenLeave");
 }
 
+// As the overlayed container's, with the script's turn before a press that no child takes is swallowed.
 MouseResult CustomContainer::onMouseDown(const Kit::MouseEvent& event) {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     if (const MouseResult result = Kit::Container::onMouseDown(event); result != MouseResult::NotHandled)
         return result;
     if (fireMouseDown(event))
