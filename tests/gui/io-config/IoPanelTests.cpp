@@ -179,7 +179,7 @@ TEST_F(IoPanel, OpensOnReleaseInTheMiddleAndCloses) {
     EXPECT_THAT(texts(), ElementsAre("Pads", "48000", "Built-in", "256", "90.50"));
     EXPECT_FLOAT_EQ(slider().getValue(), 0.4f);
     EXPECT_EQ(numSettingsQueries, 2);
-    EXPECT_EQ(ui.pixel(200, 250), Kit::Color(0x30, 0x30, 0x38));
+    EXPECT_EQ(ui.pixel(200, 250), (Kit::Color{0x30, 0x30, 0x38}));
     ui.moveTo(pointIn(kRate));
     EXPECT_EQ(ui.pixel(80, 80), kBlue);
 

@@ -167,8 +167,8 @@ TEST_F(Canvas, SurvivesWhateverItsScriptDoesWhileDrawing) {
              "c.drawRect(NaN, 0, Infinity, 1e30); c.drawEllipse(-1e30, 0, 1e38, 5); c.blur(2147483647); c.blur(-1)",
              "c.setScale(0, NaN); c.rotate(1e30, 0, 0); c.drawText(c.getFont('big'), 'x', 0, 0, 9, 9, 77, true)",
              "c.startPath(); c.addArc(0, 0, 9, 9, -1e30, 1e30, true); c.addRoundedRect(0, 0, 9, 9, NaN); c.fillPath()",
-             "c.startPath(); c.addRect(0, 0, 9, 9);"
-             "c.fillPathRadialGradient(c.createGradient(NaN, 0, 0, 0, 9, -1e30, 0, 0, 0, 9), 0, 0, 0)",
+             ("c.startPath(); c.addRect(0, 0, 9, 9);"
+              "c.fillPathRadialGradient(c.createGradient(NaN, 0, 0, 0, 9, -1e30, 0, 0, 0, 9), 0, 0, 0)"),
              "c.setPersistenceAmount(NaN); c.refresh(); c.value = 9; c.toFront(); c.editText()",
              "c.width = c.height = 2147483647",
              "c.translate(1, 1); window.removeAll(); c.drawRect(0, 0, 9, 9)",

@@ -80,8 +80,8 @@ struct ShapeBox : AbstractVectorBox {
 
 TEST(VectorBox, DrawsItsShapeAndSides) {
     struct Case {
-        int radius;
-        int sides;
+        int radius = 0;
+        int sides = 0;
         Kit::Color corner, top, left, nearCorner;
     };
     const Case cases[] = {
