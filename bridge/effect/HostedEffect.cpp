@@ -67,7 +67,9 @@ std::unique_ptr<HostedEffect> HostedEffect::constructEffect(juce::ModuleHandle::
 }
 
 void HostedEffect::close() {
-    AEffect* const record = effect.exchange(nullptr).get();
+    // The record belongs to the module: the owner that comes back only keeps it from readers.
+    const Record::Owner closed = effect.exchange(nullptr);
+    AEffect* const record = closed.get();
     const juce::ScopedLock lock(dispatchLock);
     if (record != nullptr && record->magic == kEffectMagic) {
         std::fesetenv(FE_DFL_ENV);
