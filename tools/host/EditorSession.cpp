@@ -14,7 +14,7 @@ using Seconds = std::chrono::duration<double>;
 constexpr int kIdlePeriodMs = 15;
 
 Kit::Point sizeOf(const ERect& rect) {
-    return Kit::Point(rect.right - rect.left, rect.bottom - rect.top);
+    return {static_cast<double>(rect.right - rect.left), static_cast<double>(rect.bottom - rect.top)};
 }
 
 void playInRealTime(const std::stop_token& stop, Player& player, double sampleRate, Audio* recording) {
@@ -32,7 +32,7 @@ std::optional<std::intptr_t> EditorSession::intercept(const Request& request) {
         return std::nullopt;
 
     if (request.opcode == audioMasterSizeWindow)
-        window->setSize(Kit::Point(request.index, static_cast<double>(request.value)));
+        window->setSize({static_cast<double>(request.index), static_cast<double>(request.value)});
     else if (request.opcode == audioMasterBeginEdit)
         log << "begin " << request.index << std::endl;
     else if (request.opcode == audioMasterAutomate)
