@@ -119,7 +119,9 @@ TEST(InstrumentState, TheEditorHearsOfALoadInASafeOrder) {
     rig.load(kOneEffect);
     Texts heard;
     const auto hear = [&](std::string what) {
-        return [&, what](auto...) { heard.push_back(what + (rig->findModule("recorder") ? " old" : "")); };
+        return [&, what = std::move(what)](auto...) {
+            heard.push_back(what + (rig->findModule("recorder") ? " old" : ""));
+        };
     };
     mvnevents::ScopedCallbacksHolder listener;
     listener.subscribe(rig.hub().stateTransfer, hear("transfer"));
