@@ -33,11 +33,24 @@ juce::String readText(std::string_view buffer) {
     return juce::String::createStringFromData(text.c_str(), static_cast<int>(text.size()));
 }
 
-EffectCallScope::EffectCallScope() {
-    if (!juce::MessageManager::existsAndIsCurrentThread())
+EffectCallScope::EffectCallScope() : EffectCallScope(isMessageThread()) {}
+
+EffectCallScope::EffectCallScope(OnAnyThread)
+    : EffectCallScope(juce::Thread::getCurrentThreadId() == lastMessageThread.load(std::memory_order_relaxed) &&
+                      isMessageThread()) {}
+
+EffectCallScope::EffectCallScope(bool isMessageThread) {
+    if (!isMessageThread)
         return;
     ++insideEffectCallCount;
     call.emplace();
+}
+
+bool EffectCallScope::isMessageThread() {
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return false;
+    lastMessageThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    return true;
 }
 
 EffectCallScope::~EffectCallScope() {
@@ -111,7 +124,7 @@ float HostedEffect::getParameter(int index) const {
 }
 
 void HostedEffect::setParameter(int index, float value) const {
-    const EffectCallScope scope;
+    const EffectCallScope scope(EffectCallScope::OnAnyThread{});
     const auto record = visit();
     if (record && !isNearlyEqual(record->getParameter(record.get(), index), value))
         record->setParameter(record.get(), index, value);

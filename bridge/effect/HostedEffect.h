@@ -21,7 +21,13 @@ juce::String readText(std::string_view buffer);
 /// A close that has been put off happens as the outermost scope ends, so it must enclose every lock and visit.
 class EffectCallScope {
 public:
+    /// Asks JUCE whether this is the message thread, which takes a lock.
     EffectCallScope();
+    /// For calls that the audio thread makes too. It asks JUCE only on the thread that was its message thread when
+    /// last asked, so the audio thread takes no lock; a thread that has just been made the message thread counts from
+    /// its first dispatch on.
+    struct OnAnyThread {};
+    explicit EffectCallScope(OnAnyThread);
     ~EffectCallScope();
     EffectCallScope(const EffectCallScope&) = delete;
     EffectCallScope& operator=(const EffectCallScope&) = delete;
@@ -30,8 +36,14 @@ public:
     static bool isOpen() { return insideEffectCallCount > 0; }
 
 private:
+    explicit EffectCallScope(bool isMessageThread);
+
+    /// Asks JUCE, and remembers the answer yes.
+    static bool isMessageThread();
+
     // Atomic because on Linux the message thread changes when the host lends us its own.
     static inline std::atomic<int> insideEffectCallCount = 0;
+    static inline std::atomic<juce::Thread::ThreadID> lastMessageThread = nullptr;
     /// Set on the message thread.
     std::optional<Fendrel::GuiCall> call;
 };
@@ -67,7 +79,7 @@ public:
     Text askText(EffectOpcode opcode, int index = 0, std::intptr_t value = 0) const;
     bool canDo(const char* ability) const;
 
-    // Automation calls these two on the audio thread, so they take no lock either.
+    // Automation calls these two on the audio thread, so they take no lock and do not ask JUCE for the message thread.
     float getParameter(int index) const;
     /// Leaves the effect alone when it has the value already.
     void setParameter(int index, float value) const;

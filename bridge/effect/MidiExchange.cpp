@@ -55,6 +55,11 @@ VstEvents* MidiToEffect::translate(const juce::MidiBuffer& midi, int frames) {
     return reinterpret_cast<VstEvents*>(list.data());
 }
 
+MidiFromEffect::MidiFromEffect() {
+    fromBlock.ensureSize(kPreparedBytes);
+    collected.ensureSize(kPreparedBytes);
+}
+
 void MidiFromEffect::reset() {
     const juce::ScopedLock guard(lock);
     collected.clear();
@@ -62,20 +67,31 @@ void MidiFromEffect::reset() {
 }
 
 void MidiFromEffect::add(const VstEvents* events) {
+    if (juce::Thread::getCurrentThreadId() == blockThread.load(std::memory_order_relaxed))
+        return collect(fromBlock, events);
     const juce::ScopedLock guard(lock);
+    collect(collected, events);
+}
+
+void MidiFromEffect::collect(juce::MidiBuffer& into, const VstEvents* events) {
     for (const VstEvent* event : eventsOf(events)) {
         const auto* const dump = reinterpret_cast<const VstMidiSysexEvent*>(event);
         if (const VstMidiEvent* message = asMidiEvent(event))
-            collected.addEvent(message->midiData, kShortMessageSize, message->deltaFrames);
+            into.addEvent(message->midiData, kShortMessageSize, message->deltaFrames);
         else if (dump != nullptr && dump->type == kVstSysExType && dump->sysexDump != nullptr && dump->dumpBytes > 0)
-            collected.addEvent(dump->sysexDump, dump->dumpBytes, dump->deltaFrames);
+            into.addEvent(dump->sysexDump, dump->dumpBytes, dump->deltaFrames);
     }
 }
 
 void MidiFromEffect::moveTo(juce::MidiBuffer& midi) {
-    const juce::ScopedLock guard(lock);
-    midi.swapWith(collected);
-    collected.clear();
+    blockThread.store(nullptr, std::memory_order_relaxed);
+    midi.swapWith(fromBlock);
+    fromBlock.clear();
+    const juce::ScopedTryLock guard(lock);
+    if (guard.isLocked() && !collected.isEmpty()) {
+        midi.addEvents(collected, 0, -1, 0);
+        collected.clear();
+    }
 }
 
 } // namespace Bridge

@@ -32,17 +32,28 @@ private:
     std::vector<char> dumps;
 };
 
-/// Collects what the effect sends, on any thread, until the end of the next block.
+/// Collects what the effect sends, on any thread, until the end of the next block. What it sends from within a block,
+/// on the thread that runs it, takes no lock.
 class MidiFromEffect {
 public:
-    /// Forgets what was collected, and makes room.
+    MidiFromEffect();
+
+    /// Forgets what other threads have sent, and makes room.
     void reset();
     /// `events` may be null.
     void add(const VstEvents* events);
-    /// Puts what was collected in place of the block's own messages.
+    /// For the audio thread, before it hands the block to the effect.
+    void beginBlock() { blockThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed); }
+    /// Puts what was collected in place of the block's own messages. The audio thread only tries the lock: what
+    /// another thread is adding at that moment comes with the next block.
     void moveTo(juce::MidiBuffer& midi);
 
 private:
+    static void collect(juce::MidiBuffer& into, const VstEvents* events);
+
+    std::atomic<juce::Thread::ThreadID> blockThread = nullptr;
+    /// The block's thread only.
+    juce::MidiBuffer fromBlock;
     juce::CriticalSection lock;
     juce::MidiBuffer collected;
 };

@@ -78,6 +78,7 @@ void MVNVSTPluginInstance::processAudio(AudioBuffer<Sample>& buffer, MidiBuffer&
     else if (isBypassed)
         return AudioProcessor::processBlockBypassed(buffer, midi);
 
+    midiFromEffect.beginBlock();
     const int frames = buffer.getNumSamples();
     const auto record = effect->visit();
     if (record && isPrepared) {

@@ -1,5 +1,6 @@
 #include "bridge/effect/SpeakerArrangement.h"
 #include "tests/support/bridge/FakeEffect.h"
+#include "tests/support/bridge/LockCounter.h"
 
 #include <future>
 
@@ -223,5 +224,36 @@ TEST_F(HostingThreads, PlaysAndAutomatesDuringASlowCall) {
     EXPECT_EQ(bridge->getTailLengthSeconds(), 0.5);
     EXPECT_EQ(effect.program().values[0], 1.0f);
 }
+
+#if !JUCE_WINDOWS
+TEST_F(HostingThreads, AutomatesBypassesAndPlaysWithoutALock) {
+    effect.abilities = {"bypass"};
+    start();
+    bridge->prepareToPlay(48000, 64);
+    juce::AudioProcessorParameter& parameter = *bridge->getParameters()[0];
+    juce::AudioProcessorParameter& bypass = *bridge->getBypassParameter();
+    const int writesBefore = effect.parameterWrites;
+    juce::AudioBuffer<float> block(2, 64);
+    juce::MidiBuffer midi;
+    midi.ensureSize(256);
+
+    std::thread([&] {
+        for (int round = 0; round < 4; ++round) {
+            const int before = countLocksOfThisThread();
+            parameter.setValue(0.25f * static_cast<float>(round));
+            bypass.setValue(round % 2 == 0 ? 1.0f : 0.0f);
+            block.clear();
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60 + round, 1.0f), 8);
+            bridge->processBlock(block, midi);
+            bridge->processBlockBypassed(block, midi);
+            midi.clear();
+            EXPECT_EQ(countLocksOfThisThread(), before) << round;
+        }
+    }).join();
+    EXPECT_EQ(effect.program().values[0], 0.75f);
+    EXPECT_EQ(effect.parameterWrites - writesBefore, 4);
+    EXPECT_THAT(effect.received(effSetBypass), Contains(1));
+}
+#endif
 
 } // namespace
