@@ -28,9 +28,9 @@ int chooseIdleIntervalMs() {
 
 } // namespace
 
-VSTPluginWindow::VSTPluginWindow(AudioProcessor& owner, const Bridge::HostedEffect& hosted)
-    : AudioProcessorEditor(owner), ComponentMovementWatcher(this), effect(hosted),
-      scaleNotifier(this, [window = SafePointer(this)](float newScale) {
+VSTPluginWindow::VSTPluginWindow(AudioProcessor& owner, std::shared_ptr<const Bridge::HostedEffect> hosted)
+    : AudioProcessorEditor(owner), ComponentMovementWatcher(this), sharedEffect(std::move(hosted)),
+      effect(*sharedEffect), scaleNotifier(this, [window = SafePointer(this)](float newScale) {
           MessageManager::callAsync([window, newScale] {
               if (window != nullptr)
                   window->setNativeScale(newScale);
@@ -48,16 +48,38 @@ VSTPluginWindow::~VSTPluginWindow() {
     processor.editorBeingDeleted(this);
 }
 
-void VSTPluginWindow::openEffectEditor() {
+bool VSTPluginWindow::openEffectEditor() {
+    if (isOpening)
+        isOpen = true;
     if (isOpen)
-        return;
+        return true;
     Logger::writeToLog("Opening VST UI: " + processor.getName());
     isOpen = true;
     isDpiAware = effect.canDo("supportsViewDpiScaling");
     sendScale();
-
     askEditorSize();
-    effect.dispatchToEffect(effEditOpen, 0, 0, view.prepareParentWindow());
+
+    // As it opens, the effect may run scripts, boxes and message loops, and from there the host may hide this window
+    // or delete it, and the processor too. The effect hears of that once it has opened, and before it is closed.
+    const Bridge::EffectCallScope scope;
+    const SafePointer self(this);
+    const std::shared_ptr<const Bridge::HostedEffect> hosted = sharedEffect;
+    isOpening = true;
+    wasClosedWhileOpening = false;
+    hosted->dispatchToEffect(effEditOpen, 0, 0, view.prepareParentWindow());
+    if (self == nullptr) {
+        hosted->dispatchToEffect(effEditClose);
+        return false;
+    }
+    isOpening = false;
+    if (wasClosedWhileOpening) {
+        // Opened again meanwhile, perhaps on another peer: that opening comes now.
+        const bool isWantedAgain = isOpen;
+        isOpen = true;
+        closeEffectEditor();
+        return !isWantedAgain || openEffectEditor();
+    }
+
     const std::optional<Size> reported = askEditorSize();
     effect.dispatchToEffect(effGetProgram);
     effectWantsKeys = effect.dispatchToEffect(effKeysRequired) == 0;
@@ -66,7 +88,7 @@ void VSTPluginWindow::openEffectEditor() {
     if (!actual) {
         closeEffectEditor();
         setSize(kSizeWithoutEditor.x, kSizeWithoutEditor.y);
-        return;
+        return true;
     }
     view.setForwardsKeys(!effectWantsKeys);
 
@@ -76,11 +98,17 @@ void VSTPluginWindow::openEffectEditor() {
         checkEditorSize();
     startTimer(chooseIdleIntervalMs());
     repaint();
+    return true;
 }
 
 void VSTPluginWindow::closeEffectEditor() {
     if (!isOpen)
         return;
+    if (isOpening) {
+        isOpen = false;
+        wasClosedWhileOpening = true;
+        return;
+    }
     Logger::writeToLog("Closing VST UI: " + processor.getName());
     isOpen = false;
     // First, so that the effect's window gets its last messages itself.
@@ -160,17 +188,18 @@ void VSTPluginWindow::placeView() {
 
 void VSTPluginWindow::componentPeerChanged() {
     closeEffectEditor();
-    if (getPeer() == nullptr)
+    if (getPeer() == nullptr || !openEffectEditor())
         return;
-    openEffectEditor();
     placeView();
 }
 
 void VSTPluginWindow::componentVisibilityChanged() {
-    if (isShowing())
-        openEffectEditor();
-    else
+    if (isShowing()) {
+        if (!openEffectEditor())
+            return;
+    } else {
         closeEffectEditor();
+    }
     sendScale();
     placeView();
 }

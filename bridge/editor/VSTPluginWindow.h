@@ -13,7 +13,7 @@ class VSTPluginWindow final : public AudioProcessorEditor, private ComponentMove
 public:
     using Size = Bridge::ViewComponent::Size;
 
-    VSTPluginWindow(AudioProcessor& owner, const Bridge::HostedEffect& hosted);
+    VSTPluginWindow(AudioProcessor& owner, std::shared_ptr<const Bridge::HostedEffect> hosted);
     ~VSTPluginWindow() override;
 
     void resizeToEffectSize(Size pixels);
@@ -25,7 +25,8 @@ public:
     bool keyStateChanged(bool) override { return effectWantsKeys; }
 
 private:
-    void openEffectEditor();
+    /// False when this window has been deleted meanwhile.
+    [[nodiscard]] bool openEffectEditor();
     void closeEffectEditor();
     /// Gives the effect's window the size that the effect reports, if it is far from it. Returns the size to go by.
     Size reconcileChildSize(Size actual, std::optional<Size> reported);
@@ -43,12 +44,16 @@ private:
     void componentVisibilityChanged() override;
     void timerCallback() override;
 
+    /// Shared, so that an editor deleted while its effect opens can still be closed.
+    const std::shared_ptr<const Bridge::HostedEffect> sharedEffect;
     const Bridge::HostedEffect& effect;
     Bridge::ViewComponent view;
     float scale = 1.0f;
     float nativeScale = 1.0f;
     int ticksUntilSizeCheck = 0;
     bool isOpen = false;
+    bool isOpening = false;
+    bool wasClosedWhileOpening = false;
     bool isDpiAware = false;
     bool effectWantsKeys = false;
     bool childRefusedSize = false;

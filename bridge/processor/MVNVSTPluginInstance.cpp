@@ -245,7 +245,7 @@ void MVNVSTPluginInstance::setStateInformation(const void* image, int size) {
 }
 
 AudioProcessorEditor* MVNVSTPluginInstance::createEditor() {
-    return hasEditor() ? new VSTPluginWindow(*this, *effect) : nullptr;
+    return hasEditor() ? new VSTPluginWindow(*this, effect) : nullptr;
 }
 
 } // namespace juce

@@ -73,6 +73,42 @@ TEST_F(Editor, AndItsProcessorMayBeDeletedFromUnderAnIdleCall) {
     }
 }
 
+TEST_F(Editor, MayBeHiddenOrDeletedWhileTheEffectOpensIt) {
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"taken off the desktop", [this] { editor->removeFromDesktop(); }},
+        {"put on the desktop again",
+         [this] {
+             editor->removeFromDesktop();
+             editor->addToDesktop(0);
+         }},
+        {"deleted", [this] { editor.reset(); }},
+        {"deleted with its processor", [this] { TearDown(); }},
+    };
+    for (const auto& [interruption, interrupt] : interruptions) {
+        SCOPED_TRACE(interruption);
+        bool isOpening = false;
+        effect.answers[effEditOpen] = [&](const Call& call) {
+            const juce::ScopedValueSetter opening(isOpening, true);
+            frame->openInside(call.ptr);
+            if (effect.received(effEditOpen).size() == 1)
+                interrupt();
+            return 1;
+        };
+        effect.answers[effEditClose] = [&](const Call&) {
+            EXPECT_FALSE(isOpening) << "The effect is closed before it has opened.";
+            return (frame->close(), 1);
+        };
+        show();
+        TearDown();
+        const std::vector<int> opcodes = effect.takeOpcodes();
+        const auto opened = std::ranges::count(opcodes, effEditOpen);
+        EXPECT_EQ(std::ranges::count(opcodes, effEditClose), opened);
+        EXPECT_THAT(opcodes, Contains(effClose).Times(1));
+        EXPECT_LT(std::ranges::find(opcodes, effEditClose), std::ranges::find(opcodes, effClose));
+        EXPECT_EQ(juce::ModuleHandle::countLiveHandles(), 0u);
+    }
+}
+
 TEST_F(Editor, FollowsTheSizeOfTheEffect) {
     show();
     effect.askHost(audioMasterSizeWindow, 400, 300);
