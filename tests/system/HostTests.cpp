@@ -1,11 +1,8 @@
 // The library that ships, treated as hosts really treat it.
-#include "engine/base/json/Parser.h"
-#include "engine/effects/utility/GainEffect.h"
 #include "engine/modules/registry/PluginFactory.h"
 #include "platform/kit/system/TopLevelWindow.h"
 #include "plugins/product/ModuleTypes.h"
-#include "tests/support/Rendezvous.h"
-#include "tests/support/product/ShippedLibrary.h"
+#include "tests/support/product/HostScenarios.h"
 #include "tools/host/DemoLoop.h"
 
 #include <cmath>
@@ -18,7 +15,6 @@ using namespace Testing;
 using Host::Plugin;
 using Mvn::ModuleKind;
 using Values = std::vector<float>;
-using Step = std::function<void(int round)>;
 
 constexpr std::size_t kSecond = 48000;
 constexpr Host::MidiMessage kNoteOn{0x90, 60, 100};
@@ -46,49 +42,16 @@ Values valuesOf(const Plugin& plugin) {
 
 /// Gives every parameter of the example a value that depends on `seed`.
 void automate(const Plugin& plugin, int seed) {
-    Values values = noise(plugin.effect().numParams, 0.5f, seed + 1);
-    for (const int onOffSwitch : {0, 2, 16})
-        values[onOffSwitch] = std::copysign(0.5f, values[onOffSwitch]);
+    const Values values = exampleAutomation(plugin.effect().numParams, seed);
     for (int index = 0; index < plugin.effect().numParams; ++index)
-        plugin.setParameter(index, 0.5f + values[index]);
+        plugin.setParameter(index, values[index]);
 }
 
 auto areNear(const Values& values) {
     return testing::Pointwise(testing::FloatNear(1e-5f), values);
 }
 
-/// Runs the first step on this thread and each other one on a thread of its own. All begin every round together.
-void runTogether(int rounds, const std::vector<Step>& steps) {
-    Testing::Barrier roundBegins(std::ssize(steps));
-    const auto run = [&](const Step& step) {
-        for (int round = 0; round < rounds; ++round) {
-            roundBegins.arriveAndWait();
-            step(round);
-        }
-    };
-    std::vector<std::jthread> threads;
-    for (const Step& step : std::span(steps).subspan(1))
-        threads.emplace_back(run, step);
-    run(steps.front());
-}
-
-struct Hosts : ShippedLibrary {
-    void installExample() const {
-        remove(installed / "data.mvnz");
-        copy(Fendrel::toPath(TARVO_EXAMPLE), installed / "data.mvnz", std::filesystem::copy_options::recursive);
-    }
-
-    /// An envelope lets the input through while a note is held, so that one that hangs is heard.
-    void installGate() {
-        mvnjson::value preset = mvnjson::parseOrNull(TestContent::gainState(0.5f));
-        preset["mods"] = mvnjson::parseOrNull(R"([{"path": "@ADSR", "uid": "envelope", "processingLevel": 1,
-            "pluginSettings": {"globalTriggeringMode": 3, "minReleaseTime": 10, "maxReleaseTime": 10},
-            "links": [{"uid": "gain", "k": 1, "p": )" +
-                                              std::to_string(Mvn::GainEffect::kGain) + "}]}]");
-        content.write("presets/Init.mvnp", preset.serialize());
-        install();
-    }
-
+struct Hosts : HostScenarios {
     const Signal loop = Host::makeDemoLoop(kSecond / 2, kSecond, 120.0)[0];
 };
 

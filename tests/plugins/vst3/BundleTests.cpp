@@ -1,6 +1,7 @@
 // The shipped VST3 library, under JUCE's VST3 host.
 #include "bridge/Creation.h"
 #include "tests/support/bridge/FakeEffect.h"
+#include "tests/support/bridge/Vst3Bundle.h"
 #include "tests/support/product/ShippedLibrary.h"
 
 namespace {
@@ -8,13 +9,7 @@ namespace {
 using namespace Testing;
 
 struct Vst3Bundle : ShippedLibrary, MessageThread {
-    std::unique_ptr<juce::AudioPluginInstance> load() {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile(
-            types, juce::File::getCurrentWorkingDirectory().getChildFile(TARVO_BUNDLE).getFullPathName());
-        return types.size() == 1 ? format.createInstanceFromDescription(*types[0], 48000, 512) : nullptr;
-    }
+    static std::unique_ptr<juce::AudioPluginInstance> load() { return loadVst3Bundle(TARVO_BUNDLE); }
 
     /// What a steady 1 has become after half a second.
     static float settledGain(juce::AudioProcessor& plugin) {
