@@ -28,14 +28,53 @@ int chooseIdleIntervalMs() {
 
 } // namespace
 
+/// JUCE's watcher goes on using itself after it has told of a change, so it must outlive a window deleted from there.
+class VSTPluginWindow::Watcher final : public ComponentMovementWatcher, public std::enable_shared_from_this<Watcher> {
+public:
+    explicit Watcher(VSTPluginWindow& window) : ComponentMovementWatcher(&window), owner(&window) {}
+
+    void componentParentHierarchyChanged(Component& component) override {
+        const std::shared_ptr<Watcher> self = shared_from_this();
+        ComponentMovementWatcher::componentParentHierarchyChanged(component);
+    }
+    void componentMovedOrResized(Component& component, bool wasMoved, bool wasResized) override {
+        const std::shared_ptr<Watcher> self = shared_from_this();
+        ComponentMovementWatcher::componentMovedOrResized(component, wasMoved, wasResized);
+    }
+    void componentVisibilityChanged(Component& component) override {
+        const std::shared_ptr<Watcher> self = shared_from_this();
+        ComponentMovementWatcher::componentVisibilityChanged(component);
+    }
+
+    /// The window is going.
+    void detach() { owner = nullptr; }
+
+private:
+    void componentMovedOrResized(bool, bool) override {
+        if (owner != nullptr)
+            owner->placeView();
+    }
+    void componentPeerChanged() override {
+        if (owner != nullptr)
+            owner->componentPeerChanged();
+    }
+    void componentVisibilityChanged() override {
+        if (owner != nullptr)
+            owner->componentVisibilityChanged();
+    }
+
+    VSTPluginWindow* owner;
+};
+
 VSTPluginWindow::VSTPluginWindow(AudioProcessor& owner, std::shared_ptr<const Bridge::HostedEffect> hosted)
-    : AudioProcessorEditor(owner), ComponentMovementWatcher(this), sharedEffect(std::move(hosted)),
-      effect(*sharedEffect), scaleNotifier(this, [window = SafePointer(this)](float newScale) {
+    : AudioProcessorEditor(owner), sharedEffect(std::move(hosted)), effect(*sharedEffect),
+      scaleNotifier(this, [window = SafePointer(this)](float newScale) {
           MessageManager::callAsync([window, newScale] {
               if (window != nullptr)
                   window->setNativeScale(newScale);
           });
       }) {
+    watcher = std::make_shared<Watcher>(*this);
     resizeToEffectSize(askEditorSize().value_or(Size(1, 1)));
     setOpaque(true);
     setVisible(true);
@@ -43,7 +82,7 @@ VSTPluginWindow::VSTPluginWindow(AudioProcessor& owner, std::shared_ptr<const Br
 }
 
 VSTPluginWindow::~VSTPluginWindow() {
-    removeComponentListener(this);
+    watcher->detach();
     closeEffectEditor();
     processor.editorBeingDeleted(this);
 }

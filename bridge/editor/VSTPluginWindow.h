@@ -9,7 +9,7 @@
 
 namespace juce {
 
-class VSTPluginWindow final : public AudioProcessorEditor, private ComponentMovementWatcher, private Timer {
+class VSTPluginWindow final : public AudioProcessorEditor, private Timer {
 public:
     using Size = Bridge::ViewComponent::Size;
 
@@ -37,11 +37,9 @@ private:
     void sendScale() const;
     void placeView();
 
-    using ComponentMovementWatcher::componentMovedOrResized;
-    using ComponentMovementWatcher::componentVisibilityChanged;
-    void componentMovedOrResized(bool, bool) override { placeView(); }
-    void componentPeerChanged() override;
-    void componentVisibilityChanged() override;
+    class Watcher;
+    void componentPeerChanged();
+    void componentVisibilityChanged();
     void timerCallback() override;
 
     /// Shared, so that an editor deleted while its effect opens can still be closed.
@@ -59,6 +57,8 @@ private:
     bool childRefusedSize = false;
     bool isPlacingView = false;
     NativeScaleFactorNotifier scaleNotifier;
+    /// Outlives this window while it tells of a change, so that the host may delete the window from there.
+    std::shared_ptr<Watcher> watcher;
 };
 
 } // namespace juce
