@@ -260,6 +260,7 @@ TEST_F(Vst3HostsThreads, SaveLoadAndAutomateWhileAudioRuns) {
     const juce::MemoryBlock untouched = stateOf(*plugin);
     automate(*plugin, 1000);
     const Values values = valuesOf(*plugin);
+    playVst3Block(*plugin, Signal(64));
     const juce::MemoryBlock states[] = {untouched, stateOf(*plugin)};
 
     const Step gui = [&](int round) {
@@ -306,6 +307,8 @@ TEST_F(Vst3HostsThreads, OpenCloseAndAutomateTheEditorWhileAudioRuns) {
         const Values values = valuesOf(*plugin);
         gui(0);
         editor.reset();
+        // The host hands the values to the processor with the next block.
+        playVst3Block(*plugin, Signal(64));
         EXPECT_THAT(valuesIn(stateOf(*plugin)), areNear(values));
     }
 }

@@ -27,11 +27,8 @@ inline void runTogether(int rounds, const std::vector<Step>& steps, const std::f
     std::condition_variable changed;
     const std::ptrdiff_t count = std::ssize(steps);
     std::ptrdiff_t arrivals = 0;
-    const auto arriveAndWait = [&](const std::function<void()>& whileWaiting) {
-        std::unique_lock lock(mutex);
-        const std::ptrdiff_t round = arrivals++ / count;
-        changed.notify_all();
-        const auto isDone = [&] { return arrivals / count > round; };
+    const auto waitFor = [&](std::unique_lock<std::mutex>& lock, const std::function<bool()>& isDone,
+                             const std::function<void()>& whileWaiting) {
         if (!whileWaiting)
             return changed.wait(lock, isDone);
         while (!changed.wait_for(lock, std::chrono::milliseconds(1), isDone)) {
@@ -40,10 +37,17 @@ inline void runTogether(int rounds, const std::vector<Step>& steps, const std::f
             lock.lock();
         }
     };
+    // The last round ends for all together too, so that the first thread serves the others until then.
     const auto run = [&](const Step& step, const std::function<void()>& whileWaiting) {
-        for (int round = 0; round < rounds; ++round) {
-            arriveAndWait(whileWaiting);
-            step(round);
+        for (int round = 0; round <= rounds; ++round) {
+            std::unique_lock lock(mutex);
+            const std::ptrdiff_t turn = arrivals++ / count;
+            changed.notify_all();
+            waitFor(
+                lock, [&] { return arrivals / count > turn; }, whileWaiting);
+            lock.unlock();
+            if (round < rounds)
+                step(round);
         }
     };
     std::vector<std::jthread> threads;
