@@ -126,15 +126,18 @@ void MVNVSTPluginInstance::runPendingGuiWork() {
             peer->performAnyPendingRepaintsNow();
 }
 
+// The effect asks from inside a dispatch, so this takes no lock of JUCE's: the message thread holds the editor's lock
+// as it makes the editor, which asks the effect for its size.
 void MVNVSTPluginInstance::resizeEditor(int width, int height) {
-    const auto resize = [editor = Component::SafePointer(getActiveEditor()), width, height] {
-        if (auto* const window = dynamic_cast<VSTPluginWindow*>(editor.getComponent()))
-            window->resizeToEffectSize({width, height});
-    };
-    if (MessageManager::existsAndIsCurrentThread())
-        resize();
-    else
-        MessageManager::callAsync(resize);
+    if (!MessageManager::existsAndIsCurrentThread()) {
+        MessageManager::callAsync([self = selfReference, width, height] {
+            if (MVNVSTPluginInstance* const instance = self.get())
+                instance->resizeEditor(width, height);
+        });
+        return;
+    }
+    if (VSTPluginWindow* const window = editorWindow.getComponent())
+        window->resizeToEffectSize({width, height});
 }
 
 void MVNVSTPluginInstance::timerCallback() {

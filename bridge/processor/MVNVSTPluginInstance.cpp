@@ -245,7 +245,11 @@ void MVNVSTPluginInstance::setStateInformation(const void* image, int size) {
 }
 
 AudioProcessorEditor* MVNVSTPluginInstance::createEditor() {
-    return hasEditor() ? new VSTPluginWindow(*this, effect) : nullptr;
+    if (!hasEditor())
+        return nullptr;
+    auto* const window = new VSTPluginWindow(*this, effect);
+    editorWindow = window;
+    return window;
 }
 
 } // namespace juce

@@ -17,6 +17,8 @@ class Client;
 
 namespace juce {
 
+class VSTPluginWindow;
+
 class MVNVSTPluginInstance final : public AudioPluginInstance, private Timer, private AsyncUpdater {
 public:
     /// Null when the entry throws or gives no effect.
@@ -134,6 +136,11 @@ private:
     std::unique_ptr<Analytics::PostHog::Client> analytics;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(MVNVSTPluginInstance)
+
+    /// Made at once, so that other threads only copy it.
+    const WeakReference<MVNVSTPluginInstance> selfReference{this};
+    /// Message thread only.
+    Component::SafePointer<VSTPluginWindow> editorWindow;
 };
 
 } // namespace juce

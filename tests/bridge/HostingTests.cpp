@@ -225,7 +225,7 @@ TEST_F(HostingThreads, PlaysAndAutomatesDuringASlowCall) {
     EXPECT_EQ(effect.program().values[0], 1.0f);
 }
 
-#if !JUCE_WINDOWS
+#if TESTS_COUNT_LOCKS
 TEST_F(HostingThreads, AutomatesBypassesAndPlaysWithoutALock) {
     effect.abilities = {"bypass"};
     start();
