@@ -5,7 +5,6 @@
 #include "platform/kit/views/Frame.h"
 
 #include <cmath>
-#include <ranges>
 
 namespace Kit {
 namespace {
@@ -89,9 +88,19 @@ double TextEdit::getTextLeft() {
 
 std::size_t TextEdit::positionAt(double x) {
     const double offset = x - getTextLeft();
-    const auto characters = std::views::iota(std::size_t{0}, text.size());
     const auto liesBefore = [&](std::size_t index) { return (widthUpTo(index) + widthUpTo(index + 1)) / 2 < offset; };
-    return static_cast<std::size_t>(std::ranges::partition_point(characters, liesBefore) - characters.begin());
+    // The middles of the characters grow along the text, so the first one past the offset is found by halving.
+    std::size_t first = 0;
+    for (std::size_t count = text.size(); count > 0;) {
+        const std::size_t half = count / 2;
+        if (liesBefore(first + half)) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
 }
 
 std::size_t TextEdit::stepFrom(std::size_t position, bool forward, bool byWord) const {
