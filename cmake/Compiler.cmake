@@ -28,6 +28,12 @@ if(MORVANE_SANITIZERS)
     add_link_options(-fsanitize=${MORVANE_SANITIZERS})
 endif()
 
+# The fuzz targets steer by the coverage of all our code, and link libFuzzer's own main.
+option(MORVANE_FUZZ "Build the fuzz targets with libFuzzer (needs clang)" OFF)
+if(MORVANE_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # With paths taken relative to the source folder, every checkout shares one cache.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

@@ -1,0 +1,48 @@
+// The state chunk as a host hands it to the plug-in, in plain text or compressed, over the example's content. The
+// plug-in must take it without harm, go on making finite sound, and give a state that it reads back to itself.
+#include "engine/base/text/Compression.h"
+#include "plugins/product/Tarvo.h"
+#include "tests/fuzz/InputFile.h"
+#include "tests/fuzz/Target.h"
+#include "tools/host/Plugin.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+constexpr int kBlockFrames = 64;
+
+std::unique_ptr<Host::Plugin> plugin;
+
+void load(const std::string& chunk) {
+    plugin->setChunk(chunk);
+    const Host::Audio output = plugin->process(Host::Audio(2, std::vector<float>(kBlockFrames, 0.25f)));
+    for (const std::vector<float>& channel : output)
+        for (const float sample : channel)
+            Fuzz::expect(std::isfinite(sample), "the output is finite");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::filesystem::path content = Fuzz::scratchFolder();
+    std::filesystem::copy(TARVO_EXAMPLE, content / Mvn::Tarvo::kArchiveName, std::filesystem::copy_options::recursive);
+    plugin = std::make_unique<Host::Plugin>(
+        [&](audioMasterCallback host) { return Mvn::Tarvo::create(host, content.string())->getAeffect(); });
+    std::atexit([] { plugin.reset(); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string chunk(reinterpret_cast<const char*>(data), size);
+    load(chunk);
+    if (!Fendrel::looksCompressed(chunk))
+        if (const std::optional<std::string> compressed = Fendrel::deflateZlib(chunk))
+            load(*compressed);
+
+    const std::string saved = plugin->chunk();
+    load(saved);
+    Fuzz::expect(plugin->chunk() == saved, "a saved state reads back to itself");
+    return 0;
+}
