@@ -20,8 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fuzz::expect(std::ranges::all_of(clip->samples, [](float sample) { return std::isfinite(sample); }),
                  "every sample is finite");
 
+    // Frames of 32-bit samples must fit the format's 16-bit frame size.
     const std::optional<std::string> encoded = Fendrel::encodeWav(*clip);
-    Fuzz::expect(encoded.has_value(), "a decoded clip encodes");
+    if (!encoded) {
+        Fuzz::expect(clip->numChannels * sizeof(float) > 0xFFFF, "a decoded clip encodes");
+        return 0;
+    }
     const std::optional<Fendrel::AudioClip> decoded = Fendrel::decodeWav(*encoded);
     Fuzz::expect(decoded && decoded->sampleRate == clip->sampleRate && decoded->numChannels == clip->numChannels &&
                      decoded->samples == clip->samples,

@@ -19,8 +19,11 @@ constexpr float kNoteOfSilence = -512.0f;
 constexpr double kLargestFloat = std::numeric_limits<float>::max();
 constexpr std::size_t kFewestRatios = 3;
 
-bool isFinitePositive(float x) {
-    return std::isfinite(x) && x > 0.0f;
+/// States write numbers with eight decimals, so anything smaller would be saved as 0, and the state refused.
+constexpr float kSmallestStored = 1e-8f;
+
+bool isStorable(float x) {
+    return std::isfinite(x) && x >= kSmallestStored;
 }
 
 float toFiniteFloat(double x) {
@@ -91,8 +94,8 @@ const TuningScale& defaultTuningScale() {
 }
 
 bool TuningScale::Definition::isValid() const {
-    return isFinitePositive(baseFrequency) && ratios.size() >= kFewestRatios &&
-           std::ranges::all_of(ratios, isFinitePositive) && ratios.back() > 1.0f;
+    return isStorable(baseFrequency) && ratios.size() >= kFewestRatios && std::ranges::all_of(ratios, isStorable) &&
+           ratios.back() > 1.0f;
 }
 
 void TuningScale::setDefault() {

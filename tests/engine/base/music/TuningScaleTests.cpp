@@ -71,8 +71,9 @@ TEST(TuningScale, RefusedChangesLeaveItAsItWas) {
     TuningScale scale;
     const std::string before = scale.getStateAsString();
 
-    for (const char* text : {"", "x\n0\n", "x\n-1\n", "x\ntwo\n", "x\n3\n3/2\n2/1\n", "x\n2\n0/1\n2/1\n", "x\n1\n2/0\n",
-                             "x\n1\n1/1\n", "x\n1\n-100.0\n", "x\n1\n9999999.0\n", "x\n2\n.\n2\n"})
+    for (const char* text :
+         {"", "x\n0\n", "x\n-1\n", "x\ntwo\n", "x\n3\n3/2\n2/1\n", "x\n2\n0/1\n2/1\n", "x\n1\n2/0\n", "x\n1\n1/1\n",
+          "x\n1\n-100.0\n", "x\n1\n9999999.0\n", "x\n2\n.\n2\n", "x\n2\n5/1111111113\n2/1\n"})
         EXPECT_FALSE(scale.loadScaleFile(folder.write("bad.scl", text))) << text;
     EXPECT_FALSE(scale.loadScaleFile(folder.path("missing.scl")));
 
