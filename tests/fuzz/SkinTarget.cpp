@@ -20,7 +20,9 @@ void readAllKinds(Fendrel::GuiProperties& skin, const std::string& key) {
     (void)skin.getValue(key, Kit::Alignment::Left);
     (void)Fendrel::GuiProperties::parseBorderSides(*skin.find(key));
     (void)skin.getValue(key, Fendrel::kNoBitmap);
-    (void)skin.getValue(key, static_cast<const Kit::Font*>(nullptr));
+    // Making a font is slow, and widgets only ask for one under a key that says so.
+    if (key.find("font") != std::string::npos)
+        (void)skin.getValue(key, static_cast<const Kit::Font*>(nullptr));
 }
 
 } // namespace
