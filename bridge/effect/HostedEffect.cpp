@@ -29,8 +29,16 @@ bool isNearlyEqual(float a, float b) {
 }
 
 juce::String readText(std::string_view buffer) {
-    const std::string text(buffer.substr(0, buffer.find('\0')));
-    return juce::String::createStringFromData(text.c_str(), static_cast<int>(text.size()));
+    // Not String::createStringFromData, which reads bytes that begin like a UTF-16 byte order mark as UTF-16.
+    std::string_view text = buffer.substr(0, buffer.find('\0'));
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
+        return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+    juce::String result;
+    for (const char byte : text)
+        result += juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage(static_cast<juce::uint8>(byte));
+    return result;
 }
 
 EffectCallScope::EffectCallScope() : EffectCallScope(isMessageThread()) {}

@@ -33,7 +33,6 @@ public:
 private:
     static constexpr int kParameters = 2;
     static constexpr int kPrograms = 3;
-    static constexpr int kNameBytes = 24;
 
     struct Program {
         std::string name;
@@ -51,16 +50,17 @@ private:
             return 0;
         case effGetProgram:
             return current;
+        // As ours does, it keeps a name whole, and answers with as much of it as fits.
         case effSetProgramName:
-            programs.at(current).name = std::string(text).substr(0, kNameBytes);
+            programs.at(current).name = text;
             return 0;
         case effGetProgramName:
-            copyVstText(text, programs.at(current).name, kNameBytes);
+            copyVstText(text, programs.at(current).name, kVstProgramNameSize);
             return 0;
         case effGetProgramNameIndexed:
             if (index < 0 || index >= kPrograms)
                 return 0;
-            copyVstText(text, programs.at(index).name, kNameBytes);
+            copyVstText(text, programs.at(index).name, kVstProgramNameSize);
             return 1;
         case effGetChunk:
             *static_cast<void**>(ptr) = chunk.data();
