@@ -29,10 +29,9 @@ bool isNearlyEqual(float a, float b) {
 }
 
 juce::String readText(std::string_view buffer) {
-    // Not String::createStringFromData, which reads bytes that begin like a UTF-16 byte order mark as UTF-16.
-    std::string_view text = buffer.substr(0, buffer.find('\0'));
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
+    // Not String::createStringFromData, which takes a start that looks like a byte order mark for one, so that a name
+    // could read as UTF-16, or lose its first character on the next load.
+    const std::string_view text = buffer.substr(0, buffer.find('\0'));
     if (juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
         return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
     juce::String result;

@@ -86,11 +86,11 @@ TEST_F(State, ListsTheValuesOfAnEffectWithoutChunks) {
     EXPECT_EQ(effect.currentProgram, 1);
 }
 
-TEST_F(State, ReadsANameAsUtf8OrElseAsWindows1252) {
+TEST_F(State, ReadsANameAsItsBytesInUtf8OrWindows1252) {
     start();
     const std::string program = save(kProgram);
     const std::pair<std::string, std::string> names[] = {{"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-                                                         {"\xEF\xBB\xBFplain", "plain"},
+                                                         {"\xEF\xBB\xBFplain", "\xEF\xBB\xBFplain"},
                                                          {"\x80 \xE9t\xE9", "\xE2\x82\xAC \xC3\xA9t\xC3\xA9"},
                                                          {"\xFF\xFEtwo", "\xC3\xBF\xC3\xBEtwo"},
                                                          {"\xFE\xFFtwo", "\xC3\xBE\xC3\xBFtwo"}};
