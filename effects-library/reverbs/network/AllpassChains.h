@@ -34,7 +34,7 @@ public:
 
     /// `gain` scales the input and all that leaves a delay, so that a fade empties the chains.
     Output process(Quad input, Quad gain) {
-        return run(input, gain, [this](const Places& places) { return read(places, {}); });
+        return run(input, gain, [](const Window& window, const Places& places) { return window.read(places, {}); });
     }
 
     /// Lengthens each stage of a chain by its lane of `extraFrames`, which must lie within the headroom.
@@ -45,8 +45,8 @@ public:
         const Places newer = {kChains * whole(0), kChains * whole(1), kChains * whole(2), kChains * whole(3)};
         const Places older = {newer[0] + kChains, newer[1] + kChains, newer[2] + kChains, newer[3] + kChains};
         const Quad fraction(part(0), part(1), part(2), part(3));
-        return run(input, gain, [&](const Places& places) {
-            return (1.0f - fraction) * read(places, newer) + fraction * read(places, older);
+        return run(input, gain, [&](const Window& window, const Places& places) {
+            return (1.0f - fraction) * window.read(places, newer) + fraction * window.read(places, older);
         });
     }
 
@@ -62,27 +62,39 @@ private:
         int writePlace = 0;
     };
 
-    int delayFrames(int chain, int stage, float size) const;
-    int indexOf(int place) const { return (ring.position + place) & indexMask; }
+    /// The ring as one frame sees it. A vector store may write anywhere as far as the compiler knows, so a frame
+    /// that kept reading the ring's members, its stages' coefficients or its own output through memory would load
+    /// them again after every stage; copies in locals stay in registers.
+    struct Window {
+        float* samples = nullptr;
+        int start = 0;
+        int mask = 0;
 
-    Quad read(const Places& places, const Places& shifts) const {
-        const auto lane = [&](int chain) { return ring[indexOf(places[chain] + shifts[chain])]; };
-        return {lane(0), lane(1), lane(2), lane(3)};
-    }
+        int indexOf(int place) const { return (start + place) & mask; }
+        Quad read(const Places& places, const Places& shifts) const {
+            const auto lane = [&](int chain) { return samples[indexOf(places[chain] + shifts[chain])]; };
+            return {lane(0), lane(1), lane(2), lane(3)};
+        }
+    };
+
+    int delayFrames(int chain, int stage, float size) const;
 
     template <typename Read>
     Output run(Quad input, Quad gain, Read readDelays) {
-        Output output{.tap = 0.0f, .end = input * gain + Fendrel::Dsp::kCoarseDenormalGuard};
+        const Window window{.samples = ring.samples(), .start = ring.position, .mask = indexMask};
+        Quad tap = 0.0f;
+        Quad end = input * gain + Fendrel::Dsp::kCoarseDenormalGuard;
         for (int index = 0; index < kStages; ++index) {
             const Stage& stage = stages[index];
-            const Quad stageInput = output.end;
-            output.end = readDelays(stage.readPlaces) * gain - stage.coefficient * stageInput;
-            (stage.coefficient * output.end + stageInput).store(&ring[indexOf(stage.writePlace)]);
+            const Quad coefficient = stage.coefficient;
+            const Quad stageInput = end;
+            end = readDelays(window, stage.readPlaces) * gain - coefficient * stageInput;
+            (coefficient * end + stageInput).store(&window.samples[window.indexOf(stage.writePlace)]);
             if (index == kTappedStage)
-                output.tap = output.end;
+                tap = end;
         }
-        ring.position = indexOf(-kChains);
-        return output;
+        ring.position = window.indexOf(-kChains);
+        return {.tap = tap, .end = end};
     }
 
     const Lengths& nominalLengths;
