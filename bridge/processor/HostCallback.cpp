@@ -127,17 +127,19 @@ void MVNVSTPluginInstance::runPendingGuiWork() {
 }
 
 // The effect asks from inside a dispatch, so this takes no lock of JUCE's: the message thread holds the editor's lock
-// as it makes the editor, which asks the effect for its size.
+// as it makes the editor, which asks the effect for its size. From another thread the resize is posted for the editor
+// that shows now, and it touches nothing else, since the processor may be gone by the time it runs.
 void MVNVSTPluginInstance::resizeEditor(int width, int height) {
-    if (!MessageManager::existsAndIsCurrentThread()) {
-        MessageManager::callAsync([self = selfReference, width, height] {
-            if (MVNVSTPluginInstance* const instance = self.get())
-                instance->resizeEditor(width, height);
-        });
-        return;
-    }
-    if (VSTPluginWindow* const window = editorWindow.getComponent())
-        window->resizeToEffectSize({width, height});
+    const auto resize = [target = editorTarget.load(), width, height] {
+        if (target == nullptr)
+            return;
+        if (VSTPluginWindow* const window = target->getComponent())
+            window->resizeToEffectSize({width, height});
+    };
+    if (MessageManager::existsAndIsCurrentThread())
+        resize();
+    else
+        MessageManager::callAsync(resize);
 }
 
 void MVNVSTPluginInstance::timerCallback() {

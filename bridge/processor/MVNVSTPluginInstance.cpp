@@ -248,7 +248,7 @@ AudioProcessorEditor* MVNVSTPluginInstance::createEditor() {
     if (!hasEditor())
         return nullptr;
     auto* const window = new VSTPluginWindow(*this, effect);
-    editorWindow = window;
+    editorTarget.store(std::make_shared<const EditorTarget>(window));
     return window;
 }
 

@@ -137,10 +137,11 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(MVNVSTPluginInstance)
 
-    /// Made at once, so that other threads only copy it.
-    const WeakReference<MVNVSTPluginInstance> selfReference{this};
-    /// Message thread only.
-    Component::SafePointer<VSTPluginWindow> editorWindow;
+    /// The editor that the effect resizes: each editor has its own, so a resize posted for one that has gone meanwhile
+    /// reaches no later one, and never this processor. Replaced on the message thread; the pointer inside is read there
+    /// only.
+    using EditorTarget = Component::SafePointer<VSTPluginWindow>;
+    std::atomic<std::shared_ptr<const EditorTarget>> editorTarget;
 };
 
 } // namespace juce

@@ -2,6 +2,8 @@
 #include "platform/vst2/AEffEditor.h"
 #include "tests/support/bridge/FakeEffect.h"
 
+#include <thread>
+
 namespace {
 
 using namespace Testing;
@@ -115,6 +117,36 @@ TEST_F(Editor, FollowsTheSizeOfTheEffect) {
     EXPECT_THAT(size(), Pair(400, 300));
     area.right = 500;
     EXPECT_TRUE(runUntil([&] { return size() == std::pair(500, 600); }));
+}
+
+TEST_F(Editor, TakesAResizeFromAnotherThreadOnlyForTheEditorThatWasAsked) {
+    const auto resizeFromAnotherThread = [&](std::int16_t width, std::int16_t height) {
+        area.right = width;
+        area.bottom = height;
+        std::thread([&] { effect.askHost(audioMasterSizeWindow, width, height); }).join();
+    };
+    const auto runPostedMessages = [] {
+        bool isReached = false;
+        juce::MessageManager::callAsync([&] { isReached = true; });
+        return runUntil([&] { return isReached; });
+    };
+    show();
+    resizeFromAnotherThread(400, 300);
+    ASSERT_TRUE(runPostedMessages());
+    EXPECT_THAT(size(), Pair(400, 300));
+
+    // The effect's editor grows, then the host makes the editor anew, at the effect's first size.
+    resizeFromAnotherThread(640, 480);
+    area = {.bottom = 600, .right = 800};
+    editor.reset();
+    editor.reset(bridge->createEditorIfNeeded());
+    ASSERT_TRUE(runPostedMessages());
+    EXPECT_THAT(size(), Pair(800, 600));
+
+    resizeFromAnotherThread(500, 400);
+    editor.reset();
+    bridge.reset();
+    EXPECT_TRUE(runPostedMessages());
 }
 
 TEST_F(Editor, ScalesAndResizesOnlyAWindowThatIsFarOff) {
