@@ -227,7 +227,11 @@ TEST_F(HostingThreads, PlaysAndAutomatesDuringASlowCall) {
 
 #if TESTS_COUNT_LOCKS
 TEST_F(HostingThreads, AutomatesBypassesAndPlaysWithoutALock) {
-    effect.abilities = {"bypass"};
+    effect.abilities = {"bypass", "receiveVstMidiEvent"};
+    // What the effect sends back from within the block, on its thread.
+    effect.answers[effProcessEvents] = [&](const Call& call) {
+        return effect.askHost(audioMasterProcessEvents, 0, 0, call.ptr);
+    };
     start();
     bridge->prepareToPlay(48000, 64);
     juce::AudioProcessorParameter& parameter = *bridge->getParameters()[0];
@@ -245,7 +249,9 @@ TEST_F(HostingThreads, AutomatesBypassesAndPlaysWithoutALock) {
             block.clear();
             midi.addEvent(juce::MidiMessage::noteOn(1, 60 + round, 1.0f), 8);
             bridge->processBlock(block, midi);
+            EXPECT_EQ(midi.getNumEvents(), 1) << round;
             bridge->processBlockBypassed(block, midi);
+            EXPECT_EQ(midi.getNumEvents(), 1) << round;
             midi.clear();
             EXPECT_EQ(countLocksOfThisThread(), before) << round;
         }
