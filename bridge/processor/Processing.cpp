@@ -73,12 +73,13 @@ void MVNVSTPluginInstance::wiggleFirstParameter() {
 
 template <typename Sample>
 void MVNVSTPluginInstance::processAudio(AudioBuffer<Sample>& buffer, MidiBuffer& midi, bool isBypassed) {
-    if (supportsSoftBypass)
-        updateSoftBypass(isBypassed);
-    else if (isBypassed)
+    if (isBypassed && !supportsSoftBypass)
         return AudioProcessor::processBlockBypassed(buffer, midi);
 
+    // What the effect sends from here on, as it is bypassed too, comes with this block.
     midiFromEffect.beginBlock();
+    if (supportsSoftBypass)
+        updateSoftBypass(isBypassed);
     const int frames = buffer.getNumSamples();
     const auto record = effect->visit();
     if (record && isPrepared) {

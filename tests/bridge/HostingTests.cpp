@@ -260,6 +260,34 @@ TEST_F(HostingThreads, AutomatesBypassesAndPlaysWithoutALock) {
     EXPECT_EQ(effect.parameterWrites - writesBefore, 4);
     EXPECT_THAT(effect.received(effSetBypass), Contains(1));
 }
+
+TEST_F(HostingThreads, PassOnWithoutALockWhatTheEffectSendsAsABlockBypassesIt) {
+    effect.abilities = {"bypass"};
+    VstMidiEvent allNotesOff{.midiData = {0xB0, 123, 0, 0}};
+    VstEvents list{.numEvents = 1, .events = {reinterpret_cast<VstEvent*>(&allNotesOff)}};
+    effect.answers[effSetBypass] = [&](const Call&) { return effect.askHost(audioMasterProcessEvents, 0, 0, &list); };
+    start();
+    bridge->prepareToPlay(48000, 64);
+    juce::AudioBuffer<float> block(2, 64);
+    juce::MidiBuffer midi;
+    midi.ensureSize(256);
+
+    std::thread([&] {
+        for (const bool isBypassed : {true, false}) {
+            const int before = countLocksOfThisThread();
+            block.clear();
+            if (isBypassed)
+                bridge->processBlockBypassed(block, midi);
+            else
+                bridge->processBlock(block, midi);
+            EXPECT_EQ(countLocksOfThisThread(), before) << isBypassed;
+            ASSERT_EQ(midi.getNumEvents(), 1) << isBypassed;
+            EXPECT_TRUE((*midi.begin()).getMessage().isAllNotesOff());
+            midi.clear();
+        }
+    }).join();
+    EXPECT_THAT(effect.received(effSetBypass), ElementsAre(1, 0));
+}
 #endif
 
 } // namespace
