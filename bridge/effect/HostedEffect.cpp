@@ -54,9 +54,13 @@ EffectCallScope::EffectCallScope(bool isMessageThread) {
 }
 
 bool EffectCallScope::isMessageThread() {
-    if (!juce::MessageManager::existsAndIsCurrentThread())
+    juce::Thread::ThreadID self = juce::Thread::getCurrentThreadId();
+    if (!juce::MessageManager::existsAndIsCurrentThread()) {
+        // No longer the message thread, or a new thread with the same id: it need not ask again.
+        lastMessageThread.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
         return false;
-    lastMessageThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    }
+    lastMessageThread.store(self, std::memory_order_relaxed);
     return true;
 }
 

@@ -23,9 +23,9 @@ class EffectCallScope {
 public:
     /// Asks JUCE whether this is the message thread, which takes a lock.
     EffectCallScope();
-    /// For calls that the audio thread makes too. It asks JUCE only on the thread that was its message thread when
-    /// last asked, so the audio thread takes no lock; a thread that has just been made the message thread counts from
-    /// its first dispatch on.
+    /// For calls that the audio thread makes too. It asks JUCE only on the thread that was last found to be the
+    /// message thread, so the audio thread takes no lock, or once, when it was that thread before or has its id. A
+    /// thread that has just been made the message thread counts from its first dispatch on.
     struct OnAnyThread {};
     explicit EffectCallScope(OnAnyThread);
     ~EffectCallScope();
@@ -38,7 +38,7 @@ public:
 private:
     explicit EffectCallScope(bool isMessageThread);
 
-    /// Asks JUCE, and remembers the answer yes.
+    /// Asks JUCE, and remembers the answer, for the thread that was last found to be the message thread.
     static bool isMessageThread();
 
     // Atomic because on Linux the message thread changes when the host lends us its own.

@@ -261,7 +261,21 @@ TEST_F(HostingThreads, AutomatesBypassesAndPlaysWithoutALock) {
     EXPECT_THAT(effect.received(effSetBypass), Contains(1));
 }
 
-TEST_F(HostingThreads, PassOnWithoutALockWhatTheEffectSendsAsABlockBypassesIt) {
+TEST_F(HostingThreads, AutomatesWithoutALockOnAThreadThatWasTheMessageThread) {
+    start();
+    juce::AudioProcessorParameter& parameter = *bridge->getParameters()[0];
+    juce::MessageManager& messages = *juce::MessageManager::getInstance();
+    std::thread([&] { messages.setCurrentThreadAsMessageThread(); }).join();
+    for (const float value : {0.25f, 0.5f, 0.75f}) {
+        const int before = countLocksOfThisThread();
+        parameter.setValue(value);
+        EXPECT_LE(countLocksOfThisThread() - before, value == 0.25f ? 1 : 0) << value;
+    }
+    messages.setCurrentThreadAsMessageThread();
+    EXPECT_EQ(effect.program().values[0], 0.75f);
+}
+
+TEST_F(HostingThreads, PassesOnWithoutALockWhatTheEffectSendsAsABlockBypassesIt) {
     effect.abilities = {"bypass"};
     VstMidiEvent allNotesOff{.midiData = {0xB0, 123, 0, 0}};
     VstEvents list{.numEvents = 1, .events = {reinterpret_cast<VstEvent*>(&allNotesOff)}};
