@@ -80,6 +80,7 @@ void MVNVSTPluginInstance::processAudio(AudioBuffer<Sample>& buffer, MidiBuffer&
     midiFromEffect.beginBlock();
     if (supportsSoftBypass)
         updateSoftBypass(isBypassed);
+
     const int frames = buffer.getNumSamples();
     const auto record = effect->visit();
     if (record && isPrepared) {
