@@ -8,6 +8,7 @@
 #include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/modules/ModuleRig.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -173,6 +174,7 @@ void describeType(std::ostream& out, const MvnPluginInfo& type) {
 
 std::vector<std::string> parameterNamesOf(const Fendrel::InternalPlugin& module) {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::max(module.getNumParameters(), 0)));
     for (int index = 0; index < module.getNumParameters(); ++index)
         names.push_back(module.getParameterName(index));
     return names;
