@@ -4,7 +4,6 @@
 #include "tests/fuzz/InputFile.h"
 #include "tests/fuzz/Target.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,11 +11,6 @@ namespace {
 /// From far below the keyboard to far above it, where pitch modulation may take a note.
 constexpr float kProbeNotes[] = {-256.0f, -128.5f, -1.0f, 0.0f, 0.25f, 60.0f, 69.5f, 127.0f, 128.0f, 255.75f, 384.0f};
 constexpr float kProbeHz[] = {0.0f, 0.0001f, 1.0f, 27.5f, 440.0f, 4186.0f, 20000.0f, 1e9f, 3e38f};
-
-/// States write numbers with eight decimals.
-bool isWithinWrittenPrecision(float restored, float original) {
-    return std::abs(restored - original) <= 5e-9 + 1e-6 * std::abs(original);
-}
 
 } // namespace
 
@@ -44,10 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const float hz : kProbeHz)
         Fuzz::expect(std::isfinite(scale.getNoteForFrequency(hz)), "every frequency has a finite note");
 
+    // A scale keeps only numbers that its state writes exactly, so the restored one is the same, to the last bit.
     Fendrel::TuningScale restored;
     Fuzz::expect(restored.setState(scale.getStateAsString(false)), "the saved state of a loaded scale is accepted");
-    Fuzz::expect(std::ranges::equal(restored.getRatios(), scale.getRatios(), isWithinWrittenPrecision) &&
-                     restored.getBaseNote() == scale.getBaseNote(),
+    Fuzz::expect(restored.getRatios() == scale.getRatios() && restored.getBaseNote() == scale.getBaseNote() &&
+                     restored.getBaseFrequency() == scale.getBaseFrequency() &&
+                     restored.getDescription() == scale.getDescription() && restored.getName() == scale.getName(),
                  "the saved state of a loaded scale restores it");
+    for (const float note : kProbeNotes)
+        Fuzz::expect(restored.getFrequency(note) == scale.getFrequency(note), "a restored scale sounds the same");
     return 0;
 }

@@ -19,8 +19,9 @@ constexpr float kNoteOfSilence = -512.0f;
 constexpr double kLargestFloat = std::numeric_limits<float>::max();
 constexpr std::size_t kFewestRatios = 3;
 
-/// States write numbers with eight decimals, so anything smaller would be saved as 0, and the state refused.
-constexpr float kSmallestStored = 1e-8f;
+/// States write numbers with eight decimals. From 1/8 up, floats lie more than 1e-8 apart, so the written text of each
+/// reads back as the very same float; below, a state would move or lose the number. So scales keep above it.
+constexpr float kSmallestStored = 0.125f;
 
 bool isStorable(float x) {
     return std::isfinite(x) && x >= kSmallestStored;

@@ -11,8 +11,8 @@
 
 namespace Fendrel {
 
-/// A change that answers false leaves the scale as it was. Frequencies and ratios must be finite and at least 1e-8, the
-/// smallest number that a state keeps, and the last ratio, which is the period, above 1.
+/// A change that answers false leaves the scale as it was. Frequencies and ratios must be finite and at least 1/8, from
+/// where a state keeps every number exactly, and the last ratio, which is the period, above 1.
 class TuningScale : public Serializable {
 public:
     TuningScale() { setDefault(); }

@@ -66,6 +66,29 @@ TEST(TuningScale, LoadsAScaleFileAndKeepsItInItsState) {
     EXPECT_FLOAT_EQ(restored.getFrequency(63.0f), 1012.5f);
 }
 
+// A state writes numbers with eight decimals. Floats from 1/8 up lie at least 2^-26 apart, more than 1e-8, so the
+// written text of each reads back to it; below, neighbours as far as 1e-8 apart would share one text.
+TEST(TuningScale, StateKeepsTheSmallestRatiosExactly) {
+    const Testing::TemporaryFolder folder;
+    TuningScale loaded;
+    ASSERT_TRUE(loaded.loadScaleFile(folder.write("low.scl", "Three periods down\n2\n-3600.0\n2/1\n")));
+    EXPECT_EQ(loaded.getRatios()[1], 0.125f);
+
+    for (const float number : {0.125f, std::nextafter(0.125f, 1.0f), 0.1300001f, 0.3333333f, 1.0000001f, 4095.999f}) {
+        const std::vector<float> ratios{1.0f, number, 8192.0f};
+        mvnjson::value state;
+        state["tunings"] = mvnjson::array(ratios.begin(), ratios.end());
+        ASSERT_TRUE(loaded.setState(state)) << number;
+        ASSERT_TRUE(loaded.setBase(60, number)) << number;
+        TuningScale restored;
+        ASSERT_TRUE(restored.setState(loaded.getStateAsString()));
+        EXPECT_EQ(restored.getRatios(), ratios) << number;
+        EXPECT_EQ(restored.getBaseFrequency(), number);
+    }
+    for (const float number : {std::nextafter(0.125f, 0.0f), 1e-8f})
+        EXPECT_FALSE(loaded.setBase(60, number)) << number;
+}
+
 TEST(TuningScale, RefusedChangesLeaveItAsItWas) {
     const Testing::TemporaryFolder folder;
     TuningScale scale;
@@ -73,13 +96,14 @@ TEST(TuningScale, RefusedChangesLeaveItAsItWas) {
 
     for (const char* text :
          {"", "x\n0\n", "x\n-1\n", "x\ntwo\n", "x\n3\n3/2\n2/1\n", "x\n2\n0/1\n2/1\n", "x\n1\n2/0\n", "x\n1\n1/1\n",
-          "x\n1\n-100.0\n", "x\n1\n9999999.0\n", "x\n2\n.\n2\n", "x\n2\n5/1111111113\n2/1\n"})
+          "x\n1\n-100.0\n", "x\n1\n9999999.0\n", "x\n2\n.\n2\n", "x\n2\n5/1111111113\n2/1\n", "x\n2\n1/9\n2/1\n"})
         EXPECT_FALSE(scale.loadScaleFile(folder.write("bad.scl", text))) << text;
     EXPECT_FALSE(scale.loadScaleFile(folder.path("missing.scl")));
 
     for (const std::string members :
          {R"("tunings": [1.0, 2.0])", R"("tunings": 5)", R"("tunings": [1.0, "x", 2.0])",
-          R"("tunings": [1.0, 0.0, 2.0])", R"("tunings": [1.0, 1.5, 1.0])", R"("baseFrequency": 0.0)"})
+          R"("tunings": [1.0, 0.0, 2.0])", R"("tunings": [1.0, 1.5, 1.0])", R"("tunings": [1.0, 0.1249, 2.0])",
+          R"("baseFrequency": 0.0)", R"("baseFrequency": 0.1)"})
         EXPECT_FALSE(scale.setState(R"({"name": "New", "baseNote": 60, )" + members + "}")) << members;
     EXPECT_FALSE(scale.setBase(60, NAN));
     EXPECT_FALSE(scale.setBaseFrequency(-440.0f));
