@@ -1,6 +1,7 @@
 // A bank or program image as a VST3 host hands it to the bridge, which passes it on to the effect that it hosts. Two
-// small effects stand in for ours: one that keeps its state as a chunk and one that lists its parameter values. What
-// either saves after a load must load again to the same image.
+// small effects stand in for ours: one that keeps its state as a chunk and one that lists its parameter values. An
+// image that its header rules out must change nothing, and what either saves after a load must load again to the same
+// image.
 #include "bridge/processor/MVNVSTPluginInstance.h"
 #include "tests/fuzz/Target.h"
 
@@ -93,6 +94,14 @@ public:
         bridge->setCurrentProgramStateInformation(exact.data(), static_cast<int>(exact.size()));
     }
 
+    /// Both images, the whole bank first.
+    std::array<juce::MemoryBlock, 2> images() const {
+        std::array<juce::MemoryBlock, 2> both;
+        save(both[0], true);
+        save(both[1], false);
+        return both;
+    }
+
     void expectStableImages() const {
         for (const bool wholeBank : {true, false}) {
             juce::MemoryBlock saved;
@@ -136,6 +145,26 @@ struct Hosts {
 
 std::unique_ptr<Hosts> hosts;
 
+std::int32_t bigEndianField(std::string_view image, std::size_t at) {
+    return static_cast<std::int32_t>(juce::ByteOrder::bigEndianInt(image.data() + at));
+}
+
+bool isEitherOrder(std::int32_t field, std::int32_t code) {
+    return field == code || field == static_cast<std::int32_t>(juce::ByteOrder::swap(static_cast<juce::uint32>(code)));
+}
+
+/// An image that its header already rules out: too short for one, of another format or a later version, or of a kind
+/// that is neither a program nor a bank.
+bool isRefusedAtItsHeader(std::string_view image) {
+    constexpr std::size_t kHeaderSize = 28;
+    if (image.size() < kHeaderSize || !isEitherOrder(bigEndianField(image, 0), fourCharCode("CcnK")) ||
+        bigEndianField(image, 12) > 1)
+        return true;
+    const std::int32_t kind = bigEndianField(image, 8);
+    return !isEitherOrder(kind, fourCharCode("FxCk")) && !isEitherOrder(kind, fourCharCode("FPCh")) &&
+           !isEitherOrder(kind, fourCharCode("FxBk")) && !isEitherOrder(kind, fourCharCode("FBCh"));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -146,8 +175,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view image(reinterpret_cast<const char*>(data), size);
+    const bool refused = isRefusedAtItsHeader(image);
     for (const Bridged* bridged : {&hosts->withChunks, &hosts->withValues}) {
-        bridged->load(image);
+        if (refused) {
+            const auto before = bridged->images();
+            bridged->load(image);
+            Fuzz::expect(bridged->images() == before, "a refused image changes nothing");
+        } else {
+            bridged->load(image);
+        }
         bridged->expectStableImages();
     }
     return 0;
