@@ -17,10 +17,11 @@ constexpr int kBlockFrames = 64;
 
 std::unique_ptr<Host::Plugin> plugin;
 
-/// A chunk that is not even JSON must be refused, plain or compressed. Shorter ones load the default program.
+/// A chunk that is not a JSON object must be refused, plain or compressed. Shorter ones load the default program.
 bool mustBeRefused(const std::string& chunk) {
-    mvnjson::value ignored;
-    return chunk.size() >= 3 && !Fendrel::looksCompressed(chunk) && !mvnjson::parse(ignored, chunk).empty();
+    mvnjson::value state;
+    return chunk.size() >= 3 && !Fendrel::looksCompressed(chunk) &&
+           (!mvnjson::parse(state, chunk).empty() || !state.isObject());
 }
 
 void load(const std::string& chunk, bool refused = false) {
