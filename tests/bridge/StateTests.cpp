@@ -93,7 +93,9 @@ TEST_F(State, ReadsANameAsItsBytesInUtf8OrWindows1252) {
                                                          {"\xEF\xBB\xBFplain", "\xEF\xBB\xBFplain"},
                                                          {"\x80 \xE9t\xE9", "\xE2\x82\xAC \xC3\xA9t\xC3\xA9"},
                                                          {"\xFF\xFEtwo", "\xC3\xBF\xC3\xBEtwo"},
-                                                         {"\xFE\xFFtwo", "\xC3\xBE\xC3\xBFtwo"}};
+                                                         {"\xFE\xFFtwo", "\xC3\xBE\xC3\xBFtwo"},
+                                                         {"\xE0\x80\xAFver", "\xC3\xA0\xE2\x82\xAC\xC2\xAFver"},
+                                                         {"\xED\xA0\x80ver", "\xC3\xAD\xC2\xA0\xE2\x82\xACver"}};
     for (const auto& [bytes, name] : names) {
         EXPECT_TRUE(load(std::string(program).replace(28, bytes.size(), bytes)));
         EXPECT_EQ(effect.program().name, name);
