@@ -86,8 +86,9 @@ TEST_F(Editor, MayBeHiddenOrDeletedWhileTheEffectOpensIt) {
         {"deleted", [this] { editor.reset(); }},
         {"deleted with its processor", [this] { TearDown(); }},
     };
-    for (const auto& [interruption, interrupt] : interruptions) {
-        SCOPED_TRACE(interruption);
+    for (const auto& entry : interruptions) {
+        SCOPED_TRACE(entry.first);
+        const std::function<void()>& interrupt = entry.second;
         bool isOpening = false;
         effect.answers[effEditOpen] = [&](const Call& call) {
             const juce::ScopedValueSetter opening(isOpening, true);

@@ -19,8 +19,8 @@ using Members = std::set<std::string>;
 /// A class of the page, and how a script comes by an object whose prototype chain holds its members. Gradients, bitmaps
 /// and fonts are left out: only a canvas that is being painted makes them.
 struct ScriptClass {
-    const char* name;
-    const char* object;
+    const char* name = nullptr;
+    const char* object = nullptr;
     /// The links of the chain, from the object's own prototype (0), whose names the class has.
     int firstLevel = 0;
     int numLevels = 1;
