@@ -147,6 +147,9 @@ void InternalPlugin::setParameter(int index, float value) {
 }
 
 void InternalPlugin::applyDirtyParameters() {
+    // Nearly every tick finds nothing written, and then the look alone is much cheaper than taking an empty set.
+    if (audioDirty.isEmpty())
+        return;
     audioDirty.take().forEach([this](int index) { onParameterChanged(index, parameterValues[index]); });
 }
 

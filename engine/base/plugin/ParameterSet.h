@@ -61,6 +61,14 @@ public:
             words[ParameterSet::wordOf(index)].fetch_or(ParameterSet::bitOf(index), std::memory_order_release);
     }
 
+    /// Whether nothing was added since the last `take`. A look that exchanges nothing, for the common case.
+    bool isEmpty() const {
+        for (const std::atomic<std::uint64_t>& word : words)
+            if (word.load(std::memory_order_relaxed) != 0)
+                return false;
+        return true;
+    }
+
     /// Gives the members and leaves the set empty.
     ParameterSet take() {
         ParameterSet taken;
