@@ -1,11 +1,54 @@
 #include "effects-library/blocks/OverlapFFT.h"
 
+#include "dsp/spectral/ComplexQuad.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace Nimb::T7M {
 
 using namespace Fendrel::Dsp;
+
+namespace {
+
+// The transform keeps four numbers to a quad, the spectrum one to a complex. These move them a quad at a time.
+
+void fillFromReal(std::span<ComplexQuad> quads, const float* samples) {
+    for (ComplexQuad& quad : quads) {
+        quad = {_mm_loadu_ps(samples), _mm_setzero_ps()};
+        samples += ComplexQuad::kLanes;
+    }
+}
+
+void copyRealParts(std::span<const ComplexQuad> quads, float* samples) {
+    for (const ComplexQuad& quad : quads) {
+        _mm_storeu_ps(samples, quad.re);
+        samples += ComplexQuad::kLanes;
+    }
+}
+
+void copyToBins(std::span<const ComplexQuad> quads, std::complex<float>* bins) {
+    // A complex<float> is laid out as its real and imaginary parts.
+    auto* parts = reinterpret_cast<float*>(bins);
+    for (const ComplexQuad& quad : quads) {
+        _mm_storeu_ps(parts, _mm_unpacklo_ps(quad.re, quad.im));
+        _mm_storeu_ps(parts + 4, _mm_unpackhi_ps(quad.re, quad.im));
+        parts += 2 * ComplexQuad::kLanes;
+    }
+}
+
+void fillFromConjugates(std::span<ComplexQuad> quads, const std::complex<float>* bins) {
+    const auto* parts = reinterpret_cast<const float*>(bins);
+    for (ComplexQuad& quad : quads) {
+        const __m128 low = _mm_loadu_ps(parts);
+        const __m128 high = _mm_loadu_ps(parts + 4);
+        quad = conj(ComplexQuad{_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)),
+                                _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))});
+        parts += 2 * ComplexQuad::kLanes;
+    }
+}
+
+} // namespace
 
 void OverlapFFT::configure(int size, int overlap) {
     const auto length = static_cast<std::size_t>(size);
@@ -26,24 +69,17 @@ void OverlapFFT::configure(int size, int overlap) {
 }
 
 void OverlapFFT::transform(Frame& frame) {
-    auto data = fft->getData();
-    for (std::size_t index = 0; index < spectrum.size(); ++index)
-        setElement(data, index, frame.samples[index]);
+    fillFromReal(fft->getData(), frame.samples.data());
     fft->forwardInPlace();
-    data = fft->getData();
-    for (std::size_t bin = 0; bin < spectrum.size(); ++bin)
-        spectrum[bin] = getElement(data, bin);
+    copyToBins(fft->getData(), spectrum.data());
 
     processFrame(spectrum);
     rotatePhases();
 
     // The inverse has the same real part as the forward transform of the conjugate.
-    for (std::size_t bin = 0; bin < spectrum.size(); ++bin)
-        setElement(data, bin, std::conj(spectrum[bin]));
+    fillFromConjugates(fft->getData(), spectrum.data());
     fft->forwardInPlace();
-    data = fft->getData();
-    for (std::size_t index = 0; index < spectrum.size(); ++index)
-        frame.samples[index] = getElement(data, index).real();
+    copyRealParts(fft->getData(), frame.samples.data());
     frame.position = 0;
 }
 
