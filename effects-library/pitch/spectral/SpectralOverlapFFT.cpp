@@ -30,7 +30,7 @@ void SpectralOverlapFFT::advanceDissolve() {
         state.dissolved = settings.dissolve > kvRandom::unipolar();
 }
 
-float SpectralOverlapFFT::followLevel(BinState& state, float power) const {
+inline float SpectralOverlapFFT::followLevel(BinState& state, float power) const {
     float target = 1.0f;
     if (state.dissolved || power < settings.minLevel)
         target = kAntiDenormal;
