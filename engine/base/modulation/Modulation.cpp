@@ -208,9 +208,12 @@ void ModulationTarget::removeAllLinks() {
 }
 
 void ModulationTarget::applyModulation() {
-    if (!incomingLinks)
-        return;
+    // Most targets have no links, and then this is a test and a return, without setting up the pass.
+    if (incomingLinks)
+        applyIncomingLinks();
+}
 
+void ModulationTarget::applyIncomingLinks() {
     PassTransforms transforms;
     for (const ModulationLink* link = incomingLinks; link; link = link->nextInTarget) {
         ModulationLinkModel& model = *link->model;

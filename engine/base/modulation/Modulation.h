@@ -126,6 +126,7 @@ private:
     bool canModulate(int index) const { return ParameterSet::canHold(index) && hasParameter(index); }
     void addLink(ModulationLink& link);
     void restoreAfterUnlink(int parameter);
+    void applyIncomingLinks();
 
     std::vector<float> baseValues;
     ModulationLink* incomingLinks = nullptr;
