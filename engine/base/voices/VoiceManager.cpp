@@ -159,11 +159,6 @@ void IVoiceManager::removeSilencedVoices() {
     freeActiveVoicesIf([](const IVoice& voice) { return voice.isSilenced(); });
 }
 
-IVoice* IVoiceManager::getActiveVoice(int index) const {
-    const auto position = static_cast<std::size_t>(index);
-    return position < activeVoices.size() ? activeVoices[position] : nullptr;
-}
-
 IVoice* IVoiceManager::getPoolVoice(int index) const {
     const auto position = static_cast<std::size_t>(index);
     return position < pool.getAll().size() ? pool.getAll()[position].get() : nullptr;

@@ -64,7 +64,10 @@ public:
     /// Free, active and lent voices alike.
     LockFreePtrPool<IVoice>::Items getAllVoices() const { return pool.getAll(); }
     /// These three answer null where there is no such voice.
-    IVoice* getActiveVoice(int index) const;
+    IVoice* getActiveVoice(int index) const {
+        const auto position = static_cast<std::size_t>(index);
+        return position < activeVoices.size() ? activeVoices[position] : nullptr;
+    }
     IVoice* getNewestVoice() const { return activeVoices.empty() ? nullptr : activeVoices.back(); }
     IVoice* getPoolVoice(int index) const;
 
