@@ -82,8 +82,9 @@ void OutputStage::mixDry(const float* const* dry, float* const* outputs, int cou
 
 void OutputStage::applyGains(float* const* outputs, int count) {
     aimGains();
-    for (const auto& [gain, samples] : {std::pair{&leftGain, outputs[0]}, std::pair{&rightGain, outputs[1]}}) {
-        glide(*gain, count, [samples](int frame, auto factor) {
+    for (const auto& channel : {std::pair{&leftGain, outputs[0]}, std::pair{&rightGain, outputs[1]}}) {
+        float* const samples = channel.second;
+        glide(*channel.first, count, [samples](int frame, auto factor) {
             setSamplesAt(samples, frame, samplesAt<decltype(factor)>(samples, frame) * factor);
         });
     }
