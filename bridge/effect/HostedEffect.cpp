@@ -1,4 +1,5 @@
 #include "bridge/effect/HostedEffect.h"
+#include "platform/kit/graphics/Utf8.h"
 
 #include <cfenv>
 #include <juce_events/juce_events.h>
@@ -32,7 +33,8 @@ juce::String readText(std::string_view buffer) {
     // Not String::createStringFromData, which takes a start that looks like a byte order mark for one, so that a name
     // could read as UTF-16, or lose its first character on the next load.
     const std::string_view text = buffer.substr(0, buffer.find('\0'));
-    if (juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
+    // JUCE's own check lets overlong forms and surrogates through, which would then reach the name as they stand.
+    if (Kit::isWellFormedUtf8(text))
         return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
     juce::String result;
     for (const char byte : text)

@@ -1,6 +1,7 @@
 #include "platform/kit/graphics/Utf8.h"
 
 #include <bit>
+#include <utility>
 
 namespace Kit {
 namespace {
@@ -23,20 +24,37 @@ char32_t decodeSequence(std::string_view sequence) {
     return value >= kFirstOfLength[sequence.size()] && isCharacter(value) ? value : 0;
 }
 
+/// The character that starts the text and the number of bytes it takes, or 0 and 1 for a byte that starts no
+/// well-formed sequence of several.
+std::pair<char32_t, std::size_t> decodeFirst(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const auto length = static_cast<std::size_t>(std::countl_one(lead));
+    const bool fits = length >= 2 && length <= 4 && length <= text.size();
+    const char32_t decoded = fits ? decodeSequence(text.substr(0, length)) : 0;
+    return {decoded, decoded ? length : 1};
+}
+
 } // namespace
 
 std::u32string decodeUtf8(std::string_view text) {
     std::u32string characters;
     characters.reserve(text.size());
     while (!text.empty()) {
-        const auto lead = static_cast<unsigned char>(text[0]);
-        const auto length = static_cast<std::size_t>(std::countl_one(lead));
-        const bool fits = length >= 2 && length <= 4 && length <= text.size();
-        const char32_t decoded = fits ? decodeSequence(text.substr(0, length)) : 0;
-        characters += decoded ? decoded : char32_t{lead};
-        text.remove_prefix(decoded ? length : 1);
+        const auto [decoded, length] = decodeFirst(text);
+        characters += decoded ? decoded : char32_t{static_cast<unsigned char>(text[0])};
+        text.remove_prefix(length);
     }
     return characters;
+}
+
+bool isWellFormedUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const auto [decoded, length] = decodeFirst(text);
+        if (decoded == 0 && static_cast<unsigned char>(text[0]) >= 0x80)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
 }
 
 std::string encodeUtf8(std::u32string_view characters) {

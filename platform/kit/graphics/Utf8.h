@@ -10,4 +10,7 @@ namespace Kit {
 std::u32string decodeUtf8(std::string_view text);
 std::string encodeUtf8(std::u32string_view characters);
 
+/// True when every byte belongs to a well-formed sequence: no overlong form, no surrogate, nothing past U+10FFFF.
+bool isWellFormedUtf8(std::string_view text);
+
 } // namespace Kit

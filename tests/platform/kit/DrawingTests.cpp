@@ -255,4 +255,11 @@ TEST(Utf8, RoundTripsAndReadsStrayBytesAsLatin1) {
     EXPECT_TRUE(decodeUtf8("\xB0z\xC0\x80\xE2\x82") == (std::u32string{0xB0, U'z', 0xC0, 0x80, 0xE2, 0x82}));
 }
 
+TEST(Utf8, TellsWellFormedTextFromOverlongFormsSurrogatesAndStrayBytes) {
+    for (const char* text : {"", "plain", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9", "\xF4\x8F\xBF\xBF"})
+        EXPECT_TRUE(isWellFormedUtf8(text)) << text;
+    for (const char* text : {"\xC0\x80", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE9t\xE9", "\xE2\x82"})
+        EXPECT_FALSE(isWellFormedUtf8(text)) << text;
+}
+
 } // namespace
