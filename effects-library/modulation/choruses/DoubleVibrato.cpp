@@ -38,8 +38,9 @@ constexpr float kDepthPeriodSeconds = 0.1f;
 constexpr float kProductLowCutHz = 50.0f;
 constexpr float kProductBoost = 12.0f;
 
-/// The delay of each channel, from 0 to `rangeFrames`.
-Stereo sweep(DriftingLfo& lfo, float rangeFrames, float stereoOffset, float inverseSampleRate) {
+/// The delay of each channel, from 0 to `rangeFrames`. Inlined, so that the two sweeps of a frame interleave.
+[[gnu::always_inline]] inline Stereo sweep(DriftingLfo& lfo, float rangeFrames, float stereoOffset,
+                                           float inverseSampleRate) {
     const float rate = lfo.rateHz.current;
     const float amplitude = rangeFrames * (rate > kFullSweepRateHz ? kFullSweepRateHz / rate : 1.0f);
     return lfo.next(stereoOffset, inverseSampleRate) * amplitude;
@@ -158,7 +159,7 @@ inline float DoubleVibrato::nextDepth() {
     return square(varyGain.value * depth.value);
 }
 
-inline Stereo DoubleVibrato::nextDelayFrames() {
+[[gnu::always_inline]] inline Stereo DoubleVibrato::nextDelayFrames() {
     flutter.wander(driftOctaves, sampleRate);
     wow.wander(driftOctaves, sampleRate);
     glideHome(flutter.rateHz, smoothingCoefficient);
