@@ -82,7 +82,7 @@ void runAllScriptsInFolder(ScriptContextOwner& owner, FileSystem* fileSystem, co
     std::vector<std::string> names;
     fileSystem->forEachFile([&](const std::string& name) { names.push_back(name); }, folder, depth);
     for (const std::string& name : names) {
-        if (hasExtension(name, "js"))
+        if (hasExtensionBeforeStream(name, "js"))
             owner.evaluate(fileSystem->readFile(folder + name));
     }
 }

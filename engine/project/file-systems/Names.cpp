@@ -26,12 +26,24 @@ bool climbsOut(std::string_view name, std::string_view separators) {
     return level < 0;
 }
 
+std::string_view lastComponent(std::string_view name) {
+    return name.substr(name.find_last_of(kSeparators) + 1);
+}
+
+bool fileNameHasExtension(std::string_view fileName, std::string_view extension) {
+    const std::size_t dot = fileName.rfind('.');
+    return dot != fileName.npos && dot != 0 && fileName != ".." && fileName.substr(dot + 1) == extension;
+}
+
 } // namespace
 
 bool hasExtension(std::string_view name, std::string_view extension) {
-    const std::string_view fileName = name.substr(name.find_last_of(kSeparators) + 1);
-    const std::size_t dot = fileName.rfind('.');
-    return dot != fileName.npos && dot != 0 && fileName != ".." && fileName.substr(dot + 1) == extension;
+    return fileNameHasExtension(lastComponent(name), extension);
+}
+
+bool hasExtensionBeforeStream(std::string_view name, std::string_view extension) {
+    const std::string_view fileName = lastComponent(name);
+    return fileNameHasExtension(fileName.substr(0, fileName.find(':')), extension);
 }
 
 std::string normalizeSeparators(std::string_view name) {

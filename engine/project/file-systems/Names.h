@@ -10,6 +10,9 @@ namespace Mvn {
 
 /// Whether the last component ends in a dot and `extension`, in exactly that case. A leading dot begins no extension.
 bool hasExtension(std::string_view name, std::string_view extension);
+/// The same for a last component that ends before its first ':', which on Windows begins the name of one of the file's
+/// data streams.
+bool hasExtensionBeforeStream(std::string_view name, std::string_view extension);
 
 /// Makes every run of slashes and backslashes one slash.
 std::string normalizeSeparators(std::string_view name);

@@ -2,9 +2,11 @@
 
 #include "engine/base/text/Compression.h"
 #include "engine/project/MvnExpansion.h"
+#include "engine/project/file-systems/FileSystem.h"
 #include "engine/script/ScriptContextOwner.h"
 #include "tests/support/project/TestProject.h"
 #include "tests/support/script/Scripts.h"
+#include "tests/support/storage/Archives.h"
 
 #include <gmock/gmock.h>
 
@@ -105,6 +107,19 @@ TEST_F(ProjectScripts, RunFromAFolderDespiteOneThatFails) {
     EXPECT_THAT(boxes.lines(), ElementsAre(StartsWith("Script Error: SyntaxError")));
     Mvn::runAllScriptsInFolder(scripts, project.getMainFileSystem(), "scripts/", -1);
     EXPECT_EQ(scripts.evaluate("ran"), "a.js,sub/d.js,z.js");
+}
+
+TEST_F(ProjectScripts, TakeTheExtensionOfAFileNameWithoutTheStreamThatFollowsAColon) {
+    open();
+    const std::string archive = Testing::writeArchive(folder, "streams.mvnz",
+                                                      {{"scripts/e.js:1", "ran.push('e.js:1')"},
+                                                       {"scripts/f:g.js", "ran.push('f:g.js')"},
+                                                       {"scripts/h.js", "ran.push('h.js')"}});
+    const auto files = Mvn::FileSystem::create(archive);
+    ASSERT_NE(files, nullptr);
+
+    Mvn::runAllScriptsInFolder(scripts, files.get(), "scripts/", 0);
+    EXPECT_EQ(scripts.evaluate("ran"), "e.js:1,h.js");
 }
 
 } // namespace
