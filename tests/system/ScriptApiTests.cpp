@@ -29,9 +29,9 @@ struct ScriptClass {
 constexpr ScriptClass kClasses[] = {
     {"plugin", "plugin", 0, 2},
     {"Instrument", "plugin.instrument"},
-    {"Module", "instrument.addEffect('@Gain', 'docsGain', '')", 1},
-    {"Effect", "instrument.getEffect('docsGain')"},
-    {"Modulator", "instrument.addModulator('lLFO', 'docsLfo', '')"},
+    {"Module", "instrument.addEffect('@Gain', 'docsGain', '')", 2},
+    {"Effect", "instrument.getEffect('docsGain')", 1},
+    {"Modulator", "instrument.getModule(instrument.addModulator('lLFO', 'docsLfo', '').uid)", 1},
     {"MIDI player", "instrument.addMidiPlayer('@MidiPadPlayer', 'docsPad', '')", 1},
     {"Layer", "instrument.addLayer('', 'docsLayer')"},
     {"FX Group", "instrument.addEffect('@ParallelChain', 'docsGroup', '')"},

@@ -27,6 +27,8 @@ public:
     };
 
     explicit ParallelEffectChain(const ModuleContext& context);
+    /// A script class with members of its own, which `bindScriptApi` binds, and the base of those of derived types.
+    using ScriptedClass = ParallelEffectChain;
     static void bindScriptApi(mvnbind::Context& context);
 
     // Modules. Every change rebuilds the voices of the outermost container.

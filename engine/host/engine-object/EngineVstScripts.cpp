@@ -9,6 +9,7 @@
 #include "engine/modules/kinds/MvnOsc.h"
 #include "engine/modules/layers/LayerScripts.h"
 #include "engine/modules/layers/MvnLayer.h"
+#include "engine/modules/registry/PluginFactory.h"
 #include "engine/modules/script/ModuleScripts.h"
 #include "engine/project/MvnExpansion.h"
 #include "engine/project/MvnProject.h"
@@ -262,6 +263,8 @@ void EngineVst::createScriptContext() {
     ScriptApi::bindContent(plugin);
     ScriptApi::bindProduct(plugin);
     scripts->setGlobal("plugin", this);
+    // Else a module of a type without members of its own would have those of the class that the getter names.
+    PluginFactory::instance().declareScriptClasses(*scripts);
 }
 
 void EngineVst::destroyScriptContext() {

@@ -26,6 +26,8 @@ public:
     enum Output : int { kHold, kToggle, kAftertouch };
 
     explicit MidiPadPlayer(const ModuleContext& context);
+    /// A script class with members of its own, which `bindScriptApi` binds, and the base of those of derived types.
+    using ScriptedClass = MidiPadPlayer;
     static void bindScriptApi(mvnbind::Context& context);
 
     void start() override;

@@ -59,6 +59,8 @@ public:
     };
 
     explicit MidiStepAnimator(const ModuleContext& context);
+    /// A script class with members of its own, which `bindScriptApi` binds, and the base of those of derived types.
+    using ScriptedClass = MidiStepAnimator;
     static void bindScriptApi(mvnbind::Context& context);
 
     void start() override;

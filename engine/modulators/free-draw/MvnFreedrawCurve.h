@@ -31,6 +31,8 @@ public:
 
     explicit MvnFreedrawCurve(const ModuleContext& context);
 
+    /// A script class with members of its own, which `bindScriptApi` binds, and the base of those of derived types.
+    using ScriptedClass = MvnFreedrawCurve;
     static void bindScriptApi(mvnbind::Context& context);
 
     int getNumModulationOutputs() const override { return kNumCurveOutputs; }

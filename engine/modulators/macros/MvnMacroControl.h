@@ -24,6 +24,8 @@ public:
     std::string getDefaultOutputName(int output) const override;
     bool hasCustomOutputNames() const override { return true; }
 
+    /// A script class with members of its own, which `bindScriptApi` binds, and the base of those of derived types.
+    using ScriptedClass = MvnMacroControl;
     static void bindScriptApi(mvnbind::Context& context);
 
 private:

@@ -12,6 +12,8 @@ namespace Mvn {
 class MvnEffect : public MvnPlugin {
 public:
     static constexpr ModuleKind kKind = ModuleKind::Effect;
+    /// The script class from which a type of this kind derives its own, unless a class between has a script class.
+    using ScriptedClass = MvnEffect;
     static constexpr int kNumChannels = 2;
 
     enum : int { kDryWet = kNumBaseParameters, kUnused, kFirstEffectParameter };

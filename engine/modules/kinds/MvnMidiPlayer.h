@@ -13,6 +13,8 @@ namespace Mvn {
 class MvnMidiPlayer : public MvnPlugin, public Fendrel::MidiEventsScheduler {
 public:
     static constexpr ModuleKind kKind = ModuleKind::MidiPlayer;
+    /// The script class from which a type of this kind derives its own, unless a class between has a script class.
+    using ScriptedClass = MvnMidiPlayer;
 
     enum : int { kUnused1 = kNumBaseParameters, kUnused2, kFirstPlayerParameter };
 

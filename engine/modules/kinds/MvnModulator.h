@@ -14,6 +14,8 @@ class ModulatorVoice;
 class MvnModulator : public MvnPlugin {
 public:
     static constexpr ModuleKind kKind = ModuleKind::Modulator;
+    /// The script class from which a type of this kind derives its own, unless a class between has a script class.
+    using ScriptedClass = MvnModulator;
 
     enum : int { kModAmount = kNumBaseParameters, kFreeze, kUnused1, kUnused2, kFirstModulatorParameter };
 

@@ -45,6 +45,8 @@ struct OscSettings {
 class MvnOsc : public MvnPlugin {
 public:
     static constexpr ModuleKind kKind = ModuleKind::Oscillator;
+    /// The script class from which a type of this kind derives its own, unless a class between has a script class.
+    using ScriptedClass = MvnOsc;
 
     enum : int {
         kFadeIn = kContextual,

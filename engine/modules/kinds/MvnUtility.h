@@ -9,6 +9,8 @@ namespace Mvn {
 class MvnUtility : public MvnPlugin {
 public:
     static constexpr ModuleKind kKind = ModuleKind::Utility;
+    /// The script class from which a type of this kind derives its own, unless a class between has a script class.
+    using ScriptedClass = MvnUtility;
 
     enum : int { kFirstUtilityParameter = kNumBaseParameters };
 

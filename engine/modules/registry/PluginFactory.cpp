@@ -10,11 +10,12 @@ PluginFactory& PluginFactory::instance() {
     return Fendrel::Executionner<PluginFactory>::get();
 }
 
-void PluginFactory::add(ModuleKind kind, const MvnPluginInfo& info, Creator creator) {
+void PluginFactory::add(ModuleKind kind, const MvnPluginInfo& info, Creator creator,
+                        ScriptClassDeclaration declaration) {
     if (kind != info.kind)
         throw std::invalid_argument("the class of " + std::string(info.typeId) + " is of another kind");
     const std::lock_guard lock(mutex);
-    types.try_emplace(info.typeId, Type{&info, std::move(creator)});
+    types.try_emplace(info.typeId, Type{&info, std::move(creator), declaration});
 }
 
 const PluginFactory::Type* PluginFactory::find(std::string_view typeId) const {
@@ -42,6 +43,17 @@ std::vector<const MvnPluginInfo*> PluginFactory::getTypes() const {
     for (const auto& entry : types)
         infos.push_back(entry.second.info);
     return infos;
+}
+
+void PluginFactory::declareScriptClasses(mvnbind::Context& context) const {
+    std::vector<ScriptClassDeclaration> declarations;
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& entry : types)
+            declarations.push_back(entry.second.declareScriptClass);
+    }
+    for (const ScriptClassDeclaration declare : declarations)
+        declare(context);
 }
 
 } // namespace Mvn

@@ -4,6 +4,7 @@
 // product fills it for each new instance. Any thread but the audio thread.
 
 #include "engine/modules/core/MvnPlugin.h"
+#include "engine/script/Class.h"
 
 #include <functional>
 #include <map>
@@ -29,9 +30,12 @@ public:
     /// The same for a type with a descriptor of its own, which must outlive every module.
     template <typename Module, typename... Arguments>
     void registerType(const MvnPluginInfo& info, Arguments... arguments) {
-        add(Module::kKind, info, [=](const ModuleContext& context) {
-            return Fendrel::PluginPtr<MvnPlugin>(new Module(context, arguments...));
-        });
+        add(
+            Module::kKind, info,
+            [=](const ModuleContext& context) {
+                return Fendrel::PluginPtr<MvnPlugin>(new Module(context, arguments...));
+            },
+            declareScriptClass<Module>);
     }
 
     /// A new module that is not started. Null unless the id is registered as a type of `Kind`, which is the base class
@@ -51,13 +55,28 @@ public:
     /// In the order of their ids.
     std::vector<const MvnPluginInfo*> getTypes() const;
 
+    /// Makes the script class of every registered type derive from that of the class above it, so that a script finds
+    /// the same members on a module whichever getter gave it. The classes above must be bound in the same context.
+    void declareScriptClasses(mvnbind::Context& context) const;
+
 private:
+    using ScriptClassDeclaration = void (*)(mvnbind::Context& context);
+
     struct Type {
         const MvnPluginInfo* info = nullptr;
         Creator create;
+        ScriptClassDeclaration declareScriptClass = nullptr;
     };
 
-    void add(ModuleKind kind, const MvnPluginInfo& info, Creator creator);
+    /// A class with members of its own declares its base where it binds them.
+    template <typename Module>
+    static void declareScriptClass(mvnbind::Context& context) {
+        using Base = typename Module::ScriptedClass;
+        if constexpr (!std::is_same_v<Base, Module>)
+            mvnbind::Class<Module>(context).template base<Base>();
+    }
+
+    void add(ModuleKind kind, const MvnPluginInfo& info, Creator creator, ScriptClassDeclaration declaration);
     const Type* find(std::string_view typeId) const;
 
     // Hosts may open two instances on two threads. Entries never change or go, so only finding one needs the mutex.

@@ -8,6 +8,7 @@
 #include "engine/modules/kinds/MvnMidiPlayer.h"
 #include "engine/modules/kinds/MvnModulator.h"
 #include "engine/modules/kinds/MvnOsc.h"
+#include "engine/modules/kinds/MvnUtility.h"
 #include "engine/modules/script/PanelPresets.h"
 #include "engine/project/MvnExpansion.h"
 #include "engine/project/MvnProject.h"
@@ -173,6 +174,7 @@ void bindModuleScriptApi(mvnbind::Context& context) {
     Class<MvnEffect>(context).base<MvnPlugin>();
     Class<MvnOsc>(context).base<MvnPlugin>();
     Class<MvnMidiPlayer>(context).base<MvnPlugin>();
+    Class<MvnUtility>(context).base<MvnPlugin>();
 }
 
 } // namespace Mvn

@@ -1,3 +1,10 @@
+#include "engine/effects/containers/ParallelEffectChain.h"
+#include "engine/midi-players/pad/MidiPadPlayer.h"
+#include "engine/midi-players/step-animator/MidiStepAnimator.h"
+#include "engine/modulators/free-draw/MvnFreedrawCurve.h"
+#include "engine/modulators/macros/MvnMacroControl.h"
+#include "engine/modules/instrument/MvnInstrument.h"
+#include "engine/modules/registry/PluginFactory.h"
 #include "tests/support/product/TestProduct.h"
 
 #include <gmock/gmock.h>
@@ -91,6 +98,105 @@ TEST_F(PluginObject, DestroysOnlyTheFileSystemsThatItMade) {
         {"try { plugin.createFilesystem(plugin.installDirectory + 'a/b') } catch (e) { e.message.split(':')[0] }",
          "create_directory"},
     });
+}
+
+/// How a script adds a module of one kind to the instrument, and the getters of that kind besides `getModule`.
+struct KindAccess {
+    Mvn::ModuleKind kind;
+    const char* adder;
+    std::vector<std::string> getters;
+};
+
+const KindAccess kKindAccess[] = {
+    {Mvn::ModuleKind::Effect, "addEffect", {"plugin.getEffect", "plugin.instrument.getEffect"}},
+    {Mvn::ModuleKind::Modulator, "addModulator", {"plugin.getModulator", "plugin.instrument.getModulator"}},
+    {Mvn::ModuleKind::MidiPlayer, "addMidiPlayer", {"plugin.getMidiPlayer", "plugin.instrument.getMidiPlayer"}},
+    {Mvn::ModuleKind::Oscillator, "addOscillator", {"plugin.getOscillator", "plugin.instrument.getOscillator"}},
+    {Mvn::ModuleKind::Utility, "addUtility", {"plugin.instrument.getUtility"}},
+};
+
+/// A member of each class that has members of its own, for the modules that are of that class.
+struct ClassMember {
+    bool (*isOf)(const Mvn::MvnPlugin* module);
+    const char* member;
+};
+
+template <typename Class>
+bool isOf(const Mvn::MvnPlugin* module) {
+    return dynamic_cast<const Class*>(module) != nullptr;
+}
+
+const ClassMember kClassMembers[] = {
+    {isOf<Mvn::MvnPlugin>, "getParameter"},
+    {isOf<Mvn::MvnModulator>, "createLink"},
+    {isOf<Mvn::ParallelEffectChain>, "getModuleByName"},
+    {isOf<Mvn::MvnMacroControl>, "controlTypes"},
+    {isOf<Mvn::MvnFreedrawCurve>, "surpriseMe"},
+    {isOf<Mvn::MidiPadPlayer>, "triggerNote"},
+    {isOf<Mvn::StepAnimator::MidiStepAnimator>, "getStepEntryQmod"},
+};
+
+constexpr const char* kMembersOf = R"(
+    function membersOf(object) {
+        var names = [];
+        for (var link = Object.getPrototypeOf(object); link !== null && link !== Object.prototype;
+             link = Object.getPrototypeOf(link))
+            names = names.concat(Object.getOwnPropertyNames(link));
+        return names.sort().join(' ');
+    })";
+
+TEST_F(PluginObject, GivesEveryModuleTypeTheMembersOfEveryClassAboveItThroughEveryGetter) {
+    start();
+    const std::vector<const Mvn::MvnPluginInfo*> types = Mvn::PluginFactory::instance().getTypes();
+    ASSERT_GT(types.size(), 100u);
+
+    // What each getter gives as the first thing that a new script context asks for, and what adding gave.
+    struct Module {
+        const Mvn::MvnPluginInfo* type;
+        std::string uid;
+        std::vector<std::string> getters;
+        std::map<std::string, std::string> members;
+    };
+    std::vector<Module> modules;
+    evaluate(kMembersOf);
+    for (const Mvn::MvnPluginInfo* type : types) {
+        const auto access = std::ranges::find(kKindAccess, type->kind, &KindAccess::kind);
+        ASSERT_NE(access, std::end(kKindAccess)) << type->typeId;
+        Module module{type, "m" + std::to_string(modules.size()), access->getters, {}};
+        module.getters.insert(module.getters.begin(), {"plugin.getModule", "plugin.instrument.getModule"});
+        const std::string added = "plugin.instrument." + std::string(access->adder) + "('" + std::string(type->typeId) +
+                                  "', '" + module.uid + "', '')";
+        module.members["adding"] = evaluate("membersOf(" + added + ")");
+        modules.push_back(std::move(module));
+    }
+    for (std::size_t getter = 0;; ++getter) {
+        bool any = false;
+        engine().createScriptContext();
+        evaluate(kMembersOf);
+        for (Module& module : modules) {
+            if (getter < module.getters.size()) {
+                any = true;
+                module.members[module.getters[getter]] =
+                    evaluate("membersOf(" + module.getters[getter] + "('" + module.uid + "'))");
+            }
+        }
+        if (!any)
+            break;
+    }
+
+    for (const Module& module : modules) {
+        SCOPED_TRACE(module.type->typeId);
+        const Mvn::MvnPlugin* native = engine().getInstrument()->findModule(module.uid);
+        ASSERT_NE(native, nullptr);
+        const std::string& added = module.members.at("adding");
+        for (const auto& [getter, members] : module.members)
+            EXPECT_EQ(members, added) << getter;
+        for (const ClassMember& expected : kClassMembers) {
+            if (expected.isOf(native)) {
+                EXPECT_THAT(added, HasSubstr(expected.member));
+            }
+        }
+    }
 }
 
 TEST_F(PluginObject, SendsMidiAndHearsOfLearnedPads) {
