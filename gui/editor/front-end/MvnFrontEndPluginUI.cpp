@@ -81,7 +81,7 @@ void MvnFrontEndPluginUI::loadPanel(const mvnjson::value& description) {
 void MvnFrontEndPluginUI::runUiScripts() {
     const MvnProject& project = *engine.getProject();
     for (int index = 0; !isRetired() && index < project.getNumExpansions(); ++index)
-        runAllScriptsInFolder(engine, project.getExpansion(index)->getFileSystem(), "ui/scripts/", 0);
+        runAllScriptsInFolder(engine, project.getExpansion(index)->getFileSystem(), "ui/scripts/", -1);
     if (!isRetired())
         engine.evaluate(entryCode);
 }

@@ -28,6 +28,13 @@ TEST_F(FrontEnd, TellsTheWindowOfItsLifeInOrder) {
                                        "window whenDeleted"));
 }
 
+TEST_F(FrontEnd, RunsTheScriptsAtEveryDepthOfItsScriptsFolder) {
+    content.write("ui/scripts/nested/deeper/helpers.js", "log('deeper');");
+    content.write("ui/scripts/nested/notes.txt", "log('text');");
+    open("log('main');");
+    EXPECT_THAT(takeLog(), ElementsAre("deeper", "main"));
+}
+
 TEST_F(FrontEnd, FollowsAPresetChange) {
     content.write("presets/Quiet.mvnp", TestContent::gainState(0.25f));
     open("var k = add(new Knob('k', 0)); listen(window, 'window', 'notifyEvent');");
