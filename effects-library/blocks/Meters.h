@@ -53,7 +53,8 @@ class GainHold {
 public:
     void reset() { held = 1.0f; }
     void trackLowest(float gain) { held = std::min(held, gain); }
-    void trackFarthest(float gain) { held = std::abs(1.0f - gain) > std::abs(1.0f - held) ? gain : held; }
+    /// Compares in double precision: below one half, 1 - gain rounds in single precision, and a farther gain could tie.
+    void trackFarthest(float gain) { held = std::abs(1.0 - gain) > std::abs(1.0 - held) ? gain : held; }
 
     /// The held gain in hundreds of dB, within -1..1. Moves the gain halfway back to 1.
     float read();

@@ -73,6 +73,14 @@ TEST(Meters, HoldPeaksAndFallBackWhenRead) {
     EXPECT_EQ(gain.read(), -1.0f);
 }
 
+TEST(Meters, HoldTheGainFarthestFromOneToTheLastBit) {
+    // 1 - 0x1.333332p-2 rounds, in single precision, to the distance of this boost, which lies a bit farther out.
+    GainHold gain;
+    gain.trackFarthest(0x1.333332p-2f);
+    gain.trackFarthest(0x1.b33334p+0f);
+    EXPECT_GT(gain.read(), 0.0f);
+}
+
 TEST(Meters, MeasureRmsAndForgetALoudPassage) {
     RmsHold meter;
     meter.prepare(44100.0f);
