@@ -39,6 +39,8 @@ struct BiquadState {
         s2 = coefficients.b2 * input - coefficients.a2 * output;
         return output;
     }
+
+    bool isFinite() const { return Dsp::isFinite(s1) && Dsp::isFinite(s2); }
 };
 
 /// Set the public fields, then update the coefficients. With the type `None` they are the user's to write.
@@ -75,7 +77,7 @@ public:
     Sample process(Sample input) { return state.process(coefficients, input); }
 
     /// False once a sample that was not finite has reached the memory, which then holds it for good.
-    bool isFinite() const { return Dsp::isFinite(state.s1) && Dsp::isFinite(state.s2); }
+    bool isFinite() const { return state.isFinite(); }
 
 private:
     float sampleRate = 44100.0f;

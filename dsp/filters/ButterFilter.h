@@ -6,6 +6,7 @@
 #include "dsp/maths/Shapers.h"
 #include "dsp/smoothing/TimeConstants.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -61,6 +62,7 @@ public:
     }
 
     void reset() { states = {}; }
+    bool isFinite() const { return std::ranges::all_of(states, &BiquadState<Sample>::isFinite); }
 
     Sample process(Sample signal) {
         for (BiquadState<Sample>& state : states) {
@@ -119,6 +121,7 @@ public:
 
     /// Clears the audio; the glides go on.
     void reset() { filter.reset(); }
+    bool isFinite() const { return filter.isFinite(); }
 
     /// The dry part of the mix is the compensated input. Inputs and outputs may be the same buffers.
     void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count, float wet) {

@@ -6,6 +6,7 @@
 
 #include "dsp/filters/ButterFilter.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Fendrel::Dsp {
@@ -27,6 +28,9 @@ public:
     }
 
     void reset() { input = firstLow = firstHigh = low = high = {}; }
+    bool isFinite() const {
+        return std::ranges::all_of(std::array{input, firstLow, firstHigh, low, high}, &History::isFinite);
+    }
 
     std::array<Stereo, 2> split(Stereo frame) {
         const Stereo lowOnce = feedBack(lowGain * input.sum(frame), firstLow);
@@ -58,6 +62,7 @@ private:
             beforeLast = last;
             last = now;
         }
+        bool isFinite() const { return Dsp::isFinite(last) && Dsp::isFinite(beforeLast); }
     };
 
     /// tan(pi * ratio). The polynomials stand in for angle / tan(angle).
@@ -101,6 +106,11 @@ public:
             pair->highPass.reset();
         }
     }
+    bool isFinite() const {
+        return std::ranges::all_of(std::array{&lowPoint, &highPoint, &compensation}, [](const Pair* pair) {
+            return pair->lowPass.isFinite() && pair->highPass.isFinite();
+        });
+    }
 
     std::array<Stereo, 3> split(Stereo frame) {
         const auto [low, rest] = lowPoint.split(frame);
@@ -143,6 +153,7 @@ public:
             point.reset();
         }
     }
+    bool isFinite() const { return std::ranges::all_of(points, &TwoBandSplitter::isFinite); }
 
     std::array<Stereo, 4> split(Stereo frame) {
         const auto [lowHalf, highHalf] = points[1].split(frame);

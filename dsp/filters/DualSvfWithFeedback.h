@@ -18,6 +18,7 @@ template <typename Sample, int Oversampling>
 class DualSvfWithFeedback {
 public:
     void clearState() { *this = {}; }
+    bool isFinite() const { return stage1.isFinite() && stage2.isFinite() && Dsp::isFinite(feedback); }
 
     /// One frame. The input is held for its steps and the last step is heard, with no filter on either side.
     template <DualSvfMode Mode, bool TwelveDb>

@@ -6,6 +6,7 @@
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -106,6 +107,10 @@ public:
 
     /// Clears the states; coefficients and gains stay.
     void reset() { stages = {}; }
+    bool isFinite() const {
+        return std::ranges::all_of(
+            stages, [](const Stage& stage) { return Dsp::isFinite(stage.s1) && Dsp::isFinite(stage.s2); });
+    }
 
     /// With `Saturated`, each stage's output is soft-clipped to -1..1. The states are never clipped.
     template <bool Saturated = false>

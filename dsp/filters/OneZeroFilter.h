@@ -19,6 +19,9 @@ public:
     }
 
     void reset() { previousInput = lowpassState = highpassState = Sample{}; }
+    bool isFinite() const {
+        return Dsp::isFinite(previousInput) && Dsp::isFinite(lowpassState) && Dsp::isFinite(highpassState);
+    }
 
     template <OneZeroMode Mode>
     Sample process(Sample signal) {

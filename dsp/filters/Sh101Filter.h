@@ -14,6 +14,7 @@ template <typename Sample, int Oversampling>
 class Sh101Filter {
 public:
     void clearState() { *this = {}; }
+    bool isFinite() const { return stage1.isFinite() && stage2.isFinite() && Fendrel::Dsp::isFinite(feedback); }
 
     /// One frame, between the two-pole output at `fourPoleShare` 0 and the four-pole one at 1. The input is held for
     /// the frame's steps and the last step is heard, with no filter on either side.

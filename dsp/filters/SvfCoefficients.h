@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/maths/Units.h"
+#include "dsp/maths/VSimd.h"
 
 namespace Fendrel::Dsp {
 
@@ -64,6 +65,8 @@ struct SvfStage {
         low += lowChange + lowChange;
         return outputs;
     }
+
+    bool isFinite() const { return Dsp::isFinite(band) && Dsp::isFinite(low); }
 };
 
 } // namespace Fendrel::Dsp

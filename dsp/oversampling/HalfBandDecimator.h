@@ -1,6 +1,9 @@
 // Halves the sample rate through a half-band filter. It belongs to the thread that renders.
 #pragma once
 
+#include "dsp/maths/VSimd.h"
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -11,6 +14,9 @@ template <typename Sample, const auto& Taps>
 class HalfBandDecimator {
 public:
     void reset() { state = {}; }
+    bool isFinite() const {
+        return std::ranges::all_of(state, [](const Sample& value) { return Dsp::isFinite(value); });
+    }
 
     /// One output from two consecutive inputs, `first` being the earlier.
     Sample process(Sample first, Sample second) {

@@ -86,7 +86,7 @@ std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, s
         value != 0 ? resume() : suspend();
         return 0;
     case effSetSampleRate:
-        if (std::isfinite(opt) && opt > 0.0f)
+        if (isUsableSampleRate(opt))
             setSampleRate(opt);
         return 0;
     case effSetBlockSize:

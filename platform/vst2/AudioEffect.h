@@ -29,7 +29,13 @@ public:
     /// Called with at least one frame. If it throws, the outputs are zeroed.
     virtual void processReplacing(float** inputs, float** outputs, std::int32_t frames) = 0;
 
-    /// The host's own calls arrive only with a finite rate above 0, and a size above 0.
+    /// Twice the fastest rate that any audio interface runs at. Lines that hold seconds of sound, at the rate of the
+    /// shell's deepest oversampling, would count frames beyond the range of `int` long before 100 times this.
+    static constexpr double kHighestSampleRate = 1536000.0;
+    /// Above 0 and at most `kHighestSampleRate`; NaN is not.
+    static bool isUsableSampleRate(double rate) { return rate > 0.0 && rate <= kHighestSampleRate; }
+
+    /// The host's own calls arrive only with a usable rate, and a size above 0.
     virtual void setSampleRate(float rate) { sampleRate = rate; }
     virtual void setBlockSize(std::int32_t frames) { blockSize = frames; }
     float getSampleRate() const { return sampleRate; }

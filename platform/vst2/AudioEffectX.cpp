@@ -111,7 +111,7 @@ std::string AudioEffectX::getHostProductString() {
 }
 
 float AudioEffectX::updateSampleRate() {
-    if (const std::intptr_t rate = callHost(audioMasterGetSampleRate); rate > 0)
+    if (const std::intptr_t rate = callHost(audioMasterGetSampleRate); isUsableSampleRate(static_cast<double>(rate)))
         AudioEffect::setSampleRate(static_cast<float>(rate));
     return getSampleRate();
 }

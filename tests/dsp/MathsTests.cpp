@@ -1,6 +1,7 @@
 #include "dsp/maths/Clamp.h"
 #include "dsp/maths/Denormals.h"
 #include "dsp/maths/FastSine.h"
+#include "dsp/maths/FiniteBlock.h"
 #include "dsp/maths/Random.h"
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace Fendrel::Dsp {
 namespace {
@@ -28,6 +30,36 @@ TEST(Clamp, EveryValueGivesAnIndexInsideTheTable) {
     EXPECT_EQ(choiceEntry(kTable, 0.24f), 10);
     EXPECT_EQ(choiceEntry(kTable, 0.25f), 20);
     EXPECT_EQ(choiceEntry(kTable, 7.0f), 30);
+}
+
+/// Every place of a block, in the lanes and in the frames after them, and the largest and smallest numbers.
+TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotFinite) {
+    constexpr int kFrames = 21;
+    std::vector<float> block(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame)
+        block[frame] = frame % 2 == 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::denorm_min();
+    const std::vector<float> finite = block;
+    EXPECT_TRUE(allFinite(block.data(), kFrames));
+    EXPECT_FALSE(makeFinite(block.data(), kFrames));
+    EXPECT_EQ(block, finite);
+    EXPECT_TRUE(allFinite(nullptr, 0));
+
+    for (const float bad : {kNan, kInfinity, -kInfinity}) {
+        for (int at = 0; at < kFrames; ++at) {
+            SCOPED_TRACE(testing::Message() << bad << " at " << at);
+            block = finite;
+            block[at] = bad;
+            EXPECT_FALSE(allFinite(block.data(), kFrames));
+            EXPECT_TRUE(allFinite(block.data(), at));
+            std::vector<float> copy(kFrames, 1.0f);
+            copyFinite(block.data(), copy.data(), kFrames);
+            EXPECT_TRUE(makeFinite(block.data(), kFrames));
+            for (int frame = 0; frame < kFrames; ++frame) {
+                EXPECT_EQ(block[frame], frame == at ? 0.0f : finite[frame]);
+                EXPECT_EQ(copy[frame], block[frame]);
+            }
+        }
+    }
 }
 
 TEST(Units, ConvertsLevelsAndPitches) {

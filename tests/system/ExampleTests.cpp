@@ -3,6 +3,8 @@
 #include "tests/support/product/Example.h"
 #include "tools/host/DemoLoop.h"
 
+#include <limits>
+
 namespace {
 
 using namespace Testing;
@@ -66,6 +68,20 @@ TEST_F(Example, StartsWithEveryParameterAtItsDefault) {
 TEST_F(Example, PassesTheSoundUnchangedWithEverythingOff) {
     useOnly({});
     EXPECT_LT(largestDifference(playLoop(), loop[0]), 1e-4f);
+}
+
+/// A host, or a plug-in before this one, may hand over a block that is not finite. What comes out stays finite, and
+/// the loop that follows sounds as loud as in a fresh instance.
+TEST_F(Example, PlaysOnAfterABlockThatIsNotFinite) {
+    const double freshDb = decibels(rms(lastFrames(playLoop(), kSecond)));
+    restart();
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        const Host::Audio out = host->process({constant(512, bad), constant(512, -bad)});
+        EXPECT_TRUE(allFinite(out[0]) && allFinite(out[1])) << bad;
+    }
+    const Signal after = playLoop();
+    ASSERT_TRUE(allFinite(after));
+    EXPECT_NEAR(decibels(rms(lastFrames(after, kSecond))), freshDb, 0.5);
 }
 
 TEST_F(Example, IsChangedByEveryParameter) {

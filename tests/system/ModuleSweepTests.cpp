@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -233,6 +234,44 @@ TEST_P(ModuleSweep, KeepsAndDrivesItsLinks) {
         EXPECT_EQ(rig.as<Mvn::MvnModulator>().getNumLinks(), 2);
         rig.remove(target);
         EXPECT_EQ(rig.instrument.getLinkPool().getNumInUse(), 0u);
+    }
+}
+
+/// One block of NaN and one of infinities, as a host or an upstream plug-in may send them, leave nothing behind: the
+/// output is finite from the next block on, and once the type's own tail has passed it is as loud as a twin's that was
+/// given silence instead.
+TEST_P(ModuleSweep, ForgetsABlockThatIsNotFinite) {
+    constexpr std::size_t kBadFrames = 512;
+    constexpr auto kTailFrames = static_cast<std::size_t>(3 * 44100);
+    constexpr std::size_t kMeasuredFrames = 11025;
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const auto levelDb = [](SignalView signal) { return decibels(std::max(rms(signal), 1e-7)); };
+
+    for (const int level : levels()) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        const auto play = [&](bool poisoned) {
+            auto rig = makeRig({.level = level});
+            rig.noteOn();
+            rig.process(noise(kTailFrames / 4, 0.5f, 3), noise(kTailFrames / 4, 0.5f, 4));
+            if (poisoned) {
+                rig.process(constant(kBadFrames, kNan));
+                rig.process(constant(kBadFrames, kInfinity), constant(kBadFrames, -kInfinity));
+            } else {
+                rig.processSilence(2 * kBadFrames);
+            }
+            EXPECT_TRUE(playsFinite(rig)) << (poisoned ? "after the bad blocks" : "in the twin");
+            StereoSignal out = rig.process(noise(kTailFrames, 0.5f, 5), noise(kTailFrames, 0.5f, 6));
+            EXPECT_EQ(rig.allocations(), 0u);
+            return out;
+        };
+        const StereoSignal twin = play(false);
+        const StereoSignal poisoned = play(true);
+        ASSERT_TRUE(allFinite(poisoned.left) && allFinite(poisoned.right));
+        EXPECT_NEAR(levelDb(lastFrames(poisoned.left, kMeasuredFrames)),
+                    levelDb(lastFrames(twin.left, kMeasuredFrames)), 1.0);
+        EXPECT_NEAR(levelDb(lastFrames(poisoned.right, kMeasuredFrames)),
+                    levelDb(lastFrames(twin.right, kMeasuredFrames)), 1.0);
     }
 }
 

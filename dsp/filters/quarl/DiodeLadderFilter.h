@@ -3,6 +3,7 @@
 
 #include "dsp/filters/quarl/Kit.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Quarl {
@@ -57,6 +58,10 @@ public:
             }
         }
         return heard;
+    }
+
+    bool isFinite() const {
+        return std::ranges::all_of(stages, [](const DiodeStage& stage) { return stage.pole.isFinite(); });
     }
 
 private:

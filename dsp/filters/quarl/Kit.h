@@ -4,6 +4,7 @@
 //     highestCutoffRatio(output)   only if some outputs are not stable up to half the sample rate
 //     updateCoefficients(tuning)
 //     process<Output>(input)       one frame; every stage runs, whichever is heard
+//     isFinite()                   false once a sample that is not finite has reached a state, which keeps it
 //
 // None has a denormal guard: they count on the flush-to-zero mode of the audio thread.
 #pragma once
@@ -34,6 +35,8 @@ struct OnePoleStage {
     static constexpr float kStateLimit = 100.0f;
 
     Stereo state;
+
+    bool isFinite() const { return Fendrel::Dsp::isFinite(state); }
 
     Stereo lowpass(Stereo input, float alpha) {
         const Stereo change = (input - state) * alpha;

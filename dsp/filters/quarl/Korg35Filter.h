@@ -43,6 +43,8 @@ public:
         }
     }
 
+    bool isFinite() const { return lowpassPath.isFinite() && highpassPath.isFinite(); }
+
 private:
     /// One stage before the resonance loop, and two in it that reach its input through their states.
     struct Path {
@@ -51,6 +53,8 @@ private:
         OnePoleStage returning;
         float forwardBeta = 0.0f;
         float returnBeta = 0.0f;
+
+        bool isFinite() const { return entry.isFinite() && forward.isFinite() && returning.isFinite(); }
 
         Stereo feedback() const { return forwardBeta * forward.state + returnBeta * returning.state; }
     };

@@ -3,6 +3,7 @@
 
 #include "dsp/filters/quarl/Kit.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Quarl {
@@ -44,6 +45,10 @@ public:
             }
         }
         return heard;
+    }
+
+    bool isFinite() const {
+        return std::ranges::all_of(stages, &OnePoleStage::isFinite);
     }
 
 private:

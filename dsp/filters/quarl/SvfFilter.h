@@ -33,6 +33,8 @@ public:
         return outputs[Output];
     }
 
+    bool isFinite() const { return Fendrel::Dsp::isFinite(bandState) && Fendrel::Dsp::isFinite(lowState); }
+
 private:
     /// Above it only the saturators stop the ringing.
     static constexpr float kHighestDampedQ = 24.9f;

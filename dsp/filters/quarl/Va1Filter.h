@@ -22,6 +22,8 @@ public:
         return outputs[Output];
     }
 
+    bool isFinite() const { return stage.isFinite(); }
+
 private:
     OnePoleStage stage;
     float alpha = 0.0f;

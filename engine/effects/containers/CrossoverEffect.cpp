@@ -119,6 +119,9 @@ private:
             }
         }
         splitter = filters;
+        // A sample that is not finite would stay in the filters for good.
+        if (!splitter.isFinite())
+            splitter.reset();
     }
 
     void mix(int channel, const float* dry, float* out, int count) const {

@@ -77,6 +77,9 @@ public:
             mapStereo(inputs, outputs, offset, count, [&](Stereo dry) { return blend(dry, holdFinely(dry), mix); });
         else
             mapStereo(inputs, outputs, offset, count, [&](Stereo dry) { return blend(dry, hold(dry, 1.0f), mix); });
+        // A held sample that is not finite would be heard until the next hold.
+        if (!isFinite(held) || !firstDecimator.isFinite() || !secondDecimator.isFinite())
+            resetDsp();
         return true;
     }
 

@@ -93,12 +93,16 @@ public:
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
         const float mix = getVoiceParameter(kDryWet);
+        const bool finiteInput = isFiniteStereo(inputs, offset, count);
         if (isOn(getVoiceParameter(kFourTaps)))
             mapStereo(inputs, outputs, offset, count,
                       [&](Stereo dry) { return blend(dry, ring.process<4>(dry), mix); });
         else
             mapStereo(inputs, outputs, offset, count,
                       [&](Stereo dry) { return blend(dry, ring.process<2>(dry), mix); });
+        // The taps would come round to a sample that was not finite for as long as the ring lasts.
+        if (!finiteInput)
+            ring.clear();
         return true;
     }
 

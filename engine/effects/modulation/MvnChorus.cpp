@@ -124,6 +124,7 @@ public:
     bool process(float** inputs, float** outputs, int offset, int count) override {
         const float crossGain = kLargestCrossGain * getVoiceParameter(kCrossMix);
         const FeedbackInsert insert(*this);
+        const bool finiteInput = isFiniteStereo(inputs, offset, count);
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
             const Stereo dry = input + denormalGuard;
             lines.write(dry);
@@ -134,6 +135,11 @@ public:
         // The depth is never settled: its last step to the target would be a jump in the delays.
         dryWet.settle();
         denormalGuard = -denormalGuard;
+        // The lines would give back a sample that was not finite for their length.
+        if (!finiteInput) {
+            lines.clear();
+            notch.reset();
+        }
         return true;
     }
 

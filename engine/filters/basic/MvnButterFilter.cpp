@@ -61,6 +61,9 @@ public:
             updateTargetCoefficients();
         filter.render(inputs[0] + offset, inputs[1] + offset, outputs[0] + offset, outputs[1] + offset, count,
                       getVoiceParameter(kDryWet));
+        // A sample that is not finite would stay in the filter for good.
+        if (!filter.isFinite())
+            filter.reset();
         return true;
     }
 

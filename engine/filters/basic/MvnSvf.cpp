@@ -96,6 +96,9 @@ public:
             render<false>(inputs, outputs, offset, count);
         kernel.cutoffSmoother.settle();
         kernel.rezSmoother.settle();
+        // A sample that is not finite would stay in the filter for good.
+        if (!kernel.filter.isFinite())
+            kernel.filter.reset();
         return true;
     }
 

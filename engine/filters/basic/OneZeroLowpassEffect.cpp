@@ -65,6 +65,9 @@ public:
                 render<Mode, true>(sources, outputs, offset, count);
         });
         cutoffSmoother.settle();
+        // A sample that is not finite would stay in the filter for good.
+        if (!filter.isFinite())
+            filter.reset();
         if (options.monoInput)
             copyLeftToRight(outputs, offset, count);
         return true;

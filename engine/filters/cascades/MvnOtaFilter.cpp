@@ -80,6 +80,9 @@ public:
             else
                 coefficients.glide(render);
         });
+        // A sample that is not finite would stay in the filter for good.
+        if (!filter.isFinite())
+            filter.clearState();
         return true;
     }
 

@@ -75,6 +75,9 @@ public:
             coefficients.glide(render);
             xfadeSmoother.settle();
         }
+        // A sample that is not finite would stay in the filter for good.
+        if (!filter.isFinite())
+            filter.clearState();
         return true;
     }
 

@@ -43,6 +43,8 @@ public:
             circuit.updateCoefficients(tuning);
     }
 
+    bool isFinite() const { return circuit.isFinite(); }
+
     /// Hands `loop` the one-frame step of the chosen output and saturator.
     void run(auto loop) {
         withConstantIndex<kNumOutputs>(output, [&](auto heard) {
@@ -91,6 +93,9 @@ public:
         if (std::exchange(coefficientsDirty, false))
             filter.update(getModule().getSamplePeriod(), [this](int index) { return getVoiceParameter(index); });
         filter.run([&](auto step) { filterStereo(inputs, outputs, offset, count, getVoiceParameter(kDryWet), step); });
+        // A sample that is not finite would stay in the filter for good.
+        if (!filter.isFinite())
+            resetDsp();
         return true;
     }
 

@@ -1,6 +1,9 @@
 #include "engine/host/shell/AudioPath.h"
 
+#include "dsp/maths/FiniteBlock.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace Fendrel {
 namespace {
@@ -63,7 +66,20 @@ float** AudioPath::takeInputs(const Slice& slice) {
         }
     }
     inputBuffers.applyGain(numInputs, engineFrames, gain);
+    for (int channel = 0; channel < numInputs; ++channel)
+        keepFinite(channel, engineFrames);
     return numInputs > 0 ? engineInputs.data() : nullptr;
+}
+
+// A sample that is not finite would stay in the engine's filters and loops for good. The host's own buffer is left
+// alone.
+void AudioPath::keepFinite(int channel, int engineFrames) {
+    if (Dsp::allFinite(engineInputs[channel], engineFrames))
+        return;
+    Dsp::copyFinite(engineInputs[channel], inputBuffers.getChannel(channel), engineFrames);
+    engineInputs[channel] = inputBuffers.getChannel(channel);
+    if (!std::isfinite(previousInputs[channel]))
+        previousInputs[channel] = 0.0f;
 }
 
 bool AudioPath::isAlsoOutput(const float* input, const Slice& slice) const {

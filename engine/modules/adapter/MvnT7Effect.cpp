@@ -1,5 +1,6 @@
 #include "engine/modules/adapter/MvnT7Effect.h"
 
+#include "dsp/maths/FiniteBlock.h"
 #include "engine/base/shell/IPluginShell.h"
 #include "engine/base/text/Numbers.h"
 #include "engine/modules/core/InstrumentBase.h"
@@ -132,10 +133,12 @@ void MvnT7Effect::followHostPosition() {
 }
 
 void MvnT7Effect::render(float** inputs, float** outputs, int offset, int count) {
-    // Some effects work only in place.
+    // Some effects work only in place. The library's effects keep whatever they are given in filters and loops, where
+    // a sample that is not finite would stay for good, so none reaches them.
     for (int channel = 0; channel < kNumChannels; ++channel) {
         if (inputs[channel] != outputs[channel])
             std::copy_n(inputs[channel] + offset, count, outputs[channel] + offset);
+        Fendrel::Dsp::makeFinite(outputs[channel] + offset, count);
     }
 
     followHostPosition();

@@ -2,6 +2,7 @@
 
 // The loop of an effect that works frame by frame on both channels at once. Audio thread.
 
+#include "dsp/maths/FiniteBlock.h"
 #include "dsp/maths/VSimd.h"
 
 namespace Mvn {
@@ -17,6 +18,11 @@ void mapStereo(float** inputs, float** outputs, int offset, int count, Step step
         outLeft[frame] = output.left();
         outRight[frame] = output.right();
     }
+}
+
+/// Whether every frame of both channels is finite. A module that keeps its input in a line asks this before the block.
+inline bool isFiniteStereo(float* const* channels, int offset, int count) {
+    return Fendrel::Dsp::allFinite(channels[0] + offset, count) && Fendrel::Dsp::allFinite(channels[1] + offset, count);
 }
 
 inline void passThrough(float** inputs, float** outputs, int offset, int count) {

@@ -3,6 +3,7 @@
 #include "tests/support/Signals.h"
 
 #include <cmath>
+#include <limits>
 #include <xmmintrin.h>
 
 namespace {
@@ -89,6 +90,43 @@ TEST_F(ShellAudio, TakesAnyArrangementOfBuffers) {
     float* inPlace[] = {left.data(), right.data()};
     host->process(inPlace, inPlace, 64);
     EXPECT_EQ(left, noise(64));
+}
+
+/// A host may hand over samples that are not finite. The engine hears silence in their place, and the next block is
+/// interpolated from silence, while the host's own buffers are left as they were.
+TEST_F(ShellAudio, GivesTheEngineSilenceInPlaceOfASampleThatIsNotFinite) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    for (const int stages : {0, 1}) {
+        for (const float gain : {1.0f, 4.0f}) {
+            SCOPED_TRACE(testing::Message() << stages << " stages, input gain " << gain);
+            start();
+            shell->setOversampling(stages);
+            shell->setGains(gain, 1.0f);
+            StereoSignal heard{Signal(8), Signal(8)};
+            probe->afterBlock = [&](float** inputs, float**, int frames) {
+                heard.left.assign(inputs[0], inputs[0] + frames);
+                heard.right.assign(inputs[1], inputs[1] + frames);
+            };
+
+            Signal left = {0.5f, kNan, 0.25f, kInfinity}, right = {-kInfinity, 0.5f, kLargest, kNan};
+            Signal outLeft(4), outRight(4);
+            float* inputs[] = {left.data(), right.data()};
+            float* outputs[] = {outLeft.data(), outRight.data()};
+            EXPECT_EQ(countAllocations([&] { host->process(inputs, outputs, 4); }), 0u);
+            EXPECT_TRUE(allFinite(heard.left) && allFinite(heard.right));
+            if (stages == 0) {
+                EXPECT_THAT(heard.left, ElementsAre(0.5f * gain, 0, 0.25f * gain, 0));
+                EXPECT_THAT(heard.right, ElementsAre(0, 0.5f * gain, gain == 1.0f ? kLargest : 0.0f, 0));
+            }
+            EXPECT_TRUE(std::isnan(left[1]) && left[3] == kInfinity && right[0] == -kInfinity);
+
+            render({1});
+            const Signal interpolated = stages ? Signal{0.5f * gain, gain} : Signal{gain};
+            EXPECT_EQ(heard.left, interpolated);
+        }
+    }
 }
 
 TEST_F(ShellAudio, CutsALongBlockIntoSlicesWithTheirOwnMidiAndBeat) {

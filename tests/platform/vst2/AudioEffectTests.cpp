@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace {
 
 int liveEffects = 0;
@@ -66,6 +68,34 @@ TEST(AudioEffect, ShieldsTheHostAndThePluginFromEachOther) {
 
     EXPECT_EQ(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f), 1);
     EXPECT_EQ(liveEffects, 0);
+}
+
+class RateEffect : public AudioEffectX {
+public:
+    explicit RateEffect(audioMasterCallback host) : AudioEffectX(host, 1, 1) {}
+    void processReplacing(float**, float**, std::int32_t) override {}
+};
+
+/// Rates that no host sends, from the host's call or from its answer, leave the rate as it was.
+TEST(AudioEffect, TakesOnlyRatesThatAHostCouldSend) {
+    RateEffect effect(hostAnswering<2400>);
+    AEffect* const record = effect.getAeffect();
+    for (const float rate : {8000.0f, 768000.0f, 1536000.0f}) {
+        record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, rate);
+        EXPECT_EQ(effect.getSampleRate(), rate);
+    }
+    for (const float wild : {1536000.2f, 1.6e6f, 2.7e8f, 1e30f, std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), 0.0f, -48000.0f}) {
+        record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, wild);
+        EXPECT_EQ(effect.getSampleRate(), 1536000.0f) << wild;
+    }
+
+    EXPECT_EQ(RateEffect(hostAnswering<96000>).updateSampleRate(), 96000.0f);
+    EXPECT_EQ(RateEffect(hostAnswering<1536000>).updateSampleRate(), 1536000.0f);
+    for (const float kept : {RateEffect(hostAnswering<1536001>).updateSampleRate(),
+                             RateEffect(hostAnswering<std::intptr_t{1} << 40>).updateSampleRate(),
+                             RateEffect(hostAnswering<-1>).updateSampleRate()})
+        EXPECT_EQ(kept, 44100.0f);
 }
 
 TEST(VstText, IsCutBetweenCharacters) {
