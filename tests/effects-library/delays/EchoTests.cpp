@@ -53,6 +53,7 @@ TEST(Echoes, SendTheSameWetSignalToBothSidesWhenMono) {
     const Case cases[] = {
         {"@T7Delay", {{"Mode", 0.0f}, {"Mix", 1.0f}, {"Time", 0.05f}}},
         {"@T7DynamicDelay", {{"Mode", 0.0f}, {"Mix", 1.0f}, {"Time", 0.05f}, {"EnvMix", 0.5f}}},
+        {"@T7DiffusorDelayMKII", {{"Width", 0.0f}, {"Mix", 1.0f}, {"Sync", 0.0f}, {"Delay", 0.2f}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.typeId);
