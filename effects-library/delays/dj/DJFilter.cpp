@@ -46,6 +46,17 @@ void DJSmoothedValue::step() {
     value = std::abs(target - next) <= threshold || next == value ? target : next;
 }
 
+void DJLinearRamp::rampTo(float to, int steps) {
+    target = to;
+    remaining = steps;
+    if (steps != 0) {
+        step = (to - current) / static_cast<float>(steps);
+    } else {
+        current = to;
+        step = 0.0f;
+    }
+}
+
 void DJBiquad::setDesign(const BiquadDesign& design) {
     b0 = static_cast<float>(design.b0);
     b1 = static_cast<float>(design.b1);

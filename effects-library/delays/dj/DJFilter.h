@@ -1,7 +1,6 @@
 // The one-knob filter of a DJ mixer: a low-pass to the left of the centre, a high-pass to the right. Audio thread.
 #pragma once
 
-#include "dsp/smoothing/CountedRamp.h"
 #include "effects-library/blocks/filters/BiquadDesign.h"
 
 #include <array>
@@ -62,6 +61,29 @@ private:
     std::array<History, 2> channels{};
 };
 
+/// A glide over a count of steps. The call after it is set off still gives its start, so it lands on its target on
+/// the call after its last step.
+class DJLinearRamp {
+public:
+    /// Jumps, and answers one more call with the value.
+    void snapTo(float value) {
+        current = target = value;
+        step = 0.0f;
+        remaining = 0;
+    }
+    void rampTo(float to, int steps);
+    bool isRunning() const { return remaining >= 0; }
+    void next() { current = target - static_cast<float>(remaining--) * step; }
+    float getCurrent() const { return current; }
+
+private:
+    float current = 0.0f;
+    float target = 0.0f;
+    float step = 0.0f;
+    /// Negative once the glide is over.
+    int remaining = -1;
+};
+
 class DJFilter {
 public:
     DJFilter() { setSampleRate(44100.0f); }
@@ -83,7 +105,7 @@ private:
         /// Answers whether the position has reached another cutoff.
         bool followPosition();
 
-        Fendrel::Dsp::CountedRamp position;
+        DJLinearRamp position;
         float cutoffHz = 0.0f;
         DJBiquad biquad;
     };

@@ -151,8 +151,9 @@ void StereoEcho::render(const StereoBlock& block, Dynamics& dynamics) {
 
         Stereo sent;
         if constexpr (Mono) {
-            sent =
-                narrowed(input, 0.5f) + line.longerSide<Fading>(echo) * feedbackLeft.current * dynamics.feedbackGain();
+            // One sum for both halves of the line, so that the two sides stay the same to the last bit.
+            sent = Stereo((input.left() + input.right()) * 0.5f) +
+                   line.longerSide<Fading>(echo) * feedbackLeft.current * dynamics.feedbackGain();
         } else {
             sent = input + echo * Stereo(feedbackLeft.current, feedbackRight.current) * dynamics.feedbackGain();
             if (pingPong)

@@ -134,7 +134,7 @@ void DiffusorDelayMKII::applyParameter(int index, float value) {
         panRight.target = std::min(2.0f * value, 1.0f);
         break;
     case kWidth:
-        narrowing = 0.5f - 0.5f * value;
+        width = value;
         break;
     default:
         DiffusedEcho::applyParameter(index, value);
@@ -151,7 +151,11 @@ void DiffusorDelayMKII::processBlock(const StereoBlock& block) {
     beginRamps(panLeft, panRight);
     render(block, [this](DiffusedLine::Echoes echoes) {
         const Stereo pan(panLeft.next(), panRight.next());
-        return narrowed(lowCut.process({echoes.early, echoes.late}), narrowing) * pan;
+        // At no width both sides carry the one mid signal.
+        const Stereo heard = lowCut.process({echoes.early, echoes.late});
+        const float mid = (heard.left() + heard.right()) * 0.5f;
+        const float side = (heard.left() - heard.right()) * 0.5f * width;
+        return Stereo(mid + side, mid - side) * pan;
     });
 }
 

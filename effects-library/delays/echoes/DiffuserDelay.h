@@ -58,7 +58,7 @@ private:
 
     bool synced = true;
     EchoFilter lowCut;
-    float narrowing = 0.0f;
+    float width = 1.0f;
     RampedValue panLeft;
     RampedValue panRight;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Testing {
@@ -46,6 +48,34 @@ TEST(DJFilter, MutesOnlyWhileItIsClosed) {
     EXPECT_EQ(sweepGain({0.0f}, 30), 0.0);
     EXPECT_NEAR(sweepGain({0.75f, 0.0f, 0.75f}, 10000), 1.0, 0.01);
     EXPECT_NEAR(sweepGain({0.0f, 0.5f}, 1000), 1.0, 1e-3);
+}
+
+TEST(DJFilter, LandsOnANewPositionOneCallAfterTheLastStepOfItsGlide) {
+    // A glide of n steps holds its start for the first call and lands on its target on call n + 1. Each frame makes
+    // two calls, and the gain of the frame follows both.
+    constexpr float kRate = 44100.0f;
+    constexpr int kSteps = 8820;
+    int closingCall = 1;
+    const auto cutoffEntry = [](float position) { return static_cast<int>(127.0f * position + 0.5f); };
+    while (cutoffEntry(static_cast<float>(kSteps - closingCall + 1) / kSteps) != 0)
+        ++closingCall;
+    const int closingFrame = (closingCall - 1) / 2;
+
+    // Held, the filter never closes; otherwise it starts to fade out in the frame whose call reaches 60 Hz.
+    std::array<Signal, 2> outputs;
+    for (const bool held : {false, true}) {
+        DJFilter filter;
+        filter.setSampleRate(kRate);
+        filter.setHoldLevel(held);
+        filter.setPosition(0.0f);
+        Signal signal = sine(kSteps, 300.0, kRate);
+        Signal copy = signal;
+        float* const channels[] = {signal.data(), copy.data()};
+        filter.process(channels, channels, kSteps);
+        outputs[held ? 1 : 0] = signal;
+    }
+    const auto firstDifference = std::mismatch(outputs[0].begin(), outputs[0].end(), outputs[1].begin());
+    EXPECT_EQ(firstDifference.first - outputs[0].begin(), closingFrame);
 }
 
 class DJDelayTest : public testing::Test {

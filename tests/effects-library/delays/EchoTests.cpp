@@ -45,6 +45,26 @@ TEST(Delay, RoutesItsRepeatsByMode) {
     }
 }
 
+TEST(Echoes, SendTheSameWetSignalToBothSidesWhenMono) {
+    struct Case {
+        const char* typeId;
+        std::initializer_list<EffectRig::Setting> settings;
+    };
+    const Case cases[] = {
+        {"@T7Delay", {{"Mode", 0.0f}, {"Mix", 1.0f}, {"Time", 0.05f}}},
+        {"@T7DynamicDelay", {{"Mode", 0.0f}, {"Mix", 1.0f}, {"Time", 0.05f}, {"EnvMix", 0.5f}}},
+        {"@T7DiffusorDelayMKII", {{"Width", 0.0f}, {"Mix", 1.0f}, {"Sync", 0.0f}, {"Delay", 0.2f}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typeId);
+        EffectRig rig(test.typeId, k48kHz);
+        rig.load(test.settings);
+        const StereoSignal response = rig.process(noise(kSecond, 0.5f, 1), noise(kSecond, 0.3f, 2));
+        EXPECT_GT(peak(response.left), 0.01f);
+        EXPECT_EQ(response.left, response.right);
+    }
+}
+
 TEST(Delay, GivesItsShorterSideMoreFeedback) {
     EffectRig rig("@T7Delay", k48kHz);
     rig.load({{"Mode", 0.5f}, {"Ratio", 0.0f}, {"Mix", 1.0f}});
