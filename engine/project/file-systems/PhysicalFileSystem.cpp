@@ -16,12 +16,44 @@ namespace fs = std::filesystem;
 using Fendrel::toPath;
 using Fendrel::toUtf8;
 
-/// The native path of a name that stays below the root. ".." is taken out first, or a link could lead it elsewhere.
+/// More links in a row than this are taken for a circle, as the system itself does.
+constexpr int kMaxLinksInARow = 40;
+
+/// Where a path leads once every link on the way is followed, also a last one that leads to nothing yet: a file made
+/// through it would be made at its target. Empty when that cannot be told.
+fs::path target(const fs::path& path) {
+    fs::path followed = path;
+    std::error_code error;
+    for (int links = 0; fs::is_symlink(fs::symlink_status(followed, error)); ++links) {
+        const fs::path next = fs::read_symlink(followed, error);
+        if (error || links == kMaxLinksInARow)
+            return {};
+        followed = next.is_absolute() ? next : followed.parent_path() / next;
+    }
+    const fs::path canonical = fs::weakly_canonical(followed, error);
+    return error ? fs::path() : canonical;
+}
+
+/// Whether the path, with its links followed, is the root or lies below it.
+bool leadsBelow(const fs::path& path, const fs::path& root) {
+    const fs::path top = target(root);
+    const fs::path reached = target(path);
+    if (top.empty() || reached.empty())
+        return false;
+    const fs::path inside = reached.lexically_relative(top);
+    return !inside.empty() && *inside.begin() != "..";
+}
+
+/// The native path of a name that stays below the root, also once links are followed. ".." is taken out first, or a
+/// link could lead it elsewhere; a link that leads out of the root is refused as ".." is.
 std::optional<fs::path> resolve(const std::string& root, const std::string& name) {
     if (!staysBelowRoot(name))
         return std::nullopt;
     const fs::path relative = toPath(name).lexically_normal();
-    return relative.empty() ? toPath(root) : toPath(root) / relative;
+    const fs::path path = relative.empty() ? toPath(root) : toPath(root) / relative;
+    if (!leadsBelow(path, toPath(root)))
+        return std::nullopt;
+    return path;
 }
 
 std::ios::openmode streamMode(unsigned mode) {
@@ -92,7 +124,8 @@ private:
 
 class FolderWalk {
 public:
-    FolderWalk(const FileSystem& owner, const FileSystem::FileCallback& report) : owner(owner), report(report) {}
+    FolderWalk(const PhysicalFileSystem& owner, const FileSystem::FileCallback& report)
+        : owner(owner), report(report) {}
 
     void walk(const fs::path& folder, const std::string& prefix, int levelsLeft) {
         if (isBeingWalked(folder))
@@ -114,12 +147,15 @@ private:
         return std::ranges::any_of(ancestors, [&](const fs::path& up) { return fs::equivalent(up, folder, ignored); });
     }
 
-    /// The visible files, and the folders with a '/' after their names, which sorts them as whole names would.
+    /// The visible files, and the folders with a '/' after their names, which sorts them as whole names would. What a
+    /// link leads to outside the root cannot be read, and is left out.
     std::map<std::string, fs::path> sortedEntries(const fs::path& folder) const {
         std::map<std::string, fs::path> entries;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = toUtf8(entry.path().filename());
             std::error_code ignored;
+            if (entry.is_symlink(ignored) && !leadsBelow(entry.path(), toPath(owner.rootPath())))
+                continue;
             if (entry.is_directory(ignored))
                 entries.emplace(name + '/', entry.path());
             else if (entry.is_regular_file(ignored) && !owner.isHidden(toUtf8(entry.path())))
@@ -128,7 +164,7 @@ private:
         return entries;
     }
 
-    const FileSystem& owner;
+    const PhysicalFileSystem& owner;
     const FileSystem::FileCallback& report;
     std::vector<fs::path> ancestors;
 };
