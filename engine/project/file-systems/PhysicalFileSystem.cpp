@@ -16,31 +16,12 @@ namespace fs = std::filesystem;
 using Fendrel::toPath;
 using Fendrel::toUtf8;
 
-/// More links in a row than this are taken for a circle, as the system itself does.
-constexpr int kMaxLinksInARow = 40;
-
-/// Where a path leads once every link on the way is followed, also a last one that leads to nothing yet: a file made
-/// through it would be made at its target. Empty when that cannot be told.
-fs::path target(const fs::path& path) {
-    fs::path followed = path;
-    std::error_code error;
-    for (int links = 0; fs::is_symlink(fs::symlink_status(followed, error)); ++links) {
-        const fs::path next = fs::read_symlink(followed, error);
-        if (error || links == kMaxLinksInARow)
-            return {};
-        followed = next.is_absolute() ? next : followed.parent_path() / next;
-    }
-    const fs::path canonical = fs::weakly_canonical(followed, error);
-    return error ? fs::path() : canonical;
-}
-
-/// Whether the path, with its links followed, is the root or lies below it.
-bool leadsBelow(const fs::path& path, const fs::path& root) {
-    const fs::path top = target(root);
-    const fs::path reached = target(path);
-    if (top.empty() || reached.empty())
+/// Whether the path, with its links followed, is the root or lies below it. The root's links have been followed.
+bool leadsBelow(const fs::path& path, const fs::path& followedRoot) {
+    const fs::path reached = Fendrel::followAllLinks(path);
+    if (followedRoot.empty() || reached.empty())
         return false;
-    const fs::path inside = reached.lexically_relative(top);
+    const fs::path inside = reached.lexically_relative(followedRoot);
     return !inside.empty() && *inside.begin() != "..";
 }
 
@@ -51,7 +32,7 @@ std::optional<fs::path> resolve(const std::string& root, const std::string& name
         return std::nullopt;
     const fs::path relative = toPath(name).lexically_normal();
     const fs::path path = relative.empty() ? toPath(root) : toPath(root) / relative;
-    if (!leadsBelow(path, toPath(root)))
+    if (!leadsBelow(path, Fendrel::followAllLinks(toPath(root))))
         return std::nullopt;
     return path;
 }
@@ -128,6 +109,8 @@ public:
         : owner(owner), report(report) {}
 
     void walk(const fs::path& folder, const std::string& prefix, int levelsLeft) {
+        if (followedRoot.empty())
+            followedRoot = Fendrel::followAllLinks(toPath(owner.rootPath()));
         if (isBeingWalked(folder))
             return;
         ancestors.push_back(folder);
@@ -154,7 +137,7 @@ private:
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = toUtf8(entry.path().filename());
             std::error_code ignored;
-            if (entry.is_symlink(ignored) && !leadsBelow(entry.path(), toPath(owner.rootPath())))
+            if (!leadsBelow(entry.path(), followedRoot))
                 continue;
             if (entry.is_directory(ignored))
                 entries.emplace(name + '/', entry.path());
@@ -166,6 +149,7 @@ private:
 
     const PhysicalFileSystem& owner;
     const FileSystem::FileCallback& report;
+    fs::path followedRoot;
     std::vector<fs::path> ancestors;
 };
 
