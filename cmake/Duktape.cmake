@@ -32,7 +32,12 @@ file(WRITE "${duktape_dir}/duk_config.h.new" "${duktape_config}")
 
 configure_file("${duktape_dir}/duk_config.h.new" "${duktape_dir}/duk_config.h" COPYONLY)
 configure_file("${DUKTAPE_SOURCE_DIR}/duktape.h" "${duktape_dir}/duktape.h" COPYONLY)
-configure_file("${DUKTAPE_SOURCE_DIR}/duktape.c" "${duktape_dir}/duktape.cpp" COPYONLY)
+# The question comes every so many instructions. One instruction can call a built-in function that takes long, as a
+# join of a large array does, so they are not many.
+file(READ "${DUKTAPE_SOURCE_DIR}/duktape.c" duktape_source)
+duktape_configure(duktape_source "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)" "#define DUK_HTHREAD_INTCTR_DEFAULT 1024L")
+file(WRITE "${duktape_dir}/duktape.cpp.new" "${duktape_source}")
+configure_file("${duktape_dir}/duktape.cpp.new" "${duktape_dir}/duktape.cpp" COPYONLY)
 file(WRITE "${duktape_dir}/hooks.cpp.new" "bool (*mvnbindScriptHasTimedOut)(void*) = nullptr;\n")
 configure_file("${duktape_dir}/hooks.cpp.new" "${duktape_dir}/hooks.cpp" COPYONLY)
 

@@ -247,6 +247,11 @@ TEST_F(ScriptLimits, AbandonsEveryWayInOnceItsTimeHasPassed) {
                                      });
     EXPECT_THAT(boxes.lines(), testing::IsEmpty());
 
+    // Each instruction here calls a native function that takes long, and few of them run before the time is checked.
+    const Fendrel::Instant start = Fendrel::steadyNow();
+    EXPECT_EQ(evaluate("for (;;) wait(20)"), kTimeout);
+    EXPECT_LT(Fendrel::steadyNow() - start, std::chrono::seconds(10));
+
     // What would pass over the error in silence shows it, once for the outermost call.
     evaluate("item.hang = function() { wait(6000); while (true) {} }");
     context->callScriptEvent(&item, "hang");
