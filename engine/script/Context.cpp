@@ -2,6 +2,7 @@
 
 #include "engine/script/Interpreter.h"
 #include "engine/script/Stack.h"
+#include "platform/os/Messages.h"
 
 namespace mvnbind {
 namespace {
@@ -56,11 +57,25 @@ void callPushedMethod(detail::Interpreter& interpreter, Context::Arguments argum
     duk_call_method(interpreter.duk(), static_cast<duk_idx_t>(arguments.size()));
 }
 
+std::string errorText(duk_context* duk) {
+    duk_size_t length = 0;
+    const char* text = duk_safe_to_lstring(duk, -1, &length);
+    return {text, length};
+}
+
+void reportAbandoned(const std::string& error) {
+    try {
+        Fendrel::showMessage("Script Error", error);
+    } catch (const std::exception&) {
+        // There is no memory for the box.
+    }
+}
+
 } // namespace
 
-std::unique_ptr<Context> Context::create() {
+std::unique_ptr<Context> Context::create(const Limits& limits) {
     std::unique_ptr<Context> context(new Context);
-    context->interpreter = std::make_unique<detail::Interpreter>(*context);
+    context->interpreter = std::make_unique<detail::Interpreter>(*context, limits);
     return context->interpreter->duk() != nullptr ? std::move(context) : nullptr;
 }
 
@@ -81,17 +96,16 @@ std::shared_ptr<void>& Context::findAttachment(const std::type_info& type) {
 }
 
 Context::Evaluation Context::evaluate(std::string_view code) {
+    const detail::Interpreter::Entry entry(*interpreter);
     duk_context* duk = interpreter->duk();
     const ScopedStack scope(duk);
     const bool succeeded =
         runProtected(duk, [&] { duk_eval_lstring(duk, code.empty() ? "" : code.data(), code.size()); });
-
-    duk_size_t length = 0;
-    const char* text = duk_safe_to_lstring(duk, -1, &length);
-    return {succeeded, std::string(text, length)};
+    return {succeeded, errorText(duk)};
 }
 
 bool Context::setGlobal(std::string_view name, const Value& value) {
+    const detail::Interpreter::Entry entry(*interpreter);
     duk_context* duk = interpreter->duk();
     const ScopedStack scope(duk);
     return runProtected(duk, [&] {
@@ -102,32 +116,52 @@ bool Context::setGlobal(std::string_view name, const Value& value) {
 
 detail::Argument Context::callForResult(const ObjectRef& object, std::string_view name, Arguments arguments,
                                         const detail::Parameter* resultType) {
-    duk_context* duk = interpreter->duk();
-    const ScopedStack scope(duk);
-    detail::Argument result;
-    const bool succeeded = runProtected(duk, [&] {
-        pushMethod(*interpreter, object, name);
-        if (duk_is_undefined(duk, -1))
-            detail::raiseError(duk, DUK_ERR_REFERENCE_ERROR, "Method does not exist");
-        if (!duk_is_callable(duk, -1))
-            detail::raiseError(duk, DUK_ERR_TYPE_ERROR, "Property is not callable");
-        callPushedMethod(*interpreter, arguments);
-        if (resultType != nullptr)
-            result = detail::readArgument(duk, interpreter->objects(), -1, *resultType);
-    });
-    if (!succeeded)
-        throw DukErrorException(duk_safe_to_stacktrace(duk, -1));
-    return result;
+    std::string abandoned;
+    {
+        const detail::Interpreter::Entry entry(*interpreter);
+        duk_context* duk = interpreter->duk();
+        const ScopedStack scope(duk);
+        detail::Argument result;
+        const bool succeeded = runProtected(duk, [&] {
+            pushMethod(*interpreter, object, name);
+            if (duk_is_undefined(duk, -1))
+                detail::raiseError(duk, DUK_ERR_REFERENCE_ERROR, "Method does not exist");
+            if (!duk_is_callable(duk, -1))
+                detail::raiseError(duk, DUK_ERR_TYPE_ERROR, "Property is not callable");
+            callPushedMethod(*interpreter, arguments);
+            if (resultType != nullptr)
+                result = detail::readArgument(duk, interpreter->objects(), -1, *resultType);
+        });
+        if (succeeded)
+            return result;
+        if (!entry.isAbandoned())
+            throw DukErrorException(duk_safe_to_stacktrace(duk, -1));
+        abandoned = errorText(duk);
+    }
+    reportAbandoned(abandoned);
+    throw ScriptTimeoutException(abandoned);
 }
 
 void Context::callScriptEvent(const ObjectRef& object, std::string_view name, Arguments arguments) noexcept {
-    duk_context* duk = interpreter->duk();
-    const ScopedStack scope(duk);
-    runProtected(duk, [&] {
-        pushMethod(*interpreter, object, name);
-        if (duk_is_callable(duk, -1))
-            callPushedMethod(*interpreter, arguments);
-    });
+    std::string abandoned;
+    {
+        const detail::Interpreter::Entry entry(*interpreter);
+        duk_context* duk = interpreter->duk();
+        const ScopedStack scope(duk);
+        const bool succeeded = runProtected(duk, [&] {
+            pushMethod(*interpreter, object, name);
+            if (duk_is_callable(duk, -1))
+                callPushedMethod(*interpreter, arguments);
+        });
+        if (succeeded || !entry.isAbandoned())
+            return;
+        try {
+            abandoned = errorText(duk);
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    reportAbandoned(abandoned);
 }
 
 void Context::guardClass(const std::type_info& type, std::recursive_mutex& mutex) {
@@ -138,7 +172,12 @@ void Context::invalidate(const ObjectRef& object) {
     interpreter->objects().invalidate(object);
 }
 
+std::chrono::nanoseconds Context::timeLeft() const {
+    return interpreter->timeLeft();
+}
+
 void Context::collectGarbage() {
+    const detail::Interpreter::Entry entry(*interpreter);
     // The first pass runs the finalizers, and the second frees their objects.
     duk_gc(interpreter->duk(), 0);
     duk_gc(interpreter->duk(), 0);

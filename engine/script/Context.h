@@ -4,6 +4,7 @@
 #include "engine/script/Callable.h"
 #include "engine/script/Value.h"
 
+#include <chrono>
 #include <exception>
 #include <initializer_list>
 #include <memory>
@@ -26,15 +27,34 @@ public:
     using DukException::DukException;
 };
 
+/// A call into a script was abandoned because its scripts had run too long.
+class ScriptTimeoutException : public DukErrorException {
+public:
+    using DukErrorException::DukErrorException;
+};
+
 namespace detail {
 class Interpreter;
 }
 
+/// What the scripts of one context may take of the host.
+struct ContextLimits {
+    std::chrono::milliseconds runTime{5000};
+    /// An allocation that would make the heap hold more fails, as when the system has no memory left.
+    size_t heapBytes = size_t{256} << 20;
+};
+
 /// Script objects never own native objects, and a native object has at most one script object, which lives until it is
 /// invalidated. An exception that leaves a bound function becomes a script error with the same text.
+///
+/// No script may hold up the host or take its memory. Each call into the context from outside gives its scripts, and
+/// the native functions that they call, a time to finish, less the time that the user takes to answer a message box.
+/// When it has passed, they end with the error "RangeError: execution timeout", which no catch in a script stops. A
+/// call that would pass over the error in silence, such as an event, shows it in a "Script Error" box instead.
 class Context {
 public:
     using Arguments = std::initializer_list<Value>;
+    using Limits = ContextLimits;
 
     struct Evaluation {
         bool succeeded = false;
@@ -43,7 +63,7 @@ public:
     };
 
     /// Null when the interpreter cannot be created.
-    static std::unique_ptr<Context> create();
+    static std::unique_ptr<Context> create(const Limits& limits = {});
     ~Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -65,7 +85,7 @@ public:
     void guardClass(const std::type_info& type, std::recursive_mutex& mutex);
 
     /// Calls a method of the script object of `object`. Throws `DukErrorException` when the method is missing or fails,
-    /// or when its result does not convert to `Result`.
+    /// or when its result does not convert to `Result`, and `ScriptTimeoutException` when it ran out of time.
     template <typename Result = void>
     Result callScriptMethod(const ObjectRef& object, std::string_view name, Arguments arguments = {}) {
         static_assert(!std::is_same_v<Result, const char*> && !std::is_same_v<Result, std::string_view>);
@@ -85,6 +105,9 @@ public:
 
     /// Frees what scripts can no longer reach, also what only a finalizer was keeping.
     void collectGarbage();
+
+    /// How much longer the scripts that run at the moment may run; the whole time when none runs.
+    std::chrono::nanoseconds timeLeft() const;
 
     /// This context's one `T`, made on first use: a home for native objects that scripts make. It ends just before the
     /// interpreter does.

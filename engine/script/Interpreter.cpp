@@ -2,8 +2,11 @@
 
 #include "engine/base/process/ScopeExit.h"
 #include "engine/script/Stack.h"
+#include "platform/os/Messages.h"
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -15,6 +18,21 @@ namespace {
 constexpr int kMaxNativeDepth = 64;
 /// A single level can be costly too, as when a click goes down through many nested panels.
 constexpr std::uintptr_t kMaxNativeStackBytes = 384 * 1024;
+
+/// Each block of the heap begins with its size, in a header that keeps the block as aligned as `malloc` would.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+size_t& sizeOfBlock(void* header) {
+    return *static_cast<size_t*>(header);
+}
+
+void* headerOf(void* block) {
+    return static_cast<std::byte*>(block) - kBlockHeader;
+}
+
+void* blockOf(void* header) {
+    return static_cast<std::byte*>(header) + kBlockHeader;
+}
 
 struct RunningCall : Call {
     Interpreter* interpreter = nullptr;
@@ -35,21 +53,109 @@ void bindNewObject(Call& call, const Value& result) {
     interpreter.objects().bind(result.object, -1);
 }
 
+/// Set before any heap exists, while the library is loaded.
+[[maybe_unused]] const bool installedTimeoutCheck = [] {
+    mvnbindScriptHasTimedOut = [](void* heapData) { return static_cast<Interpreter*>(heapData)->hasTimedOut(); };
+    return true;
+}();
+
 duk_ret_t refuseAccess(duk_context* duk) {
     raiseError(duk, DUK_ERR_TYPE_ERROR, "Property does not have getter or setter.");
 }
 
 } // namespace
 
-Interpreter::Interpreter(Context& owner)
-    : runningThread(duk_create_heap(nullptr, nullptr, nullptr, this, nullptr)), objectTable(owner, runningThread) {}
+Interpreter::Budget Interpreter::Budget::startNow() {
+    const int openBoxes = Fendrel::openMessageBoxes();
+    return {Fendrel::steadyNow(), openBoxes, Fendrel::timeInMessageBoxes(openBoxes)};
+}
+
+std::chrono::nanoseconds Interpreter::Budget::elapsed() const {
+    return Fendrel::steadyNow() - start - (Fendrel::timeInMessageBoxes(openBoxes) - waitedBefore);
+}
+
+Interpreter::Entry::Entry(Interpreter& heap) : interpreter(heap) {
+    interpreter.budgetOutsideEntries.reset();
+    if (interpreter.budget && interpreter.budget->openBoxes == Fendrel::openMessageBoxes())
+        return;
+    timesScripts = true;
+    outerBudget = interpreter.budget;
+    interpreter.budget = Budget::startNow();
+}
+
+Interpreter::Entry::~Entry() {
+    interpreter.budgetOutsideEntries.reset();
+    if (timesScripts)
+        interpreter.budget = outerBudget;
+}
+
+bool Interpreter::Entry::isAbandoned() const {
+    return timesScripts && interpreter.budget && interpreter.budget->spent;
+}
+
+Interpreter::Interpreter(Context& owner, const Context::Limits& heapLimits)
+    : limits(heapLimits), runningThread(duk_create_heap(allocate, reallocate, release, this, nullptr)),
+      objectTable(owner, runningThread) {}
 
 Interpreter::~Interpreter() {
     // Finalizers run while the heap goes. They must not reach the native objects, and may make new ones.
     objectTable.abandonAll();
-    if (runningThread != nullptr)
+    if (runningThread != nullptr) {
+        const Entry finalizers(*this);
         duk_destroy_heap(runningThread);
+    }
     objectTable.abandonAll();
+}
+
+void* Interpreter::allocate(void* heapData, duk_size_t size) {
+    return reallocate(heapData, nullptr, size);
+}
+
+void* Interpreter::reallocate(void* heapData, void* block, duk_size_t size) {
+    auto& interpreter = *static_cast<Interpreter*>(heapData);
+    void* header = block != nullptr ? headerOf(block) : nullptr;
+    const size_t oldSize = header != nullptr ? sizeOfBlock(header) : 0;
+    const size_t others = interpreter.heapBytes - oldSize;
+    if (size > oldSize &&
+        (size > interpreter.limits.heapBytes - kBlockHeader || size > interpreter.limits.heapBytes - others))
+        return nullptr;
+
+    void* moved = std::realloc(header, kBlockHeader + size);
+    if (moved == nullptr)
+        return nullptr;
+    sizeOfBlock(moved) = size;
+    interpreter.heapBytes = others + size;
+    return blockOf(moved);
+}
+
+void Interpreter::release(void* heapData, void* block) {
+    if (block == nullptr)
+        return;
+    auto& interpreter = *static_cast<Interpreter*>(heapData);
+    void* header = headerOf(block);
+    interpreter.heapBytes -= sizeOfBlock(header);
+    std::free(header);
+}
+
+Interpreter::Budget& Interpreter::runningBudget() {
+    const int openBoxes = Fendrel::openMessageBoxes();
+    if (budget && budget->openBoxes == openBoxes)
+        return *budget;
+    if (!budgetOutsideEntries || budgetOutsideEntries->openBoxes != openBoxes)
+        budgetOutsideEntries = Budget::startNow();
+    return *budgetOutsideEntries;
+}
+
+bool Interpreter::hasTimedOut() {
+    Budget& running = runningBudget();
+    running.spent = running.spent || running.elapsed() > limits.runTime;
+    return running.spent;
+}
+
+std::chrono::nanoseconds Interpreter::timeLeft() const {
+    if (!budget || budget->spent)
+        return budget ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(limits.runTime);
+    return std::max(std::chrono::nanoseconds(0), limits.runTime - budget->elapsed());
 }
 
 void Interpreter::pushFunction(const Member& member) {

@@ -2,10 +2,13 @@
 #pragma once
 
 #include "engine/script/Callable.h"
+#include "engine/script/Context.h"
 #include "engine/script/ObjectTable.h"
+#include "platform/os/Clock.h"
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,8 +25,38 @@ struct Member {
 };
 
 class Interpreter {
+    /// The time of the scripts inside one entry, message boxes aside.
+    struct Budget {
+        Fendrel::Instant start{};
+        /// The message boxes that were open when it began.
+        int openBoxes = 0;
+        std::chrono::nanoseconds waitedBefore{};
+        bool spent = false;
+
+        static Budget startNow();
+        std::chrono::nanoseconds elapsed() const;
+    };
+
 public:
-    explicit Interpreter(Context& owner);
+    /// One call into the heap from outside, which scripts may run in. The first one times the script time for those
+    /// that it holds; so does the first one inside a message box, whose message loop can call in again.
+    class Entry {
+    public:
+        explicit Entry(Interpreter& heap);
+        ~Entry();
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+        /// This entry's scripts have had their time, and it is the one that times them, which reports that.
+        bool isAbandoned() const;
+
+    private:
+        Interpreter& interpreter;
+        bool timesScripts = false;
+        std::optional<Interpreter::Budget> outerBudget;
+    };
+
+    Interpreter(Context& owner, const Context::Limits& limits);
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
@@ -38,6 +71,12 @@ public:
 
     void guardClass(const std::type_info& type, std::recursive_mutex& mutex) { guards.push_back({&type, &mutex}); }
 
+    /// Asked by the interpreter every so many instructions. Once true, true until the entry that times the scripts
+    /// ends, so that the error passes every catch on its way out.
+    bool hasTimedOut();
+    /// How much longer the scripts that run now may run.
+    std::chrono::nanoseconds timeLeft() const;
+
 private:
     struct Guard {
         const std::type_info* type = nullptr;
@@ -49,12 +88,26 @@ private:
         std::uintptr_t address = 0;
     };
 
+    static void* allocate(void* heapData, duk_size_t size);
+    static void* reallocate(void* heapData, void* block, duk_size_t size);
+    static void release(void* heapData, void* block);
+    /// The budget that covers scripts which run now, made when they run outside every entry, as a finalizer may.
+    Budget& runningBudget();
+
     static duk_ret_t dispatch(duk_context* duk);
     duk_ret_t callMember(const Member& member);
     const Binding* findThis();
     void* findSelf(const std::type_info& type);
     /// Empty when `this` is of no guarded class.
     std::unique_lock<std::recursive_mutex> lockSelf();
+
+    Context::Limits limits;
+    /// What the heap holds at the moment, in bytes asked for.
+    size_t heapBytes = 0;
+    /// Of the entry that times the scripts; none outside every entry.
+    std::optional<Budget> budget;
+    /// Of scripts that run outside every entry. The next entry ends it.
+    std::optional<Budget> budgetOutsideEntries;
 
     duk_context* runningThread = nullptr;
     /// How many native functions are running, one inside the other.

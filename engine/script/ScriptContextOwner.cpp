@@ -33,8 +33,10 @@ int alertEx(const char* caption, const char* text, std::vector<std::string> butt
     });
 }
 
-void sleepFor(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+/// A sleep ends no later than the script's time: it would hold up the host as a loop does.
+void sleepFor(const mvnbind::Context& context, int milliseconds) {
+    std::this_thread::sleep_for(
+        std::min<std::chrono::nanoseconds>(std::chrono::milliseconds(milliseconds), context.timeLeft()));
 }
 
 } // namespace
@@ -84,10 +86,15 @@ private:
         return !result.empty();
     }
 
-    /// A failure goes to the main timer, which tries again at its next tick.
+    /// A failure goes to the main timer, which tries again at its next tick. A tick that ran out of time has had its
+    /// box, and is not tried again: it would hold up the host every time.
     std::string tick() {
         const auto context = owner.context;
-        return context ? context->callScriptMethod<std::string>(this, "tick") : std::string();
+        try {
+            return context ? context->callScriptMethod<std::string>(this, "tick") : std::string();
+        } catch (const mvnbind::ScriptTimeoutException&) {
+            return {};
+        }
     }
 
     ScriptContextOwner& owner;
@@ -112,7 +119,8 @@ void ScriptContextOwner::createScriptContext() {
     context->function("alert", alert);
     context->function("alertEx", alertEx);
     context->function("debug", [](const std::string&) {});
-    context->function("sleep", sleepFor);
+    const mvnbind::Context* sleeping = context.get();
+    context->function("sleep", [sleeping](int milliseconds) { sleepFor(*sleeping, milliseconds); });
 
     mvnbind::Class<JsTimer>(*context)
         .method("abort", &JsTimer::abort)

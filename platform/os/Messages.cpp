@@ -1,9 +1,11 @@
 #include "platform/os/Messages.h"
 
+#include "platform/os/Clock.h"
 #include "platform/os/Interceptor.h"
 #include "platform/os/Native.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 
@@ -12,6 +14,31 @@ namespace {
 
 Interceptor<MessageInterceptor> interceptor;
 std::atomic<MessageWindow> messageWindow = nullptr;
+
+/// The time waited in boxes, by the number of boxes that were open below each. Boxes deeper than the last place share
+/// it.
+thread_local std::array<std::chrono::nanoseconds, 8> waitsByDepth{};
+thread_local int boxesOpen = 0;
+
+size_t waitPlace(int depth) {
+    return std::min(static_cast<size_t>(depth), waitsByDepth.size() - 1);
+}
+
+/// Counts the time from here to its end as a wait in a box.
+class BoxWait {
+public:
+    BoxWait() : depth(boxesOpen++), start(steadyNow()) {}
+    ~BoxWait() {
+        --boxesOpen;
+        waitsByDepth[waitPlace(depth)] += steadyNow() - start;
+    }
+    BoxWait(const BoxWait&) = delete;
+    BoxWait& operator=(const BoxWait&) = delete;
+
+private:
+    int depth;
+    Instant start;
+};
 
 std::optional<int> askUser(const Message& message) {
     if (const std::optional<int> button = Native::showMessage(message))
@@ -30,6 +57,7 @@ void printAsOneLine(const Message& message) {
 } // namespace
 
 int showMessage(const Message& message) {
+    const BoxWait wait;
     if (const MessageInterceptor answer = interceptor.get())
         return answer(message);
     if (const std::optional<int> button = askUser(message))
@@ -51,6 +79,14 @@ int showMessage(const std::string& title, const std::string& text, bool warning,
 
 int showMessageText(const char* title, const char* text, bool warning, bool question) {
     return showMessage(title != nullptr ? title : "", text != nullptr ? text : "", warning, question);
+}
+
+int openMessageBoxes() {
+    return boxesOpen;
+}
+
+std::chrono::nanoseconds timeInMessageBoxes(int openBoxes) {
+    return openBoxes >= 0 ? waitsByDepth[waitPlace(openBoxes)] : std::chrono::nanoseconds(0);
 }
 
 void setMessageWindow(MessageWindow window) {

@@ -1,6 +1,7 @@
 // Modal message boxes. They block the calling thread, which is never the audio thread. Texts are UTF-8.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ int showMessage(const Message& message);
 /// Returns 0 for OK or Yes, else 1: also when the box could not be shown.
 int showMessage(const std::string& title, const std::string& text, bool warning = false, bool question = false);
 int showMessageText(const char* title, const char* text, bool warning = false, bool question = false);
+
+/// How many boxes this thread has open, one inside the other: a box's message loop can run code that opens another.
+int openMessageBoxes();
+
+/// How long this thread has waited, all told, in the boxes that it opened while `openBoxes` of its boxes were open.
+/// A box that is still open does not count yet.
+std::chrono::nanoseconds timeInMessageBoxes(int openBoxes);
 
 /// Shows a message in a window of our own and returns the pressed button, or nothing without a display.
 using MessageWindow = std::optional<int> (*)(const Message&);

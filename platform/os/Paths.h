@@ -13,6 +13,11 @@ std::filesystem::path toPath(std::string_view utf8);
 /// Separators stay as they are.
 std::string toUtf8(const std::filesystem::path& path);
 
+/// Where a path leads once every link on its way is followed (on Windows also every junction), also a last one that
+/// leads to nothing yet: a file made through it would be made at the link's target. What does not exist is kept as it
+/// is written. Empty when that cannot be told, as for a circle of links.
+std::filesystem::path followAllLinks(const std::filesystem::path& path);
+
 /// `folder` and `name` with the system's separator between them; an empty name gives the folder with one at its end.
 std::string joinPath(std::string_view folder, std::string_view name);
 

@@ -16,12 +16,25 @@ namespace fs = std::filesystem;
 using Fendrel::toPath;
 using Fendrel::toUtf8;
 
-/// The native path of a name that stays below the root. ".." is taken out first, or a link could lead it elsewhere.
+/// Whether the path, with its links followed, is the root or lies below it. The root's links have been followed.
+bool leadsBelow(const fs::path& path, const fs::path& followedRoot) {
+    const fs::path reached = Fendrel::followAllLinks(path);
+    if (followedRoot.empty() || reached.empty())
+        return false;
+    const fs::path inside = reached.lexically_relative(followedRoot);
+    return !inside.empty() && *inside.begin() != "..";
+}
+
+/// The native path of a name that stays below the root, also once links are followed. ".." is taken out first, or a
+/// link could lead it elsewhere; a link that leads out of the root is refused as ".." is.
 std::optional<fs::path> resolve(const std::string& root, const std::string& name) {
     if (!staysBelowRoot(name))
         return std::nullopt;
     const fs::path relative = toPath(name).lexically_normal();
-    return relative.empty() ? toPath(root) : toPath(root) / relative;
+    const fs::path path = relative.empty() ? toPath(root) : toPath(root) / relative;
+    if (!leadsBelow(path, Fendrel::followAllLinks(toPath(root))))
+        return std::nullopt;
+    return path;
 }
 
 std::ios::openmode streamMode(unsigned mode) {
@@ -92,9 +105,12 @@ private:
 
 class FolderWalk {
 public:
-    FolderWalk(const FileSystem& owner, const FileSystem::FileCallback& report) : owner(owner), report(report) {}
+    FolderWalk(const PhysicalFileSystem& owner, const FileSystem::FileCallback& report)
+        : owner(owner), report(report) {}
 
     void walk(const fs::path& folder, const std::string& prefix, int levelsLeft) {
+        if (followedRoot.empty())
+            followedRoot = Fendrel::followAllLinks(toPath(owner.rootPath()));
         if (isBeingWalked(folder))
             return;
         ancestors.push_back(folder);
@@ -114,12 +130,15 @@ private:
         return std::ranges::any_of(ancestors, [&](const fs::path& up) { return fs::equivalent(up, folder, ignored); });
     }
 
-    /// The visible files, and the folders with a '/' after their names, which sorts them as whole names would.
+    /// The visible files, and the folders with a '/' after their names, which sorts them as whole names would. What a
+    /// link leads to outside the root cannot be read, and is left out.
     std::map<std::string, fs::path> sortedEntries(const fs::path& folder) const {
         std::map<std::string, fs::path> entries;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = toUtf8(entry.path().filename());
             std::error_code ignored;
+            if (!leadsBelow(entry.path(), followedRoot))
+                continue;
             if (entry.is_directory(ignored))
                 entries.emplace(name + '/', entry.path());
             else if (entry.is_regular_file(ignored) && !owner.isHidden(toUtf8(entry.path())))
@@ -128,8 +147,9 @@ private:
         return entries;
     }
 
-    const FileSystem& owner;
+    const PhysicalFileSystem& owner;
     const FileSystem::FileCallback& report;
+    fs::path followedRoot;
     std::vector<fs::path> ancestors;
 };
 

@@ -12,6 +12,9 @@
 namespace Fendrel {
 namespace {
 
+/// More links in a row than this are taken for a circle, as the system itself does.
+constexpr int kMaxLinksInARow = 40;
+
 bool writeAll(int file, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(file, bytes.data(), bytes.size());
@@ -31,6 +34,21 @@ std::filesystem::path toPath(std::string_view utf8) {
 
 std::string toUtf8(const std::filesystem::path& path) {
     return path.native();
+}
+
+std::filesystem::path followAllLinks(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::path followed = path;
+    std::error_code error;
+    for (int links = 0; fs::is_symlink(fs::symlink_status(followed, error)); ++links) {
+        const fs::path next = fs::read_symlink(followed, error);
+        if (error || links == kMaxLinksInARow)
+            return {};
+        followed = next.is_absolute() ? next : followed.parent_path() / next;
+    }
+    // This follows the links of the part that exists.
+    const fs::path canonical = fs::weakly_canonical(followed, error);
+    return error ? fs::path() : canonical;
 }
 
 std::string contentRoot() {

@@ -21,7 +21,52 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+/// The path of an existing file or folder with every link and junction followed; empty when it cannot be opened.
+std::filesystem::path finalPath(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+    if (length >= name.size()) {
+        name.resize(length);
+        length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+    }
+    CloseHandle(file);
+    if (length == 0 || length >= name.size())
+        return {};
+    name.resize(length);
+    // The answer is in the long form, "\\?\C:\..." or "\\?\UNC\server\...".
+    if (name.starts_with(L"\\\\?\\UNC\\"))
+        name.replace(0, 8, L"\\\\");
+    else if (name.starts_with(L"\\\\?\\"))
+        name.erase(0, 4);
+    return name;
+}
+
 } // namespace
+
+std::filesystem::path followAllLinks(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path existing = fs::absolute(path, error).lexically_normal();
+    if (error)
+        return {};
+    // The part that does not exist yet, below the part that does.
+    fs::path rest;
+    while (GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!existing.has_relative_path())
+            return existing / rest;
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    // A link that leads to nothing has attributes of its own, and cannot be opened: where it leads is unknown.
+    const fs::path followed = finalPath(existing);
+    if (followed.empty())
+        return {};
+    return rest.empty() ? followed : (followed / rest).lexically_normal();
+}
 
 std::filesystem::path toPath(std::string_view utf8) {
     std::wstring wide = toWide(utf8);

@@ -1,4 +1,5 @@
 #include "engine/script/Class.h"
+#include "tests/support/Desktop.h"
 #include "tests/support/script/Scripts.h"
 
 #include <gmock/gmock.h>
@@ -214,6 +215,79 @@ TEST_F(Binding, LetsNativeCodeCallBackFromACoroutineAndEndsEndlessRecursion) {
     EXPECT_THAT(evaluate("var depth = 0; function again() { ++depth; return run('again()'); } again()"),
                 testing::HasSubstr("RangeError"));
     EXPECT_EQ(evaluate("run('depth < 100')"), "true");
+}
+
+/// Scripts that take their time from the test's clock, as a long computation would, and a heap small enough to fill.
+class ScriptLimits : public testing::Test {
+protected:
+    ScriptLimits() {
+        const Class<Item> items(*context);
+        context->setGlobal("item", &item);
+        context->function("wait", [this](int milliseconds) { time.skip(milliseconds); });
+        context->function("fire", [this](const std::string& event) { context->callScriptEvent(&item, event); });
+        context->function("ask", [] { Fendrel::showMessage("Question", "?"); });
+    }
+
+    std::string evaluate(std::string_view code) { return Testing::evaluate(*context, code); }
+
+    static constexpr const char* kTimeout = "RangeError: execution timeout";
+
+    Testing::GuiTime time;
+    Testing::MessageLog boxes;
+    Item item;
+    std::unique_ptr<mvnbind::Context> context = mvnbind::Context::create({.heapBytes = size_t{1} << 20});
+};
+
+TEST_F(ScriptLimits, AbandonsEveryWayInOnceItsTimeHasPassed) {
+    Testing::expectScripts(*context, {
+                                         {"wait(4999); 'in time'", "in time"},
+                                         {"wait(5001); while (true) {}", kTimeout},
+                                         {"wait(5001); for (;;) { try { while (true) {} } catch (e) {} }", kTimeout},
+                                         {"fire('none'); 1 + 1", "2"},
+                                     });
+    EXPECT_THAT(boxes.lines(), testing::IsEmpty());
+
+    // Each instruction here calls a native function that takes long, and few of them run before the time is checked.
+    const Fendrel::Instant start = Fendrel::steadyNow();
+    EXPECT_EQ(evaluate("for (;;) wait(20)"), kTimeout);
+    EXPECT_LT(Fendrel::steadyNow() - start, std::chrono::seconds(10));
+
+    // What would pass over the error in silence shows it, once for the outermost call.
+    evaluate("item.hang = function() { wait(6000); while (true) {} }");
+    context->callScriptEvent(&item, "hang");
+    EXPECT_THAT([&] { context->callScriptMethod(&item, "hang"); },
+                ThrowsMessage<mvnbind::ScriptTimeoutException>(kTimeout));
+    EXPECT_EQ(evaluate("fire('hang'); 'carried on'"), kTimeout);
+    EXPECT_THAT(boxes.lines(), testing::ElementsAre(std::string("Script Error: ") + kTimeout,
+                                                    std::string("Script Error: ") + kTimeout));
+
+    // Finalizers run while garbage is collected and while the heap ends.
+    evaluate("function leave() { var o = {}; o.self = o; Duktape.fin(o, item.hang); } leave(); leave();");
+    context->collectGarbage();
+    EXPECT_EQ(evaluate("leave(); 'left'"), "left");
+    context.reset();
+}
+
+TEST_F(ScriptLimits, LeavesTheUserTheirTimeInAMessageBox) {
+    evaluate("var idles = 0; item.idle = function() { for (var i = 0; i < 3e5; i++) {} idles++; }");
+    Fendrel::interceptMessages([this](const Fendrel::Message&) {
+        time.skip(60000);
+        // The box's message loop goes on serving the host, which calls in again.
+        context->callScriptEvent(&item, "idle");
+        return 0;
+    });
+    EXPECT_EQ(evaluate("wait(4000); ask(); for (var i = 0; i < 3e5; i++) {} idles"), "1");
+    EXPECT_EQ(evaluate("wait(3000); ask(); wait(3000); while (true) {}"), kTimeout);
+}
+
+TEST_F(ScriptLimits, FailsAnAllocationBeyondTheHeapLimit) {
+    Testing::expectScripts(*context,
+                           {
+                               {"new Array(1e5 + 1).join('x').length", "100000"},
+                               {"var a = []; for (;;) a.push(new Array(1000).join(a.length))", "Error: alloc failed"},
+                               {"a = undefined; new Array(3e6 + 1).join('x').length", "Error: alloc failed"},
+                               {"1 + 1", "2"},
+                           });
 }
 
 } // namespace

@@ -20,6 +20,8 @@ protected:
     void openContext() {
         owner->createScriptContext();
         owner->getContext()->setGlobal("plugin", owner.get());
+        // Stands for a long computation.
+        owner->getContext()->function("wait", [this](int milliseconds) { time.skip(milliseconds); });
         run("var runs = 0;");
     }
 
@@ -130,6 +132,17 @@ TEST_F(ScriptContextOwner, SurvivesItsOwnEndUnderAScriptsMessageBox) {
     run("plugin.createTimer('alert(\"closing\"); plugin.createTimer(\"1\", 0)', 0)");
     time.run(300);
     EXPECT_THAT(texts, ElementsAre("closing", "Error: Invalid native object for 'this'"));
+}
+
+TEST_F(ScriptContextOwner, AbandonsAScriptThatRunsTooLongAndCarriesOn) {
+    EXPECT_EQ(run("wait(6000); while (true) {}"), "");
+    EXPECT_EQ(run("wait(5000); sleep(1e9); 'woke in time'"), "woke in time");
+    run("plugin.createTimer('runs++; wait(6000); while (true) {}', 0);"
+        "plugin.createTimer('', 0).tick = function() { runs++; wait(6000); while (true) {} };");
+    EXPECT_EQ(runsAfter(500), "2");
+    EXPECT_THAT(boxes.lines(), ElementsAre("Script Error: RangeError: execution timeout",
+                                           "Script Error: RangeError: execution timeout",
+                                           "Script Error: RangeError: execution timeout"));
 }
 
 } // namespace

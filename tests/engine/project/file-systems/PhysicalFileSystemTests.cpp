@@ -65,15 +65,56 @@ TEST_F(Folder, ListingCreatesOneMissingLevel) {
     EXPECT_FALSE(disk.contains("root/two"));
 }
 
-TEST_F(Folder, LinksAreFollowedButNotInCircles) {
-    disk.write("elsewhere/b.txt", "");
+/// Makes the links, each to its target, or answers false where the system makes none.
+bool makeLinks(const Testing::TemporaryFolder& disk, std::initializer_list<std::pair<const char*, const char*>> links) {
     std::error_code error;
-    for (const auto& [link, target] : {std::pair{"root/loop", "root"}, {"root/gone", "no"}, {"root/to", "elsewhere"}})
-        std::filesystem::create_directory_symlink(Fendrel::toPath(disk.path(target)), Fendrel::toPath(disk.path(link)),
-                                                  error);
-    if (error)
+    for (const auto& [link, target] : links) {
+        const std::filesystem::path to = Fendrel::toPath(disk.path(target));
+        if (std::filesystem::is_directory(to))
+            std::filesystem::create_directory_symlink(to, Fendrel::toPath(disk.path(link)), error);
+        else
+            std::filesystem::create_symlink(to, Fendrel::toPath(disk.path(link)), error);
+    }
+    return !error;
+}
+
+TEST_F(Folder, FollowsLinksWithinTheRootButNotInCircles) {
+    disk.write("root/sub/b.txt", "");
+    disk.write("elsewhere/c.txt", "");
+    if (!makeLinks(disk,
+                   {{"root/loop", "root"}, {"root/gone", "no"}, {"root/to", "elsewhere"}, {"root/in", "root/sub"}}))
         GTEST_SKIP() << "this system makes no links";
-    EXPECT_THAT(content.enumerate("*"), ElementsAre("a.txt", "to/b.txt"));
+    EXPECT_THAT(content.enumerate("*"), ElementsAre("a.txt", "in/b.txt", "sub/b.txt"));
+}
+
+TEST_F(Folder, NothingOutsideTheRootIsReachedThroughALink) {
+    const std::string outside = disk.write("outside/kept.mvnp", "kept");
+    disk.write("root/presets/own.mvnp", "own");
+    if (!makeLinks(disk, {{"root/presets/file.mvnp", "outside/kept.mvnp"},
+                          {"root/presets/new.mvnp", "outside/new.mvnp"},
+                          {"root/presets/chain.mvnp", "root/presets/file.mvnp"},
+                          {"root/folder", "outside"},
+                          {"root/presets/mine.mvnp", "root/presets/own.mvnp"}}))
+        GTEST_SKIP() << "this system makes no links";
+    for (const char* name :
+         {"presets/file.mvnp", "presets/new.mvnp", "presets/chain.mvnp", "folder/kept.mvnp", "folder/new.mvnp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(content.isFile(name));
+        EXPECT_EQ(content.load(name), "");
+        EXPECT_FALSE(content.save(name, "lost"));
+        EXPECT_FALSE(content.writeFile(name, "lost"));
+        EXPECT_FALSE(content.copyFrom(&content, "a.txt", name, 0));
+        EXPECT_FALSE(content.rename("a.txt", name));
+        EXPECT_FALSE(content.remove(name));
+    }
+    EXPECT_EQ(disk.read("outside/kept.mvnp"), "kept");
+    EXPECT_FALSE(disk.contains("outside/new.mvnp"));
+    EXPECT_THAT(content.listFiles("mvnp", "", FileSystem::kAnyDepth),
+                ElementsAre("presets/mine.mvnp", "presets/own.mvnp"));
+
+    // A link that stays inside leads where it points.
+    EXPECT_TRUE(content.save("presets/mine.mvnp", "changed"));
+    EXPECT_EQ(disk.read("root/presets/own.mvnp"), "changed");
 }
 
 TEST_F(Folder, AVanishedRootAnswersNothing) {
