@@ -117,6 +117,10 @@ TEST_F(TextItems, ADisplayerFollowsItsParameter) {
             raw.whenChanged = function (value) { log(value, this.text); };)",
          kSkin + "raw.showRawValue = true");
     EXPECT_EQ(evaluate("raw.text"), "50");
+    // The skin is read after the value that joining the UI sets, so that value is shown as the parameter's text.
+    EXPECT_EQ(
+        evaluate("var late = add(new ParameterDisplayer('raw', 0)); [late.text === gain.text, late.showRawValue]"),
+        "true,true");
     const std::string before = evaluate("gain.text");
     takeLog();
     automate(0, 1.0f);
