@@ -179,6 +179,14 @@ TEST_F(TextItems, ADropDownWritesTheChosenEntry) {
     EXPECT_EQ(evaluate("d.text"), "mine");
 }
 
+TEST_F(TextItems, ADropDownShowsNoFlagMarker) {
+    open("var d = add(new DropDown('t', 2)); d.addEntry('Off', 0); d.addEntry('\\x01* Loud', 1);", kSkin);
+    ui.chooseInMenu({1});
+    ui.click({5, 5});
+    EXPECT_EQ(evaluate("[d.current, d.text]"), "1,Loud");
+    EXPECT_EQ(evaluate("d.value = 0; d.value = 1; d.text"), "Loud");
+}
+
 TEST_F(TextItems, ADropDownTakesEntriesFromItsDescription) {
     open("", kSkin);
     automate(2, 0.9f);
