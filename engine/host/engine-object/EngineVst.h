@@ -8,8 +8,6 @@
 #include "engine/host/shell/VstPlugin.h"
 #include "engine/script/ScriptContextOwner.h"
 
-#include <map>
-
 namespace Fendrel {
 template <typename Processor>
 class KeyboardStateMidiProcessor;
@@ -95,8 +93,6 @@ protected:
     std::string version;
     /// When there are any, a preset changes these modules and nothing else.
     std::vector<std::string> preservedModules;
-    /// Value texts of the product's own, by host parameter.
-    std::map<int, std::function<std::string(float value, const std::string& defaultText)>> displayFormatters;
 
 private:
     using Instrument = Fendrel::KeyboardStateMidiProcessor<MvnInstrument>;
