@@ -52,7 +52,6 @@ public:
     void close() override;
     void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
     std::intptr_t vendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) override;
-    std::string getInstallDirectory() const override;
     Fendrel::MidiKeyboardState* getKeyboardState() override;
 
     void createScriptContext() override;
