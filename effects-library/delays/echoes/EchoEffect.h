@@ -70,8 +70,10 @@ void EchoEffect::render(const StereoBlock& block, Dynamics& dynamics, Routing ro
 
         Stereo sent;
         if constexpr (Mono) {
-            sent =
-                narrowed(input, 0.5f) + line.longerSide<Fading>(echo) * feedbackLeft.current * dynamics.feedbackGain();
+            // One sum for both sides, so that the line is mono to the bit.
+            const float mono = (input.left() + input.right()) * 0.5f +
+                               line.longerSide<Fading>(echo) * feedbackLeft.current * dynamics.feedbackGain();
+            sent = Stereo(mono, mono);
         } else {
             sent = input + echo * Stereo(feedbackLeft.current, feedbackRight.current) * dynamics.feedbackGain();
             if (routing.swapsRepeats)
