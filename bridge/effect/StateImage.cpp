@@ -24,6 +24,9 @@ constexpr std::int64_t kNameSize = 28;
 constexpr std::int64_t kProgramBodyAt = kHeaderSize + kNameSize;
 constexpr std::int64_t kBankBodyAt = 156;
 
+/// A larger chunk is written as an empty one, which loads as no change.
+constexpr std::intptr_t kLargestChunk = 128 * 1048576;
+
 class ImageWriter {
 public:
     explicit ImageWriter(const HostedEffect& hosted) : effect(hosted), programs(hosted) {}
@@ -66,7 +69,7 @@ private:
         const juce::ScopedLock lock(effect.getDispatchLock());
         void* chunk = nullptr;
         const std::intptr_t size = effect.dispatchToEffect(effGetChunk, static_cast<int>(kind), 0, &chunk);
-        const bool isUsable = chunk != nullptr && size > 0 && std::in_range<std::int32_t>(size);
+        const bool isUsable = chunk != nullptr && size > 0 && size <= kLargestChunk;
         out.writeIntBigEndian(isUsable ? static_cast<std::int32_t>(size) : 0);
         if (isUsable)
             out.write(chunk, static_cast<std::size_t>(size));

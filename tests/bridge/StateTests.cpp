@@ -62,6 +62,20 @@ TEST_F(State, WrapsAChunk) {
     EXPECT_EQ(effect.program().name, std::string(24, 'x'));
 }
 
+TEST_F(State, WritesAChunkAbove128MebibytesAsAnEmptyOne) {
+    useChunks();
+    constexpr std::size_t kLimit = 128u << 20;
+    chunk.assign(kLimit + 1, 'c');
+    start();
+    const auto chunkSizeOf = [](const std::string& image) { return image.substr(156, 4); };
+    EXPECT_EQ(chunkSizeOf(save(kBank)), "\0\0\0\0"s);
+    EXPECT_EQ(save(kProgram).size(), 60u);
+    chunk.pop_back();
+    const std::string bank = save(kBank);
+    EXPECT_EQ(chunkSizeOf(bank), "\x08\0\0\0"s);
+    EXPECT_EQ(bank.size(), 160 + kLimit);
+}
+
 TEST_F(State, ListsTheValuesOfAnEffectWithoutChunks) {
     start();
     bridge->setCurrentProgram(1);

@@ -56,13 +56,6 @@ constexpr Row kDynamicDelayParameters[] = {
     kMixRow,
 };
 
-struct NoDynamics {
-    void follow(Stereo) {}
-    void reset() {}
-    float feedbackGain() const { return 1.0f; }
-    float wetGain() const { return 1.0f; }
-};
-
 } // namespace
 
 void StereoEcho::prepare() {
@@ -114,13 +107,6 @@ void StereoEcho::setMix(float value) {
     wet.target = (2.0f - value) * value;
 }
 
-void StereoEcho::hostChanged(int, double) {
-    if (!synced)
-        return;
-    updateTaps();
-    line.requestFade();
-}
-
 void StereoEcho::updateTaps() {
     const float value = getParameter(kTime);
     const float timeFrames = synced ? line.fit(samplesPerBeat() * kvTypeDelayDivision.beats(value))
@@ -139,35 +125,6 @@ void StereoEcho::updateFeedback() {
     shorter.target = std::pow(shorter.target, 1.0f - std::abs(offCentre));
 }
 
-template <bool Mono, bool Fading, typename Dynamics>
-void StereoEcho::render(const StereoBlock& block, Dynamics& dynamics) {
-    const bool pingPong = mode == Mode::cross;
-    for (int frame = 0; frame < block.frames; ++frame) {
-        if constexpr (Fading)
-            advanceRamps(feedbackLeft, feedbackRight, narrowing, dry, wet);
-        const Stereo input(block.inLeft[frame], block.inRight[frame]);
-        const Stereo echo = filter.process(line.read<Fading>());
-        dynamics.follow(input);
-
-        Stereo sent;
-        if constexpr (Mono) {
-            // One sum for both halves of the line, so that the two sides stay the same to the last bit.
-            sent = Stereo((input.left() + input.right()) * 0.5f) +
-                   line.longerSide<Fading>(echo) * feedbackLeft.current * dynamics.feedbackGain();
-        } else {
-            sent = input + echo * Stereo(feedbackLeft.current, feedbackRight.current) * dynamics.feedbackGain();
-            if (pingPong)
-                sent = sent.swapped();
-        }
-        line.write(sent * writeGain.next() + kAntiDenormal);
-
-        const Stereo output =
-            narrowed(echo, narrowing.current) * (wet.current * dynamics.wetGain()) + input * dry.current;
-        block.outLeft[frame] = output.left();
-        block.outRight[frame] = output.right();
-    }
-}
-
 template <typename Dynamics>
 void StereoEcho::run(const StereoBlock& block, Dynamics& dynamics) {
     const bool fading = line.isFading();
@@ -180,7 +137,9 @@ void StereoEcho::run(const StereoBlock& block, Dynamics& dynamics) {
     beginRamps(writeGain);
     if (fading)
         line.beginFadeBlock(rampFactor, block.frames, feedbackLeft, feedbackRight, narrowing, dry, wet);
-    runKernel(mode == Mode::mono, fading, [&](auto mono, auto moving) { render<mono, moving>(block, dynamics); });
+    const Routing routing{.swapsRepeats = mode == Mode::cross};
+    runKernel(mode == Mode::mono, fading,
+              [&](auto mono, auto moving) { render<mono, moving>(block, dynamics, routing); });
     if (fading) {
         if (mode == Mode::mono)
             feedbackRight.snap();

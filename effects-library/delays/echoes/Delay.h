@@ -1,20 +1,17 @@
 // The plain stereo echo, and its twin whose repeats follow the level of the input. Audio thread.
 #pragma once
 
-#include "effects-library/delays/EchoLine.h"
-#include "effects-library/framework/T7Effect.h"
+#include "effects-library/delays/echoes/EchoEffect.h"
 
 namespace Nimb::T7M {
 
 /// All that the two have in common. Every change of a parameter takes effect through a crossfade of the line.
-class StereoEcho : public T7Effect {
+class StereoEcho : public EchoEffect {
 public:
     enum Parameter { kMode, kSync, kTime, kFeedback, kRatio, kWidth, kLowCut, kHighCut };
 
-    void hostChanged(int flags, double value) override;
-
 protected:
-    using T7Effect::T7Effect;
+    using EchoEffect::EchoEffect;
 
     void prepare() override;
     void applyParameter(int index, float value) override;
@@ -26,21 +23,10 @@ protected:
 private:
     enum class Mode { mono, stereo, cross };
 
-    void updateTaps();
+    void updateTaps() final;
     void updateFeedback();
-    template <bool Mono, bool Fading, typename Dynamics>
-    void render(const StereoBlock& block, Dynamics& dynamics);
 
-    EchoLine line;
-    EchoFilter filter;
     Mode mode = Mode::stereo;
-    bool synced = true;
-    RampedValue writeGain{.target = 1.0f};
-    RampedValue feedbackLeft;
-    RampedValue feedbackRight;
-    RampedValue narrowing;
-    RampedValue dry;
-    RampedValue wet;
 };
 
 class Delay final : public StereoEcho {

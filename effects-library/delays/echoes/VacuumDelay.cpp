@@ -10,8 +10,6 @@
 namespace Nimb::T7M {
 namespace {
 
-using Fendrel::Dsp::Stereo;
-
 constexpr float kLineSeconds = 12.0f;
 constexpr float kLargestFeedback = 0.98f;
 
@@ -34,7 +32,7 @@ constexpr kvParameterDescriptor kParameters[] = {
 
 } // namespace
 
-VacuumDelay::VacuumDelay(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
+VacuumDelay::VacuumDelay(kvDSP_Parent* parent, const T7HostInfo* host) : EchoEffect(parent, host) {
     declareParameters(kParameters);
 }
 
@@ -46,13 +44,15 @@ void VacuumDelay::prepare() {
     reapplyParameters();
     line.snap();
     snapRamps(feedbackLeft, feedbackRight, narrowing, dry, wet);
-    inputGain.current = 0.0f;
+    writeGain.current = 0.0f;
 }
 
 void VacuumDelay::applyParameter(int index, float value) {
     switch (index) {
     case kPingPong:
         line.crossed = value <= 0.5f;
+        // Crossed repeats are heard as they are. Ping-pong mode narrows them only while it comes on, opening the image
+        // from mono.
         narrowing.target = line.crossed ? 0.5f : 0.0f;
         updateTaps();
         break;
@@ -81,13 +81,6 @@ void VacuumDelay::applyParameter(int index, float value) {
     line.requestFade();
 }
 
-void VacuumDelay::hostChanged(int, double) {
-    if (!synced)
-        return;
-    updateTaps();
-    line.requestFade();
-}
-
 bool VacuumDelay::handleCommand(int code, const void*, int) {
     clearRequested |= code == kClearCommand;
     return code == kClearCommand;
@@ -112,23 +105,6 @@ void VacuumDelay::updateTaps() {
         line.target.left = line.target.right;
 }
 
-template <bool Crossed, bool Fading>
-void VacuumDelay::render(const StereoBlock& block) {
-    for (int frame = 0; frame < block.frames; ++frame) {
-        if constexpr (Fading)
-            advanceRamps(feedbackLeft, narrowing, dry, wet);
-        const Stereo input(block.inLeft[frame], block.inRight[frame]);
-        const Stereo echo = filter.process(line.read<Fading>());
-        const Stereo sent = Crossed ? input + echo * Stereo(feedbackLeft.current, feedbackRight.current)
-                                    : narrowed(input, 0.5f) + line.longerSide<Fading>(echo) * feedbackLeft.current;
-        line.write(sent * inputGain.next() + kAntiDenormal);
-
-        const Stereo output = (Crossed ? echo : narrowed(echo, narrowing.current)) * wet.current + input * dry.current;
-        block.outLeft[frame] = output.left();
-        block.outRight[frame] = output.right();
-    }
-}
-
 void VacuumDelay::processBlock(const StereoBlock& block) {
     if (std::exchange(clearRequested, false))
         line.clear();
@@ -136,10 +112,13 @@ void VacuumDelay::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block, fading))
         return;
 
-    beginRamps(inputGain);
+    beginRamps(writeGain);
+    // The right feedback has no step: it takes its target at the end of each block.
     if (fading)
         line.beginFadeBlock(rampFactor, block.frames, feedbackLeft, narrowing, dry, wet);
-    runKernel(line.crossed, fading, [&](auto crossed, auto moving) { render<crossed, moving>(block); });
+    NoDynamics none;
+    runKernel(!line.crossed, fading,
+              [&](auto pingPong, auto moving) { render<pingPong, moving>(block, none, {.narrowsEcho = pingPong}); });
     feedbackRight.snap();
     line.endFadeBlock(feedbackLeft, narrowing, dry, wet);
     watchOutput(block);

@@ -35,8 +35,8 @@ constexpr ChordShape kShapes[] = {
 
 constexpr std::string_view kRootNames[] = {"A", "Bb", "B", "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab"};
 constexpr std::string_view kKindNames[] = {"-Maj", "-min", "-sus4"};
-/// By the semitones between two pitch classes, the short way round.
-constexpr float kTension[] = {0.0f, 5.0f, 4.0f, 1.5f, 1.5f, 0.1f, 8.0f};
+/// By the semitones between two pitch classes, the short way round, in tenths: whole numbers keep ties exact.
+constexpr int kTensionTenths[] = {0, 50, 40, 15, 15, 1, 80};
 
 constexpr int kMidiNoteOfA = 9;
 constexpr std::size_t kLargestChord = 4;
@@ -59,17 +59,18 @@ Chord recognise(PitchClasses present) {
 
 /// Drops the pitch classes that clash most with the others.
 PitchClasses reduceToTriad(PitchClasses present, const NoteCounts& counts) {
-    std::array<float, kPitchClasses> tensions{};
+    std::array<int, kPitchClasses> tensions{};
     for (std::size_t own = 0; own < counts.size(); ++own) {
         for (std::size_t other = 0; present[own] && other < counts.size(); ++other) {
             const std::size_t apart = std::max(own, other) - std::min(own, other);
-            tensions[own] += static_cast<float>(counts[other]) * kTension[std::min(apart, counts.size() - apart)];
+            tensions[own] += counts[other] * kTensionTenths[std::min(apart, counts.size() - apart)];
         }
     }
+    // On a tie the lowest class goes.
     while (present.count() > 3) {
         const auto harshest = std::ranges::max_element(tensions);
         present.reset(static_cast<std::size_t>(harshest - tensions.begin()));
-        *harshest = 0.0f;
+        *harshest = 0;
     }
     return present;
 }

@@ -119,7 +119,9 @@ MvnSh101Filter::MvnSh101Filter(const ModuleContext& context)
 void MvnSh101Filter::computeImpulseResponse(std::span<float> out) const {
     const float cutoff =
         std::min(cutoffRatio(getLimitedParameter(kCutoff)), kHighestStableCutoff * kResponseOversampling);
-    const auto coefficients = SvfCoefficients::computeExact<kResponseOversampling>(cutoff, getLimitedParameter(kRez));
+    // With the resonance that the voices play, not the bare parameter, whose top would draw a filter that rings on.
+    const auto coefficients =
+        SvfCoefficients::computeExact<kResponseOversampling>(cutoff, resonanceOf(getLimitedParameter(kRez)));
     const float fourPoleShare = getLimitedParameter(kCrossFade);
     Sh101Filter<float, kResponseOversampling> filter;
     recordImpulseResponse(out, [&](float input) {

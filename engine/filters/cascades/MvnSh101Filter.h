@@ -13,7 +13,7 @@ public:
 
     explicit MvnSh101Filter(const ModuleContext& context);
 
-    /// Always at two steps a frame, with the whole of "Rez" as the resonance and no noise.
+    /// Always at two steps a frame, with the resonance that the voices play and no noise.
     void computeImpulseResponse(std::span<float> out) const override;
 
 private:

@@ -173,10 +173,6 @@ std::intptr_t EngineVst::vendorSpecific(std::int32_t index, std::intptr_t value,
     return fourCharCode("MVN!");
 }
 
-std::string EngineVst::getInstallDirectory() const {
-    return Fendrel::joinPath(builtInContentFolder(), {});
-}
-
 bool EngineVst::loadProgram(const std::string& state) {
     deliverNotifications();
     const bool loaded = VstPlugin::loadProgram(state);

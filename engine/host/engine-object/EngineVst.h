@@ -8,8 +8,6 @@
 #include "engine/host/shell/VstPlugin.h"
 #include "engine/script/ScriptContextOwner.h"
 
-#include <map>
-
 namespace Fendrel {
 template <typename Processor>
 class KeyboardStateMidiProcessor;
@@ -54,7 +52,6 @@ public:
     void close() override;
     void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
     std::intptr_t vendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) override;
-    std::string getInstallDirectory() const override;
     Fendrel::MidiKeyboardState* getKeyboardState() override;
 
     void createScriptContext() override;
@@ -95,8 +92,6 @@ protected:
     std::string version;
     /// When there are any, a preset changes these modules and nothing else.
     std::vector<std::string> preservedModules;
-    /// Value texts of the product's own, by host parameter.
-    std::map<int, std::function<std::string(float value, const std::string& defaultText)>> displayFormatters;
 
 private:
     using Instrument = Fendrel::KeyboardStateMidiProcessor<MvnInstrument>;

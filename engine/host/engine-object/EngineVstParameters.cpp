@@ -94,9 +94,7 @@ std::string EngineVst::displayText(int index, float value) {
     MvnInstrument* const instrument = getInstrument();
     if (instrument == nullptr)
         return {};
-    const std::string text = ownedParameters->getDisplay(*instrument, index, value);
-    const auto formatter = displayFormatters.find(index);
-    return formatter != displayFormatters.end() ? formatter->second(value, text) : text;
+    return ownedParameters->getDisplay(*instrument, index, value);
 }
 
 bool EngineVst::idle() {

@@ -48,6 +48,8 @@ void CustomPanelItem::retire() {
     if (std::exchange(retired, true))
         return;
     const auto self = keepAlive();
+    // Those below go first, so that a container hears of its end after all that it holds.
+    retireItemsBelow();
     if (wantDeleteNotifications)
         callScriptEvent("whenDeleted");
     onRetire();
@@ -58,6 +60,24 @@ void CustomPanelItem::retire() {
     if (CustomPluginUI* const ui = std::exchange(ownerUi, nullptr))
         ui->disown(*this);
     leaveKeeper();
+}
+
+void CustomPanelItem::retireItemsIn(const std::vector<Kit::Ref<Kit::View>>& views) {
+    for (const Kit::Ref<Kit::View>& view : views) {
+        if (CustomPanelItem* const item = fromView(view.get()))
+            item->retire();
+        else if (const Kit::Container* const container = view->asContainer())
+            retireItemsIn(std::vector(container->getChildren()));
+    }
+}
+
+void CustomPanelItem::retireItemsBelow() {
+    retireItemsIn(getViewsBelow());
+}
+
+std::vector<Kit::Ref<Kit::View>> CustomPanelItem::getViewsBelow() {
+    const Kit::Container* const container = getView().asContainer();
+    return container != nullptr ? container->getChildren() : std::vector<Kit::Ref<Kit::View>>();
 }
 
 void CustomPanelItem::leaveKeeper() {

@@ -52,8 +52,9 @@ public:
 
     /// Takes the item from whoever holds it. It is deleted as soon as no handler of its own runs.
     void destroy();
-    /// Fires "whenDeleted", then cuts the item off from its timer, its scripts and its UI. It runs once: when the last
-    /// reference goes or when the UI ends, whichever is first.
+    /// Retires the items below, then fires "whenDeleted" and cuts the item off from its timer, its scripts and its UI.
+    /// It runs once: when the last reference goes, when the container above retires or when the UI ends, whichever is
+    /// first.
     void retire();
     bool isRetired() const { return retired; }
 
@@ -119,6 +120,12 @@ protected:
 
     /// The last moment at which the item has its UI and its script object.
     virtual void onRetire() {}
+    /// Before the item's own "whenDeleted".
+    virtual void retireItemsBelow();
+    /// The views that the item holds, in the order in which they go.
+    virtual std::vector<Kit::Ref<Kit::View>> getViewsBelow();
+    /// Each item among the views, and those inside views that are no items.
+    static void retireItemsIn(const std::vector<Kit::Ref<Kit::View>>& views);
 
     /// For a container that keeps views without showing them: registers the item as `addItem` would, and answers the
     /// reference to keep, or null. `destroy` on such a page calls this container's `removeView`.

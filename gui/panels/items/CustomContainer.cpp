@@ -63,6 +63,8 @@ const CustomContainer::IProperties* CustomContainer::getPropertiesFor(Variant va
 }
 
 const CustomContainer::IBorderProperties* CustomContainer::getBorderProperties() const {
+    if (getName().empty())
+        return NamedContainer::getBorderProperties();
     return &getSkinRecord<ItemLook::border>(getName(), getVariantName());
 }
 

@@ -36,6 +36,17 @@ void CustomTabContainer::addItemAsTab(CustomPanelItem* item) {
         addTab(page);
 }
 
+std::vector<Kit::Ref<Kit::View>> CustomTabContainer::getViewsBelow() {
+    std::vector<Kit::Ref<Kit::View>> views;
+    for (int index = 0; index < getNumTabs(); ++index)
+        views.emplace_back(getTab(index));
+    for (const Kit::Ref<Kit::View>& child : getChildren()) {
+        if (std::ranges::find(views, child) == views.end())
+            views.push_back(child);
+    }
+    return views;
+}
+
 void bindTabbedPanelScriptClass(mvnbind::Context& context) {
     using Panel = CustomTabContainer;
     withContainerMembers(bindItemClass<Panel>(context, "TabbedPanel"))

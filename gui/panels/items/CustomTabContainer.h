@@ -16,6 +16,10 @@ public:
     /// Passes over the items that `addItem` would.
     void addItemAsTab(CustomPanelItem* item);
 
+protected:
+    /// The pages in their order, then the other children.
+    std::vector<Kit::Ref<Kit::View>> getViewsBelow() override;
+
 private:
     void tabRemoved(Kit::View& page) override { disownPage(page); }
 };

@@ -49,8 +49,9 @@ void CustomPluginUI::loadPanel(const mvnjson::value& description) {
     initialBounds = getBounds();
 }
 
-void CustomPluginUI::onRetire() {
-    removeAll();
+void CustomPluginUI::retireItemsBelow() {
+    CustomContainer::retireItemsBelow();
+    // Then those that are registered but lie in no container of this UI.
     while (!ownedItems.empty()) {
         CustomPanelItem& item = **ownedItems.begin();
         const auto held = item.keepAlive();
@@ -60,6 +61,10 @@ void CustomPluginUI::onRetire() {
         item.ownerUi = nullptr;
         disown(item);
     }
+}
+
+void CustomPluginUI::onRetire() {
+    removeAll();
     observers.clear();
 }
 

@@ -75,6 +75,7 @@ protected:
     /// What is handed to the targets of a drag between items.
     struct PanelItemDataPackage : Kit::DataPackage {};
 
+    void retireItemsBelow() override;
     void onRetire() override;
 
 private:

@@ -61,7 +61,7 @@ void CustomDropDownMenu::setValue(float newValue) {
     if (entries.getNumItems() == 0)
         return;
     current = findNearestEntry(newValue);
-    setText(getEntry(current));
+    setText(entries.getDisplayText(current));
 }
 
 MouseResult CustomDropDownMenu::onMouseDown(const Kit::MouseEvent& event) {
@@ -94,7 +94,7 @@ MouseResult CustomDropDownMenu::showMenu(Kit::Point position) {
 void CustomDropDownMenu::choose(int index) {
     current = index;
     const float chosenValue = getCurrentValue();
-    setText(getEntry(index));
+    setText(entries.getDisplayText(index));
     // Not through `setValue`, which would pick the first of several entries that share the value.
     storeValue(chosenValue);
     valueChanged();

@@ -25,9 +25,9 @@ std::string getDisplayText(VstPlugin& plugin, int index) {
 } // namespace
 
 void CustomParameterDisplayer::init(const mvnjson::value& description, CustomPluginUI& ui) {
-    // First, because the base sets the value and with it the text.
-    showRawValue = getSkin().get("showRawValue", false);
+    // After the base, which sets the value and with it the text: the skin's choice shows from the next value on.
     CustomEditableVectorBox::init(description, ui);
+    showRawValue = getSkin().get("showRawValue", false);
 }
 
 void CustomParameterDisplayer::setValue(float newValue) {

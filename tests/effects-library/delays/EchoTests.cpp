@@ -74,6 +74,34 @@ TEST(Delay, GivesItsShorterSideMoreFeedback) {
     EXPECT_NEAR(response.right[48000] / response.right[24000], 0.475f * kLowCutGain, 1e-3f);
 }
 
+TEST(Echoes, WriteOneMonoSumToBothSidesOfTheirLine) {
+    // Each side hears the same line at its own time, so the later side repeats the earlier one to the bit.
+    const auto play = [](EffectRig&& rig) {
+        rig.set("Mix", 1.0f);
+        rig.processSilence(kSecond);
+        return rig.process(noise(kSecond, 0.5f, 1), noise(kSecond, 0.5f, 2));
+    };
+    const auto firstSound = [](const Signal& side) {
+        return std::ranges::find_if(side, [](float sample) { return std::abs(sample) > 1e-3f; }) - side.begin();
+    };
+    EffectRig delay("@T7Delay", k48kHz);
+    delay.load({{"Mode", 0.0f}, {"Sync", 0.0f}, {"Time", 0.1f}, {"Ratio", 0.0f}});
+    EffectRig vacuum("@T7VacuumDelay", k48kHz);
+    vacuum.load({{"Sync", 0.0f}, {"Time", 0.05f}});
+    for (auto* rig : {&delay, &vacuum}) {
+        const StereoSignal output = play(std::move(*rig));
+        const auto [early, late] = firstSound(output.left) < firstSound(output.right)
+                                       ? std::pair(&output.left, &output.right)
+                                       : std::pair(&output.right, &output.left);
+        const std::ptrdiff_t lag = firstSound(*late) - firstSound(*early);
+        ASSERT_GT(lag, 0);
+        std::size_t differing = 0;
+        for (std::size_t frame = 0; frame + lag < kSecond; ++frame)
+            differing += (*early)[frame] != (*late)[frame + lag];
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 TEST(Echoes, FollowTheTempoAndHalveWhatTheirLinesCannotHold) {
     struct Case {
         const char* typeId;

@@ -158,8 +158,9 @@ TEST(CurrentOrLastTriad, FollowsAProgression) {
         {{61, 66, 68}, "Db-sus4"},
         {{65, 68, 70, 73}, "Bb-min"},
         {{55, 59, 62, 65}, "G-Maj"},
-        {{62, 66, 69, 63, 68}, "D-Maj"}, // The two harshest notes are dropped.
-        {{}, "D-Maj"},
+        {{62, 66, 69, 63, 68}, "D-Maj"},             // The two harshest notes are dropped.
+        {{57, 69, 60, 62, 64, 55, 67, 68}, "C-Maj"}, // Of A and G, which clash alike, A goes.
+        {{}, "C-Maj"},
     };
     CurrentOrLastTriad triad;
     for (const Step& step : steps) {

@@ -225,15 +225,18 @@ TEST(CascadeFilters, StayBoundedPastHalfTheSampleRate) {
     }
 }
 
-TEST(CascadeFilters, DrawOneFormWithTheWholeResonance) {
-    const ModuleSetup setup{.settings = Form{0, false}.settings(), .parameters = {{"Rez", 0.3f}}};
-    const auto drawnDb = [&](const char* id, double hz) {
+TEST(CascadeFilters, DrawOneFormWithTheResonanceThatTheyPlay) {
+    const auto drawnDb = [](const char* id, float rez, double hz) {
+        const ModuleSetup setup{.settings = Form{0, false}.settings(), .parameters = {{"Rez", rez}}};
         return decibels(responseAt(drawnResponse(makeFilter(id, setup)), hz, kFilterRate));
     };
     for (const double hz : {500.0, 3000.0})
-        EXPECT_NEAR(drawnDb("@OTAF", hz), modelDb({2}, kMiddleHz, 0.3, 0, true, hz), 0.05);
-    for (const double hz : {500.0, 15000.0})
-        EXPECT_NEAR(drawnDb("@SH101F", hz), modelDb({1}, kMiddleHz, 0.3, 0, false, hz), 0.05);
+        EXPECT_NEAR(drawnDb("@OTAF", 0.3f, hz), modelDb({2}, kMiddleHz, 0.3, 0, true, hz), 0.05);
+    // As its voices, it scales the resonance by 0.828.
+    for (const float rez : {0.3f, 0.6f})
+        for (const double hz : {500.0, kMiddleHz, 15000.0})
+            EXPECT_NEAR(drawnDb("@SH101F", rez, hz), modelDb({1}, kMiddleHz, rez * 0.828, 0, false, hz), 0.05)
+                << rez << " at " << hz << " Hz";
 }
 
 TEST(CascadeFilters, TakeTheirScaleAndVoicesFromTheSettings) {

@@ -37,6 +37,35 @@ TEST_F(ItemLifetime, EndsOnceForEveryOwnedItemWhenTheEditorCloses) {
     EXPECT_THAT(boxes.lines(), IsEmpty());
 }
 
+TEST_F(ItemLifetime, EndsWhatAContainerHoldsBeforeTheContainerAndTheWindowLast) {
+    open(R"(function named(item, name) {
+                item.wantDeleteNotifications = true;
+                item.whenDeleted = function () { log(name); };
+                return item;
+            }
+            var p = named(add(new Panel('p')), 'p'), q = named(add(new Panel('q'), 0, 0, 9, 9, p), 'q');
+            named(add(new Knob('k', 1), 0, 0, 9, 9, q), 'k');
+            named(add(new Knob('j', 1), 0, 0, 9, 9, p), 'j');
+            var list = named(add(new ScrollingPanel('list')), 'list');
+            named(add(new Knob('row', 1), 0, 0, 9, 9, list), 'row');
+            var tabs = named(add(new TabbedPanel('tabs')), 'tabs');
+            tabs.addTab(named(new Panel('hidden'), 'hidden'));
+            tabs.addTab(named(new Panel('shown'), 'shown'));
+            tabs.activeTab = 1;
+            named(add(new Knob('beside', 1), 0, 0, 9, 9, tabs), 'beside');
+            var loose = named(new Panel('loose'), 'loose');
+            window.registerView(loose);
+            named(add(new Knob('inner', 1), 0, 0, 9, 9, loose), 'inner');
+            named(window, 'window');
+            var gone = named(add(new Panel('gone')), 'gone');
+            named(add(new Knob('part', 1), 0, 0, 9, 9, gone), 'part');)");
+    evaluate("gone.destroy()");
+    EXPECT_THAT(takeLog(), ElementsAre("part", "gone"));
+    closeEditor();
+    EXPECT_THAT(takeLog(), ElementsAre("k", "q", "j", "p", "row", "list", "hidden", "shown", "beside", "tabs", "inner",
+                                       "loose", "window"));
+}
+
 TEST_F(ItemLifetime, SurvivesHandlersThatDestroyTheirItemOrItsParent) {
     open("");
     const char* const events[] = {"whenAttached", "whenRemoved", "whenClick",     "whenDrag",

@@ -93,6 +93,21 @@ TEST_F(PanelItems, ShowTheVariantOfTheHoverOrOfTheScript) {
     EXPECT_THAT(takeLog(), ElementsAre("p whenEnter", "p whenLeave"));
 }
 
+TEST_F(PanelItems, OfTheDefaultClassTakeTheBorderOfThatClass) {
+    open("var plain = add(new Panel(''), 10, 10, 50, 50), own = add(new Panel('p'), 100, 10, 50, 50);",
+         ".hasHover = true\n"
+         "CustomClass.border = 2\nCustomClass.borderColor = #FF0000\n"
+         "CustomClass.border.hover = 2\nCustomClass.borderColor.hover = #00FF00\n"
+         "p.border = 1\np.borderColor = #0000FF");
+    EXPECT_EQ(ui.pixel(11, 11), kRed);
+    EXPECT_EQ(ui.pixel(100, 10), kBlue);
+    EXPECT_EQ(ui.pixel(101, 11), ui.pixel(300, 250));
+    ui.moveTo({30, 30});
+    EXPECT_EQ(ui.pixel(11, 11), kGreen);
+    ui.moveTo({300, 250});
+    EXPECT_EQ(ui.pixel(11, 11), kRed);
+}
+
 TEST_F(PanelItems, AreWatchedByMouseObserversUntilEitherIsGone) {
     open(R"(var k = add(new Knob('k', -1), 0, 0, 50, 50);
             var stays = listen(new MouseObserver(window, k), 'stays', 'whenEnter whenLeave');

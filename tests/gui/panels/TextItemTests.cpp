@@ -117,6 +117,10 @@ TEST_F(TextItems, ADisplayerFollowsItsParameter) {
             raw.whenChanged = function (value) { log(value, this.text); };)",
          kSkin + "raw.showRawValue = true");
     EXPECT_EQ(evaluate("raw.text"), "50");
+    // The skin is read after the value that joining the UI sets, so that value is shown as the parameter's text.
+    EXPECT_EQ(
+        evaluate("var late = add(new ParameterDisplayer('raw', 0)); [late.text === gain.text, late.showRawValue]"),
+        "true,true");
     const std::string before = evaluate("gain.text");
     takeLog();
     automate(0, 1.0f);
@@ -173,6 +177,14 @@ TEST_F(TextItems, ADropDownWritesTheChosenEntry) {
     ui.type("mine");
     EXPECT_THAT(takeLog(), ElementsAre("d onMenuClosed", "d whenRightClick 5 5"));
     EXPECT_EQ(evaluate("d.text"), "mine");
+}
+
+TEST_F(TextItems, ADropDownShowsNoFlagMarker) {
+    open("var d = add(new DropDown('t', 2)); d.addEntry('Off', 0); d.addEntry('\\x01* Loud', 1);", kSkin);
+    ui.chooseInMenu({1});
+    ui.click({5, 5});
+    EXPECT_EQ(evaluate("[d.current, d.text]"), "1,Loud");
+    EXPECT_EQ(evaluate("d.value = 0; d.value = 1; d.text"), "Loud");
 }
 
 TEST_F(TextItems, ADropDownTakesEntriesFromItsDescription) {

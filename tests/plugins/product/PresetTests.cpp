@@ -97,7 +97,6 @@ TEST_F(ProductPresets, ScriptsSaveAndLoadUserPresetsAndQuickSlots) {
 
 TEST_F(ProductPresets, WithPreservedModulesOnlyThoseChange) {
     struct Preserving : Mvn::EngineVstWrapper {
-        using EngineVstWrapper::displayFormatters;
         using EngineVstWrapper::EngineVstWrapper;
         using EngineVstWrapper::preservedModules;
     };
@@ -108,11 +107,10 @@ TEST_F(ProductPresets, WithPreservedModulesOnlyThoseChange) {
         return product->getAeffect();
     });
     product->preservedModules = {"gain"};
-    product->displayFormatters[0] = [](float, const std::string& text) { return '<' + text + '>'; };
     product->evaluate("changes = 0");
 
     load(*product, "Bass/Warm Pad.mvnp");
-    EXPECT_EQ(plugin.text(effGetParamDisplay), "<-6.0 dB>");
+    EXPECT_EQ(plugin.text(effGetParamDisplay), "-6.0 dB");
     EXPECT_EQ(plugin.text(effGetProgramName), "Init");
     EXPECT_EQ(product->evaluate("changes"), "0");
 }
