@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace Testing {
 namespace {
@@ -80,6 +81,20 @@ TEST(Choruses, PassTheInputWhenTurnedDown) {
         const StereoSignal output = rig.process(left, right);
         EXPECT_LT(largestDifference(output.left, left), 1e-6f) << typeId;
         EXPECT_LT(largestDifference(output.right, right), 1e-6f) << typeId;
+    }
+}
+
+TEST(Choruses, RunOnThroughTheBlockInWhichARampSettles) {
+    for (const auto& [typeId, id, value] :
+         {std::tuple{"@T7DimensionChorus", "Depth", 0.5f}, {"@T7VintageChorus", "Mix", 0.5f}}) {
+        EffectRig rig(typeId);
+        int blocks = 0;
+        while (!rig.tailEndsWithNextBlock())
+            ASSERT_LT(++blocks, 1000) << typeId;
+        // So small a change that its ramp settles in its first block.
+        rig.set(id, value + 1e-6f);
+        EXPECT_FALSE(rig.tailEndsWithNextBlock()) << typeId;
+        EXPECT_TRUE(rig.tailEndsWithNextBlock()) << typeId;
     }
 }
 
