@@ -85,14 +85,15 @@ TEST(Choruses, PassTheInputWhenTurnedDown) {
 }
 
 TEST(Choruses, RunOnThroughTheBlockInWhichARampSettles) {
-    for (const auto& [typeId, id, value] :
-         {std::tuple{"@T7DimensionChorus", "Depth", 0.5f}, {"@T7VintageChorus", "Mix", 0.5f}}) {
+    for (const auto& [typeId, id, value] : {std::tuple{"@T7DimensionChorus", "Depth", 0.5f},
+                                            {"@T7Ensemble", "Width", 1.0f},
+                                            {"@T7VintageChorus", "Mix", 0.5f}}) {
         EffectRig rig(typeId);
         int blocks = 0;
         while (!rig.tailEndsWithNextBlock())
             ASSERT_LT(++blocks, 1000) << typeId;
         // So small a change that its ramp settles in its first block.
-        rig.set(id, value + 1e-6f);
+        rig.set(id, value - 1e-6f);
         EXPECT_FALSE(rig.tailEndsWithNextBlock()) << typeId;
         EXPECT_TRUE(rig.tailEndsWithNextBlock()) << typeId;
     }
