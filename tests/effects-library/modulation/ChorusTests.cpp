@@ -267,6 +267,23 @@ TEST(MultiChorus, LetsTheBassPassAndNarrowsToMono) {
     EXPECT_LT(largestDifference(output.left, output.right), 0.005f);
 }
 
+TEST(MultiChorus, BeginsItsTailOnlyOnceItsGainsHaveSettled) {
+    const auto silentBlocks = [](bool changeMix) {
+        EffectRig rig("@T7MultiChorus");
+        rig.process(noise(44100));
+        if (changeMix)
+            rig.set("Mix", 1.0f);
+        int blocks = 0;
+        while (!rig.tailEndsWithNextBlock() && blocks < 1000)
+            ++blocks;
+        return blocks;
+    };
+    // 8820 frames of tail in blocks of 128.
+    EXPECT_EQ(silentBlocks(false), 69);
+    // The dry gain takes about 0.2 s to fall from 0.71 to 0, and the tail follows.
+    EXPECT_GT(silentBlocks(true), 69 + 60);
+}
+
 TEST(VintageChorus, IsLouderAtTheLongEndOfItsSweep) {
     EffectRig rig("@T7VintageChorus", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Depth", 1.0f}, {"Rate", 0.0f}});
