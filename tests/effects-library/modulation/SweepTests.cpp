@@ -159,6 +159,24 @@ TEST(VintagePhaser, OffsetIsAPhaseOrARate) {
     EXPECT_GT(difference(), 0.1f);
 }
 
+TEST(VintagePhaser, FeedbackBeginsToRampOnTheSampleAfterAChange) {
+    const Signal before = noise(44100, 0.5f, 1);
+    const Signal after = noise(128, 0.5f, 2);
+    for (const float model : {0.67f, 1.0f}) {
+        EffectRig steady("@T7VintagePhaser");
+        EffectRig changed("@T7VintagePhaser");
+        for (EffectRig* rig : {&steady, &changed}) {
+            rig->load({{"Model", model}, {"Mix", 1.0f}, {"Depth", 0.0f}});
+            rig->process(before);
+        }
+        changed.set("Feedback", 1.0f);
+        const Signal steadyOutput = steady.process(after).left;
+        const Signal changedOutput = changed.process(after).left;
+        EXPECT_EQ(changedOutput[0], steadyOutput[0]) << model;
+        EXPECT_NE(changedOutput[1], steadyOutput[1]) << model;
+    }
+}
+
 TEST(VintageTremolo, SyncedPanHasThePeriodOfItsDivisionAtAnyBlockSize) {
     for (const int blockFrames : {1, 100, 8192}) {
         for (const float shape : {0.0f, 1.0f}) {
