@@ -192,6 +192,21 @@ TEST(VintageTremolo, SyncedPanHasThePeriodOfItsDivisionAtAnyBlockSize) {
     }
 }
 
+TEST(VintageTremolo, SineDepthStepsBetweenTheLeftAndTheRightGain) {
+    EffectRig steady("@T7VintageTremolo");
+    EffectRig changed("@T7VintageTremolo");
+    for (EffectRig* rig : {&steady, &changed}) {
+        rig->load({{"Shape", 0.0f}});
+        rig->process(constant(1000, 1.0f));
+    }
+    changed.set("Depth", 0.0f);
+    const StereoSignal steadyGain = steady.process(constant(2, 1.0f));
+    const StereoSignal changedGain = changed.process(constant(2, 1.0f));
+    EXPECT_EQ(changedGain.left[0], steadyGain.left[0]);
+    EXPECT_NE(changedGain.right[0], steadyGain.right[0]);
+    EXPECT_NE(changedGain.left[1], steadyGain.left[1]);
+}
+
 TEST(VintageTremolo, KeepsItsCycleBeforeTheStartOfTheSong) {
     const auto gainFrom = [](double beat) {
         EffectRig rig("@T7VintageTremolo", k48kHz);
