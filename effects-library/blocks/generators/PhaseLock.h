@@ -16,9 +16,15 @@ inline float phaseAtBeat(double beats, double unitsPerBeat, double startOffset =
 }
 
 /// What to add to the increment of an LFO that steps every `stepSeconds`, to pull it the short way to `lockedPhase`.
+/// Exactly half a cycle away, it pulls straight towards `lockedPhase`.
 inline float phaseLockCorrection(float phase, float lockedPhase, float stepSeconds) {
     constexpr float kPullPerSecond = 4.0f;
-    return wrapPhase(lockedPhase - phase) * kPullPerSecond * stepSeconds;
+    float difference = lockedPhase - phase;
+    if (difference > 1.0f)
+        difference -= 2.0f;
+    else if (difference < -1.0f)
+        difference += 2.0f;
+    return difference * kPullPerSecond * stepSeconds;
 }
 
 } // namespace Nimb::T7M

@@ -100,8 +100,10 @@ void DimensionChorus::render(const StereoBlock& block) {
 }
 
 void DimensionChorus::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, beginRamps(centreFrames, depthFrames, spreadFrames, balance, mix)))
+    // The block in which a ramp settles still counts as ramping.
+    if (tailHasEnded(block, anyMoving(centreFrames, depthFrames, spreadFrames, balance, mix)))
         return;
+    beginRamps(centreFrames, depthFrames, spreadFrames, balance, mix);
     if (monoMode)
         render<true>(block);
     else

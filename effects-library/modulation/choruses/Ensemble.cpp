@@ -94,8 +94,10 @@ inline float Ensemble::play(MovingHead& head) const {
 }
 
 void Ensemble::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, beginRamps(width, dry, send)))
+    // The block in which a ramp settles still counts as ramping.
+    if (tailHasEnded(block, anyMoving(width, dry, send)))
         return;
+    beginRamps(width, dry, send);
 
     for (int frame = 0; frame < block.frames; ++frame) {
         if (--controlCountdown == 0) {

@@ -210,10 +210,14 @@ void MultiChorus::processBlock(const StereoBlock& block) {
         lastLayout = layout;
         wet.current = 0.0f;
     }
-    if (tailHasEnded(block, beginRamps(inputGain, narrowing, dry, wet))) {
+    // While the gains ramp the tail neither counts down nor starts over: it runs once they have settled.
+    if (anyMoving(inputGain, narrowing, dry, wet)) {
+        block.flags &= ~kvProcessTailDone;
+    } else if (tailHasEnded(block)) {
         lfoPhase = std::fmod(static_cast<float>(block.frames) * lfoIncrement + lfoPhase, 1.0f);
         return;
     }
+    beginRamps(inputGain, narrowing, dry, wet);
     if (layout.isCascade())
         render<true>(block);
     else

@@ -123,13 +123,13 @@ inline Stereo VintagePhaser::processFourStages(Stereo input) {
     const Stereo first = firstPole.next();
     const Stereo second = secondPole.next();
     const Stereo middle =
-        stages[1].process(stages[0].process(input, first), second) + loopReturn * fourStageFeedback.next();
+        stages[1].process(stages[0].process(input, first), second) + loopReturn * fourStageFeedback.current;
     return loopReturn = stages[3].process(stages[2].process(middle, first), second);
 }
 
 inline Stereo VintagePhaser::processSixStages(Stereo input) {
     const Stereo pole = firstPole.next();
-    Stereo signal = input + loopReturn * sixStageFeedback.next();
+    Stereo signal = input + loopReturn * sixStageFeedback.current;
     for (AllpassStage& stage : stages)
         signal = stage.process(signal, pole);
     loopReturn = signal - highPassState;
@@ -138,7 +138,7 @@ inline Stereo VintagePhaser::processSixStages(Stereo input) {
 }
 
 template <Stereo (VintagePhaser::*processStages)(Stereo)>
-void VintagePhaser::render(const StereoBlock& block) {
+void VintagePhaser::render(const StereoBlock& block, RampedValue& feedback) {
     for (int frame = 0; frame < block.frames; ++frame) {
         if (--controlCountdown == 0)
             stepSweep();
@@ -146,7 +146,8 @@ void VintagePhaser::render(const StereoBlock& block) {
         const Stereo output = input * mix.dry.current + (this->*processStages)(input + kAntiDenormal) * mix.wet.current;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
-        advanceRamps(mix.dry, mix.wet);
+        // A change is first heard on the sample after the one it arrived at.
+        advanceRamps(mix.dry, mix.wet, feedback);
     }
 }
 
@@ -156,12 +157,12 @@ void VintagePhaser::processBlock(const StereoBlock& block) {
 
     if (model == Model::tron) {
         beginRamps(mix.dry, mix.wet, sixStageFeedback);
-        render<&VintagePhaser::processSixStages>(block);
+        render<&VintagePhaser::processSixStages>(block, sixStageFeedback);
         fourStageFeedback.current = fullFeedback;
     } else {
         fourStageFeedback.target = model == Model::stone ? fullFeedback : 0.6f * fullFeedback - 0.1f;
         beginRamps(mix.dry, mix.wet, fourStageFeedback);
-        render<&VintagePhaser::processFourStages>(block);
+        render<&VintagePhaser::processFourStages>(block, fourStageFeedback);
         sixStageFeedback.snap();
         highPassState = {};
     }

@@ -49,7 +49,7 @@ private:
     Stereo processFourStages(Stereo input);
     Stereo processSixStages(Stereo input);
     template <Stereo (VintagePhaser::*processStages)(Stereo)>
-    void render(const StereoBlock& block);
+    void render(const StereoBlock& block, RampedValue& feedback);
 
     Model model = Model::stone;
     Circuit circuit;

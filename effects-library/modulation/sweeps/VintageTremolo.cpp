@@ -109,8 +109,9 @@ void VintageTremolo::renderSine(const StereoBlock& block) {
     for (int frame = 0; frame < block.frames; ++frame) {
         phase = wrapCycle(phase + phaseIncrement);
         block.outLeft[frame] = block.inLeft[frame] * follow(gainLeft, phase);
-        block.outRight[frame] = block.inRight[frame] * follow(gainRight, wrapCycle(phase + rightOffset));
+        // The right channel follows each step of the depth a frame ahead of the left.
         sineDepth.next();
+        block.outRight[frame] = block.inRight[frame] * follow(gainRight, wrapCycle(phase + rightOffset));
     }
 }
 

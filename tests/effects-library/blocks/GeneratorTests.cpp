@@ -84,6 +84,9 @@ TEST(OscillatorBank, KeepsItsPlaceInTheCycleWhenTheWaveformChanges) {
 TEST(PhaseLock, PullsAnLfoIntoStepTheShortWay) {
     EXPECT_GT(phaseLockCorrection(0.9f, -0.9f, 1.0f), 0.0f);
     EXPECT_LT(phaseLockCorrection(-0.9f, 0.9f, 1.0f), 0.0f);
+    // Half a cycle either way: straight towards the locked phase.
+    EXPECT_EQ(phaseLockCorrection(1.0f, 0.0f, 1.0f), -4.0f);
+    EXPECT_EQ(phaseLockCorrection(-0.5f, 0.5f, 1.0f), 4.0f);
 
     // A cycle of 8 beats at 120 BPM is so slow that the lock turns it backwards at first.
     constexpr float kStepSeconds = 0.001f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace Testing {
 namespace {
@@ -80,6 +81,21 @@ TEST(Choruses, PassTheInputWhenTurnedDown) {
         const StereoSignal output = rig.process(left, right);
         EXPECT_LT(largestDifference(output.left, left), 1e-6f) << typeId;
         EXPECT_LT(largestDifference(output.right, right), 1e-6f) << typeId;
+    }
+}
+
+TEST(Choruses, RunOnThroughTheBlockInWhichARampSettles) {
+    for (const auto& [typeId, id, value] : {std::tuple{"@T7DimensionChorus", "Depth", 0.5f},
+                                            {"@T7Ensemble", "Width", 1.0f},
+                                            {"@T7VintageChorus", "Mix", 0.5f}}) {
+        EffectRig rig(typeId);
+        int blocks = 0;
+        while (!rig.tailEndsWithNextBlock())
+            ASSERT_LT(++blocks, 1000) << typeId;
+        // So small a change that its ramp settles in its first block.
+        rig.set(id, value - 1e-6f);
+        EXPECT_FALSE(rig.tailEndsWithNextBlock()) << typeId;
+        EXPECT_TRUE(rig.tailEndsWithNextBlock()) << typeId;
     }
 }
 
@@ -249,6 +265,23 @@ TEST(MultiChorus, LetsTheBassPassAndNarrowsToMono) {
     const StereoSignal output = rig.process(sine(kSecond, 2000.0, kSecond), Signal(kSecond));
     EXPECT_GT(peak(output.right), 0.3f);
     EXPECT_LT(largestDifference(output.left, output.right), 0.005f);
+}
+
+TEST(MultiChorus, BeginsItsTailOnlyOnceItsGainsHaveSettled) {
+    const auto silentBlocks = [](bool changeMix) {
+        EffectRig rig("@T7MultiChorus");
+        rig.process(noise(44100));
+        if (changeMix)
+            rig.set("Mix", 1.0f);
+        int blocks = 0;
+        while (!rig.tailEndsWithNextBlock() && blocks < 1000)
+            ++blocks;
+        return blocks;
+    };
+    // 8820 frames of tail in blocks of 128.
+    EXPECT_EQ(silentBlocks(false), 69);
+    // The dry gain takes about 0.2 s to fall from 0.71 to 0, and the tail follows.
+    EXPECT_GT(silentBlocks(true), 69 + 60);
 }
 
 TEST(VintageChorus, IsLouderAtTheLongEndOfItsSweep) {

@@ -159,6 +159,24 @@ TEST(VintagePhaser, OffsetIsAPhaseOrARate) {
     EXPECT_GT(difference(), 0.1f);
 }
 
+TEST(VintagePhaser, FeedbackBeginsToRampOnTheSampleAfterAChange) {
+    const Signal before = noise(44100, 0.5f, 1);
+    const Signal after = noise(128, 0.5f, 2);
+    for (const float model : {0.67f, 1.0f}) {
+        EffectRig steady("@T7VintagePhaser");
+        EffectRig changed("@T7VintagePhaser");
+        for (EffectRig* rig : {&steady, &changed}) {
+            rig->load({{"Model", model}, {"Mix", 1.0f}, {"Depth", 0.0f}});
+            rig->process(before);
+        }
+        changed.set("Feedback", 1.0f);
+        const Signal steadyOutput = steady.process(after).left;
+        const Signal changedOutput = changed.process(after).left;
+        EXPECT_EQ(changedOutput[0], steadyOutput[0]) << model;
+        EXPECT_NE(changedOutput[1], steadyOutput[1]) << model;
+    }
+}
+
 TEST(VintageTremolo, SyncedPanHasThePeriodOfItsDivisionAtAnyBlockSize) {
     for (const int blockFrames : {1, 100, 8192}) {
         for (const float shape : {0.0f, 1.0f}) {
@@ -172,6 +190,21 @@ TEST(VintageTremolo, SyncedPanHasThePeriodOfItsDivisionAtAnyBlockSize) {
             EXPECT_LT(std::ranges::min(cycle), 0.01f);
         }
     }
+}
+
+TEST(VintageTremolo, SineDepthStepsBetweenTheLeftAndTheRightGain) {
+    EffectRig steady("@T7VintageTremolo");
+    EffectRig changed("@T7VintageTremolo");
+    for (EffectRig* rig : {&steady, &changed}) {
+        rig->load({{"Shape", 0.0f}});
+        rig->process(constant(1000, 1.0f));
+    }
+    changed.set("Depth", 0.0f);
+    const StereoSignal steadyGain = steady.process(constant(2, 1.0f));
+    const StereoSignal changedGain = changed.process(constant(2, 1.0f));
+    EXPECT_EQ(changedGain.left[0], steadyGain.left[0]);
+    EXPECT_NE(changedGain.right[0], steadyGain.right[0]);
+    EXPECT_NE(changedGain.left[1], steadyGain.left[1]);
 }
 
 TEST(VintageTremolo, KeepsItsCycleBeforeTheStartOfTheSong) {
