@@ -54,8 +54,9 @@ void VuMeterProcessor::measure(const float* const* buffers, int first, int count
         const bool restart = channel.restart.exchange(false, std::memory_order_relaxed);
         const float held = restart ? 0.0f : channel.level.load(std::memory_order_relaxed) * kDecayPerUpdate;
         const float peak = buffers && buffers[i] ? largestMagnitude(buffers[i] + first, count) : 0.0f;
-        const float level = std::max(held, peak);
-        channel.level.store(level > kSilence ? level : 0.0f, std::memory_order_relaxed);
+        // A sample at the threshold raises nothing, but a level that decays onto it is still held.
+        const float level = std::max(held, peak > kSilence ? peak : 0.0f);
+        channel.level.store(level < kSilence ? 0.0f : level, std::memory_order_relaxed);
     }
 }
 

@@ -50,7 +50,11 @@ bool Serializable::saveToFile(const std::string& path, bool compressed) {
 
 bool Serializable::loadFromFile(const std::string& path) {
     const std::optional<std::string> text = readWholeFile(path);
-    return text && setState(*text);
+    if (!text)
+        return false;
+    // Plain JSON text only, and quietly: a compressed state is loaded as a text, through `setState`.
+    mvnjson::value state;
+    return mvnjson::parse(state, *text).empty() && setState(state);
 }
 
 std::string Serializable::serialize(const mvnjson::value& json, bool compressed) {

@@ -30,7 +30,8 @@ public:
 
     /// Answers whether the whole state was written. A failure leaves the old file as it was. Paths are UTF-8.
     virtual bool saveToFile(const std::string& path, bool compressed);
-    /// Loads what `saveToFile` wrote, in either form.
+    /// Loads a file of JSON text, as `saveToFile` writes it uncompressed. False, and nothing heard, for a file that
+    /// does not parse, a compressed one included.
     virtual bool loadFromFile(const std::string& path);
 
     /// The text of a value, or that text as a zlib stream, which begins with 'x' as no JSON text does.

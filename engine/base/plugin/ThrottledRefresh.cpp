@@ -1,5 +1,7 @@
 #include "engine/base/plugin/ThrottledRefresh.h"
 
+#include <algorithm>
+
 namespace Fendrel {
 
 void ThrottledRefresh::startRefreshing(MainTimer& timer) {
@@ -18,9 +20,14 @@ void ThrottledRefresh::stopRefreshing() {
 }
 
 void ThrottledRefresh::scheduleWantedRefresh(MainTimer& timer) {
-    if (!refreshWanted || refreshCall.isScheduled())
+    if (!refreshWanted.load(std::memory_order_acquire) || refreshCall.isScheduled())
         return;
-    refreshCall = timer.scheduleCall(refreshIntervalMs, [this] {
+    // This tick may come a while after the request, so only what is left of the interval is waited for.
+    const auto waited = steadyNow() - Instant(Instant::duration(burstStart.load(std::memory_order_relaxed)));
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(refreshIntervalMs) - waited);
+    const auto leftMs = static_cast<std::uint32_t>(std::clamp<std::int64_t>(left.count(), 0, refreshIntervalMs));
+    refreshCall = timer.scheduleCall(leftMs, [this] {
         // Cleared first, so that a request made during the refresh begins the next burst.
         if (refreshWanted.exchange(false))
             refresh();

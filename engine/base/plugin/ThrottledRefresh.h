@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/base/threads/MainTimer.h"
+#include "platform/os/Clock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,8 +11,14 @@ namespace Fendrel {
 
 class ThrottledRefresh {
 public:
-    /// Any thread: it only sets a flag. The refresh comes one interval after the first request of a burst.
-    void requestRefresh() { refreshWanted.store(true, std::memory_order_release); }
+    /// Any thread: it only notes the time and sets a flag. The refresh comes at the first tick one interval after the
+    /// first request of a burst.
+    void requestRefresh() {
+        if (refreshWanted.load(std::memory_order_acquire))
+            return;
+        burstStart.store(steadyNow().time_since_epoch().count(), std::memory_order_relaxed);
+        refreshWanted.store(true, std::memory_order_release);
+    }
 
 protected:
     /// An interval of 0 disables refreshing.
@@ -29,6 +36,8 @@ private:
 
     std::uint32_t refreshIntervalMs = 0;
     std::atomic<bool> refreshWanted = false;
+    /// When the first request of the pending burst came.
+    std::atomic<Instant::rep> burstStart = 0;
     MainTimer::CallID watchCall;
     MainTimer::CallID refreshCall;
 };

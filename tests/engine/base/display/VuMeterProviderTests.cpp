@@ -41,6 +41,16 @@ TEST_F(VuMeterTest, HoldsPeaksAndLetsThemDecayToExactSilence) {
         meter.update(nullptr, 0, 64);
     EXPECT_FLOAT_EQ(feed(0.1f), 0.5f * std::pow(0.99f, 4.0f));
 
+    // Held at exactly 1e-7 for one update; only a level below it is silence.
+    meter.reset(true);
+    constexpr float kDecaysToTheThreshold = 0x1.b1d5c8p-24f;
+    ASSERT_EQ(kDecaysToTheThreshold * 0.99f, 1e-7f);
+    feed(kDecaysToTheThreshold);
+    meter.update(nullptr, 0, 64);
+    EXPECT_EQ(meter.getLevel(0), 1e-7f);
+    meter.update(nullptr, 0, 64);
+    EXPECT_EQ(meter.getLevel(0), 0.0f);
+
     meter.restartChannel(0);
     EXPECT_EQ(feed(0.1f), 0.1f);
     feed(INFINITY);

@@ -136,9 +136,14 @@ TEST_F(InternalPluginTest, RefreshesAnAttachedEditorOncePerBurst) {
     shell.advance(4);
     EXPECT_EQ(plugin.refreshes.size(), 1u);
 
+    // At the first tick 102 ms after the first write of a burst, however late a tick takes up the request.
     shell.advance(300);
     plugin.setParameter(1, 0.1f);
-    shell.advance(300);
+    shell.advance(101);
+    EXPECT_EQ(plugin.refreshes.size(), 1u);
+    shell.advance(1);
+    EXPECT_EQ(plugin.refreshes.size(), 2u);
+    shell.advance(200);
     plugin.setParameter(0, 0.2f);
     shell.advance(50);
     plugin.detachUi();
