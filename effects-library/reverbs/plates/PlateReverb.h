@@ -38,17 +38,24 @@ protected:
         using Fendrel::Dsp::Stereo;
         if (!beginBlock(block))
             return;
+        // Copies, like the plate's state in `run`, can stay in registers while the ring is written.
+        Plate::Run run(plate);
+        RampedValue depthNow = depth;
+        RampedValue mixNow = mix;
         for (int frame = 0; frame < block.frames; ++frame) {
             const Stereo input(block.inLeft[frame], block.inRight[frame]);
-            const float delayed = plate.preDelay(0.5f * (input.left() + input.right()));
-            plate.runTank(plate.diffuse(shapeInput(delayed)), depth.next(), shapeFeedback);
+            const float delayed = run.preDelay(0.5f * (input.left() + input.right()));
+            run.runTank(run.diffuse(shapeInput(delayed)), depthNow.next(), shapeFeedback);
 
-            const Stereo taps = plate.readTaps();
+            const Stereo taps = run.readTaps();
             const Stereo wet = (taps + law.crossFeed * taps.swapped()) * law.gain;
-            const Stereo output = Fendrel::Dsp::blend(input, wet, mix.next());
+            const Stereo output = Fendrel::Dsp::blend(input, wet, mixNow.next());
             block.outLeft[frame] = output.left();
             block.outRight[frame] = output.right();
         }
+        run.finish();
+        depth = depthNow;
+        mix = mixNow;
         watchOutput(block);
     }
 
