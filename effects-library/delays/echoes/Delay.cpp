@@ -142,29 +142,48 @@ void StereoEcho::updateFeedback() {
 template <bool Mono, bool Fading, typename Dynamics>
 void StereoEcho::render(const StereoBlock& block, Dynamics& dynamics) {
     const bool pingPong = mode == Mode::cross;
-    for (int frame = 0; frame < block.frames; ++frame) {
-        if constexpr (Fading)
-            advanceRamps(feedbackLeft, feedbackRight, narrowing, dry, wet);
-        const Stereo input(block.inLeft[frame], block.inRight[frame]);
-        const Stereo echo = filter.process(line.read<Fading>());
-        dynamics.follow(input);
+    // Copies can stay in registers while the line is written.
+    EchoLine::Run run(line);
+    EchoFilter echoFilter = filter;
+    Dynamics follower = dynamics;
+    RampedValue sendGain = writeGain, leftFeedback = feedbackLeft, rightFeedback = feedbackRight,
+                narrowness = narrowing, dryGain = dry, wetGain = wet;
+    for (int frame = 0; frame < block.frames;) {
+        const int stretch = run.beginStretch<Fading>(block.frames - frame);
+        for (int inStretch = 0; inStretch < stretch; ++inStretch, ++frame) {
+            if constexpr (Fading)
+                advanceRamps(leftFeedback, rightFeedback, narrowness, dryGain, wetGain);
+            const Stereo input(block.inLeft[frame], block.inRight[frame]);
+            const Stereo echo = echoFilter.process(run.read<Fading>(inStretch));
+            follower.follow(input);
 
-        Stereo sent;
-        if constexpr (Mono) {
-            sent =
-                narrowed(input, 0.5f) + line.longerSide<Fading>(echo) * feedbackLeft.current * dynamics.feedbackGain();
-        } else {
-            sent = input + echo * Stereo(feedbackLeft.current, feedbackRight.current) * dynamics.feedbackGain();
-            if (pingPong)
-                sent = sent.swapped();
+            Stereo sent;
+            if constexpr (Mono) {
+                sent = narrowed(input, 0.5f) +
+                       run.longerSide<Fading>(echo) * leftFeedback.current * follower.feedbackGain();
+            } else {
+                sent = input + echo * Stereo(leftFeedback.current, rightFeedback.current) * follower.feedbackGain();
+                if (pingPong)
+                    sent = sent.swapped();
+            }
+            run.write(inStretch, sent * sendGain.next() + kAntiDenormal);
+
+            const Stereo output =
+                narrowed(echo, narrowness.current) * (wetGain.current * follower.wetGain()) + input * dryGain.current;
+            block.outLeft[frame] = output.left();
+            block.outRight[frame] = output.right();
         }
-        line.write(sent * writeGain.next() + kAntiDenormal);
-
-        const Stereo output =
-            narrowed(echo, narrowing.current) * (wet.current * dynamics.wetGain()) + input * dry.current;
-        block.outLeft[frame] = output.left();
-        block.outRight[frame] = output.right();
+        run.endStretch(stretch);
     }
+    run.finish();
+    filter = echoFilter;
+    dynamics = follower;
+    writeGain = sendGain;
+    feedbackLeft = leftFeedback;
+    feedbackRight = rightFeedback;
+    narrowing = narrowness;
+    dry = dryGain;
+    wet = wetGain;
 }
 
 template <typename Dynamics>
