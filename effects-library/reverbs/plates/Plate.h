@@ -6,6 +6,7 @@
 #include "effects-library/blocks/SampleBuffer.h"
 #include "effects-library/blocks/filters/BandFilter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Nimb::T7M {
@@ -63,11 +64,22 @@ public:
             plate.phases = phases;
         }
 
-        /// Begins a frame.
-        float preDelay(float input) {
+        /// Answers how many of the next `frames` frames can run as a batch: first the input stages of each frame, with
+        /// `nextFrame`, `preDelay` and `diffuse`, then, after `rewind`, the tank of each, with `nextFrame`, `runTank`
+        /// and `readTaps`. The two halves of the network share no state, so this changes nothing in what they do.
+        int beginBatch(int frames) {
             if (position == 0) [[unlikely]]
                 position = plate.slideRing();
-            frame = ring + --position;
+            return std::min(frames, position);
+        }
+
+        /// Moves on to the next frame of the batch.
+        void nextFrame() { frame = ring + --position; }
+
+        /// Goes back to the first frame of a batch of `frames`.
+        void rewind(int frames) { position += frames; }
+
+        float preDelay(float input) {
             frame[plate.preDelayLine.start] = input;
             return frame[plate.preDelayLine.start + plate.preDelayFrames];
         }
