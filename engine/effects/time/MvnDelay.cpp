@@ -20,6 +20,8 @@ constexpr float kLargestFeedbackLimit = 1000.0f;
 constexpr ParameterRange kBipolarPercent{-100.0f, 100.0f};
 /// The frames that the loop of a block takes at a time, as far as the delays allow.
 constexpr int kStretchFrames = 64;
+/// At delays of fewer frames, stretches would be too short to pay.
+constexpr int kShortestStretch = 15;
 
 enum class ProcessMode { Normal, CaptureOnly, Frozen };
 constexpr ProcessMode kProcessModes[] = {ProcessMode::Normal, ProcessMode::CaptureOnly, ProcessMode::Frozen};
@@ -238,22 +240,22 @@ private:
     void processKernel(float** inputs, float** outputs, int offset, int count) {
         const FeedbackInsert insert(*this);
         const bool gliding = !leftDelay.isSettled() || !rightDelay.isSettled();
-        if (!gliding && !insert.isActive())
-            processStretches<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count);
+        const StereoDelayLine::Taps taps = lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()});
+        if (!gliding && !insert.isActive() && std::min(taps.left.frames, taps.right.frames) >= kShortestStretch)
+            processStretches<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, taps);
         else
-            processFrames<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, insert, gliding);
+            processFrames<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, insert, gliding, taps);
     }
 
     /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: what the lines and the input
     /// give, then the frames one by one, then what the lines get.
     template <bool Frozen, bool TapsLines, bool Filtered>
-    void processStretches(float** inputs, float** outputs, int offset, int count) {
+    void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
         const ChannelMatrix inputGains = balance;
         FrameRenderer<Frozen, TapsLines, Filtered> render{damping, dryWet, feedback, options.clipLevel};
         const float *inLeft = inputs[0] + offset, *inRight = inputs[1] + offset;
         float *outLeft = outputs[0] + offset, *outRight = outputs[1] + offset;
-        StereoDelayLine::Stretches stretches =
-            lines.stretchesAt(lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()}), count, kStretchFrames);
+        StereoDelayLine::Stretches stretches = lines.stretchesAt(taps, count, kStretchFrames);
         StereoDelayLine::Stretch stretch;
         while (stretches.next(stretch)) {
             const int frames = stretch.frames();
@@ -282,10 +284,9 @@ private:
 
     template <bool Frozen, bool TapsLines, bool Filtered>
     void processFrames(float** inputs, float** outputs, int offset, int count, const FeedbackInsert& insert,
-                       bool gliding) {
+                       bool gliding, StereoDelayLine::Taps taps) {
         const ChannelMatrix inputGains = balance;
         FrameRenderer<Frozen, TapsLines, Filtered> render{damping, dryWet, feedback, options.clipLevel};
-        StereoDelayLine::Taps taps = lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()});
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
             if (gliding)
                 taps = lines.tapsAt({leftDelay.next(), rightDelay.next()});
