@@ -244,7 +244,7 @@ private:
         if (!gliding && !insert.isActive() && std::min(taps.left.frames, taps.right.frames) >= kShortestStretch)
             processStretches<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, taps);
         else
-            processFrames<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, insert, gliding, taps);
+            processFrameByFrame<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, insert, gliding, taps);
     }
 
     /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: what the lines and the input
@@ -283,8 +283,8 @@ private:
     }
 
     template <bool Frozen, bool TapsLines, bool Filtered>
-    void processFrames(float** inputs, float** outputs, int offset, int count, const FeedbackInsert& insert,
-                       bool gliding, StereoDelayLine::Taps taps) {
+    void processFrameByFrame(float** inputs, float** outputs, int offset, int count, const FeedbackInsert& insert,
+                             bool gliding, StereoDelayLine::Taps taps) {
         const ChannelMatrix inputGains = balance;
         FrameRenderer<Frozen, TapsLines, Filtered> render{damping, dryWet, feedback, options.clipLevel};
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
