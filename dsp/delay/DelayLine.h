@@ -65,6 +65,8 @@ public:
     std::span<const float> getSamples() const { return samples; }
 
 private:
+    friend class StereoDelayLine;
+
     int following(int position) const { return position + 1 < length ? position + 1 : 0; }
 
     std::vector<float> samples = std::vector<float>(1);

@@ -21,4 +21,36 @@ inline Quad halvesSwapped(Quad pair) {
     return std::bit_cast<Quad>(_mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));
 }
 
+/// Four frames of each channel, stored left and right in turn.
+inline void interleave(Quad left, Quad right, float* frames) {
+    const auto leftLanes = std::bit_cast<__m128>(left);
+    const auto rightLanes = std::bit_cast<__m128>(right);
+    _mm_storeu_ps(frames, _mm_unpacklo_ps(leftLanes, rightLanes));
+    _mm_storeu_ps(frames + 4, _mm_unpackhi_ps(leftLanes, rightLanes));
+}
+
+/// Frames stored left and right in turn, apart.
+inline void deinterleave(const float* frames, int count, float* left, float* right) {
+    int frame = 0;
+    for (; frame + 4 <= count; frame += 4) {
+        const __m128 first = _mm_loadu_ps(frames + 2 * frame);
+        const __m128 second = _mm_loadu_ps(frames + 2 * frame + 4);
+        _mm_storeu_ps(left + frame, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + frame, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; frame < count; ++frame) {
+        left[frame] = frames[2 * frame];
+        right[frame] = frames[2 * frame + 1];
+    }
+}
+
+/// A frame stored left and right in turn. The upper lanes are 0.
+inline Stereo loadFrame(const float* frame) {
+    return std::bit_cast<Stereo>(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame)));
+}
+
+inline void storeFrame(Stereo value, float* frame) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(frame), std::bit_cast<__m128>(value));
+}
+
 } // namespace Fendrel::Dsp

@@ -7,6 +7,7 @@
 #include "effects-library/blocks/SampleBuffer.h"
 #include "effects-library/blocks/filters/BandFilter.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace Nimb::T7M {
@@ -62,6 +63,8 @@ public:
         snapRamps(values...);
     }
 
+    class Run;
+
     /// Once a frame, before `write`.
     template <bool Fading>
     Stereo read() {
@@ -103,6 +106,87 @@ private:
     bool fadeRequested = false;
     float fade = 0.0f;
     float fadeStep = 0.0f;
+};
+
+/// The line for one block, as `read`, `longerSide` and `write` would use it, in stretches of frames in which no place
+/// wraps. It holds the position and the crossfade as copies, which can stay in registers while the line is written;
+/// `finish` hands them back. `Fading` is that of the block.
+class EchoLine::Run {
+public:
+    explicit Run(EchoLine& line)
+        : line(line), samples(line.buffer.samples()), length(line.buffer.length()), position(line.buffer.position),
+          taps(line.taps), incoming(line.incoming), crossedShift(line.crossed ? 1 : 0), fade(line.fade),
+          fadeStep(line.fadeStep) {}
+
+    /// Starts a stretch of at most `frames` frames, and answers how many it has.
+    template <bool Fading>
+    int beginStretch(int frames) {
+        int count = std::min(frames, (length - position) / 2);
+        const auto place = [&](int distance) {
+            const int index = position - distance;
+            const int wrapped = index < 0 ? index + length : index;
+            count = std::min(count, (length - 1 - wrapped) / 2 + 1);
+            return samples + wrapped;
+        };
+        current = {place(taps.left), place(taps.right - crossedShift)};
+        if constexpr (Fading)
+            next = {place(incoming.left), place(incoming.right - crossedShift)};
+        written = samples + position;
+        return count;
+    }
+
+    /// Frame `frame` of the stretch. Once a frame, before `write`.
+    template <bool Fading>
+    Stereo read(int frame) {
+        if constexpr (Fading) {
+            fade += fadeStep;
+            return Fendrel::Dsp::blend(current.at(frame), next.at(frame), fade);
+        }
+        return current.at(frame);
+    }
+
+    template <bool Fading>
+    float longerSide(Stereo echo) const {
+        const auto sideOf = [echo](EchoTaps pair) { return pair.left > pair.right ? echo.left() : echo.right(); };
+        return Fading ? Fendrel::Dsp::blend(sideOf(taps), sideOf(incoming), fade) : sideOf(taps);
+    }
+
+    void write(int frame, Stereo value) {
+        written[2 * frame] = value.left();
+        written[2 * frame + 1] = value.right();
+    }
+
+    void endStretch(int frames) {
+        position += 2 * frames;
+        if (position == length)
+            position = 0;
+    }
+
+    void finish() {
+        line.buffer.position = position;
+        line.fade = fade;
+    }
+
+private:
+    struct Places {
+        Stereo at(int frame) const { return {left[2 * frame], right[2 * frame]}; }
+
+        const float* left = nullptr;
+        const float* right = nullptr;
+    };
+
+    EchoLine& line;
+    float* const samples;
+    const int length;
+    int position;
+    const EchoTaps taps;
+    const EchoTaps incoming;
+    const int crossedShift;
+    float fade;
+    const float fadeStep;
+    Places current;
+    Places next;
+    float* written = nullptr;
 };
 
 /// Both take the value of a parameter: 20 Hz to 1 kHz, and 1 to 20 kHz with the very top switching it off.

@@ -1,4 +1,5 @@
 #include "dsp/delay/DelayLine.h"
+#include "dsp/delay/StereoDelayLine.h"
 
 #include <gmock/gmock.h>
 
@@ -55,6 +56,51 @@ TEST(DelayLine, InterpolatesAcrossTheSeamAndStaysInsideTheLine) {
             }
             ASSERT_EQ(line.readInterpolated(1e12), frame - 7.0f);
             ASSERT_EQ(line.readInterpolated(std::numeric_limits<double>::quiet_NaN()), frame);
+        }
+    }
+}
+
+TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
+    struct Case {
+        double left, right;
+        int block, longest;
+    };
+    for (const auto& [leftDelay, rightDelay, block, longest] :
+         {Case{0.0, 0.5, 13, 8}, {5.5, 36.0, 64, 16}, {36.0, 12.25, 100, 64}, {20.75, 1.0, 1, 4}}) {
+        StereoDelayLine byFrame;
+        StereoDelayLine byStretch;
+        byFrame.growTo(37);
+        byStretch.growTo(37);
+        const StereoDelayLine::Taps taps =
+            byFrame.tapsAt({static_cast<float>(leftDelay), static_cast<float>(rightDelay)});
+        // What is written depends on what was read, as in a feedback loop.
+        const auto sent = [](Stereo read, int frame) { return read * 0.5f + Stereo(frame * 1.0f, frame * -2.0f); };
+        int framesSent = 0;
+        for (int blockStart = 0; blockStart < 400; blockStart += block) {
+            std::vector<float> expected;
+            for (int frame = 0; frame < block; ++frame) {
+                const Stereo read = byFrame.read(taps);
+                expected.insert(expected.end(), {read.left(), read.right()});
+                byFrame.write(sent(read, blockStart + frame));
+            }
+
+            std::vector<float> actual;
+            StereoDelayLine::Stretches stretches = byStretch.stretchesAt(taps, block, longest);
+            StereoDelayLine::Stretch stretch;
+            while (stretches.next(stretch)) {
+                ASSERT_LE(stretch.frames(), std::min(longest, 1 + static_cast<int>(std::min(leftDelay, rightDelay))));
+                std::vector<float> read(2 * stretch.frames());
+                stretch.read(read.data());
+                std::vector<float> written(read.size());
+                for (int frame = 0; frame < stretch.frames(); ++frame) {
+                    const Stereo value = sent({read[2 * frame], read[2 * frame + 1]}, framesSent++);
+                    written[2 * frame] = value.left();
+                    written[2 * frame + 1] = value.right();
+                }
+                stretch.write(written.data());
+                actual.insert(actual.end(), read.begin(), read.end());
+            }
+            ASSERT_EQ(actual, expected) << leftDelay << ", " << rightDelay << " from " << blockStart;
         }
     }
 }

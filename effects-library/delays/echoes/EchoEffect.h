@@ -61,31 +61,50 @@ protected:
 template <bool Mono, bool Fading, typename Dynamics>
 void EchoEffect::render(const StereoBlock& block, Dynamics& dynamics, Routing routing) {
     using Fendrel::Dsp::Stereo;
-    for (int frame = 0; frame < block.frames; ++frame) {
-        if constexpr (Fading)
-            advanceRamps(feedbackLeft, feedbackRight, narrowing, dry, wet);
-        const Stereo input(block.inLeft[frame], block.inRight[frame]);
-        const Stereo echo = filter.process(line.read<Fading>());
-        dynamics.follow(input);
+    // Copies can stay in registers while the line is written.
+    EchoLine::Run run(line);
+    EchoFilter echoFilter = filter;
+    Dynamics follower = dynamics;
+    RampedValue sendGain = writeGain, leftFeedback = feedbackLeft, rightFeedback = feedbackRight,
+                narrowness = narrowing, dryGain = dry, wetGain = wet;
+    for (int frame = 0; frame < block.frames;) {
+        const int stretch = run.beginStretch<Fading>(block.frames - frame);
+        for (int inStretch = 0; inStretch < stretch; ++inStretch, ++frame) {
+            if constexpr (Fading)
+                advanceRamps(leftFeedback, rightFeedback, narrowness, dryGain, wetGain);
+            const Stereo input(block.inLeft[frame], block.inRight[frame]);
+            const Stereo echo = echoFilter.process(run.read<Fading>(inStretch));
+            follower.follow(input);
 
-        Stereo sent;
-        if constexpr (Mono) {
-            // One sum for both sides, so that the line is mono to the bit.
-            const float mono = (input.left() + input.right()) * 0.5f +
-                               line.longerSide<Fading>(echo) * feedbackLeft.current * dynamics.feedbackGain();
-            sent = Stereo(mono, mono);
-        } else {
-            sent = input + echo * Stereo(feedbackLeft.current, feedbackRight.current) * dynamics.feedbackGain();
-            if (routing.swapsRepeats)
-                sent = sent.swapped();
+            Stereo sent;
+            if constexpr (Mono) {
+                // One sum for both sides, so that the line is mono to the bit.
+                const float mono = (input.left() + input.right()) * 0.5f +
+                                   run.longerSide<Fading>(echo) * leftFeedback.current * follower.feedbackGain();
+                sent = Stereo(mono, mono);
+            } else {
+                sent = input + echo * Stereo(leftFeedback.current, rightFeedback.current) * follower.feedbackGain();
+                if (routing.swapsRepeats)
+                    sent = sent.swapped();
+            }
+            run.write(inStretch, sent * sendGain.next() + kAntiDenormal);
+
+            const Stereo heard = routing.narrowsEcho ? narrowed(echo, narrowness.current) : echo;
+            const Stereo output = heard * (wetGain.current * follower.wetGain()) + input * dryGain.current;
+            block.outLeft[frame] = output.left();
+            block.outRight[frame] = output.right();
         }
-        line.write(sent * writeGain.next() + kAntiDenormal);
-
-        const Stereo heard = routing.narrowsEcho ? narrowed(echo, narrowing.current) : echo;
-        const Stereo output = heard * (wet.current * dynamics.wetGain()) + input * dry.current;
-        block.outLeft[frame] = output.left();
-        block.outRight[frame] = output.right();
+        run.endStretch(stretch);
     }
+    run.finish();
+    filter = echoFilter;
+    dynamics = follower;
+    writeGain = sendGain;
+    feedbackLeft = leftFeedback;
+    feedbackRight = rightFeedback;
+    narrowing = narrowness;
+    dry = dryGain;
+    wet = wetGain;
 }
 
 } // namespace Nimb::T7M

@@ -22,28 +22,29 @@ void DattorroReverb::OctaveShifter::prepare(int length) {
         heads = {1, length / 4, length / 2, 3 * length / 4};
         slope = 2.0f / static_cast<float>(length);
     }
-    samples.resize(length);
-}
-
-/// The sum of the next two samples.
-inline float DattorroReverb::OctaveShifter::readHead(int& head) const {
-    const int second = head + 1 < samples.length() ? head + 1 : 0;
-    const float sum = samples[head] + samples[second];
-    head = second + 1 < samples.length() ? second + 1 : 0;
-    return sum;
+    // The guard repeats the first sample, so that a head reads its two without a test.
+    samples.resize(length, 1);
 }
 
 inline float DattorroReverb::OctaveShifter::process(float input, float feedback) {
+    const int length = samples.length();
+    float* const ring = samples.samples();
+    const int writing = position;
     float sum = 0.0f;
     for (int& head : heads) {
-        const int distance = std::abs(head - position);
-        const float weight = static_cast<float>(std::min(distance, samples.length() - distance)) * slope;
-        sum += readHead(head) * weight;
+        const int at = head;
+        const int distance = std::abs(at - writing);
+        const float weight = static_cast<float>(std::min(distance, length - distance)) * slope;
+        // The sum of the next two samples.
+        sum += (ring[at] + ring[at + 1]) * weight;
+        head = at + 2 < length ? at + 2 : at + 2 - length;
     }
     const float output = 0.25f * sum;
-    samples[position] = output * feedback + input;
-    if (++position == samples.length())
-        position = 0;
+    const float stored = output * feedback + input;
+    ring[writing] = stored;
+    if (writing == 0)
+        ring[length] = stored;
+    position = writing + 1 < length ? writing + 1 : 0;
     return output;
 }
 

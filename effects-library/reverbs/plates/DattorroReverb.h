@@ -32,8 +32,6 @@ private:
         float process(float input, float feedback);
 
     private:
-        float readHead(int& head) const;
-
         kvSampleBuffer samples;
         int position = 0;
         std::array<int, 4> heads{};

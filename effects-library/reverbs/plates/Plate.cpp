@@ -1,7 +1,6 @@
 #include "effects-library/reverbs/plates/Plate.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace Nimb::T7M {
 namespace {
@@ -31,8 +30,8 @@ void Plate::prepare(float sampleRate) {
     const auto scaled = [sampleRate](int frames) {
         return std::max(static_cast<int>(static_cast<double>(sampleRate) * frames / kReferenceRate), 2);
     };
-    int usedFrames = 0;
-    const auto addLine = [&usedFrames](int length) {
+    usedFrames = 0;
+    const auto addLine = [this](int length) {
         const Line line{usedFrames, usedFrames + length};
         usedFrames = line.end + 1;
         return line;
@@ -51,8 +50,10 @@ void Plate::prepare(float sampleRate) {
         diffusers[stage] = addLine(scaled(kDiffuserLengths[stage]));
     prepareHalf(tankA, kTankALengths);
     prepareHalf(tankB, kTankBLengths);
-    ring.resize(static_cast<int>(std::bit_ceil(static_cast<unsigned>(usedFrames))));
-    indexMask = ring.length() - 1;
+    slideFrames = usedFrames;
+    ring.resize(slideFrames + usedFrames);
+    // The ring is silent, so any position will do.
+    position = slideFrames;
 
     const auto longestDelay = [](const Line& line) { return static_cast<float>(line.length() - 1); };
     longestAllpassDelays = {longestDelay(tankA.allpass1), longestDelay(tankA.allpass2), longestDelay(tankB.allpass1),
@@ -68,6 +69,12 @@ void Plate::prepare(float sampleRate) {
     };
     leftTaps = placeTaps(kLeftTaps, tankB, tankA);
     rightTaps = placeTaps(kRightTaps, tankA, tankB);
+}
+
+int Plate::slideRing() {
+    float* const samples = ring.samples();
+    std::copy_n(samples, usedFrames, samples + slideFrames);
+    return slideFrames;
 }
 
 void Plate::setPreDelay(float share) {

@@ -6,6 +6,9 @@
 #include "effects-library/framework/T7Effect.h"
 #include "effects-library/reverbs/plates/Plate.h"
 
+#include <algorithm>
+#include <array>
+
 namespace Nimb::T7M {
 
 class PlateReverb : public T7Effect {
@@ -20,6 +23,8 @@ protected:
         float gain;
     };
 
+    /// The frames whose input stages run ahead of their tank.
+    static constexpr int kBatchFrames = 64;
     /// The gain that brings the sum of the taps near the level of the input.
     static constexpr float kTapGain = 0.25f;
     static constexpr auto kUnshaped = [](float sample) { return sample; };
@@ -38,17 +43,34 @@ protected:
         using Fendrel::Dsp::Stereo;
         if (!beginBlock(block))
             return;
-        for (int frame = 0; frame < block.frames; ++frame) {
-            const Stereo input(block.inLeft[frame], block.inRight[frame]);
-            const float delayed = plate.preDelay(0.5f * (input.left() + input.right()));
-            plate.runTank(plate.diffuse(shapeInput(delayed)), depth.next(), shapeFeedback);
-
-            const Stereo taps = plate.readTaps();
-            const Stereo wet = (taps + law.crossFeed * taps.swapped()) * law.gain;
-            const Stereo output = Fendrel::Dsp::blend(input, wet, mix.next());
-            block.outLeft[frame] = output.left();
-            block.outRight[frame] = output.right();
+        // Copies, like the plate's state in `run`, can stay in registers while the ring is written.
+        Plate::Run run(plate);
+        RampedValue depthNow = depth;
+        RampedValue mixNow = mix;
+        for (int first = 0; first < block.frames;) {
+            const int frames = run.beginBatch(std::min(block.frames - first, kBatchFrames));
+            std::array<float, kBatchFrames> diffused;
+            for (int frame = first; frame < first + frames; ++frame) {
+                run.nextFrame();
+                const float delayed = run.preDelay(0.5f * (block.inLeft[frame] + block.inRight[frame]));
+                diffused[frame - first] = run.diffuse(shapeInput(delayed));
+            }
+            run.rewind(frames);
+            for (int frame = first; frame < first + frames; ++frame) {
+                run.nextFrame();
+                run.runTank(diffused[frame - first], depthNow.next(), shapeFeedback);
+                const Stereo input(block.inLeft[frame], block.inRight[frame]);
+                const Stereo taps = run.readTaps();
+                const Stereo wet = (taps + law.crossFeed * taps.swapped()) * law.gain;
+                const Stereo output = Fendrel::Dsp::blend(input, wet, mixNow.next());
+                block.outLeft[frame] = output.left();
+                block.outRight[frame] = output.right();
+            }
+            first += frames;
         }
+        run.finish();
+        depth = depthNow;
+        mix = mixNow;
         watchOutput(block);
     }
 

@@ -12,6 +12,9 @@ class FeedbackInsert {
 public:
     explicit FeedbackInsert(const MvnVoice& owner) : effect(owner.getRunningFeedbackVoice()) {}
 
+    /// Whether `process` changes anything.
+    bool isActive() const { return effect != nullptr; }
+
     Fendrel::Dsp::Stereo process(Fendrel::Dsp::Stereo frame) const {
         if (!effect) [[likely]]
             return frame;

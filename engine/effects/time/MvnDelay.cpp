@@ -18,6 +18,10 @@ using namespace Fendrel::Dsp;
 constexpr float kLongestDelayMs = 60000.0f;
 constexpr float kLargestFeedbackLimit = 1000.0f;
 constexpr ParameterRange kBipolarPercent{-100.0f, 100.0f};
+/// The frames that the loop of a block takes at a time, as far as the delays allow.
+constexpr int kStretchFrames = 64;
+/// At delays of fewer frames, stretches would be too short to pay.
+constexpr int kShortestStretch = 15;
 
 enum class ProcessMode { Normal, CaptureOnly, Frozen };
 constexpr ProcessMode kProcessModes[] = {ProcessMode::Normal, ProcessMode::CaptureOnly, ProcessMode::Frozen};
@@ -31,6 +35,20 @@ struct ChannelMatrix {
     Stereo other;
 
     Stereo process(Stereo frame) const { return own * frame + other * frame.swapped(); }
+
+    /// `process` of `count` frames, stored left and right in turn.
+    void processFrames(const float* left, const float* right, int count, float* frames) const {
+        const Quad ownLeft = own.left(), ownRight = own.right(), otherLeft = other.left(), otherRight = other.right();
+        int frame = 0;
+        for (; frame + 4 <= count; frame += 4) {
+            const Quad inLeft = Quad::load(left + frame);
+            const Quad inRight = Quad::load(right + frame);
+            interleave(ownLeft * inLeft + otherLeft * inRight, ownRight * inRight + otherRight * inLeft,
+                       frames + 2 * frame);
+        }
+        for (; frame < count; ++frame)
+            storeFrame(process(Stereo(left[frame], right[frame])), frames + 2 * frame);
+    }
 };
 
 /// Off centre, the far channel fades out and the near one becomes the mean of both.
@@ -81,6 +99,25 @@ private:
     Stereo directGain;
     /// The first state of both channels, then the second.
     std::array<Quad, 2> stages{};
+};
+
+/// What follows the reading of the lines in a frame, with copies of the voice's state, which can stay in registers
+/// while the lines are written. With `TapsLines` the output is taken ahead of the feedback plug-in and the filter.
+template <bool Frozen, bool TapsLines, bool Filtered>
+struct FrameRenderer {
+    /// Answers the output, and sets what goes into the lines. `returned` is what the feedback plug-in made of
+    /// `delayed`.
+    Stereo operator()(Stereo dry, Stereo delayed, Stereo returned, Stereo& written) {
+        if constexpr (Filtered)
+            returned = filter.process(returned);
+        written = Frozen ? delayed : hardClip(dry + feedback.process(returned), clipLevel);
+        return blend(dry, TapsLines ? delayed : returned, mix.next());
+    }
+
+    DampingFilter filter;
+    Dezipper mix;
+    ChannelMatrix feedback;
+    float clipLevel;
 };
 
 } // namespace
@@ -198,27 +235,69 @@ public:
     }
 
 private:
-    /// With `TapsLines` the output is taken ahead of the feedback plug-in and the filter. The lines are read before
-    /// they are written, so the shortest delay is one frame.
+    /// The lines are read before they are written, so the shortest delay is one frame.
     template <bool Frozen, bool TapsLines, bool Filtered>
     void processKernel(float** inputs, float** outputs, int offset, int count) {
         const FeedbackInsert insert(*this);
-        const float clipLevel = options.clipLevel;
         const bool gliding = !leftDelay.isSettled() || !rightDelay.isSettled();
-        StereoDelayLine::Taps taps = lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()});
-        DampingFilter filter = damping; // A copy can stay in registers while the lines are written.
+        const StereoDelayLine::Taps taps = lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()});
+        if (!gliding && !insert.isActive() && std::min(taps.left.frames, taps.right.frames) >= kShortestStretch)
+            processStretches<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, taps);
+        else
+            processFrameByFrame<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, insert, gliding, taps);
+    }
+
+    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: what the lines and the input
+    /// give, then the frames one by one, then what the lines get.
+    template <bool Frozen, bool TapsLines, bool Filtered>
+    void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
+        const ChannelMatrix inputGains = balance;
+        FrameRenderer<Frozen, TapsLines, Filtered> render{damping, dryWet, feedback, options.clipLevel};
+        const float *inLeft = inputs[0] + offset, *inRight = inputs[1] + offset;
+        float *outLeft = outputs[0] + offset, *outRight = outputs[1] + offset;
+        StereoDelayLine::Stretches stretches = lines.stretchesAt(taps, count, kStretchFrames);
+        StereoDelayLine::Stretch stretch;
+        while (stretches.next(stretch)) {
+            const int frames = stretch.frames();
+            alignas(16) float delayed[2 * kStretchFrames];
+            alignas(16) float dry[2 * kStretchFrames];
+            alignas(16) float written[2 * kStretchFrames];
+            alignas(16) float output[2 * kStretchFrames];
+            stretch.read(delayed);
+            inputGains.processFrames(inLeft, inRight, frames, dry);
+            for (int frame = 0; frame < frames; ++frame) {
+                const Stereo read = loadFrame(delayed + 2 * frame);
+                Stereo sent;
+                storeFrame(render(loadFrame(dry + 2 * frame), read, read, sent), output + 2 * frame);
+                storeFrame(sent, written + 2 * frame);
+            }
+            stretch.write(written);
+            deinterleave(output, frames, outLeft, outRight);
+            inLeft += frames;
+            inRight += frames;
+            outLeft += frames;
+            outRight += frames;
+        }
+        damping = render.filter;
+        dryWet = render.mix;
+    }
+
+    template <bool Frozen, bool TapsLines, bool Filtered>
+    void processFrameByFrame(float** inputs, float** outputs, int offset, int count, const FeedbackInsert& insert,
+                             bool gliding, StereoDelayLine::Taps taps) {
+        const ChannelMatrix inputGains = balance;
+        FrameRenderer<Frozen, TapsLines, Filtered> render{damping, dryWet, feedback, options.clipLevel};
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
-            const Stereo dry = balance.process(input);
             if (gliding)
                 taps = lines.tapsAt({leftDelay.next(), rightDelay.next()});
             const Stereo delayed = lines.read(taps);
-            Stereo returned = insert.process(delayed);
-            if constexpr (Filtered)
-                returned = filter.process(returned);
-            lines.write(Frozen ? delayed : hardClip(dry + feedback.process(returned), clipLevel));
-            return blend(dry, TapsLines ? delayed : returned, dryWet.next());
+            Stereo written;
+            const Stereo output = render(inputGains.process(input), delayed, insert.process(delayed), written);
+            lines.write(written);
+            return output;
         });
-        damping = filter;
+        damping = render.filter;
+        dryWet = render.mix;
     }
 
     float delayFramesOf(int timeIndex, int switchIndex) const {

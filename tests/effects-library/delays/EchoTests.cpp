@@ -1,3 +1,4 @@
+#include "effects-library/delays/EchoLine.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,65 @@ StereoSignal leftResponse(EffectRig& rig, std::size_t frames, float level = 1.0f
 
 float largestJump(SignalView signal) {
     return largestDifference(signal.first(signal.size() - 1), signal.subspan(1));
+}
+
+TEST(EchoLine, RunsInStretchesAsFrameByFrame) {
+    using Fendrel::Dsp::Stereo;
+    for (const bool crossed : {false, true}) {
+        SCOPED_TRACE(crossed);
+        EchoLine byFrame;
+        EchoLine inStretches;
+        for (EchoLine* line : {&byFrame, &inStretches}) {
+            line->resize(40);
+            line->crossed = crossed;
+            line->target = line->straightTaps(3.0f, 40.0f);
+            line->snap();
+        }
+        // What is written depends on what was read, as in a feedback loop.
+        const auto sent = [](Stereo echo, float side, int frame) {
+            return echo * 0.5f + Stereo(side, static_cast<float>(frame));
+        };
+        int frame = 0;
+        for (const int blockFrames : {7, 64, 1, 100, 33, 90, 5}) {
+            const bool fading = blockFrames > 50;
+            if (fading) {
+                const EchoTaps next = byFrame.straightTaps(blockFrames * 0.3f, 2.0f);
+                for (EchoLine* line : {&byFrame, &inStretches}) {
+                    line->target = next;
+                    line->requestFade();
+                    line->beginFadeBlock(0.02f, blockFrames);
+                }
+            }
+            std::vector<float> expected;
+            for (int inBlock = 0; inBlock < blockFrames; ++inBlock) {
+                const Stereo echo = fading ? byFrame.read<true>() : byFrame.read<false>();
+                const float side = fading ? byFrame.longerSide<true>(echo) : byFrame.longerSide<false>(echo);
+                expected.insert(expected.end(), {echo.left(), echo.right(), side});
+                byFrame.write(sent(echo, side, frame + inBlock));
+            }
+
+            std::vector<float> actual;
+            EchoLine::Run run(inStretches);
+            for (int inBlock = 0; inBlock < blockFrames;) {
+                const int stretch = fading ? run.beginStretch<true>(blockFrames - inBlock)
+                                           : run.beginStretch<false>(blockFrames - inBlock);
+                for (int inStretch = 0; inStretch < stretch; ++inStretch, ++inBlock) {
+                    const Stereo echo = fading ? run.read<true>(inStretch) : run.read<false>(inStretch);
+                    const float side = fading ? run.longerSide<true>(echo) : run.longerSide<false>(echo);
+                    actual.insert(actual.end(), {echo.left(), echo.right(), side});
+                    run.write(inStretch, sent(echo, side, frame + inBlock));
+                }
+                run.endStretch(stretch);
+            }
+            run.finish();
+            ASSERT_EQ(actual, expected) << "from frame " << frame;
+            frame += blockFrames;
+            if (fading) {
+                byFrame.endFadeBlock();
+                inStretches.endFadeBlock();
+            }
+        }
+    }
 }
 
 TEST(Delay, RoutesItsRepeatsByMode) {
