@@ -89,7 +89,8 @@ void DJDelay::prepare() {
     snapRamps(inputGain, recordGain, feedbackGain, wetGain, dryGain);
     tap.prepare(sampleRate, echoFrames);
     helixTap.prepare(sampleRate, echoFrames);
-    setHighpass(kRestingHighpassHz, true);
+    // The resting cutoff is where the sweep of TR-HPEcho begins; Spiral has a cutoff of its own.
+    setHighpass(mode == Mode::spiral ? kSpiralHighpassHz : kRestingHighpassHz, true);
     spiral.reset(sampleRate);
 }
 

@@ -147,6 +147,15 @@ TEST_F(DJDelayTest, AModeChangeSwitchesOffUnlessOnFollowsIt) {
     EXPECT_LE(peak(held), 0.7f * 0.9f + 1e-4f);
 }
 
+TEST_F(DJDelayTest, SpiralCutsTheLowsOfWhatItRecordsRightAfterInit) {
+    // Each new sample rate or preset runs init; the high-pass at 250 Hz must hold from the first frame after it.
+    load(Mode::spiral, 0.5f, "Time 1/4", "Reso Low");
+    rig.set("On", 1.0f);
+    rig.process(sine(6000, 60, kSecond));
+    // Through 250 Hz, both loop filters and the wet level of 0.4375, 60 Hz comes back at about 0.014.
+    EXPECT_LT(amplitudeAt(rig.processSilence(6000).left, 60, kSecond), 0.03);
+}
+
 TEST_F(DJDelayTest, FillOutPlaysItsPatternOnTheGridAndDiesAway) {
     load(Mode::fillOut, 0.5f, "Patt 1", "1 Bar");
     const Signal output = startAfter(impulse(kSecond, 1.0f, kSecond - 12000 + 5000), 13000, Signal(5 * kSecond));
