@@ -48,9 +48,10 @@ struct ContextLimits {
 /// invalidated. An exception that leaves a bound function becomes a script error with the same text.
 ///
 /// No script may hold up the host or take its memory. Each call into the context from outside gives its scripts, and
-/// the native functions that they call, a time to finish, less the time that the user takes to answer a message box.
-/// When it has passed, they end with the error "RangeError: execution timeout", which no catch in a script stops. A
-/// call that would pass over the error in silence, such as an event, shows it in a "Script Error" box instead.
+/// the native functions that they call, a time to finish, less the time that the user takes to answer a message box or
+/// a file dialog. When it has passed, they end with the error "RangeError: execution timeout", which no catch in a
+/// script stops. A call that would pass over the error in silence, such as an event, shows it in a "Script Error" box
+/// instead.
 class Context {
 public:
     using Arguments = std::initializer_list<Value>;

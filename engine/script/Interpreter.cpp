@@ -170,10 +170,14 @@ void Interpreter::pushFunction(const Member& member) {
     members.push_back(member);
 }
 
-duk_ret_t Interpreter::dispatch(duk_context* duk) {
+Interpreter& Interpreter::of(duk_context* duk) {
     duk_memory_functions memory;
     duk_get_memory_functions(duk, &memory);
-    auto& interpreter = *static_cast<Interpreter*>(memory.udata);
+    return *static_cast<Interpreter*>(memory.udata);
+}
+
+duk_ret_t Interpreter::dispatch(duk_context* duk) {
+    Interpreter& interpreter = of(duk);
     const StackPlace here{std::this_thread::get_id(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))};
     const StackPlace start = interpreter.outermostCall.thread == here.thread ? interpreter.outermostCall : here;
     if (interpreter.nativeDepth >= kMaxNativeDepth || start.address > here.address + kMaxNativeStackBytes)

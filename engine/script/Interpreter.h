@@ -58,6 +58,8 @@ public:
 
     Interpreter(Context& owner, const Context::Limits& limits);
     ~Interpreter();
+    /// The interpreter of a heap, or of a thread of it.
+    static Interpreter& of(duk_context* duk);
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 

@@ -1,5 +1,7 @@
 #include "engine/script/ObjectTable.h"
 
+#include "engine/script/Interpreter.h"
+
 namespace mvnbind {
 
 Context* Scriptable::getScriptContext() const {
@@ -153,8 +155,10 @@ void ObjectTable::invalidate(Binding& binding) {
     bindingsByIdentity.erase(binding.identity);
     bindings.erase(id);
 
-    // This comes last because it may run a finalizer, and is protected because the caller is usually a destructor.
+    // This comes last because it may run a finalizer, and is protected because the caller is usually a destructor. The
+    // finalizer has a time of its own, unless this is part of a call into the scripts, whose time it shares.
     if (duk_check_stack(duk, 2)) {
+        const Interpreter::Entry finalizer(Interpreter::of(duk));
         duk_safe_call(duk, release, &id, 0, 1);
         duk_pop(duk);
     }

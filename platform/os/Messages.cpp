@@ -24,22 +24,6 @@ size_t waitPlace(int depth) {
     return std::min(static_cast<size_t>(depth), waitsByDepth.size() - 1);
 }
 
-/// Counts the time from here to its end as a wait in a box.
-class BoxWait {
-public:
-    BoxWait() : depth(boxesOpen++), start(steadyNow()) {}
-    ~BoxWait() {
-        --boxesOpen;
-        waitsByDepth[waitPlace(depth)] += steadyNow() - start;
-    }
-    BoxWait(const BoxWait&) = delete;
-    BoxWait& operator=(const BoxWait&) = delete;
-
-private:
-    int depth;
-    Instant start;
-};
-
 std::optional<int> askUser(const Message& message) {
     if (const std::optional<int> button = Native::showMessage(message))
         return button;
@@ -57,7 +41,7 @@ void printAsOneLine(const Message& message) {
 } // namespace
 
 int showMessage(const Message& message) {
-    const BoxWait wait;
+    const WaitForUser wait;
     if (const MessageInterceptor answer = interceptor.get())
         return answer(message);
     if (const std::optional<int> button = askUser(message))
@@ -79,6 +63,13 @@ int showMessage(const std::string& title, const std::string& text, bool warning,
 
 int showMessageText(const char* title, const char* text, bool warning, bool question) {
     return showMessage(title != nullptr ? title : "", text != nullptr ? text : "", warning, question);
+}
+
+WaitForUser::WaitForUser() : depth(boxesOpen++), start(steadyNow()) {}
+
+WaitForUser::~WaitForUser() {
+    --boxesOpen;
+    waitsByDepth[waitPlace(depth)] += steadyNow() - start;
 }
 
 int openMessageBoxes() {

@@ -1,6 +1,8 @@
 // Modal message boxes. They block the calling thread, which is never the audio thread. Texts are UTF-8.
 #pragma once
 
+#include "platform/os/Clock.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -34,6 +36,20 @@ int showMessage(const Message& message);
 /// Returns 0 for OK or Yes, else 1: also when the box could not be shown.
 int showMessage(const std::string& title, const std::string& text, bool warning = false, bool question = false);
 int showMessageText(const char* title, const char* text, bool warning = false, bool question = false);
+
+/// Counts the time from here to its end as a wait for the user, as a box does: a file dialog is one too. Such waits are
+/// boxes in what follows.
+class WaitForUser {
+public:
+    WaitForUser();
+    ~WaitForUser();
+    WaitForUser(const WaitForUser&) = delete;
+    WaitForUser& operator=(const WaitForUser&) = delete;
+
+private:
+    int depth;
+    Instant start;
+};
 
 /// How many boxes this thread has open, one inside the other: a box's message loop can run code that opens another.
 int openMessageBoxes();

@@ -18,6 +18,9 @@ std::string toUtf8(const std::filesystem::path& path);
 /// is written. Empty when that cannot be told, as for a circle of links.
 std::filesystem::path followAllLinks(const std::filesystem::path& path);
 
+/// Whether the path's last part is a link (on Windows also a junction or another reparse point), which is not followed.
+bool isLink(const std::filesystem::path& path);
+
 /// `folder` and `name` with the system's separator between them; an empty name gives the folder with one at its end.
 std::string joinPath(std::string_view folder, std::string_view name);
 

@@ -25,6 +25,13 @@ bool leadsBelow(const fs::path& path, const fs::path& followedRoot) {
     return !inside.empty() && *inside.begin() != "..";
 }
 
+/// Whether there is a link on the way from the root down to the end of `relative`. Most ways have none, and need not
+/// be followed.
+bool passesALink(const fs::path& root, const fs::path& relative) {
+    fs::path step = root;
+    return std::ranges::any_of(relative, [&step](const fs::path& part) { return Fendrel::isLink(step /= part); });
+}
+
 /// The native path of a name that stays below the root, also once links are followed. ".." is taken out first, or a
 /// link could lead it elsewhere; a link that leads out of the root is refused as ".." is.
 std::optional<fs::path> resolve(const std::string& root, const std::string& name) {
@@ -32,7 +39,7 @@ std::optional<fs::path> resolve(const std::string& root, const std::string& name
         return std::nullopt;
     const fs::path relative = toPath(name).lexically_normal();
     const fs::path path = relative.empty() ? toPath(root) : toPath(root) / relative;
-    if (!leadsBelow(path, Fendrel::followAllLinks(toPath(root))))
+    if (passesALink(toPath(root), relative) && !leadsBelow(path, Fendrel::followAllLinks(toPath(root))))
         return std::nullopt;
     return path;
 }
@@ -109,8 +116,6 @@ public:
         : owner(owner), report(report) {}
 
     void walk(const fs::path& folder, const std::string& prefix, int levelsLeft) {
-        if (followedRoot.empty())
-            followedRoot = Fendrel::followAllLinks(toPath(owner.rootPath()));
         if (isBeingWalked(folder))
             return;
         ancestors.push_back(folder);
@@ -132,12 +137,20 @@ private:
 
     /// The visible files, and the folders with a '/' after their names, which sorts them as whole names would. What a
     /// link leads to outside the root cannot be read, and is left out.
-    std::map<std::string, fs::path> sortedEntries(const fs::path& folder) const {
+    const fs::path& followedRoot() {
+        if (!rootFollowed) {
+            followedLinksOfRoot = Fendrel::followAllLinks(toPath(owner.rootPath()));
+            rootFollowed = true;
+        }
+        return followedLinksOfRoot;
+    }
+
+    std::map<std::string, fs::path> sortedEntries(const fs::path& folder) {
         std::map<std::string, fs::path> entries;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = toUtf8(entry.path().filename());
             std::error_code ignored;
-            if (!leadsBelow(entry.path(), followedRoot))
+            if (Fendrel::isLink(entry.path()) && !leadsBelow(entry.path(), followedRoot()))
                 continue;
             if (entry.is_directory(ignored))
                 entries.emplace(name + '/', entry.path());
@@ -149,7 +162,8 @@ private:
 
     const PhysicalFileSystem& owner;
     const FileSystem::FileCallback& report;
-    fs::path followedRoot;
+    bool rootFollowed = false;
+    fs::path followedLinksOfRoot;
     std::vector<fs::path> ancestors;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/kit/graphics/DrawContext.h"
 #include "platform/kit/system/Window.h"
 #include "platform/os/GuiTimer.h"
+#include "platform/os/Messages.h"
 
 #include <ranges>
 
@@ -416,6 +417,8 @@ std::optional<int> Frame::runMenu(const Menu& menu, Point position) {
 
 std::vector<std::string> Frame::runFileDialog(const FileDialog& dialog) {
     const Ref<Frame> self(this);
+    // The time that the user takes here is not that of a script which asked.
+    const Fendrel::WaitForUser wait;
     releaseMouse();
     const Ref<Window> owner = window;
     return owner ? owner->runFileDialog(dialog) : std::vector<std::string>{};

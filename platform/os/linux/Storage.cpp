@@ -51,6 +51,11 @@ std::filesystem::path followAllLinks(const std::filesystem::path& path) {
     return error ? fs::path() : canonical;
 }
 
+bool isLink(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
 std::string contentRoot() {
     // The desktop standard has a relative value ignored.
     std::string root = environmentVariable("XDG_DATA_HOME");

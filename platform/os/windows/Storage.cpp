@@ -68,6 +68,11 @@ std::filesystem::path followAllLinks(const std::filesystem::path& path) {
     return rest.empty() ? followed : (followed / rest).lexically_normal();
 }
 
+bool isLink(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 std::filesystem::path toPath(std::string_view utf8) {
     std::wstring wide = toWide(utf8);
     const bool malformed = !utf8.empty() && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),

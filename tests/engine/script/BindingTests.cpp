@@ -268,6 +268,19 @@ TEST_F(ScriptLimits, AbandonsEveryWayInOnceItsTimeHasPassed) {
     context.reset();
 }
 
+TEST_F(ScriptLimits, GivesAFinalizerThatRunsOutsideEveryCallItsOwnTime) {
+    Item first;
+    Item second;
+    context->setGlobal("first", &first);
+    context->setGlobal("second", &second);
+    evaluate("var ends = 0; function end() { for (var i = 0; i < 1e4; i++) {} ends++; }"
+             "Duktape.fin(first, end); Duktape.fin(second, end); first = second = undefined;");
+    context->invalidate(&first);
+    time.skip(6000);
+    context->invalidate(&second);
+    EXPECT_EQ(evaluate("ends"), "2");
+}
+
 TEST_F(ScriptLimits, LeavesTheUserTheirTimeInAMessageBox) {
     evaluate("var idles = 0; item.idle = function() { for (var i = 0; i < 3e5; i++) {} idles++; }");
     Fendrel::interceptMessages([this](const Fendrel::Message&) {

@@ -1,4 +1,5 @@
 #include "platform/os/Shell.h"
+#include "tests/support/Desktop.h"
 #include "tests/support/editor/ScriptedEditor.h"
 
 namespace {
@@ -196,11 +197,16 @@ TEST_F(PanelItems, ReachTheDesktop) {
     EXPECT_EQ(evaluate("[p.getClipboardText(), p.isCommandDown, p.isShiftDown, p.isAltDown, new Panel('').isAltDown]"),
               "copied,true,false,true,false");
 
-    ui.desktop.fileDialog = [](const Kit::FileDialog& dialog) {
+    // The user's time in the dialog is not the script's, which goes on with the answer.
+    GuiTime time;
+    ui.desktop.fileDialog = [&time](const Kit::FileDialog& dialog) {
         EXPECT_EQ(dialog.filters.size(), 1u);
+        time.skip(60000);
         return std::vector<std::string>{"/a." + dialog.filters.at(0).extension};
     };
-    EXPECT_EQ(evaluate("window.showFileSelector('Open', '', 0, ['Waves', '.wav', 'odd'], false)"), "/a.wav");
+    EXPECT_EQ(evaluate("var chosen = window.showFileSelector('Open', '', 0, ['Waves', '.wav', 'odd'], false);"
+                       "for (var i = 0; i < 1e4; i++) {} chosen"),
+              "/a.wav");
 
     Lines opened;
     const auto former = Fendrel::interceptShellOpen([&opened](const std::string& target) {

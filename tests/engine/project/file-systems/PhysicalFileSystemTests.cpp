@@ -117,6 +117,19 @@ TEST_F(Folder, NothingOutsideTheRootIsReachedThroughALink) {
     EXPECT_EQ(disk.read("root/presets/own.mvnp"), "changed");
 }
 
+TEST_F(Folder, TheRootMayBeALinkInALinkedFolder) {
+    disk.write("work/content/presets/p.mvnp", "p");
+    if (!makeLinks(disk, {{"home", "work"}, {"home/data.mvnz", "work/content"}}) ||
+        !makeLinks(disk, {{"home/data.mvnz/presets/alias.mvnp", "home/data.mvnz/presets/p.mvnp"}}))
+        GTEST_SKIP() << "this system makes no links";
+    PhysicalFileSystem linked(disk.path("home/data.mvnz"));
+    EXPECT_EQ(linked.load("presets/alias.mvnp"), "p");
+    EXPECT_TRUE(linked.save("presets/new.mvnp", "new"));
+    EXPECT_EQ(disk.read("work/content/presets/new.mvnp"), "new");
+    EXPECT_THAT(linked.listFiles("mvnp", "", FileSystem::kAnyDepth),
+                ElementsAre("presets/alias.mvnp", "presets/new.mvnp", "presets/p.mvnp"));
+}
+
 TEST_F(Folder, AVanishedRootAnswersNothing) {
     PhysicalFileSystem gone(disk.path("gone"));
     EXPECT_FALSE(gone.createHandle());
