@@ -11,6 +11,7 @@ namespace detail {
 template <auto read>
 struct SkinRecords {
     using Record = decltype(read(std::declval<const SkinClass&>()));
+    /// By the text of the variant, and the default variant under the empty text.
     using ByVariant = std::map<std::string, Record, std::less<>>;
 
     /// The store comes first, so that it is freed after the records that point into it.
@@ -28,9 +29,12 @@ auto& editSkinRecord(std::string_view className, Variant variant = VARIANT_NONE)
     if (ofClass == byClass.end())
         ofClass = byClass.try_emplace(std::string(className)).first;
 
-    auto record = ofClass->second.find(std::string_view(variant));
+    // The default variant is known by its address, as `SkinClass` knows it: a script's own text "default" reads the
+    // keys with that suffix, and its record must not stand in for the default one, nor the other way round.
+    const std::string_view variantKey = variant == VARIANT_NONE ? std::string_view() : std::string_view(variant);
+    auto record = ofClass->second.find(variantKey);
     if (record == ofClass->second.end())
-        record = ofClass->second.try_emplace(variant, read(SkinClass(className, variant))).first;
+        record = ofClass->second.try_emplace(std::string(variantKey), read(SkinClass(className, variant))).first;
     return record->second;
 }
 

@@ -40,7 +40,9 @@ Kit::Point CustomEditableVectorBox::getBitmapOffset() const {
     const ItemLook::BoxProperties& look = *getPropertiesFor(VARIANT_NONE);
     if (look.backgroundBitmap == nullptr || look.numFrames <= 1)
         return {};
-    return {0, getHeight() * std::floor(getValue() * static_cast<float>(look.numFrames - 1) + 0.5f)};
+    // In double, where the product and the half added to it are exact, so that only a true half goes up.
+    const double place = static_cast<double>(getValue()) * (look.numFrames - 1);
+    return {0, getHeight() * std::floor(place + 0.5)};
 }
 
 MouseResult CustomEditableVectorBox::onMouseDown(const Kit::MouseEvent& event) {

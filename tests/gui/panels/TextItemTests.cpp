@@ -69,6 +69,17 @@ TEST_F(TextItems, ShowTheirValueAsAVariantOrAFrame) {
     EXPECT_EQ(ui.pixel(5, 55), kRed);
 }
 
+TEST_F(TextItems, PickTheFrameNearestToTheirValue) {
+    content.write("ui/pair.png", makeFilmstrip({200, 30}, {kRed, kGreen})->toPng());
+    open("var box = add(new TextBox('pair', -1));", kSkin + "pair.template = t\npair.backgroundBitmap = pair.png\n"
+                                                            "pair.numFrames = 2");
+    // The float just below one half is nearer to the first frame, and one half goes up.
+    for (const auto& [value, frame] : {std::pair{"0.49999997", kRed}, {"0.5", kGreen}, {"0.25", kRed}}) {
+        evaluate(std::string("box.value = ") + value);
+        EXPECT_EQ(ui.pixel(5, 5), frame) << value;
+    }
+}
+
 TEST_F(TextItems, AreEditedInPlaceWhenTheScriptAsks) {
     open(R"(var box = listen(add(new TextBox('t', -1), 10, 10), 'box', 'whenClick whenDrag whenRelease');
             box.whenKeyPressed = function () { log(this.text); this.text = this.text.toUpperCase(); };

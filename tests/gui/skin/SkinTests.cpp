@@ -202,5 +202,14 @@ TEST(SkinRecord, IsReadOncePerReaderClassAndVariant) {
     EXPECT_EQ(getSkinRecord<readWidth>("A"), 0);
 }
 
+TEST(SkinRecord, KeepsTheDefaultVariantApartFromAnyTextThatReadsDefault) {
+    // As a script's own variant "default", which reads the keys with that suffix, asked for before the default look.
+    TestSkin skin("A.w=1\nA.w.default=7");
+    const std::string scriptVariant = "default";
+    EXPECT_EQ(getSkinRecord<readWidth>("A", scriptVariant.c_str()), 7);
+    EXPECT_EQ(getSkinRecord<readWidth>("A"), 1);
+    EXPECT_EQ(getSkinRecord<readWidth>("A", scriptVariant.c_str()), 7);
+}
+
 } // namespace
 } // namespace Fendrel
