@@ -1,6 +1,7 @@
 // What the bridge answers as the effect's host.
 #include "bridge/editor/VSTPluginWindow.h"
 #include "bridge/processor/MVNVSTPluginInstance.h"
+#include "platform/vst2/AudioEffect.h"
 
 namespace juce {
 namespace {
@@ -61,7 +62,8 @@ std::intptr_t MVNVSTPluginInstance::handleCallback(std::int32_t opcode, std::int
         resizeEditor(index, static_cast<int>(value));
         return 1;
     case audioMasterGetSampleRate:
-        return getSampleRate() > 0 ? static_cast<std::intptr_t>(getSampleRate()) : Bridge::kDefaultSampleRate;
+        return ::AudioEffect::isUsableSampleRate(getSampleRate()) ? static_cast<std::intptr_t>(getSampleRate())
+                                                                  : Bridge::kDefaultSampleRate;
     case audioMasterGetBlockSize:
         return getBlockSize() > 0 ? getBlockSize() : Bridge::kDefaultBlockSize;
     case audioMasterGetCurrentProcessLevel:

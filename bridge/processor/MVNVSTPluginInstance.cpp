@@ -4,6 +4,7 @@
 #include "bridge/analytics/Client.h"
 #include "bridge/editor/VSTPluginWindow.h"
 #include "bridge/effect/StateImage.h"
+#include "platform/vst2/AudioEffect.h"
 
 namespace juce {
 namespace {
@@ -95,7 +96,7 @@ void MVNVSTPluginInstance::initialise(double sampleRate, int maxFrames) {
     setRateAndBufferSizeDetails(sampleRate, maxFrames);
 
     effect->dispatchToEffect(effIdentify);
-    if (sampleRate > 0)
+    if (::AudioEffect::isUsableSampleRate(sampleRate))
         effect->dispatchToEffect(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     if (maxFrames > 0)
         effect->dispatchToEffect(effSetBlockSize, 0, std::max(maxFrames, kMinInitialBlockSize));

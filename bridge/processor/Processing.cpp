@@ -1,5 +1,6 @@
 // The bridge's audio path, and preparing for it.
 #include "bridge/processor/MVNVSTPluginInstance.h"
+#include "platform/vst2/AudioEffect.h"
 
 #include <cfenv>
 
@@ -15,7 +16,9 @@ void MVNVSTPluginInstance::prepareToPlay(double sampleRate, int maxFrames) {
 
     if (asksForMidi())
         wantsMidi = true;
-    effect->dispatchToEffect(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+    // A rate that no host could mean is not passed on: the effect keeps the one it has.
+    if (::AudioEffect::isUsableSampleRate(sampleRate))
+        effect->dispatchToEffect(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     effect->dispatchToEffect(effSetBlockSize, 0, std::max(maxFrames, kMinBlockSize));
     if (supportsDoublePrecisionProcessing())
         effect->dispatchToEffect(effSetProcessPrecision, 0, isUsingDoublePrecision() ? 1 : 0);

@@ -5,27 +5,28 @@
 
 namespace Fendrel::Dsp {
 
-bool allFinite(const float* samples, int count) {
-    // x - x is 0 for a finite x and NaN for any other, and a NaN stays in a sum. Several sums keep the additions
-    // independent of each other, so that they run side by side.
+bool allUsable(const float* samples, int count) {
+    // NaN fails the comparison. Several flags keep the steps independent of each other, so that they run side by
+    // side.
     constexpr int kLanes = 8;
-    std::array<float, kLanes> sums{};
+    std::array<int, kLanes> unusable{};
     int i = 0;
     for (; i + kLanes <= count; i += kLanes) {
         for (int lane = 0; lane < kLanes; ++lane)
-            sums[lane] += samples[i + lane] - samples[i + lane];
+            unusable[lane] |= static_cast<int>(!(std::abs(samples[i + lane]) <= kLoudestUsableSample));
     }
     for (; i < count; ++i)
-        sums[0] += samples[i] - samples[i];
-    float total = 0.0f;
-    for (const float sum : sums)
-        total += sum;
-    return total == 0.0f;
+        unusable[0] |= static_cast<int>(!(std::abs(samples[i]) <= kLoudestUsableSample));
+    int any = 0;
+    for (const int flag : unusable)
+        any |= flag;
+    return any == 0;
 }
 
-void copyFinite(const float* from, float* to, int count) {
+void copyUsable(const float* from, float* to, int count) {
+    // NaN fails the comparison.
     for (int i = 0; i < count; ++i)
-        to[i] = std::isfinite(from[i]) ? from[i] : 0.0f;
+        to[i] = std::abs(from[i]) <= kLoudestUsableSample ? from[i] : 0.0f;
 }
 
 } // namespace Fendrel::Dsp

@@ -1,20 +1,26 @@
-// Finds samples that are not numbers, or are infinite, in a block, and puts silence in their place. Such a sample in
-// a filter or a feedback loop would stay there for good. Any thread.
+// Finds samples that are not numbers, are infinite or are far too loud to be sound, in a block, and puts silence in
+// their place. Such a sample in a filter or a feedback loop would stay there for good: one that is merely huge becomes
+// infinite in the first square or the first gain above 1. Any thread.
 #pragma once
 
 namespace Fendrel::Dsp {
 
-/// Whether every one of `count` samples is finite. One pass, without a branch for each sample.
-bool allFinite(const float* samples, int count);
+/// 300 dB above full scale. Nothing that is meant as sound comes near it, and every type stays finite well above it;
+/// the squares of samples not much louder overflow.
+inline constexpr float kLoudestUsableSample = 1e15f;
 
-/// Copies `count` samples, each one that is not finite as 0. `to` may be `from`.
-void copyFinite(const float* from, float* to, int count);
+/// Whether every one of `count` samples is finite and at most `kLoudestUsableSample` either way. One pass, without a
+/// branch for each sample.
+bool allUsable(const float* samples, int count);
 
-/// Puts 0 in place of each sample that is not finite, and says whether there was one. Finite blocks are only read.
-inline bool makeFinite(float* samples, int count) {
-    if (allFinite(samples, count))
+/// Copies `count` samples, each one that is not usable as 0. `to` may be `from`.
+void copyUsable(const float* from, float* to, int count);
+
+/// Puts 0 in place of each sample that is not usable, and says whether there was one. Usable blocks are only read.
+inline bool makeUsable(float* samples, int count) {
+    if (allUsable(samples, count))
         return false;
-    copyFinite(samples, samples, count);
+    copyUsable(samples, samples, count);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/bridge/FakeEffect.h"
 
+#include <limits>
+
 namespace {
 
 using namespace Testing;
@@ -50,6 +52,22 @@ TEST_F(Processing, SoundsOnlyWhilePrepared) {
     bridge->releaseResources();
     EXPECT_EQ(process(), 0.0f);
     EXPECT_THAT(effect.received(effMainsChanged), ElementsAre(1, 0, 1, 0));
+}
+
+/// A rate that no host could mean reaches neither the effect nor its questions; the effect keeps the last usable one.
+TEST_F(Processing, PassesOnOnlyARateThatAHostCouldMean) {
+    start();
+    bridge->prepareToPlay(96000, 512);
+    for (const double wild : {1e300, 1e20, 2.7e8, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(wild);
+        effect.calls.clear();
+        bridge->prepareToPlay(wild, 512);
+        EXPECT_THAT(effect.received(effSetSampleRate, &Call::opt), IsEmpty());
+        EXPECT_EQ(effect.askHost(audioMasterGetSampleRate), 44100);
+    }
+    bridge->prepareToPlay(1536000, 512);
+    EXPECT_THAT(effect.received(effSetSampleRate, &Call::opt), Contains(1536000.0f));
+    EXPECT_EQ(effect.askHost(audioMasterGetSampleRate), 1536000);
 }
 
 TEST_F(Processing, TakesAnyBufferAndEveryKindOfEffect) {

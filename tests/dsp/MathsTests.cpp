@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -32,30 +33,32 @@ TEST(Clamp, EveryValueGivesAnIndexInsideTheTable) {
     EXPECT_EQ(choiceEntry(kTable, 7.0f), 30);
 }
 
-/// Every place of a block, in the lanes and in the frames after them, and the largest and smallest numbers.
-TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotFinite) {
+/// Every place of a block, in the lanes and in the frames after them, and the loudest and the smallest usable numbers.
+TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotUsable) {
     constexpr int kFrames = 21;
     std::vector<float> block(kFrames);
     for (int frame = 0; frame < kFrames; ++frame)
-        block[frame] = frame % 2 == 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::denorm_min();
-    const std::vector<float> finite = block;
-    EXPECT_TRUE(allFinite(block.data(), kFrames));
-    EXPECT_FALSE(makeFinite(block.data(), kFrames));
-    EXPECT_EQ(block, finite);
-    EXPECT_TRUE(allFinite(nullptr, 0));
+        block[frame] = frame % 2 == 0 ? kLoudestUsableSample : -std::numeric_limits<float>::denorm_min();
+    block[3] = -kLoudestUsableSample;
+    const std::vector<float> usable = block;
+    EXPECT_TRUE(allUsable(block.data(), kFrames));
+    EXPECT_FALSE(makeUsable(block.data(), kFrames));
+    EXPECT_EQ(block, usable);
+    EXPECT_TRUE(allUsable(nullptr, 0));
 
-    for (const float bad : {kNan, kInfinity, -kInfinity}) {
+    const float tooLoud = std::nextafter(kLoudestUsableSample, kInfinity);
+    for (const float bad : {kNan, kInfinity, -kInfinity, tooLoud, -std::numeric_limits<float>::max()}) {
         for (int at = 0; at < kFrames; ++at) {
             SCOPED_TRACE(testing::Message() << bad << " at " << at);
-            block = finite;
+            block = usable;
             block[at] = bad;
-            EXPECT_FALSE(allFinite(block.data(), kFrames));
-            EXPECT_TRUE(allFinite(block.data(), at));
+            EXPECT_FALSE(allUsable(block.data(), kFrames));
+            EXPECT_TRUE(allUsable(block.data(), at));
             std::vector<float> copy(kFrames, 1.0f);
-            copyFinite(block.data(), copy.data(), kFrames);
-            EXPECT_TRUE(makeFinite(block.data(), kFrames));
+            copyUsable(block.data(), copy.data(), kFrames);
+            EXPECT_TRUE(makeUsable(block.data(), kFrames));
             for (int frame = 0; frame < kFrames; ++frame) {
-                EXPECT_EQ(block[frame], frame == at ? 0.0f : finite[frame]);
+                EXPECT_EQ(block[frame], frame == at ? 0.0f : usable[frame]);
                 EXPECT_EQ(copy[frame], block[frame]);
             }
         }

@@ -237,15 +237,16 @@ TEST_P(ModuleSweep, KeepsAndDrivesItsLinks) {
     }
 }
 
-/// One block of NaN and one of infinities, as a host or an upstream plug-in may send them, leave nothing behind: the
-/// output is finite from the next block on, and once the type's own tail has passed it is as loud as a twin's that was
-/// given silence instead.
+/// One block of NaN, one of infinities and one of the largest finite numbers, as a host or an upstream plug-in may send
+/// them, leave nothing behind: the output is finite from the next block on, and once the type's own tail has passed it
+/// is as loud as a twin's that was given silence instead.
 TEST_P(ModuleSweep, ForgetsABlockThatIsNotFinite) {
     constexpr std::size_t kBadFrames = 512;
     constexpr auto kTailFrames = static_cast<std::size_t>(3 * 44100);
     constexpr std::size_t kMeasuredFrames = 11025;
     constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kLargest = std::numeric_limits<float>::max();
     const auto levelDb = [](SignalView signal) { return decibels(std::max(rms(signal), 1e-7)); };
 
     for (const int level : levels()) {
@@ -257,8 +258,9 @@ TEST_P(ModuleSweep, ForgetsABlockThatIsNotFinite) {
             if (poisoned) {
                 rig.process(constant(kBadFrames, kNan));
                 rig.process(constant(kBadFrames, kInfinity), constant(kBadFrames, -kInfinity));
+                rig.process(constant(kBadFrames, kLargest), constant(kBadFrames, -kLargest));
             } else {
-                rig.processSilence(2 * kBadFrames);
+                rig.processSilence(3 * kBadFrames);
             }
             EXPECT_TRUE(playsFinite(rig)) << (poisoned ? "after the bad blocks" : "in the twin");
             StereoSignal out = rig.process(noise(kTailFrames, 0.5f, 5), noise(kTailFrames, 0.5f, 6));

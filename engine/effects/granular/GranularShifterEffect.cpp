@@ -93,7 +93,7 @@ public:
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
         const float mix = getVoiceParameter(kDryWet);
-        const bool finiteInput = isFiniteStereo(inputs, offset, count);
+        const bool usableInput = isUsableStereo(inputs, offset, count);
         if (isOn(getVoiceParameter(kFourTaps)))
             mapStereo(inputs, outputs, offset, count,
                       [&](Stereo dry) { return blend(dry, ring.process<4>(dry), mix); });
@@ -101,7 +101,7 @@ public:
             mapStereo(inputs, outputs, offset, count,
                       [&](Stereo dry) { return blend(dry, ring.process<2>(dry), mix); });
         // The taps would come round to a sample that was not finite for as long as the ring lasts.
-        if (!finiteInput)
+        if (!usableInput)
             ring.clear();
         return true;
     }

@@ -124,7 +124,7 @@ public:
     bool process(float** inputs, float** outputs, int offset, int count) override {
         const float crossGain = kLargestCrossGain * getVoiceParameter(kCrossMix);
         const FeedbackInsert insert(*this);
-        const bool finiteInput = isFiniteStereo(inputs, offset, count);
+        const bool usableInput = isUsableStereo(inputs, offset, count);
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
             const Stereo dry = input + denormalGuard;
             lines.write(dry);
@@ -136,7 +136,7 @@ public:
         dryWet.settle();
         denormalGuard = -denormalGuard;
         // The lines would give back a sample that was not finite for their length.
-        if (!finiteInput) {
+        if (!usableInput) {
             lines.clear();
             notch.reset();
         }

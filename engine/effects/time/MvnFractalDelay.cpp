@@ -81,6 +81,7 @@ public:
         const float feedback = (2.0f * getVoiceParameter(kFeedback) - 1.0f) * kLargestFeedback;
         const float spread = getVoiceParameter(kStereoSpread);
         const FeedbackInsert insert(*this);
+        const bool usableInput = isUsableStereo(inputs, offset, count);
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
             const Stereo dry = input + denormalGuard;
             const Stereo recorded = insert.process(blend(delayed, delayed.swapped(), spread)) * feedback + dry;
@@ -91,6 +92,9 @@ public:
         });
         dryWet.settle();
         denormalGuard = -denormalGuard;
+        // A finite sample too loud for sound would leave the lines giving infinities for as long as it circles.
+        if (!usableInput)
+            resetDsp();
         return true;
     }
 

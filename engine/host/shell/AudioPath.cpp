@@ -67,18 +67,18 @@ float** AudioPath::takeInputs(const Slice& slice) {
     }
     inputBuffers.applyGain(numInputs, engineFrames, gain);
     for (int channel = 0; channel < numInputs; ++channel)
-        keepFinite(channel, engineFrames);
+        keepUsable(channel, engineFrames);
     return numInputs > 0 ? engineInputs.data() : nullptr;
 }
 
-// A sample that is not finite would stay in the engine's filters and loops for good. The host's own buffer is left
-// alone.
-void AudioPath::keepFinite(int channel, int engineFrames) {
-    if (Dsp::allFinite(engineInputs[channel], engineFrames))
+// A sample that is not finite, or so loud that the engine's arithmetic would make it so, would stay in the engine's
+// filters and loops for good. The host's own buffer is left alone.
+void AudioPath::keepUsable(int channel, int engineFrames) {
+    if (Dsp::allUsable(engineInputs[channel], engineFrames))
         return;
-    Dsp::copyFinite(engineInputs[channel], inputBuffers.getChannel(channel), engineFrames);
+    Dsp::copyUsable(engineInputs[channel], inputBuffers.getChannel(channel), engineFrames);
     engineInputs[channel] = inputBuffers.getChannel(channel);
-    if (!std::isfinite(previousInputs[channel]))
+    if (!(std::abs(previousInputs[channel]) <= Dsp::kLoudestUsableSample))
         previousInputs[channel] = 0.0f;
 }
 

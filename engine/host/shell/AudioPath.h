@@ -54,8 +54,8 @@ private:
     void resizeBuffers();
     bool isAlsoOutput(const float* input, const Slice& slice) const;
     void upsample(int channel, const float* input, int frames);
-    /// Puts silence in the engine's input for each sample that is not finite.
-    void keepFinite(int channel, int engineFrames);
+    /// Puts silence in the engine's input for each sample that is not finite or far too loud.
+    void keepUsable(int channel, int engineFrames);
     void decimate(int channel, float* output, int frames);
 
     Relaxed<int> numStages = 0;

@@ -138,7 +138,7 @@ void MvnT7Effect::render(float** inputs, float** outputs, int offset, int count)
     for (int channel = 0; channel < kNumChannels; ++channel) {
         if (inputs[channel] != outputs[channel])
             std::copy_n(inputs[channel] + offset, count, outputs[channel] + offset);
-        Fendrel::Dsp::makeFinite(outputs[channel] + offset, count);
+        Fendrel::Dsp::makeUsable(outputs[channel] + offset, count);
     }
 
     followHostPosition();

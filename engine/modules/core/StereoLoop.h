@@ -20,9 +20,10 @@ void mapStereo(float** inputs, float** outputs, int offset, int count, Step step
     }
 }
 
-/// Whether every frame of both channels is finite. A module that keeps its input in a line asks this before the block.
-inline bool isFiniteStereo(float* const* channels, int offset, int count) {
-    return Fendrel::Dsp::allFinite(channels[0] + offset, count) && Fendrel::Dsp::allFinite(channels[1] + offset, count);
+/// Whether every frame of both channels is finite and no louder than sound could be. A module that keeps its input in a
+/// line asks this before the block.
+inline bool isUsableStereo(float* const* channels, int offset, int count) {
+    return Fendrel::Dsp::allUsable(channels[0] + offset, count) && Fendrel::Dsp::allUsable(channels[1] + offset, count);
 }
 
 inline void passThrough(float** inputs, float** outputs, int offset, int count) {

@@ -92,9 +92,9 @@ TEST_F(ShellAudio, TakesAnyArrangementOfBuffers) {
     EXPECT_EQ(left, noise(64));
 }
 
-/// A host may hand over samples that are not finite. The engine hears silence in their place, and the next block is
-/// interpolated from silence, while the host's own buffers are left as they were.
-TEST_F(ShellAudio, GivesTheEngineSilenceInPlaceOfASampleThatIsNotFinite) {
+/// A host may hand over samples that are not finite, or finite but far too loud to be sound. The engine hears silence
+/// in their place, and the next block is interpolated from silence, while the host's own buffers are left as they were.
+TEST_F(ShellAudio, GivesTheEngineSilenceInPlaceOfASampleThatIsNotUsable) {
     constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     constexpr float kLargest = std::numeric_limits<float>::max();
@@ -118,7 +118,7 @@ TEST_F(ShellAudio, GivesTheEngineSilenceInPlaceOfASampleThatIsNotFinite) {
             EXPECT_TRUE(allFinite(heard.left) && allFinite(heard.right));
             if (stages == 0) {
                 EXPECT_THAT(heard.left, ElementsAre(0.5f * gain, 0, 0.25f * gain, 0));
-                EXPECT_THAT(heard.right, ElementsAre(0, 0.5f * gain, gain == 1.0f ? kLargest : 0.0f, 0));
+                EXPECT_THAT(heard.right, ElementsAre(0, 0.5f * gain, 0, 0));
             }
             EXPECT_TRUE(std::isnan(left[1]) && left[3] == kInfinity && right[0] == -kInfinity);
 
