@@ -153,8 +153,11 @@ float Stutter::intervalFramesAt(int frame) const {
     if (!followsGrid())
         return static_cast<float>(frames);
 
+    // Up to half an interval late, it ends at the next boundary; later than that, at the one after.
     const double gridPosition = (beatPosition() * samplesPerBeat() + frame) / frames;
-    const double lateness = gridPosition - std::round(gridPosition);
+    double lateness = std::fmod(gridPosition, 1.0);
+    if (lateness > 0.5)
+        lateness -= 1.0;
     return static_cast<float>(halveUntilFits(frames * (1.0 - lateness), sampleRate));
 }
 

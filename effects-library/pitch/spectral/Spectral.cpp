@@ -168,8 +168,9 @@ void Spectral::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block))
         return;
 
+    // The right channel's dissolve runs on at the same rate from its own start.
     if (sync)
-        left.wet.ratePhase = right.wet.ratePhase = static_cast<float>(std::fmod(beatPosition() / beatsPerCycle, 1.0));
+        left.wet.ratePhase = static_cast<float>(std::fmod(beatPosition() / beatsPerCycle, 1.0));
     beginRamps(mix, gain);
     for (int frame = 0; frame < block.frames; ++frame) {
         advanceRamps(mix, gain);

@@ -62,17 +62,18 @@ TEST(Spectral, HarmonizeKeepsTheHarmonicsOfThePlayedNote) {
     EXPECT_GT(toneGain(rig, 1760.0), 0.9);
 }
 
-TEST(Spectral, SyncedDissolveFollowsTheTempoOnBothChannels) {
+TEST(Spectral, SyncedDissolveFollowsTheSongOnTheLeftAndRunsOnByItselfOnTheRight) {
     EffectRig rig("@T7Spectral");
     rig.load({{"Sync", 1.0f}, {"Rate", 0.3f}, {"Dissolve", 1.0f}});
     EXPECT_EQ(rig.type("Rate").getValueText(0.3f), "1/4");
     rig.setTempo(60.0);
     rig.host.songPositionBeats = 0.5;
-    const StereoSignal output = rig.process(noise(kSecond, 0.05f));
-    for (const SignalView channel : {SignalView(output.left), SignalView(output.right)}) {
-        EXPECT_GT(rms(channel.subspan(16000, 4000)), 0.02);
-        EXPECT_LT(rms(channel.subspan(26000, 4000)), 0.005);
-    }
+    const StereoSignal output = rig.process(noise(kSecond * 6 / 5, 0.05f));
+    // The left redraws on the beat, half a second in; the right a beat after its own start, whatever the song.
+    EXPECT_GT(rms(SignalView(output.left).subspan(16000, 4000)), 0.02);
+    EXPECT_LT(rms(SignalView(output.left).subspan(26000, 4000)), 0.005);
+    EXPECT_GT(rms(SignalView(output.right).subspan(26000, 4000)), 0.02);
+    EXPECT_LT(rms(SignalView(output.right).subspan(48000, 4000)), 0.005);
 }
 
 TEST(Spectral, StartsOverWithNothingDissolved) {

@@ -83,5 +83,21 @@ TEST(Stutter, FindsTheGridAlsoWhenItsIntervalIsHalved) {
     EXPECT_NEAR(peakIndex(SignalView(output).subspan(2000)) + 2000, 1000 + 16537.5, 1.0);
 }
 
+TEST(Stutter, EndsAnIntervalAtTheNextBoundaryUnlessItStartsMoreThanHalfwayToIt) {
+    // A one-beat interval, half a beat late, lasts half a beat; before the song's start, 0.3 beat early, it lasts 1.7.
+    struct Case {
+        double songPosition;
+        double secondStep;
+    };
+    for (const Case& row : {Case{0.5, 0.25 * kInterval}, Case{-0.7, 0.85 * kInterval}}) {
+        EffectRig rig("@T7Stutter");
+        rig.load({{"IntervalLength", 1.0f}, {"NumSteps", 0.0f}});
+        rig.host.songPositionBeats = row.songPosition;
+        const Signal output = rig.process(impulse(22000, 1.0f, 1000)).left;
+        EXPECT_EQ(peakIndex(SignalView(output).first(2000)), 1000u);
+        EXPECT_NEAR(peakIndex(SignalView(output).subspan(2000)) + 2000, 1000 + row.secondStep, 1.0);
+    }
+}
+
 } // namespace
 } // namespace Testing
