@@ -132,6 +132,15 @@ TEST(Phaser, NotchesWhereItsStagesTurnThePhaseByHalfACycle) {
     }
 }
 
+TEST(Phaser, LiftsSilenceByItsAntiDenormalOffsetOnceAtEveryPoleCount) {
+    // At DC the stages pass what they are given, so the wet output shows how often the offset went in.
+    for (const int poles : {2, 4, 6, 8}) {
+        EffectRig rig("@T7Phaser");
+        rig.load({{"Depth", 0.0f}, {"Feedback", 0.0f}, {"Mix", 1.0f}, {"Poles", static_cast<float>(poles - 2) / 6.0f}});
+        EXPECT_NEAR(lastFrames(rig.processSilence(44100).left, 1)[0], 1e-8f, 1e-10f) << poles;
+    }
+}
+
 TEST(VintagePhaser, ModelsRestAtTheirOwnFrequencies) {
     struct Case {
         float model;
