@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -153,6 +154,14 @@ TEST(VintagePhaser, ModelsRestAtTheirOwnFrequencies) {
         rig.processSilence(256);
         const double notchHz = allpassTurnsBy(180.0 / stages, 100.0 * std::pow(100.0, place));
         EXPECT_LT(responseAt(rig.process(impulse(8192)).left, notchHz, kSecond), 0.01) << model;
+    }
+}
+
+TEST(VintagePhaser, FourStageModelsCarryTheAntiDenormalOffsetOnTheirDryPath) {
+    for (const auto& [model, dryOfSilence] : {std::pair{0.0f, 1e-8f}, {0.33f, 1e-8f}, {0.67f, 1e-8f}, {1.0f, 0.0f}}) {
+        EffectRig rig("@T7VintagePhaser");
+        rig.load({{"Model", model}, {"Mix", 0.0f}});
+        EXPECT_EQ(rig.processSilence(64).right[63], dryOfSilence) << model;
     }
 }
 
