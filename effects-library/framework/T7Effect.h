@@ -7,6 +7,8 @@
 #include "effects-library/blocks/filters/OnePoleCoefficient.h"
 #include "effects-library/framework/kvDSP.h"
 
+#include <utility>
+
 namespace Nimb::T7M {
 
 /// One block of at least one frame. An output may be the same buffer as its input.
@@ -55,6 +57,14 @@ protected:
     /// Closes a block of an effect with a long tail: the tail starts over for as long as the output sounds.
     void watchOutput(const StereoBlock& block);
 
+    /// For an effect whose ramps hold its tail: a parameter has written a ramp target. The next block counts as
+    /// ramping even when the target is where its value already stands.
+    void armRamps() { rampsArmed = true; }
+    void disarmRamps() { rampsArmed = false; }
+    /// Whether this block counts as ramping for the tail: `moving`, or a target written since the last block. Call it
+    /// once at the start of every block, skipped or not; it ends the arming.
+    bool rampsHoldTail(bool moving) { return std::exchange(rampsArmed, false) || moving; }
+
     /// Sets the steps of `RampedValue`s for this block. Answers whether any of them moves.
     template <typename... Values>
     bool beginRamps(Values&... values) const {
@@ -92,6 +102,7 @@ private:
     void takeOverHostTiming();
 
     float lastAnswer = 0.0f;
+    bool rampsArmed = false;
 };
 
 } // namespace Nimb::T7M

@@ -116,6 +116,8 @@ float AmpSimulator::coefficientAt(float frequencyHz, float damping) const {
 }
 
 void AmpSimulator::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    armRamps();
     const float squared = value * value;
     switch (index) {
     case kDrive:
@@ -247,7 +249,8 @@ inline Stereo AmpSimulator::amplify(Stereo input) {
 }
 
 void AmpSimulator::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block) && !anyMoving(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient))
+    const bool held = rampsHoldTail(anyMoving(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient));
+    if (tailHasEnded(block) && !held)
         return;
 
     const bool ramping = beginRamps(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient);

@@ -51,9 +51,12 @@ void Distortion::prepare() {
     snapRamps(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias, right.drive,
               right.bias);
     firstBlock = true;
+    disarmRamps();
 }
 
 void Distortion::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    armRamps();
     switch (index) {
     case kMode:
         foldAmount.target = kWrapFoldAmount * value;
@@ -144,8 +147,8 @@ inline float Distortion::distort(Channel& channel, float input) const {
 }
 
 void Distortion::processBlock(const StereoBlock& block) {
-    if (anyMoving(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias, right.drive,
-                  right.bias))
+    if (rampsHoldTail(anyMoving(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias,
+                                right.drive, right.bias)))
         tailCounter = tailLength;
     if (tailHasEnded(block))
         return;

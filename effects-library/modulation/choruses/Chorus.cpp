@@ -42,6 +42,9 @@ void Chorus::prepare() {
 }
 
 void Chorus::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    if (index != kRate)
+        armRamps();
     switch (index) {
     case kRate:
         phaseIncrement = kvTypeLfoRate.toPlain(value) * 2.0f * inverseSampleRate;
@@ -93,7 +96,7 @@ inline float Chorus::readVoice(float voicePhase) const {
 }
 
 void Chorus::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, isRamping()))
+    if (tailHasEnded(block, rampsHoldTail(isRamping())))
         return;
 
     const bool ramping = beginBlockRamps();

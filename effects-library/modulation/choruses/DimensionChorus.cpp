@@ -49,9 +49,13 @@ void DimensionChorus::prepare() {
     const float tuning = kHighPassTuningHz * inverseSampleRate;
     highPass = {.coefficient = ((1.448f * tuning - 3.482f) * tuning + 2.897f) * tuning};
     snapRamps(centreFrames, depthFrames, spreadFrames, balance, mix);
+    disarmRamps();
 }
 
 void DimensionChorus::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    if (index != kSpeed && index != kMonoMode)
+        armRamps();
     switch (index) {
     case kSpeed:
         // Presets rely on the sweep running at half the rate shown.
@@ -101,7 +105,7 @@ void DimensionChorus::render(const StereoBlock& block) {
 
 void DimensionChorus::processBlock(const StereoBlock& block) {
     // The block in which a ramp settles still counts as ramping.
-    if (tailHasEnded(block, anyMoving(centreFrames, depthFrames, spreadFrames, balance, mix)))
+    if (tailHasEnded(block, rampsHoldTail(anyMoving(centreFrames, depthFrames, spreadFrames, balance, mix))))
         return;
     beginRamps(centreFrames, depthFrames, spreadFrames, balance, mix);
     if (monoMode)

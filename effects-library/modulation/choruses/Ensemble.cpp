@@ -49,6 +49,9 @@ void Ensemble::prepare() {
 }
 
 void Ensemble::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    if (index != kRate)
+        armRamps();
     switch (index) {
     case kRate:
         lfoIncrement = kvTypeLfoRate.toPlain(value) * 2.0f * kControlFrames * inverseSampleRate;
@@ -95,7 +98,7 @@ inline float Ensemble::play(MovingHead& head) const {
 
 void Ensemble::processBlock(const StereoBlock& block) {
     // The block in which a ramp settles still counts as ramping.
-    if (tailHasEnded(block, anyMoving(width, dry, send)))
+    if (tailHasEnded(block, rampsHoldTail(anyMoving(width, dry, send))))
         return;
     beginRamps(width, dry, send);
 

@@ -70,6 +70,9 @@ void MultiChorus::prepare() {
 }
 
 void MultiChorus::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    if (index != kRate)
+        armRamps();
     switch (index) {
     case kRate:
         lfoIncrement = kvTypeLfoRate.toPlain(value) * 2.0f * kControlFrames * inverseSampleRate;
@@ -211,7 +214,7 @@ void MultiChorus::processBlock(const StereoBlock& block) {
         wet.current = 0.0f;
     }
     // While the gains ramp the tail neither counts down nor starts over: it runs once they have settled.
-    if (anyMoving(inputGain, narrowing, dry, wet)) {
+    if (rampsHoldTail(anyMoving(inputGain, narrowing, dry, wet))) {
         block.flags &= ~kvProcessTailDone;
     } else if (tailHasEnded(block)) {
         lfoPhase = std::fmod(static_cast<float>(block.frames) * lfoIncrement + lfoPhase, 1.0f);

@@ -59,9 +59,13 @@ void VintageChorus::prepare() {
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     phase = smoothedSweep = 0.0f;
     snapRamps(depthFrames, feedback, dry, wet);
+    disarmRamps();
 }
 
 void VintageChorus::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    if (index != kRate)
+        armRamps();
     switch (index) {
     case kRate:
         phaseIncrement = kRateType.toPlain(value) * 2.0f * inverseSampleRate;
@@ -96,7 +100,7 @@ inline float VintageChorus::nextSweep() {
 }
 
 void VintageChorus::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, isRamping())) {
+    if (tailHasEnded(block, rampsHoldTail(isRamping()))) {
         phase = std::fmod(static_cast<float>(block.frames) * phaseIncrement + phase, 2.0f);
         return;
     }

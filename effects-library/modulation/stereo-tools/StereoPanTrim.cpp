@@ -27,9 +27,12 @@ StereoPanTrim::StereoPanTrim(kvDSP_Parent* parent, const T7HostInfo* host) : T7E
 void StereoPanTrim::prepare() {
     reapplyParameters();
     snapRamps(left.toLeft, left.toRight, right.toLeft, right.toRight);
+    disarmRamps();
 }
 
 void StereoPanTrim::applyParameter(int index, float /*value*/) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    armRamps();
     const bool isLeft = index < kLevelR;
     const auto setting = [&](Parameter leftRow) { return getParameter(leftRow + (isLeft ? 0 : int{kLevelR})); };
     const float gain = 4.0f * setting(kLevelL) * setting(kLevelL);
@@ -39,7 +42,8 @@ void StereoPanTrim::applyParameter(int index, float /*value*/) {
 }
 
 void StereoPanTrim::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block) && !anyMoving(left.toLeft, left.toRight, right.toLeft, right.toRight))
+    const bool held = rampsHoldTail(anyMoving(left.toLeft, left.toRight, right.toLeft, right.toRight));
+    if (tailHasEnded(block) && !held)
         return;
 
     const bool ramping = beginRamps(left.toLeft, left.toRight, right.toLeft, right.toRight);

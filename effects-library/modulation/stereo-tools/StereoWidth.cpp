@@ -39,9 +39,12 @@ void StereoWidth::prepare() {
     reapplyParameters();
     delayFrames = delayTarget;
     snapRamps(lowGain, midGain, highGain, trimLeft, trimRight);
+    disarmRamps();
 }
 
 void StereoWidth::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    armRamps();
     switch (index) {
     case kWidth:
     case kLow:
@@ -78,7 +81,8 @@ inline float StereoWidth::scaleSide(float side) {
 }
 
 void StereoWidth::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block) && !isRamping())
+    const bool held = rampsHoldTail(isRamping());
+    if (tailHasEnded(block) && !held)
         return;
 
     if (std::abs(delayFrames - delayTarget) < kDelayArrivalFrames)

@@ -54,9 +54,13 @@ void Flanger::prepare() {
     triggerEnvelope = 0.0f;
     reapplyParameters();
     snapRamps(mix.dry, mix.wet, preDelayFrames, depthFrames, feedback, phaseOffset, shape);
+    disarmRamps();
 }
 
 void Flanger::applyParameter(int index, float value) {
+    // Writing a target, even the one already reached, holds the tail for a block.
+    if (index != kRate)
+        armRamps();
     switch (index) {
     case kTrigger:
         trigger = value >= 0.5f;
@@ -143,7 +147,7 @@ inline float Flanger::delayAt(float phase) const {
 }
 
 void Flanger::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, isRamping())) {
+    if (tailHasEnded(block, rampsHoldTail(isRamping()))) {
         if (isLockedToSong())
             lfo.phase = phaseAtBeat(beatPosition(), lfo.unitsPerBeat);
         else

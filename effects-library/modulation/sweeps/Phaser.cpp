@@ -151,10 +151,12 @@ void Phaser::render(const StereoBlock& block, float phaseStep) {
             stepSweep(phaseStep);
         const Stereo stagePole = pole.next();
         Stereo input(block.inLeft[frame], block.inRight[frame]);
+        // The offset that keeps the stages out of the denormal range goes in once: with the lead chain, through it.
+        Stereo loopInput = input + kAntiDenormal;
         if constexpr (kHasLead)
-            input = blend(input, leadChain.process<Stages>(input + kAntiDenormal, stagePole), leadMix.current);
+            loopInput = input = blend(input, leadChain.process<Stages>(loopInput, stagePole), leadMix.current);
 
-        const Stereo wet = loopChain.process<Stages>(input + kAntiDenormal + loopReturn * feedback.current, stagePole);
+        const Stereo wet = loopChain.process<Stages>(loopInput + loopReturn * feedback.current, stagePole);
         loopReturn = wet - lowCutState;
         lowCutState += loopReturn * lowCutCoefficient;
 

@@ -143,7 +143,10 @@ void VintagePhaser::render(const StereoBlock& block, RampedValue& feedback) {
         if (--controlCountdown == 0)
             stepSweep();
         const Stereo input(block.inLeft[frame], block.inRight[frame]);
-        const Stereo output = input * mix.dry.current + (this->*processStages)(input + kAntiDenormal) * mix.wet.current;
+        const Stereo lifted = input + kAntiDenormal;
+        // The four-stage circuits mix in the input as their stages see it; the six-stage one the input itself.
+        const Stereo dry = processStages == &VintagePhaser::processFourStages ? lifted : input;
+        const Stereo output = dry * mix.dry.current + (this->*processStages)(lifted)*mix.wet.current;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
         // A change is first heard on the sample after the one it arrived at.

@@ -18,6 +18,7 @@ void PlateReverb::prepare() {
     plate.prepare(sampleRate);
     reapplyParameters();
     snapRamps(depth, mix);
+    disarmRamps();
 }
 
 void PlateReverb::applyParameter(int index, float value) {
@@ -44,16 +45,19 @@ void PlateReverb::applyParameter(int index, float value) {
         plate.setModulationRate(0.5f * kPlateSpeedType.toPlain(value));
         break;
     case kAmountRow:
+        // Writing a target, even the one already reached, holds the tail for a block.
+        armRamps();
         depth.target = 0.5f * value;
         break;
     case kMixRow:
+        armRamps();
         mix.target = value;
         break;
     }
 }
 
 bool PlateReverb::beginBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, anyMoving(depth, mix)))
+    if (tailHasEnded(block, rampsHoldTail(anyMoving(depth, mix))))
         return false;
     // A moving depth bends the pitch, so it takes twice as long.
     depth.beginBlock(0.5f * rampFactor);

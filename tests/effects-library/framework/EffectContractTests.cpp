@@ -166,6 +166,44 @@ TEST(EffectContract, KeepsTheTailWhileARampRunsOrTheOutputSounds) {
     EXPECT_EQ(effect.run(4096, kvProcessInputSilent), kEnded);
 }
 
+TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
+    struct Case {
+        const char* typeId;
+        const char* ramped;
+        /// A parameter that leaves the ramps alone, or null.
+        const char* unramped;
+        /// The distortion runs its whole tail again after a ramping block: 8820 frames in blocks of 128.
+        int heldBlocks = 1;
+    };
+    for (const auto& [typeId, ramped, unramped, heldBlocks] : {
+             Case{"@T7Chorus", "Mix", "Rate"},
+             {"@T7DimensionChorus", "Depth", "Speed"},
+             {"@T7Ensemble", "Width", "Rate"},
+             {"@T7Flanger", "Mix", "Rate"},
+             {"@T7MultiChorus", "Width", "Rate"},
+             {"@T7VintageChorus", "Mix", "Rate"},
+             {"@T7StereoWidth", "Width", nullptr},
+             {"@T7StereoPanTrim", "PanL", nullptr},
+             {"@T7Distortion", "Drive", nullptr, 69},
+             {"@T7AmpSimulator", "Drive", nullptr},
+             {"@T7DattorroReverb", "Mix", "Decay"},
+         }) {
+        EffectRig rig(typeId);
+        int blocks = 0;
+        while (rig.writesNextSilentBlock())
+            ASSERT_LT(++blocks, 100000) << typeId;
+        if (unramped != nullptr) {
+            rig.set(unramped, rig.get(unramped));
+            EXPECT_FALSE(rig.writesNextSilentBlock()) << typeId;
+        }
+        rig.set(ramped, rig.get(ramped));
+        int written = 0;
+        while (rig.writesNextSilentBlock() && written < 1000)
+            ++written;
+        EXPECT_EQ(written, heldBlocks) << typeId;
+    }
+}
+
 TEST(EffectContract, AnObjectWithoutProcessingClearsUpToSixOutputsOnRequest) {
     T7HostInfo host;
     host.numOutputs = 8;

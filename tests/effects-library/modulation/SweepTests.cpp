@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -132,6 +133,15 @@ TEST(Phaser, NotchesWhereItsStagesTurnThePhaseByHalfACycle) {
     }
 }
 
+TEST(Phaser, LiftsSilenceByItsAntiDenormalOffsetOnceAtEveryPoleCount) {
+    // At DC the stages pass what they are given, so the wet output shows how often the offset went in.
+    for (const int poles : {2, 4, 6, 8}) {
+        EffectRig rig("@T7Phaser");
+        rig.load({{"Depth", 0.0f}, {"Feedback", 0.0f}, {"Mix", 1.0f}, {"Poles", static_cast<float>(poles - 2) / 6.0f}});
+        EXPECT_NEAR(lastFrames(rig.processSilence(44100).left, 1)[0], 1e-8f, 1e-10f) << poles;
+    }
+}
+
 TEST(VintagePhaser, ModelsRestAtTheirOwnFrequencies) {
     struct Case {
         float model;
@@ -144,6 +154,14 @@ TEST(VintagePhaser, ModelsRestAtTheirOwnFrequencies) {
         rig.processSilence(256);
         const double notchHz = allpassTurnsBy(180.0 / stages, 100.0 * std::pow(100.0, place));
         EXPECT_LT(responseAt(rig.process(impulse(8192)).left, notchHz, kSecond), 0.01) << model;
+    }
+}
+
+TEST(VintagePhaser, FourStageModelsCarryTheAntiDenormalOffsetOnTheirDryPath) {
+    for (const auto& [model, dryOfSilence] : {std::pair{0.0f, 1e-8f}, {0.33f, 1e-8f}, {0.67f, 1e-8f}, {1.0f, 0.0f}}) {
+        EffectRig rig("@T7VintagePhaser");
+        rig.load({{"Model", model}, {"Mix", 0.0f}});
+        EXPECT_EQ(rig.processSilence(64).right[63], dryOfSilence) << model;
     }
 }
 

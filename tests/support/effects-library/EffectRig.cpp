@@ -81,6 +81,13 @@ bool EffectRig::tailEndsWithNextBlock() {
     return (processBlock(silence, silence, output, kvProcessInputSilent) & kvProcessTailDone) != 0;
 }
 
+bool EffectRig::writesNextSilentBlock() {
+    const Signal silence(setup.blockFrames);
+    StereoSignal output;
+    processBlock(silence, silence, output, kvProcessInputSilent);
+    return std::none_of(output.left.begin(), output.left.end(), [](float sample) { return std::isnan(sample); });
+}
+
 int EffectRig::processBlock(SignalView left, SignalView right, StereoSignal& output, int flags) {
     // Each buffer ends with the block, so that the address sanitizer sees an overrun.
     const Signal poisoned(setup.offset + left.size(), kPoison);

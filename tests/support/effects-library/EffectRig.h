@@ -61,6 +61,8 @@ public:
     StereoSignal processSilence(std::size_t frames) { return process(Signal(frames)); }
     /// Processes one silent block that is marked as such, and answers whether the effect reported the end of its tail.
     bool tailEndsWithNextBlock();
+    /// Processes one silent block that is marked as such, and answers whether the effect wrote its outputs.
+    bool writesNextSilentBlock();
 
     /// The answer to a data query. Throws when its size is not that of a `Value`.
     template <typename Value = float>
