@@ -140,7 +140,8 @@ AnimatedReverb::AnimatedReverb(kvDSP_Parent* parent, const T7HostInfo* host)
     declareParameters(kParameters);
 }
 
-// What the LFO can move is not applied here: `updateControls` reads it for every block.
+// What the LFO can move is not applied here: `updateControls` reads it for every block. A switch applies the values
+// that it gates again, through `setParameter`, so that a listener hears of them too.
 void AnimatedReverb::applyParameter(int index, float value) {
     if (index == kPitchAlgorithm) {
         const int algorithm = kAlgorithmType.toStep(value);
@@ -165,6 +166,12 @@ void AnimatedReverb::applyParameter(int index, float value) {
 void AnimatedReverb::applyToSpace(int index, float value) {
     const Space& space = kSpaces[kSpaceModeType.toStep(getParameter(kSpaceMode))];
     switch (index) {
+    case kPitchOn:
+        reapplyParameter(kPitchDepth);
+        break;
+    case kModOn:
+        reapplyParameter(kModDepth);
+        break;
     case kSpaceMode:
         network.setAllpassScale(space.allpassScale);
         network.setSize(space.size);
@@ -203,12 +210,15 @@ void AnimatedReverb::applyToSpace(int index, float value) {
 void AnimatedReverb::applyToEcho(int index, float value) {
     switch (index) {
     case kDelayOn:
+        reapplyParameter(kDelayMix);
+        break;
     case kDelayMix:
         echo.setMix(amountOf(kDelayMix, kDelayOn));
         break;
     case kDelaySync:
         setParameterType(kDelayTime, typeFor(isOn(kDelaySync), kvTypeFineDelayDivision, kFreeDelayType));
-        [[fallthrough]];
+        reapplyParameter(kDelayTime);
+        break;
     case kDelayTime:
         updateEchoLength();
         break;
@@ -226,11 +236,17 @@ void AnimatedReverb::applyToEcho(int index, float value) {
 
 void AnimatedReverb::applyToAnimation(int index, float value) {
     switch (index) {
-    case kAnimationMode:
+    case kAnimationOn:
+        reapplyParameter(kAnimationDepth);
+        break;
     case kAnimationInv:
+        reapplyParameter(kAnimationMode);
+        break;
+    case kAnimationMode:
         animator.setShapes(kAnimationModeType.toStep(getParameter(kAnimationMode)), isOn(kAnimationInv));
         break;
     case kAnimationSync:
+        reapplyParameter(kAnimationRate);
         setParameterType(kAnimationRate, typeFor(isOn(kAnimationSync), kNoteType, kFreeAnimationType));
         break;
     case kAnimationColour:
@@ -249,9 +265,14 @@ void AnimatedReverb::applyToLfo(int index, float value) {
                           isOn(inverted)};
     };
     switch (index) {
+    case kLfoOn:
+        reapplyParameter(kLfoDepth1);
+        reapplyParameter(kLfoDepth2);
+        break;
     case kLfoNotes:
         setParameterType(kLfoRate, typeFor(isOn(kLfoNotes), kNoteType, kFreeLfoType));
-        [[fallthrough]];
+        reapplyParameter(kLfoRate);
+        break;
     case kLfoRate:
         lfo.rate = {isOn(kLfoNotes), kFreeLfoType.toPlain(getParameter(kLfoRate)),
                     kNoteType.beats(getParameter(kLfoRate))};
@@ -271,6 +292,8 @@ void AnimatedReverb::applyToLfo(int index, float value) {
 void AnimatedReverb::applyToOutput(int index, float value) {
     switch (index) {
     case kCompOn:
+        reapplyParameter(kCompDepth);
+        break;
     case kCompDepth:
     case kCompRouting:
         dynamics.configure(static_cast<Dynamics::Routing>(kCompRoutingType.toStep(getParameter(kCompRouting))),

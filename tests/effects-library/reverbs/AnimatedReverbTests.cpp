@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace Nimb::T7M {
 namespace {
@@ -268,6 +269,40 @@ TEST(AnimatedReverb, ShowsSyncedRatesAndReadsItsCompressorTimes) {
     EXPECT_NEAR(rig.type("CompRelease").fromText("500", 0.0f), 0.5f, 1e-3f);
     EXPECT_EQ(rig.type("CompAttack").fromText("-1", 0.5f), 0.0f);
     EXPECT_EQ(rig.type("CompAttack").fromText("99", 0.5f), 1.0f);
+}
+
+TEST(AnimatedReverb, TellsItsListenerOfEachValueThatASwitchAppliesAgain) {
+    struct Listener : kvDSPListener {
+        void parameterEvent(kvDSP&, Event event, int index, float) override {
+            if (event == Event::valueChanged)
+                indexes.push_back(index);
+        }
+        std::vector<int> indexes;
+    };
+    using enum AnimatedReverb::Parameter;
+    const std::pair<AnimatedReverb::Parameter, std::vector<int>> cases[] = {
+        {kPitchOn, {kPitchOn, kPitchDepth, kPitchDepth, kPitchOn}},
+        {kModOn, {kModOn, kModDepth, kModDepth, kModOn}},
+        {kDelayOn, {kDelayOn, kDelayMix, kDelayMix, kDelayOn}},
+        {kDelaySync, {kDelaySync, kDelayTime, kDelayTime, kDelaySync}},
+        {kAnimationOn, {kAnimationOn, kAnimationDepth, kAnimationDepth, kAnimationOn}},
+        {kAnimationInv, {kAnimationInv, kAnimationMode, kAnimationMode, kAnimationInv}},
+        {kAnimationSync, {kAnimationSync, kAnimationRate, kAnimationRate, kAnimationSync}},
+        {kLfoOn, {kLfoOn, kLfoDepth1, kLfoDepth1, kLfoDepth2, kLfoDepth2, kLfoOn}},
+        {kLfoNotes, {kLfoNotes, kLfoRate, kLfoRate, kLfoNotes}},
+        {kCompOn, {kCompOn, kCompDepth, kCompDepth, kCompOn}},
+        {kMix, {kMix, kMix}},
+        {kPitchAlgorithm, {kPitchAlgorithm}},
+    };
+    for (const auto& [index, expected] : cases) {
+        SCOPED_TRACE(index);
+        EffectRig rig("@T7AnimatedReverb");
+        Listener listener;
+        rig.effect().setListener(&listener);
+        rig.effect().setParameter(index, index == kPitchAlgorithm ? 0.0f : 1.0f);
+        EXPECT_EQ(listener.indexes, expected);
+        rig.effect().setListener(nullptr);
+    }
 }
 
 TEST(AnimatedReverb, StaysStableBelowTheRatesThatItsFiltersWereTunedFor) {
