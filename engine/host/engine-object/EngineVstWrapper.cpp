@@ -18,7 +18,7 @@ EngineVstWrapper::EngineVstWrapper(audioMasterCallback host, const std::string& 
     try {
         if (productParts.createEditor != nullptr)
             setEditor(productParts.createEditor(*this));
-    } catch (const std::exception&) {
+    } catch (...) {
         // The plug-in still plays, and the host shows its own controls.
     }
 }

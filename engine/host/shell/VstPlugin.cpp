@@ -14,6 +14,9 @@
 #include "platform/os/GuiTimer.h"
 #include "platform/os/Messages.h"
 
+#include <cfloat>
+#include <cmath>
+
 namespace Fendrel {
 namespace {
 
@@ -124,10 +127,12 @@ void VstPlugin::readInitialTempo() {
 
     hostSendsTimeInfo = canHostDo("sendVstTimeInfo") == 1;
     const VstTimeInfo* time = hostSendsTimeInfo ? getTimeInfo(kVstTempoValid) : nullptr;
-    const bool isPlausible =
-        time != nullptr && (time->flags & kVstTempoValid) != 0 && time->tempo >= kSlowest && time->tempo < kFastest;
+    // The range holds for the tempo as it is kept, in single precision.
+    const bool hasTempo = time != nullptr && (time->flags & kVstTempoValid) != 0 && std::abs(time->tempo) <= FLT_MAX;
+    const float hostTempo = hasTempo ? static_cast<float>(time->tempo) : kDefaultTempo;
+    const bool isPlausible = hostTempo >= kSlowest && hostTempo < kFastest;
     // One too low, so that the first block finds a change.
-    tempo = (isPlausible ? static_cast<float>(time->tempo) : kDefaultTempo) - 1.0f;
+    tempo = (isPlausible ? hostTempo : kDefaultTempo) - 1.0f;
 }
 
 void VstPlugin::subscribeToRequests() {

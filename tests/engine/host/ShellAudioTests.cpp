@@ -174,9 +174,13 @@ TEST_F(ShellAudio, IsSilentAtLowRatesWithoutANameAndWhenTheEngineThrows) {
 }
 
 TEST_F(ShellAudio, FollowsTempoAndTransport) {
-    settings.tempo = 1000;
-    start();
-    EXPECT_EQ(shell->getTempo(), 119);
+    // The range is that of the tempo in single precision, one below what the first block will find.
+    for (const auto& [hostTempo, stored] :
+         {std::pair{1000.0, 119.0f}, {999.99999999, 119.0f}, {19.999999999, 19.0f}, {std::nan(""), 119.0f}}) {
+        settings.tempo = hostTempo;
+        start();
+        EXPECT_EQ(shell->getTempo(), stored) << hostTempo;
+    }
 
     settings.tempo = 90;
     start();

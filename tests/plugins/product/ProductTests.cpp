@@ -69,6 +69,10 @@ TEST_F(Product, SurvivesAFailedOpenAndAFailedEditor) {
     start();
     EXPECT_THAT(boxes.lines(), ElementsAre("Morvane Engine: no classes"));
     EXPECT_FALSE(host->editorRect());
+    // Whatever it throws.
+    parts.createEditor = [](Mvn::EngineVst&) -> std::unique_ptr<Fendrel::IPluginEditor> { throw 1; };
+    start();
+    EXPECT_FALSE(host->editorRect());
     host->setParameter(0, 1.0f);
     host->setChunk(TestContent::gainState(1.0f));
     time.run(100);
