@@ -80,9 +80,18 @@ public:
         int count;
     };
 
-    /// The stretches of the next `frames` frames at `taps`, none longer than `longest`. A tap that is closer to the
-    /// write position than `longest` makes them shorter.
+    /// The stretches of the next `frames` frames at `taps`, none longer than `longest` or `framesUnseenAt(taps)`.
     Stretches stretchesAt(Taps taps, int frames, int longest);
+
+    /// The most frames that a stretch at `taps` can hold, since none of them may read what another one writes. A frame
+    /// reads the two that came `tap.frames + 1` and `tap.frames + 2` frames before it; at the end of the line, the
+    /// second of them is the frame just before it.
+    int framesUnseenAt(Taps taps) const {
+        const auto unseen = [length = getLength()](DelayLine::Tap tap) {
+            return tap.frames + 1 < length ? tap.frames + 1 : 1;
+        };
+        return std::min(unseen(taps.left), unseen(taps.right));
+    }
 
     int getLength() const { return left.getLength(); }
 
@@ -144,9 +153,7 @@ private:
     Stretches(StereoDelayLine& lines, Taps taps, int frames, int longest)
         : lines(lines), taps(taps), left(placesAt(lines.left, taps.left)), right(placesAt(lines.right, taps.right)),
           leftSamples(lines.left.samples.data()), rightSamples(lines.right.samples.data()), length(lines.getLength()),
-          frames(frames),
-          // A frame reads what the frame `tap.frames + 1` before it wrote.
-          unseen(std::min({longest, taps.left.frames + 1, taps.right.frames + 1})) {}
+          frames(frames), unseen(std::min(longest, lines.framesUnseenAt(taps))) {}
 
     StereoDelayLine& lines;
     const Taps taps;

@@ -3,12 +3,22 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace Fendrel::Dsp {
 namespace {
 
 using testing::ElementsAre;
+
+/// Samples as bits, so that a comparison tells every value apart, including those that are not numbers.
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& samples) {
+    std::vector<std::uint32_t> bits;
+    for (const float sample : samples)
+        bits.push_back(std::bit_cast<std::uint32_t>(sample));
+    return bits;
+}
 
 std::vector<float> contents(const DelayLine& line) {
     return {line.getSamples().begin(), line.getSamples().end()};
@@ -64,9 +74,14 @@ TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
     struct Case {
         double left, right;
         int block, longest;
+        /// Where the line takes an infinite sample: what a read blends with it at a fraction of 0 is not a number.
+        int infiniteAt = -1;
     };
-    for (const auto& [leftDelay, rightDelay, block, longest] :
-         {Case{0.0, 0.5, 13, 8}, {5.5, 36.0, 64, 16}, {36.0, 12.25, 100, 64}, {20.75, 1.0, 1, 4}}) {
+    for (const auto& [leftDelay, rightDelay, block, longest, infiniteAt] : {Case{0.0, 0.5, 13, 8},
+                                                                            {5.5, 36.0, 64, 16},
+                                                                            {36.0, 12.25, 100, 64},
+                                                                            {20.75, 1.0, 1, 4},
+                                                                            {36.0, 20.0, 64, 64, 50}}) {
         StereoDelayLine byFrame;
         StereoDelayLine byStretch;
         byFrame.growTo(37);
@@ -74,7 +89,11 @@ TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
         const StereoDelayLine::Taps taps =
             byFrame.tapsAt({static_cast<float>(leftDelay), static_cast<float>(rightDelay)});
         // What is written depends on what was read, as in a feedback loop.
-        const auto sent = [](Stereo read, int frame) { return read * 0.5f + Stereo(frame * 1.0f, frame * -2.0f); };
+        const auto sent = [infiniteAt](Stereo read, int frame) {
+            if (frame == infiniteAt)
+                return Stereo(std::numeric_limits<float>::infinity(), 1.0f);
+            return read * 0.5f + Stereo(frame * 1.0f, frame * -2.0f);
+        };
         int framesSent = 0;
         for (int blockStart = 0; blockStart < 400; blockStart += block) {
             std::vector<float> expected;
@@ -100,7 +119,7 @@ TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
                 stretch.write(written.data());
                 actual.insert(actual.end(), read.begin(), read.end());
             }
-            ASSERT_EQ(actual, expected) << leftDelay << ", " << rightDelay << " from " << blockStart;
+            ASSERT_EQ(bitsOf(actual), bitsOf(expected)) << leftDelay << ", " << rightDelay << " from " << blockStart;
         }
     }
 }

@@ -26,13 +26,22 @@ void ThrottledRefresh::scheduleWantedRefresh(MainTimer& timer) {
     const auto waited = steadyNow() - Instant(Instant::duration(burstStart.load(std::memory_order_relaxed)));
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(refreshIntervalMs) - waited);
-    const auto leftMs = static_cast<std::uint32_t>(std::clamp<std::int64_t>(left.count(), 0, refreshIntervalMs));
+    if (left.count() <= 0) {
+        // A call scheduled now would wait for the next tick.
+        refreshNow();
+        return;
+    }
+    const auto leftMs = static_cast<std::uint32_t>(std::min<std::int64_t>(left.count(), refreshIntervalMs));
     refreshCall = timer.scheduleCall(leftMs, [this] {
-        // Cleared first, so that a request made during the refresh begins the next burst.
-        if (refreshWanted.exchange(false))
-            refresh();
+        refreshNow();
         return false;
     });
+}
+
+void ThrottledRefresh::refreshNow() {
+    // Cleared first, so that a request made during the refresh begins the next burst.
+    if (refreshWanted.exchange(false))
+        refresh();
 }
 
 } // namespace Fendrel

@@ -33,6 +33,7 @@ protected:
 
 private:
     void scheduleWantedRefresh(MainTimer& timer);
+    void refreshNow();
 
     std::uint32_t refreshIntervalMs = 0;
     std::atomic<bool> refreshWanted = false;

@@ -20,8 +20,8 @@ constexpr float kLargestFeedbackLimit = 1000.0f;
 constexpr ParameterRange kBipolarPercent{-100.0f, 100.0f};
 /// The frames that the loop of a block takes at a time, as far as the delays allow.
 constexpr int kStretchFrames = 64;
-/// At delays of fewer frames, stretches would be too short to pay.
-constexpr int kShortestStretch = 15;
+/// Shorter stretches would not pay: so a delay of fewer than 15 frames, or one of the whole line, runs frame by frame.
+constexpr int kShortestStretch = 16;
 
 enum class ProcessMode { Normal, CaptureOnly, Frozen };
 constexpr ProcessMode kProcessModes[] = {ProcessMode::Normal, ProcessMode::CaptureOnly, ProcessMode::Frozen};
@@ -241,7 +241,7 @@ private:
         const FeedbackInsert insert(*this);
         const bool gliding = !leftDelay.isSettled() || !rightDelay.isSettled();
         const StereoDelayLine::Taps taps = lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()});
-        if (!gliding && !insert.isActive() && std::min(taps.left.frames, taps.right.frames) >= kShortestStretch)
+        if (!gliding && !insert.isActive() && lines.framesUnseenAt(taps) >= kShortestStretch)
             processStretches<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, taps);
         else
             processFrameByFrame<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, insert, gliding, taps);

@@ -25,6 +25,8 @@ public:
 
     /// Lets time pass for all GUI timers, a millisecond at a time. Each tick drains the two GUI queues.
     void advance(int milliseconds) { time->run(milliseconds); }
+    /// Lets the time pass at once, with a single tick at its end, as under a host that idles seldom.
+    void jump(int milliseconds) { time->jump(milliseconds); }
     /// Sets the tempo and marks it as changed.
     void setTempo(float bpm);
 

@@ -143,12 +143,17 @@ TEST_F(InternalPluginTest, RefreshesAnAttachedEditorOncePerBurst) {
     EXPECT_EQ(plugin.refreshes.size(), 1u);
     shell.advance(1);
     EXPECT_EQ(plugin.refreshes.size(), 2u);
+    // A tick that comes only after the interval refreshes at once.
+    shell.advance(200);
+    plugin.setParameter(2, 0.3f);
+    shell.jump(150);
+    EXPECT_EQ(plugin.refreshes.size(), 3u);
     shell.advance(200);
     plugin.setParameter(0, 0.2f);
     shell.advance(50);
     plugin.detachUi();
     shell.advance(300);
-    EXPECT_EQ(plugin.refreshes, (decltype(plugin.refreshes){{0, 2}, {1}}));
+    EXPECT_EQ(plugin.refreshes, (decltype(plugin.refreshes){{0, 2}, {1}, {2}}));
     EXPECT_EQ(peer.removals, 1);
 }
 
