@@ -14,8 +14,10 @@ float smoothingCoefficient(float timeMs, float sampleRate) {
 
 float seriesTimeCoefficient(float timeMs, float sampleRate) {
     const int frames = truncateTo(timeMs * sampleRate * 0.001f, 1, std::numeric_limits<int>::max());
-    const float exponent = -1.0f / static_cast<float>(frames);
-    return 1.0f + exponent * (1.0f + exponent * (1.0f / 2.0f + exponent * (1.0f / 6.0f + exponent / 24.0f)));
+    const float e = -1.0f / static_cast<float>(frames);
+    // 1 + e + e^2/2 + e^3/6 + e^4/24, nested in the order that the effects were voiced with, since other orders round
+    // differently in the last bit.
+    return e * (((e + 4.0f) * e + 12.0f) * (e / 24.0f) + 1.0f) + 1.0f;
 }
 
 } // namespace Fendrel::Dsp

@@ -70,6 +70,8 @@ TEST(TimeConstants, TheSeriesCountsWholeFramesAndAtLeastOne) {
     EXPECT_FLOAT_EQ(seriesTimeCoefficient(0.0f, 48000.0f), 0.375f);
     EXPECT_FLOAT_EQ(seriesTimeCoefficient(0.04f, 48000.0f), 0.375f);
     EXPECT_FLOAT_EQ(seriesTimeCoefficient(10.0f, 48000.0f), std::exp(-1.0f / 480.0f));
+    // To the last bit: other nestings of the series round two frames to 0.606770813.
+    EXPECT_EQ(seriesTimeCoefficient(0.05f, 48000.0f), 0.606770873f);
 }
 
 } // namespace

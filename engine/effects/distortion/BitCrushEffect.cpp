@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace Mvn {
 namespace {
 
@@ -36,6 +38,15 @@ struct BitCrushEffect::Options {
         table.add("maxGain", maxGainDb, -kDecibelLimit, kDecibelLimit);
         table.add("oversample", oversample);
         table.add("dryWetDezipperTime", dryWetSmoothingMs);
+    }
+
+    /// A switch may also be a number, which is on unless it is 0.
+    void afterRead(const mvnjson::value& state) {
+        for (const auto& [key, option] : {std::pair<const char*, bool*>("lowresScaling", &lowresScaling),
+                                          std::pair<const char*, bool*>("oversample", &oversample)}) {
+            if (const mvnjson::value& given = state.get(key); given.isNumeric())
+                *option = given.asDouble() != 0.0;
+        }
     }
 
     float bitsAt(float value) const {

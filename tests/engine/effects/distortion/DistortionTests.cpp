@@ -22,6 +22,10 @@ TEST(Distortion, ShapesASteadyInput) {
         {"@Bitcrush", R"({"lowresScaling": true})", {}, 0.3f, 0.215633f},
         {"@Bitcrush", R"({"maxGain": 20})", {{"Bits", 0.0f}, {"Gain", 1.0f}}, 0.33f, 0.3f},
         {"@Bitcrush", R"({"maxGain": 20, "oversample": true})", {{"Bits", 0.0f}, {"Gain", 1.0f}}, 0.33f, 3.0f},
+        // A switch may be given as a number.
+        {"@Bitcrush", R"({"maxGain": 20, "oversample": 1})", {{"Bits", 0.0f}, {"Gain", 1.0f}}, 0.33f, 3.0f},
+        {"@Bitcrush", R"({"maxGain": 20, "oversample": 0})", {{"Bits", 0.0f}, {"Gain", 1.0f}}, 0.33f, 0.3f},
+        {"@Bitcrush", R"({"lowresScaling": 0.5})", {}, 0.3f, 0.215633f},
         {"@Bitcrush", R"({"maxGain": 60})", {{"Bits", 1.0f}, {"Gain", 1.0f}}, 0.9f, 0.9f},
         {"@Bitcrush", "", {{"Bits", 0.0f}, {"Dry/Wet", 0.5f}}, 0.75f, 0.625f},
         {"@QRDRV", "", {{"Drive", 1.0f}}, -1.0f, -0.404003f},
