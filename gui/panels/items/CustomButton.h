@@ -1,9 +1,12 @@
 // The script classes "Button" and "KickButton". GUI thread only.
 #pragma once
 
+#include "dsp/maths/Clamp.h"
 #include "gui/panels/base/CustomPanelItemControl.h"
 #include "gui/panels/items/RadioGroup.h"
 #include "gui/widgets/skinned/BitmapButtons.h"
+
+#include <cmath>
 
 namespace Fendrel {
 
@@ -28,8 +31,14 @@ public:
         return getSkinRecord<ItemLook::bitmap>(this->getName(), variant);
     }
 
+    /// The nearest frame, halves going up. In double, where the product and the half added to it are exact, so that
+    /// a value just below a half stays on the lower frame.
     int valueToFrame(float normalised) const override {
-        return radio.isBound() ? int{radio.covers(normalised)} : Button::valueToFrame(normalised);
+        if (radio.isBound())
+            return int{radio.covers(normalised)};
+        constexpr int kLimit = 1 << 24;
+        const double place = std::floor(static_cast<double>(normalised) * (this->getFrameCount() - 1) + 0.5);
+        return Dsp::truncateTo(place, -kLimit, kLimit);
     }
 
     float frameToValue(int index) const override {

@@ -54,6 +54,15 @@ TEST_F(Buttons, CycleThroughTheirFrames) {
     EXPECT_THAT(takeEdits(), IsEmpty());
 }
 
+TEST_F(Buttons, ShowTheFrameNearestToTheirValue) {
+    open("var b = add(new Button('b', -1));", kSkin);
+    // The float just below one half is nearer to the first frame, and one half itself goes up.
+    for (const auto& [value, frame] : {std::pair{"0.49999997", kRed}, {"0.5", kGreen}, {"0.25", kRed}}) {
+        evaluate(std::string("b.value = ") + value);
+        EXPECT_EQ(ui.pixel(5, 5), frame) << value;
+    }
+}
+
 TEST_F(Buttons, AKickLastsAsLongAsThePress) {
     open("listen(add(new KickButton('b', 2)), 'k', 'whenSet whenUnset whenDrag whenRelease whenRightClick');", kSkin);
     ui.press({5, 5});
