@@ -37,6 +37,8 @@ TopCorrection topCorrectionAt(float sampleRate) {
 }
 
 constexpr double kGlideRateHz = 625.0;
+/// The output knob's exponent: within a thousandth of a decibel of its scale at the ends.
+constexpr float kOutputNepersPerUnit = 4.605f;
 constexpr double kFlatOutputWeight = 0.318;
 /// At rates too low for the highest bands, their poles would leave the unit circle.
 constexpr double kHighestDamping = 1.5;
@@ -78,7 +80,7 @@ void GraphicEQ::designBank() {
 float GraphicEQ::sliderGain(int index) const {
     const float slider = getParameter(index);
     if (index == kOutput)
-        return decibelsToLevel(kvTypeCutBoost20.toPlain(slider));
+        return std::exp((slider - 0.5f) * kOutputNepersPerUnit);
     const float below = index > 0 ? getParameter(index - 1) : 0.5f;
     const float above = index < kBands - 1 ? getParameter(index + 1) : 0.5f;
     const float neighbourCut = std::min({below, above, 0.5f}) - 0.5f;

@@ -116,6 +116,22 @@ TEST(GraphicEQ, ASliderMovesItsOwnOctaveAlsoInSingleFrameBlocks) {
     EXPECT_NEAR(decibels(responseAt(response, 63.0, 44100.0)), 0.0, 1.0);
 }
 
+TEST(GraphicEQ, ScalesByItsOwnOutputLaw) {
+    const Signal input = noise(500);
+    EffectRig flat("@T7GraphicEQ");
+    const Signal reference = flat.process(input).left;
+    for (const float output : {0.0f, 0.8f, 1.0f}) {
+        EffectRig rig("@T7GraphicEQ");
+        rig.load({{"Output", output}});
+        const Signal scaled = rig.process(input).left;
+        const double expected = std::exp((output - 0.5) * 4.605);
+        double worst = 0.0;
+        for (std::size_t frame = 100; frame < input.size(); ++frame)
+            worst = std::max(worst, std::abs(scaled[frame] / reference[frame] / expected - 1.0));
+        EXPECT_LT(worst, 2e-6) << output;
+    }
+}
+
 TEST(Equalizers, StayStableWhenTunedBeyondTheNyquistFrequency) {
     for (const char* typeId :
          {"@T7Enhancer", "@T7GraphicEQ", "@T7KillEQ", "@T7ParametricEQ", "@T7ThreeBandEQ", "@T7VintageFilter"}) {
