@@ -11,14 +11,18 @@ namespace Mvn {
 namespace {
 
 /// A preset may have many such panels, and a host project many instances, so one box stands for all that follow soon.
+/// The first request of the process shows nothing: it only starts the quiet time.
 void showPresetUpdateWarning(const std::string& panelName) {
     constexpr std::chrono::milliseconds kQuietTime{2000};
     static std::optional<Fendrel::Instant> lastWarning;
 
     const Fendrel::Instant now = Fendrel::steadyNow();
-    if (lastWarning && std::chrono::floor<std::chrono::milliseconds>(now - *lastWarning) <= kQuietTime)
+    const bool isFirst = !lastWarning;
+    if (!isFirst && std::chrono::floor<std::chrono::milliseconds>(now - *lastWarning) <= kQuietTime)
         return;
     lastWarning = now;
+    if (isFirst)
+        return;
     Fendrel::showMessage("Warning", "This preset requires an update to the " + panelName + " panel");
 }
 

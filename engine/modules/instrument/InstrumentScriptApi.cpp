@@ -59,8 +59,7 @@ void bindHostParameters(ScriptClass& scriptClass) {
                 [](MvnInstrument& self, int group) { return hostParametersOf(self).getGroupName(group); })
         .method("getParameterGroup",
                 [](MvnInstrument& self, int index) { return hostParametersOf(self).getGroupIndex(index); })
-        .property("numParameters", [](MvnInstrument& self) { return hostParametersOf(self).getNumParameters(); })
-        .property("numParameterGroups", [](MvnInstrument& self) { return hostParametersOf(self).getNumGroups(); });
+        .method("saveParamsState", [](MvnInstrument& self) { self.getPresets().saveParamsState(); });
 }
 
 void bindModules(ScriptClass& scriptClass) {
@@ -85,10 +84,11 @@ void bindModules(ScriptClass& scriptClass) {
         });
 }
 
-void bindPreset(ScriptClass& scriptClass) {
-    scriptClass.method("saveParamsState", [](MvnInstrument& self) { self.getPresets().saveParamsState(); })
-        .property("project", [](MvnInstrument& self) { return &self.getProject(); })
+void bindProductAndPreset(ScriptClass& scriptClass) {
+    scriptClass.property("project", [](MvnInstrument& self) { return &self.getProject(); })
         .field("tags", &MvnInstrument::tags)
+        .property("numParameters", [](MvnInstrument& self) { return hostParametersOf(self).getNumParameters(); })
+        .property("numParameterGroups", [](MvnInstrument& self) { return hostParametersOf(self).getNumGroups(); })
         .field("stash", &MvnInstrument::stash)
         .property("currentPresetSourceProject", [](MvnInstrument& self) { return self.currentPresetSourceProject; })
         .property("currentPresetExpansion", [](MvnInstrument& self) {
@@ -123,10 +123,11 @@ void bindBend(ScriptClass& scriptClass) {
 } // namespace
 
 void MvnInstrument::bindScriptApi(mvnbind::Context& context) {
+    // Scripts that list the members find them in this order: the methods, then the properties.
     ScriptClass scriptClass(context);
     bindHostParameters(scriptClass);
     bindModules(scriptClass);
-    bindPreset(scriptClass);
+    bindProductAndPreset(scriptClass);
     bindTuning(scriptClass);
     bindBend(scriptClass);
 }

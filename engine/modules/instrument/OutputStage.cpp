@@ -56,13 +56,10 @@ void OutputStage::process(const float* const* dry, float* const* outputs, int co
 }
 
 void OutputStage::aimGains() {
-    // A target that is set again shrinks the distance that counts as arrived, and the glide would never end.
-    const auto aim = [](Dezipper& gain, float target) {
-        if (gain.getTarget() != target)
-            gain.setTarget(target);
-    };
-    aim(leftGain, volume * panLeftGain);
-    aim(rightGain, volume * panRightGain);
+    // Aimed anew for every block, the gains count as arrived only within the smallest distance, so that the glide
+    // never ends in a step that a loud signal would make heard.
+    leftGain.setTarget(volume * panLeftGain);
+    rightGain.setTarget(volume * panRightGain);
 }
 
 void OutputStage::mixDry(const float* const* dry, float* const* outputs, int count, Mix how) {

@@ -103,15 +103,20 @@ TEST(InstrumentEditing, ANewSampleRateReachesEveryModuleOnce) {
     EXPECT_EQ(recorder.takeLog(), Texts{"rate 96000"});
 }
 
-TEST(InstrumentEditing, WarnsOfANewerPanelAtOnceAndThenKeepsQuietForTwoSeconds) {
+TEST(InstrumentEditing, WarnsOfANewerPanelOnlyAfterTheFirstTimeAndThenKeepsQuietForTwoSeconds) {
     InstrumentRig rig;
     const char* const newer = R"({"fxs": [{"path": "@Recorder", "uid": "p", "panelVersion": 9, "numClones": 2}]})";
     const std::string warning = "Warning: This preset requires an update to the Recorder panel";
+    // No other test of this program warns, so this is the first time in the process: it only starts the quiet time.
     rig.load(newer);
     rig.content.shell.advance(2000);
     rig.load(newer);
-    EXPECT_EQ(rig.content.boxes.lines(), Texts{warning});
+    EXPECT_EQ(rig.content.boxes.lines(), Texts{});
     rig.content.shell.advance(1);
+    rig.load(newer);
+    rig.load(newer);
+    EXPECT_EQ(rig.content.boxes.lines(), Texts{warning});
+    rig.content.shell.advance(2001);
     rig.load(newer);
     EXPECT_EQ(rig.content.boxes.lines(), (Texts{warning, warning}));
 }

@@ -53,6 +53,29 @@ TEST(InstrumentRendering, LevelAndPanScaleTheSumOfThePlayingLayers) {
     EXPECT_NEAR(panned.right[128 + 152], 0.35371f / std::exp(1.0f), 1e-3f) << "20 ms over two pi, from the next tick";
 }
 
+TEST(InstrumentRendering, LevelAndPanGlideAllTheWayWithoutAStep) {
+    for (const int parameter : {MvnInstrument::kLevel, MvnInstrument::kPan}) {
+        InstrumentRig rig({.description = R"({"isSynth": false})"});
+        rig.load("{}");
+        rig.render(512, 1.0f);
+        rig->setParameter(parameter, 0.25f);
+        const Signal out = rig.render(9600, 1.0f).left;
+        const float target = out.back();
+        ASSERT_NE(target, out.front()) << parameter;
+
+        // The glide narrows the distance by the same share at every sample, so no move is larger than the one before.
+        const auto start = std::ranges::find_if(out, [&](float each) { return each != out.front(); }) - out.begin();
+        float largestStep = 0.0f;
+        for (auto frame = static_cast<std::size_t>(start) + 1; frame < out.size(); ++frame) {
+            const float step = std::abs(out[frame] - out[frame - 1]);
+            EXPECT_LE(step, std::abs(out[frame - 1] - out[frame - 2]) + 1e-6f) << parameter << " at " << frame;
+            largestStep = std::max(largestStep, step);
+        }
+        EXPECT_GT(largestStep, 1e-4f) << parameter;
+        EXPECT_LT(std::abs(out[4800] - target), 1e-5f) << parameter << ": arrived within 100 ms";
+    }
+}
+
 TEST(InstrumentRendering, AnEffectProductMixesItsInput) {
     const struct {
         const char* description;

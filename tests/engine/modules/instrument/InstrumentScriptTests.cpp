@@ -22,6 +22,15 @@ protected:
         {"id": "a", "n": "Cutoff", "pg": 0}, {"id": "b", "m": {"t": "fx", "p": 5}}]})"}}}};
 };
 
+TEST_F(InstrumentScripts, OffersItsMethodsAndThenItsPropertiesInTheirOrder) {
+    EXPECT_EQ(evaluate("Object.getOwnPropertyNames(Object.getPrototypeOf(it)).join(' ')"),
+              "getParameterName getParameterGroupName getParameterGroup saveParamsState getModule getModulator "
+              "getOscillator getEffect getMidiPlayer getUtility getLayer removeModule addOscillator addEffect "
+              "addModulator addMidiPlayer addUtility addLayer project tags numParameters numParameterGroups stash "
+              "currentPresetSourceProject currentPresetExpansion tuningScale tuningDescription tuningBaseNote "
+              "tuningBaseFrequency tuningLocked masterFineTune bendUp bendDown bendLocked bendSteps");
+}
+
 TEST_F(InstrumentScripts, AddFindAndRemoveModules) {
     expectScripts({
         {"it.addLayer('ignored', 'L') === it.getLayer('L')", "true"},
