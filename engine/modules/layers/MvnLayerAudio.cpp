@@ -88,8 +88,9 @@ bool MvnLayer::renderSegment(float** inputs, float** outputs, int offset, int co
     const bool voicesLeft = processBlockAdding(inputs, outputs, offset, count);
     bool sounding = voicesLeft;
     if (layerSettings.fastVoiceStealing) {
-        sounding |= stealTail.isSounding();
+        // A tail that dies away within the segment leaves it silent.
         stealTail.addTo(outputs, offset, count);
+        sounding |= stealTail.isSounding();
     }
 
     sounding |= earlyEffects.processInPlace(outputs, offset, count);

@@ -60,6 +60,20 @@ TEST(LayerVoices, FastStealingLeavesACubedTail) {
     EXPECT_FLOAT_EQ(out[150], 1.0f);
 }
 
+TEST(LayerVoices, ALayerFallsIdleInTheBlockWhereItsTailEnds) {
+    LayerRig rig(R"("fastVoiceStealing": true)");
+    rig.noteOn(60);
+    rig.settle();
+    rig.noteOff(60);
+    EXPECT_NEAR(rig.render(LayerRig::kPeriod).front(), 1.0f, 1e-5f);
+    EXPECT_TRUE(rig->isActive());
+
+    const Signal end = rig.render(LayerRig::kPeriod);
+    EXPECT_GT(end[0], 0.0f);
+    EXPECT_EQ(end[20], 0.0f);
+    EXPECT_FALSE(rig->isActive());
+}
+
 TEST(LayerVoices, MonoBringsAHeldNoteBackInACrossfade) {
     LayerRig rig(kMono);
     rig.noteOn(60);
