@@ -34,8 +34,12 @@ Sample cubicShape(Sample input) {
 /// The cubic with unit slope at 0 that reaches 1 at 1.5, and stays there.
 template <typename Sample>
 Sample cubicSoftClip(Sample input) {
-    const Sample limited = hardClip(input, 1.5f);
-    return (1.0f - limited * 0.14814815f * limited) * limited;
+    constexpr float kKnee = 1.5f;
+    using std::abs;
+    const Sample limited = hardClip(input, kKnee);
+    const Sample curve = (1.0f - limited * 0.14814815f * limited) * limited;
+    // In single precision the curve ends a step short of full scale, where the rail is exactly 1.
+    return selectIfLess(abs(input), kKnee, curve, limited * (1.0f / kKnee));
 }
 
 /// The mean of the hard clip over `input` - `halfWidth` .. `input` + `halfWidth`: linear up to 1 - `halfWidth`, then a

@@ -133,5 +133,16 @@ TEST(Shapers, ClipEachLaneAsTheyClipAScalar) {
     EXPECT_EQ(hardClip(Stereo(kNan, 0.0f)).left(), hardClip(kNan));
 }
 
+TEST(Shapers, CubicSoftClipRestsOnFullScaleExactly) {
+    for (const float input : {1.5f, 1.5000001f, 2.0f, 1.0e6f}) {
+        EXPECT_EQ(cubicSoftClip(input), 1.0f) << input;
+        EXPECT_EQ(cubicSoftClip(-input), -1.0f) << input;
+        const Stereo both = cubicSoftClip(Stereo(input, -input));
+        EXPECT_EQ(both.left(), 1.0f);
+        EXPECT_EQ(both.right(), -1.0f);
+    }
+    EXPECT_EQ(cubicSoftClip(1.4999999f), (1.0f - 1.4999999f * 0.14814815f * 1.4999999f) * 1.4999999f);
+}
+
 } // namespace
 } // namespace Fendrel::Dsp
