@@ -1,9 +1,9 @@
 // Meters that processing raises and a data query reads. Each read lets the meter fall back.
 #pragma once
 
-#include "effects-library/blocks/Levels.h"
 #include "effects-library/blocks/Ring.h"
 #include "effects-library/framework/Codes.h"
+#include "effects-library/framework/Levels.h"
 
 #include <optional>
 

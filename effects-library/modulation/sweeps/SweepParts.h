@@ -3,9 +3,9 @@
 
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
-#include "effects-library/blocks/RampedValue.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/blocks/generators/PhaseLock.h"
+#include "effects-library/framework/RampedValue.h"
 #include "effects-library/framework/SharedTypes.h"
 
 namespace Nimb::T7M {
