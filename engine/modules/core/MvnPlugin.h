@@ -13,7 +13,7 @@
 #include "engine/modules/core/MvnVoice.h"
 #include "engine/modules/core/ParameterInfo.h"
 #include "engine/modules/core/Settings.h"
-#include "engine/modules/registry/MvnPluginInfo.h"
+#include "engine/modules/registry/ModuleContext.h"
 #include "engine/script/Scriptable.h"
 
 #include <initializer_list>
@@ -29,14 +29,6 @@ class LayerBase;
 class MvnProject;
 class PluginEvents;
 class TempoSyncDivisionsManager;
-
-/// What every module is constructed from.
-struct ModuleContext {
-    InstrumentBase& instrument;
-    const MvnPluginInfo& info;
-    /// An empty one is replaced by a time stamp, a taken one by a free one.
-    std::string uid{};
-};
 
 // Processing levels. A module at level 0 has a voice for each note of its layer; at any other level it has one voice.
 // A layer runs its level 1 before its level 2.
