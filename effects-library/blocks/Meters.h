@@ -9,14 +9,6 @@
 
 namespace Nimb::T7M {
 
-constexpr int kInputLeftQuery = fourCharCode("imtl");
-constexpr int kInputRightQuery = fourCharCode("imtr");
-constexpr int kOutputLeftQuery = fourCharCode("omtl");
-constexpr int kOutputRightQuery = fourCharCode("omtr");
-constexpr int kInputRmsQuery = fourCharCode("iRMt");
-constexpr int kOutputRmsQuery = fourCharCode("RMmt");
-constexpr int kGainReductionQuery = fourCharCode("rmet");
-
 class PeakHold {
 public:
     void reset() { peak = 0.0f; }
@@ -42,7 +34,8 @@ struct StereoPeakHold {
 /// The four peak meters of an effect.
 struct PeakMeters {
     void reset() { *this = {}; }
-    /// The answer to 'imtl', 'imtr', 'omtl' or 'omtr'; nothing for another code.
+    /// The answer to `kInputLeftQuery`, `kInputRightQuery`, `kOutputLeftQuery` or `kOutputRightQuery`; nothing for
+    /// another code.
     std::optional<float> read(int code);
 
     StereoPeakHold input;

@@ -215,7 +215,7 @@ void Compressor::processBlock(const StereoBlock& block) {
 kvData Compressor::getData(int code) {
     switch (code) {
     case kCurveQuery:
-    case fourCharCode("KNEE"):
+    case kTransferCurveQuery:
         return kvData::of(curve.outputDb);
     case kGainReductionQuery:
         return answer(gainMeter.readReduction());

@@ -13,7 +13,7 @@ public:
     Dyn3Compressor(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// The peak and RMS meters, and 'rmet'.
+    /// The peak and RMS meters, and `kGainReductionQuery`.
     kvData getData(int code) override;
 
 private:

@@ -14,7 +14,7 @@ public:
     Expander(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// The peak meters and 'rmet'.
+    /// The peak meters and `kGainReductionQuery`.
     kvData getData(int code) override;
 
 private:

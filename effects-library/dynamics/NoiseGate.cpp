@@ -108,7 +108,7 @@ void NoiseGate::processBlock(const StereoBlock& block) {
 }
 
 kvData NoiseGate::getData(int code) {
-    const auto meter = code == kGainQuery ? gainMeter.read() : meters.read(code);
+    const auto meter = code == kGateGainQuery ? gainMeter.read() : meters.read(code);
     return meter ? answer(*meter) : kvData{};
 }
 

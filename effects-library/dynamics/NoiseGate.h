@@ -11,12 +11,10 @@ class NoiseGate final : public T7Effect {
 public:
     enum Parameter { kThreshold, kAttack, kHold, kRelease, kDepth, kDenoiseFilter, kDenoiseThreshold };
 
-    static constexpr int kGainQuery = fourCharCode("gmet");
-
     NoiseGate(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// The peak meters and `kGainQuery`.
+    /// The peak meters and `kGateGainQuery`.
     kvData getData(int code) override;
 
 private:

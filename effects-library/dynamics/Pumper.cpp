@@ -168,7 +168,7 @@ kvData Pumper::getData(int code) {
     case kChangeCountQuery:
         return kvData::of(changeCount);
     case kCyclePositionQuery:
-    case fourCharCode("cPos"):
+    case kCycleSecondsQuery:
         return kvData::of(cycleSeconds);
     default:
         return {};

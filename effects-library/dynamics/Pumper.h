@@ -13,7 +13,7 @@ public:
 
     /// Answers a count that moves whenever the shape of the dip changes.
     static constexpr int kChangeCountQuery = 8;
-    /// Answers the seconds since the last trigger, as 'cPos' does.
+    /// Answers the seconds since the last trigger, as `kCycleSecondsQuery` does.
     static constexpr int kCyclePositionQuery = 9;
 
     Pumper(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -244,7 +244,7 @@ void DynamicDelay::applyParameter(int index, float value) {
 }
 
 bool DynamicDelay::handleCommand(int code, const void*, int) {
-    if (code != fourCharCode("PTCC"))
+    if (code != kSendSettingCommand)
         return false;
     setParameter(kSync, 0.0f);
     return true;

@@ -62,7 +62,7 @@ public:
     DynamicDelay(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'PTCC': switches Sync off.
+    /// `kSendSettingCommand`: switches Sync off.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

@@ -247,7 +247,7 @@ void FilterTapDelay::processBlock(const StereoBlock& block) {
 }
 
 bool FilterTapDelay::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     feedback.target = std::min(feedback.target, 0.9f);
     return true;

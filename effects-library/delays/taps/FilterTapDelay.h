@@ -46,7 +46,7 @@ public:
 
     void hostChanged(int flags, double value) override;
     void processBlock(const StereoBlock& block) override;
-    /// 'T7zz': tames the feedback.
+    /// `kTameTailCommand`: tames the feedback.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

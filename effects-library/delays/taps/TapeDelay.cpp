@@ -287,7 +287,7 @@ void TapeDelay::processBlock(const StereoBlock& block) {
 }
 
 bool TapeDelay::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     for (Head& head : heads)
         head.feedback.target = std::min(head.feedback.target, 0.25f);

@@ -175,7 +175,7 @@ void FuzzWah::hostChanged(int /*flags*/, double /*value*/) {
 }
 
 bool FuzzWah::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("PTCC"))
+    if (code != kSendSettingCommand)
         return false;
     setParameter(kModMode, 1.0f);
     return true;

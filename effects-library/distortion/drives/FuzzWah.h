@@ -35,7 +35,7 @@ public:
 
     void processBlock(const StereoBlock& block) override;
     void hostChanged(int flags, double value) override;
-    /// 'PTCC' selects the envelope mode.
+    /// `kSendSettingCommand` selects the envelope mode.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

@@ -71,7 +71,7 @@ void Chorus::applyParameter(int index, float value) {
 }
 
 kvData Chorus::getData(int code) {
-    return code == fourCharCode("lfo ") ? answer(leftPhase > 1.0f ? 1.0f : 0.0f) : kvData{};
+    return code == kSweepFallingQuery ? answer(leftPhase > 1.0f ? 1.0f : 0.0f) : kvData{};
 }
 
 bool Chorus::isRamping() const {

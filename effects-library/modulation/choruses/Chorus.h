@@ -13,7 +13,7 @@ public:
     Chorus(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'lfo ': 1 while the left channel's sweep falls, else 0.
+    /// `kSweepFallingQuery`: 1 while the left channel's sweep falls, else 0.
     kvData getData(int code) override;
 
 private:

@@ -140,7 +140,7 @@ void DoubleVibrato::applyParameter(int index, float value) {
 }
 
 bool DoubleVibrato::handleCommand(int code, const void*, int) {
-    if (code != fourCharCode("exfr"))
+    if (code != kWideFlutterCommand)
         return false;
     extendedFlutterRange = true;
     return true;

@@ -81,7 +81,7 @@ void VintageChorus::applyParameter(int index, float value) {
 }
 
 kvData VintageChorus::getData(int code) {
-    return code == fourCharCode("lfo ") ? answer(phase > 1.0f ? 1.0f : 0.0f) : kvData{};
+    return code == kSweepFallingQuery ? answer(phase > 1.0f ? 1.0f : 0.0f) : kvData{};
 }
 
 bool VintageChorus::isRamping() const {

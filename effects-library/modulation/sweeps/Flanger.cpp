@@ -99,7 +99,7 @@ void Flanger::hostChanged(int /*flags*/, double /*value*/) {
 }
 
 bool Flanger::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     feedback.target = hardClip(feedback.target, kDecayingFeedback);
     return true;

@@ -27,7 +27,7 @@ public:
 
     void processBlock(const StereoBlock& block) override;
     void hostChanged(int flags, double value) override;
-    /// 'T7zz': lowers a feedback that would ring for ever.
+    /// `kTameTailCommand`: lowers a feedback that would ring for ever.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

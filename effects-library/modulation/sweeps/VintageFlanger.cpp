@@ -92,7 +92,7 @@ void VintageFlanger::applyParameter(int index, float value) {
 }
 
 bool VintageFlanger::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     feedback.gain = std::min(feedback.gain, kDecayingFeedback);
     return true;

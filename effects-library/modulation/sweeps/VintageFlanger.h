@@ -15,7 +15,7 @@ public:
     VintageFlanger(kvDSP_Parent* parent, const T7HostInfo* host, bool extendedFeedback);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'T7zz': lowers a feedback that would ring for ever.
+    /// `kTameTailCommand`: lowers a feedback that would ring for ever.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

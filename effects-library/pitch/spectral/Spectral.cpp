@@ -161,7 +161,7 @@ bool Spectral::handleMidiMessage(const std::uint8_t* bytes) {
 }
 
 kvData Spectral::getData(int code) {
-    return code == fourCharCode("ltcy") ? kvData::of(kFrameSize) : kvData{};
+    return code == kLatencyQuery ? kvData::of(kFrameSize) : kvData{};
 }
 
 void Spectral::processBlock(const StereoBlock& block) {

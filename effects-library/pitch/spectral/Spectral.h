@@ -34,7 +34,7 @@ public:
     void hostChanged(int flags, double value) override;
     /// A note-on sets the root of the harmonize filter.
     bool handleMidiMessage(const std::uint8_t* bytes) override;
-    /// 'ltcy': the latency in frames, as an int.
+    /// `kLatencyQuery`: the latency in frames, as an int.
     kvData getData(int code) override;
 
 private:

@@ -69,13 +69,13 @@ void AutoTune::applyParameter(int index, float value) {
 
 kvData AutoTune::getData(int code) {
     switch (code) {
-    case fourCharCode("note"): {
+    case kNoteNameQuery: {
         std::string_view name = "-";
         if (aim)
             name = kvTypeKey.getChoices()[static_cast<std::size_t>(pitchClassOf(aim->note))];
         return {name.data(), static_cast<int>(name.size())};
     }
-    case fourCharCode("tune"):
+    case kTuningQuery:
         return answer(aim ? hardClip(glide.semitones) : 0.0f);
     default:
         return {};

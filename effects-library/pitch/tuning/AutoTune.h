@@ -16,7 +16,8 @@ public:
 
     void processBlock(const StereoBlock& block) override;
     void idle() override {}
-    /// 'note': the name of the note aimed at, or "-", without a terminator. 'tune': the correction, up to a semitone.
+    /// `kNoteNameQuery`: the name of the note aimed at, or "-", without a terminator. `kTuningQuery`: the correction,
+    /// up to a semitone.
     kvData getData(int code) override;
 
 private:

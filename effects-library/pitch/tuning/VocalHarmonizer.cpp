@@ -301,9 +301,9 @@ bool VocalHarmonizer::handleMidiMessage(const std::uint8_t* bytes) {
 
 kvData VocalHarmonizer::getData(int code) {
     switch (code) {
-    case fourCharCode("txTg"):
+    case kChordNameQuery:
         return kvData::of(chordText);
-    case fourCharCode("tune"):
+    case kTuningQuery:
         return answer(hardClip(2.0f * shownCorrection));
     default:
         return {};

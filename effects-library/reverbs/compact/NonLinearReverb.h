@@ -19,7 +19,7 @@ public:
     NonLinearReverb(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'PTCC': fully wet, now and by default.
+    /// `kSendSettingCommand`: fully wet, now and by default.
     bool handleCommand(int code, const void* data, int size) override;
     std::optional<kvParameterDescriptor> getParameterInfo(int index) const override;
 

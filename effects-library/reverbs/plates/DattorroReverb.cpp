@@ -58,7 +58,7 @@ void DattorroReverb::prepare() {
 }
 
 bool DattorroReverb::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("gain"))
+    if (code != kPlateGainCommand)
         return false;
     outputGain = kTapGain;
     return true;

@@ -186,7 +186,7 @@ bool StereoReverb::handleCommand(int code, const void*, int) {
     case kClearCommand:
         clearRequested = true;
         return true;
-    case fourCharCode("T7zz"):
+    case kTameTailCommand:
         limitDecay();
         return true;
     default:

@@ -94,7 +94,7 @@ void Vinyl::applyParameter(int index, float value) {
 }
 
 bool Vinyl::handleCommand(int code, const void*, int) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     holdFrames = std::min(holdFrames, static_cast<int>(sampleRate));
     if (getParameter(kRelease) > 0.5f)

@@ -13,7 +13,7 @@ public:
     Vinyl(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'T7zz': shortens a long hold and release, so that the noise soon ends.
+    /// `kTameTailCommand`: shortens a long hold and release, so that the noise soon ends.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:
