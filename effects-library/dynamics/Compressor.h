@@ -23,6 +23,7 @@ public:
         kPunch,
         kAdapt,
         kAdaptRate,
+        kParameterCount,
     };
 
     Compressor(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class Dyn3Compressor final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kRatio, kKnee, kAttack, kRelease, kOutput, kMix };
+    enum Parameter { kThreshold, kRatio, kKnee, kAttack, kRelease, kOutput, kMix, kParameterCount };
 
     Dyn3Compressor(kvDSP_Parent* parent, const T7HostInfo* host);
 

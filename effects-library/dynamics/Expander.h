@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class Expander final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kRatio, kRange, kAttack, kRelease, kOutput };
+    enum Parameter { kThreshold, kRatio, kRange, kAttack, kRelease, kOutput, kParameterCount };
 
     Expander(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 
 class Maximizer final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kCeiling, kLookAhead, kRelease, kKnee, kLowMono };
+    enum Parameter { kThreshold, kCeiling, kLookAhead, kRelease, kKnee, kLowMono, kParameterCount };
 
     Maximizer(kvDSP_Parent* parent, const T7HostInfo* host);
 

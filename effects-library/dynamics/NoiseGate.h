@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class NoiseGate final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kAttack, kHold, kRelease, kDepth, kDenoiseFilter, kDenoiseThreshold };
+    enum Parameter { kThreshold, kAttack, kHold, kRelease, kDepth, kDenoiseFilter, kDenoiseThreshold, kParameterCount };
 
     NoiseGate(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class Pumper final : public T7Effect {
 public:
-    enum Parameter { kDepth, kAttackTime, kHoldTime, kReleaseTime, kReleaseShape, kShift, kSpeed };
+    enum Parameter { kDepth, kAttackTime, kHoldTime, kReleaseTime, kReleaseShape, kShift, kSpeed, kParameterCount };
 
     /// Answers a count that moves whenever the shape of the dip changes.
     static constexpr int kChangeCountQuery = 8;

@@ -21,6 +21,7 @@ public:
         kHighpass,
         kCurve,
         kSustainHighpass,
+        kParameterCount,
     };
 
     Transient(kvDSP_Parent* parent, const T7HostInfo* host);

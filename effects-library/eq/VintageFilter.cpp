@@ -29,6 +29,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LfoSync", .name = "LFO Sync", .type = &kvTypeOnOff, .defaultValue = 0.0f},
     {.id = "Output", .type = &kvTypeLevel, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == VintageFilter::kParameterCount);
 
 constexpr float kTickSeconds = 0.0005f;
 constexpr float kCutoffGlidePerTick = 0.03f;

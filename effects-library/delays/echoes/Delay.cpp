@@ -40,6 +40,7 @@ constexpr Row ratioRow(const char* name) {
 constexpr Row kDelayParameters[] = {
     kModeRow, kSyncRow, kTimeRow, kFeedbackRow, ratioRow("L/R Ratio"), kWidthRow, kLowCutRow, kHighCutRow, kMixRow,
 };
+static_assert(std::size(kDelayParameters) == Delay::kParameterCount);
 
 constexpr Row kDynamicDelayParameters[] = {
     kModeRow,
@@ -55,6 +56,7 @@ constexpr Row kDynamicDelayParameters[] = {
     {.id = "EnvRate", .name = "Env Rate", .type = &kEnvRateType, .defaultValue = 0.5f},
     kMixRow,
 };
+static_assert(std::size(kDynamicDelayParameters) == DynamicDelay::kParameterCount);
 
 struct NoDynamics {
     void follow(Stereo) {}

@@ -45,7 +45,7 @@ private:
 
 class Delay final : public StereoEcho {
 public:
-    enum OwnParameter { kMix = kHighCut + 1 };
+    enum OwnParameter { kMix = kHighCut + 1, kParameterCount };
 
     Delay(kvDSP_Parent* parent, const T7HostInfo* host);
 
@@ -57,7 +57,7 @@ private:
 
 class DynamicDelay final : public StereoEcho {
 public:
-    enum OwnParameter { kEnvFeedback = kHighCut + 1, kEnvMix, kEnvRate, kMix };
+    enum OwnParameter { kEnvFeedback = kHighCut + 1, kEnvMix, kEnvRate, kMix, kParameterCount };
 
     DynamicDelay(kvDSP_Parent* parent, const T7HostInfo* host);
 

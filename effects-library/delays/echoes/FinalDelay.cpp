@@ -38,6 +38,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == FinalDelay::kParameterCount);
 
 /// Squared, and at full level from the middle of its travel on.
 float mixGain(float share) {

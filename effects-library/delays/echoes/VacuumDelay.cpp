@@ -31,6 +31,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "HighCut", .name = "High Cut", .type = &kvTypePercent, .defaultValue = 0.7f, .description = ""},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.0f, .description = ""},
 };
+static_assert(std::size(kParameters) == VacuumDelay::kParameterCount);
 
 } // namespace
 

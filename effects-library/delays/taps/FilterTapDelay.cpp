@@ -71,6 +71,8 @@ constexpr float kTapDefaults[] = {
     1, 1.000f, 0.5f, 0, 0.25f, 0.67f, 0.9f, 0.5f, // Tap 8
 };
 
+static_assert(std::size(kMainRows) == FilterTapDelay::kFirstTap);
+static_assert(std::size(kTapRows) == FilterTapDelay::kTapParameters);
 const TapParameterTable kParameters(kMainRows, kTapRows, kTapDefaults);
 
 /// From -1 to 1, and finest around the middle.

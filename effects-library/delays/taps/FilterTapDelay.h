@@ -40,6 +40,7 @@ public:
         kMasterResonance,
         kMix,
         kFirstTap,
+        kParameterCount = kFirstTap + kTaps * kTapParameters,
     };
 
     FilterTapDelay(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -65,6 +65,9 @@ constexpr float kPresets[][20] = {
     {1, 0.313f, 1, 1, 1, 0.813f, 1, 1, 0, 0.75f, 1, 0.5f, 0, 1, 1, 0.5f, 1, 1, 1, 0.5f},
 };
 
+static_assert(std::size(kMainRows) == MultiTapDelay::kFirstTap);
+static_assert(std::size(kTapRows) == MultiTapDelay::kTapParameters);
+static_assert(MultiTapDelay::kPreset + std::size(kPresetRow) == MultiTapDelay::kParameterCount);
 const TapParameterTable kParameters(kMainRows, kTapRows, kPresets[0], kPresetRow);
 
 } // namespace

@@ -52,6 +52,9 @@ constexpr float kPresets[][20] = {
     {1, 0.362f, 1, 0.5f, 0.6f, 1, 0.69f, 1, 0.5f, 0.6f, 1, 1, 1, 0.5f, 1, 0, 1, 1, 0.1f, 0.5f},
 };
 
+static_assert(std::size(kMainRows) == TapeDelay::kFirstHead);
+static_assert(std::size(kHeadRows) == TapeDelay::kHeadParameters);
+static_assert(TapeDelay::kPreset + std::size(kPresetRow) == TapeDelay::kParameterCount);
 const TapParameterTable kParameters(kMainRows, kHeadRows, kPresets[0], kPresetRow);
 
 constexpr float kHighestTapeRate = 65000.0f;

@@ -30,6 +30,7 @@ public:
         kMix,
         kFirstHead,
         kPreset = kFirstHead + kHeads * kHeadParameters,
+        kParameterCount,
     };
 
     /// Without `levelsInDecibels`, the heads' levels are linear and shown in percent.

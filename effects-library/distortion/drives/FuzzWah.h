@@ -28,7 +28,8 @@ public:
         kFilterMode,
         kModMode,
         kModRate,
-        kModDepth
+        kModDepth,
+        kParameterCount
     };
 
     FuzzWah(kvDSP_Parent* parent, const T7HostInfo* host);

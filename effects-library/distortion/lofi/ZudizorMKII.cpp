@@ -31,6 +31,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "GloablLP", .name = "Global Low-Pass", .type = &kLowpassType, .defaultValue = 1.0f},
     {.id = "GlobalWidth", .name = "Global Width", .type = &kvTypePercent200, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == ZudizorMKII::kFirstStageParameter);
 
 constexpr float kFilterQ = 0.7f;
 constexpr float kSlotFadeSeconds = 0.02f;

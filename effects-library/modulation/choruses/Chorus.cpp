@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LfoPhase", .name = "Offset", .type = &kvTypePhase, .defaultValue = 0.75f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == Chorus::kParameterCount);
 
 constexpr double kLineSeconds = 0.05;
 constexpr float kEmphasis = 1.46f;

@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class Chorus final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kPreDelay, kFeedback, kLfoWave, kLfoPhase, kMix };
+    enum Parameter { kRate, kDepth, kPreDelay, kFeedback, kLfoWave, kLfoPhase, kMix, kParameterCount };
 
     Chorus(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -22,6 +22,7 @@ public:
         kMix,
         kWowFlutterBalance,
         kDepthOffset,
+        kParameterCount,
     };
 
     DoubleVibrato(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -15,6 +15,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
     {.id = "Feedback", .type = &kvTypePercent, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == VintageChorus::kParameterCount);
 constexpr int kPrimaryParameters = 3;
 
 constexpr double kLineSeconds = 0.012;

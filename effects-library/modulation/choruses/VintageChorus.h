@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class VintageChorus final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kMix, kFeedback };
+    enum Parameter { kRate, kDepth, kMix, kFeedback, kParameterCount };
 
     VintageChorus(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -24,6 +24,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LfoPhase", .name = "Offset", .type = &kvTypePhase, .defaultValue = 0.5f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == Flanger::kParameterCount);
 
 constexpr double kLineSeconds = 0.04;
 constexpr float kEmphasis = 1.32f;

@@ -20,7 +20,8 @@ public:
         kLowCut,
         kLfoWave,
         kLfoPhase,
-        kMix
+        kMix,
+        kParameterCount
     };
 
     Flanger(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Headroom", .type = &kHeadroomType, .defaultValue = 0.5f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == VintageFlanger::kParameterCount);
 
 constexpr double kLineSeconds = 0.015;
 /// Both in radians per second.

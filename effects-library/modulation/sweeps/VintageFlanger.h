@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class VintageFlanger final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kFeedback, kHeadroom, kMix };
+    enum Parameter { kRate, kDepth, kFeedback, kHeadroom, kMix, kParameterCount };
 
     /// With `extendedFeedback` the top of the feedback range oscillates.
     VintageFlanger(kvDSP_Parent* parent, const T7HostInfo* host, bool extendedFeedback);

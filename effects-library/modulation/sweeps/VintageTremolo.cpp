@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "SyncPhase", .name = "Sync Phase", .type = &kvTypePhase, .defaultValue = 0.5f},
     {.id = "Mode", .type = &kModeType, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == VintageTremolo::kParameterCount);
 
 /// The peak of x - x^3, which stands in for the sine, and the factor that makes its swing 1.
 constexpr float kCubicPeak = 0.3849f;

@@ -36,6 +36,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "FreezeVol", .name = "Freeze Vol", .type = &kFreezeVolumeType, .defaultValue = 0.6f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == Stutter::kParameterCount);
 
 constexpr double kRecordingSeconds = 1.1;
 constexpr float kLongestFadeSeconds = 0.004f;

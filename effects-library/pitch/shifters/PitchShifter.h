@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 
 class PitchShifter final : public T7Effect {
 public:
-    enum Parameter { kShift, kMode, kMix };
+    enum Parameter { kShift, kMode, kMix, kParameterCount };
 
     PitchShifter(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -36,6 +36,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Harm", .name = "Harmonize", .type = &kvTypePercent, .defaultValue = 0.0f},
     {.id = "HarmOn", .name = "HarmonizeOn", .type = &kvTypeOnOff, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == Spectral::kParameterCount);
 
 constexpr int kHopFrames = SpectralOverlapFFT::kFrameSize / SpectralOverlapFFT::kOverlap;
 constexpr float kWetLevel = 0.5f;

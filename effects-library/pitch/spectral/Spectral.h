@@ -25,7 +25,8 @@ public:
         kMix,
         kGain,
         kHarmonize,
-        kHarmonizeOn
+        kHarmonizeOn,
+        kParameterCount
     };
 
     Spectral(kvDSP_Parent* parent, const T7HostInfo* host);

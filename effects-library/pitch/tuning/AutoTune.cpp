@@ -18,6 +18,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Scale", .type = &kvTypeScale, .defaultValue = 0.08f},
     {.id = "Reference", .type = &kvTypeReference, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == AutoTune::kParameterCount);
 
 constexpr double kHistorySeconds = 0.1;
 /// The shelf gives back the treble that the grains' interpolation takes.

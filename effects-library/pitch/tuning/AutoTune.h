@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 
 class AutoTune final : public T7Effect, private AutoTuneVoiceUser {
 public:
-    enum Parameter { kRetuneTime, kDetection, kRange, kKey, kScale, kReference };
+    enum Parameter { kRetuneTime, kDetection, kRange, kKey, kScale, kReference, kParameterCount };
 
     AutoTune(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -85,7 +85,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "EQLow", .name = "EQ Low", .type = &kEqGainType, .defaultValue = 0.5f},
     {.id = "EQLowF", .name = "EQ Low Freq", .type = &kEqLowType, .defaultValue = 0.5f},
 };
-static_assert(std::size(kParameters) == VocalHarmonizer::kEqLowFrequency + 1);
+static_assert(std::size(kParameters) == VocalHarmonizer::kParameterCount);
 
 constexpr double kHistorySeconds = 0.4;
 constexpr double kLongestDelaySeconds = 3.0;

@@ -40,7 +40,8 @@ public:
         kEqMid,
         kEqMidFrequency,
         kEqLow,
-        kEqLowFrequency
+        kEqLowFrequency,
+        kParameterCount,
     };
 
     VocalHarmonizer(kvDSP_Parent* parent, const T7HostInfo* host);

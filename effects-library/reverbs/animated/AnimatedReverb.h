@@ -65,6 +65,7 @@ public:
         kMix,
         kWidth,
         kOutput,
+        kParameterCount,
     };
 
     AnimatedReverb(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -104,6 +104,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f},
     {.id = "Output", .type = &kOutputType, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == AnimatedReverb::kParameterCount);
 
 struct Space {
     float allpassScale;

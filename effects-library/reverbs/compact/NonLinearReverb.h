@@ -12,7 +12,18 @@ namespace Nimb::T7M {
 
 class NonLinearReverb final : public CompactReverb {
 public:
-    enum Parameter { kDryDelay, kPreDelay, kTime, kDiffusion, kLowCut, kHighCut, kWidth, kShape, kMix };
+    enum Parameter {
+        kDryDelay,
+        kPreDelay,
+        kTime,
+        kDiffusion,
+        kLowCut,
+        kHighCut,
+        kWidth,
+        kShape,
+        kMix,
+        kParameterCount
+    };
 
     static inline MixDefault mixDefault{kMix};
 

@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 
 class SpringReverb final : public CompactReverb {
 public:
-    enum Parameter { kPreDelay, kTime, kLowCut, kDiffusion, kWidth, kMix };
+    enum Parameter { kPreDelay, kTime, kLowCut, kDiffusion, kWidth, kMix, kParameterCount };
 
     static inline MixDefault mixDefault{kMix};
 

@@ -11,6 +11,7 @@ constexpr kvParameterDescriptor kOctaveRows[] = {
     {.id = "OctaveFeedback", .name = "Octaves Feedback", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
 };
 constexpr auto kParameters = joinRows(kPlateNetworkRows, kOctaveRows, kPlateOutputRows);
+static_assert(std::size(kParameters) == DattorroReverb::kParameterCount);
 
 constexpr float kShifterSeconds = 0.75f;
 

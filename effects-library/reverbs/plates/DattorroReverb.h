@@ -15,6 +15,7 @@ public:
         kModulationAmount,
         kStereoWidth,
         kMix,
+        kParameterCount,
     };
 
     DattorroReverb(kvDSP_Parent* parent, const T7HostInfo* host);

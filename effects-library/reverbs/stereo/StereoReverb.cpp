@@ -52,6 +52,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "RTFreqLow", .name = "Freq Low", .type = &kFreqLowType, .defaultValue = 0.5f},
     {.id = "OutWidth", .name = "Output Width", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == StereoReverb::kParameterCount);
 
 constexpr int kClearCommand = 19;
 

@@ -30,6 +30,7 @@ public:
         kTimeLow,
         kFreqLow,
         kOutputWidth,
+        kParameterCount,
     };
 
     static inline MixDefault mixDefault{kMix};

@@ -25,6 +25,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Hold", .type = &kTimeType, .defaultValue = 0.334f},
     {.id = "Release", .type = &kTimeType, .defaultValue = 0.667f},
 };
+static_assert(std::size(kParameters) == Vinyl::kParameterCount);
 
 constexpr float kGateThreshold = 0.003f;
 constexpr float kInaudibleGateLevel = 1e-4f;

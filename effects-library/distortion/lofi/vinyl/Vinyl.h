@@ -8,7 +8,20 @@ namespace Nimb::T7M {
 
 class Vinyl final : public T7Effect {
 public:
-    enum Parameter { kDrive, kFreq, kReso, kSaturation, kWide, kNoise, kDensity, kTone, kPops, kHold, kRelease };
+    enum Parameter {
+        kDrive,
+        kFreq,
+        kReso,
+        kSaturation,
+        kWide,
+        kNoise,
+        kDensity,
+        kTone,
+        kPops,
+        kHold,
+        kRelease,
+        kParameterCount
+    };
 
     Vinyl(kvDSP_Parent* parent, const T7HostInfo* host);
 

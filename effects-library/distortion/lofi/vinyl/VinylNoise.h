@@ -27,6 +27,7 @@ public:
         kEnvelopeFollow,
         kRelease,
         kDepthOffset,
+        kParameterCount,
     };
 
     VinylNoise(kvDSP_Parent* parent, const T7HostInfo* host);
