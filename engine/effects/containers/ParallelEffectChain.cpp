@@ -18,7 +18,7 @@ void ParallelEffectChain::Options::describe(SettingsTable& table) {
 
 ParallelEffectChain::ParallelEffectChain(const ModuleContext& context)
     : MvnEffect(context), scratch(2 * kNumChannels, context.instrument.getControlPeriod()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Mode", .text = choiceText({"Parallel", "Feedback (//)", "Feedback (==)", "Serial"})},
         {.name = "Feedback1", .bipolar = true},
         {.name = "Feedback1 Mix", .bipolar = true},

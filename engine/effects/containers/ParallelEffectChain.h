@@ -23,7 +23,8 @@ public:
         kFeedback2,
         kFeedback2Mix,
         kFxMix,
-        kSilentOut
+        kSilentOut,
+        kParameterCount
     };
 
     explicit ParallelEffectChain(const ModuleContext& context);

@@ -107,7 +107,7 @@ private:
 };
 
 GranularShifterEffect::GranularShifterEffect(const ModuleContext& context) : MvnEffect(context) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Fade Range", .defaultValue = 0.5f},
         {.name = "Delay Size",
          .defaultValue = 0.5f,

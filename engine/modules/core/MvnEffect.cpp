@@ -25,7 +25,7 @@ struct MvnEffect::TransportOptions {
 
 MvnEffect::MvnEffect(const ModuleContext& context)
     : MvnPlugin(context), bypassFadeFrames(static_cast<int>(getSampleRate() * kBypassFadeSeconds)) {
-    addParameters({
+    addParameters<kNumBaseParameters, kFirstEffectParameter>({
         {.name = "Dry/Wet", .defaultValue = 1.0f},
         {.name = "unused"},
     });

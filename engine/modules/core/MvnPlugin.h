@@ -16,7 +16,9 @@
 #include "engine/modules/registry/ModuleContext.h"
 #include "engine/script/Scriptable.h"
 
+#include <cassert>
 #include <initializer_list>
+#include <iterator>
 
 namespace Fendrel {
 class IBlockSizeBuffers;
@@ -260,6 +262,15 @@ protected:
 
     /// Appends rows to the parameter table, after those of the base classes.
     void addParameters(std::initializer_list<ParameterInfo> rows);
+    /// The same for the parameters from `First` up to `End` of a module's enum: the compiler checks that there is a
+    /// row for each.
+    template <int First, int End, std::size_t Rows>
+    void addParameters(ParameterInfo (&&rows)[Rows]) {
+        static_assert(Rows == End - First, "one row for each parameter from First up to End");
+        assert(parameterTable.size() == static_cast<std::size_t>(First));
+        parameterTable.insert(parameterTable.end(), std::make_move_iterator(rows),
+                              std::make_move_iterator(rows + Rows));
+    }
     /// For changing a row that a base class has added.
     ParameterInfo& editParameter(int index) { return parameterTable.at(static_cast<std::size_t>(index)); }
 

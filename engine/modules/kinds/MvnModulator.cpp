@@ -12,7 +12,7 @@
 namespace Mvn {
 
 MvnModulator::MvnModulator(const ModuleContext& context) : MvnPlugin(context) {
-    addParameters({
+    addParameters<kNumBaseParameters, kFirstModulatorParameter>({
         {.name = "Mod amount", .defaultValue = 1.0f, .bipolar = [this] { return polarity != 0; }},
         {.name = "Freeze", .text = onOffText},
         {.name = "unused"},
