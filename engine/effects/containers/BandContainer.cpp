@@ -46,7 +46,7 @@ void BandContainer::pluginDeleted(MvnPlugin& child) {
     chain->setOwnerLayer(getOwnerLayer());
     chain->setOwnerInstrument(getOwnerInstrument());
     child.shutup(false);
-    getOutermostModule().rebuildVoices(true, true);
+    getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
 }
 
 void BandContainer::getProgramState(mvnjson::value& out, bool fromFullState) {
@@ -73,7 +73,7 @@ bool BandContainer::setProgramState(const mvnjson::value& state, bool fromFullSt
     // The program may come from a container at another level.
     applyProcessingLevel(getProcessingLevel());
     afterStateRestored(0);
-    getOutermostModule().rebuildVoices(true, true);
+    getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
     afterStateRestored(1);
     return accepted;
 }
@@ -104,7 +104,7 @@ void BandContainer::start() {
     // A chain that has made itself new voices would otherwise never be heard again.
     subscribe(getPluginEvents().effectStructureChanged, [this](MvnEffect* effect) {
         if (effect->getParentModule() == this && !isRebuilding)
-            getOutermostModule().rebuildVoices(true, true);
+            getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
     });
 }
 
@@ -138,12 +138,13 @@ void BandContainer::applyProcessingLevel(int level) {
     MvnEffect::applyProcessingLevel(level);
 }
 
-void BandContainer::rebuildVoices(bool notify, bool startGlobal) {
+void BandContainer::rebuildVoices(VoiceRebuild how) {
+    const auto [notify, startGlobal] = how;
     const auto edit = lockForEdit();
     {
         const auto rebuilding = Fendrel::setForScope(isRebuilding, true);
-        MvnEffect::rebuildVoices(false, false);
-        rack.forEach([=](MvnPlugin& chain) { chain.rebuildVoices(notify, false); });
+        MvnEffect::rebuildVoices({.notify = false, .startGlobal = false});
+        rack.forEach([=](MvnPlugin& chain) { chain.rebuildVoices({.notify = notify, .startGlobal = false}); });
     }
     if (startGlobal && !getParentModule())
         startGlobalVoice();

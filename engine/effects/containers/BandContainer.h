@@ -39,7 +39,7 @@ public:
     void setOwnerInstrument(InstrumentBase& instrument) override;
     void setOwnerLayer(LayerBase* layer) override;
     void applyProcessingLevel(int level) override;
-    void rebuildVoices(bool notify, bool startGlobal) override;
+    void rebuildVoices(VoiceRebuild how) override;
     void startGlobalVoice() override;
     void afterStateRestored(int pass) override;
     void setSealed(bool shouldBeSealed) override;

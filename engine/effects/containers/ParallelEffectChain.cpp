@@ -79,14 +79,16 @@ void ParallelEffectChain::applyProcessingLevel(int level) {
     MvnEffect::applyProcessingLevel(level);
 }
 
-void ParallelEffectChain::rebuildVoices(bool notify, bool startGlobal) {
+void ParallelEffectChain::rebuildVoices(VoiceRebuild how) {
+    const auto [notify, startGlobal] = how;
     const auto edit = lockForEdit();
     {
         const auto rebuilding = Fendrel::setForScope(isRebuilding, true);
-        MvnEffect::rebuildVoices(false, false);
+        MvnEffect::rebuildVoices({.notify = false, .startGlobal = false});
         // The modulators come last, because they link to the voices of the effects.
-        effects.forEach([=](MvnPlugin& effect) { effect.rebuildVoices(notify, false); });
-        modulators.forEach([=](MvnPlugin& modulator) { modulator.rebuildVoices(notify, false); });
+        effects.forEach([=](MvnPlugin& effect) { effect.rebuildVoices({.notify = notify, .startGlobal = false}); });
+        modulators.forEach(
+            [=](MvnPlugin& modulator) { modulator.rebuildVoices({.notify = notify, .startGlobal = false}); });
     }
 
     startGlobalModulators();

@@ -61,7 +61,7 @@ public:
     void setOwnerLayer(LayerBase* layer) override;
     /// In a per-voice chain the modulators keep their own levels.
     void applyProcessingLevel(int level) override;
-    void rebuildVoices(bool notify, bool startGlobal) override;
+    void rebuildVoices(VoiceRebuild how) override;
     void startGlobalVoice() override;
     void afterStateRestored(int pass) override;
     void setSealed(bool shouldBeSealed) override;

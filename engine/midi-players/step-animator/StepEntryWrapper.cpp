@@ -45,7 +45,7 @@ Fendrel::PluginPtr<StepEntryWrapper> StepEntryWrapper::create(MidiStepAnimator& 
     wrapper->setOwnerLayer(animator.getOwnerLayer());
     wrapper->applyProcessingLevel(kGlobalLevel);
     wrapper->takeValuesFromStep();
-    wrapper->rebuildVoices(false, true);
+    wrapper->rebuildVoices({.notify = false, .startGlobal = true});
     return wrapper;
 }
 

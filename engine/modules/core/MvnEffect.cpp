@@ -38,7 +38,7 @@ bool MvnEffect::processBlock(float** inputs, float** outputs, int offset, int co
 void MvnEffect::setProcessingLevel(int level) {
     const auto edit = lockForEdit();
     applyProcessingLevel(level);
-    rebuildVoices(true, true);
+    rebuildVoices({.notify = true, .startGlobal = true});
 }
 
 void MvnEffect::notifyStructureChanged() {

@@ -185,7 +185,7 @@ void MvnPlugin::setFeedbackPlugin(Fendrel::PluginPtr<MvnPlugin> plugin) {
     plugin->setParentModule(this);
     plugin->start();
     plugin->applyProcessingLevel(processingLevel);
-    plugin->rebuildVoices(true, true);
+    plugin->rebuildVoices({.notify = true, .startGlobal = true});
     feedbackPlugin = std::move(plugin);
     restartFeedbackVoices();
 }

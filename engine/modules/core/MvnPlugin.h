@@ -39,6 +39,14 @@ inline constexpr int kGlobalLevel = 1;
 inline constexpr int kLateGlobalLevel = 2;
 inline constexpr int kUnchosenLevel = 255;
 
+/// What `rebuildVoices` does once the new pool stands.
+struct VoiceRebuild {
+    /// Tells the owners that the structure changed, so that links and outer modules follow the new voices.
+    bool notify = false;
+    /// Starts the global voice of a module that has one, unless a parent module gives it its voice.
+    bool startGlobal = false;
+};
+
 struct PanGains {
     float left = 0.0f;
     float right = 0.0f;
@@ -144,7 +152,7 @@ public:
 
     void recreateVoiceManager() override;
     /// Builds a new pool. A module inside another gets its voice from that one, whatever `startGlobal` says.
-    virtual void rebuildVoices(bool notify, bool startGlobal);
+    virtual void rebuildVoices(VoiceRebuild how);
     virtual void startGlobalVoice();
 
     /// `Voice` is the type that the pool was made of, or a base of it.

@@ -130,11 +130,11 @@ std::unique_ptr<Fendrel::IVoiceManager> MvnLayer::createVoiceManager() {
     return std::make_unique<LayerVoiceManager>(*this);
 }
 
-void MvnLayer::rebuildVoices(bool notify, bool startGlobal) {
+void MvnLayer::rebuildVoices(VoiceRebuild how) {
     const auto edit = lockForEdit();
-    LayerBase::rebuildVoices(notify, startGlobal);
+    LayerBase::rebuildVoices(how);
     if (globalOscParameters)
-        globalOscParameters->rebuildVoices(notify, startGlobal);
+        globalOscParameters->rebuildVoices(how);
 }
 
 void MvnLayer::setSealed(bool shouldBeSealed) {
