@@ -101,7 +101,7 @@ void VintageFilter::applyParameter(int index, float value) {
         break;
     case kLfoSync:
         synced = value >= 0.5f;
-        setParameterType(kLfoRate, synced ? static_cast<const kvParameterType&>(kvTypeLfoDivision) : kvTypeLfoRate);
+        setParameterType(kLfoRate, typeForSync(synced, kvTypeLfoDivision, kvTypeLfoRate));
         reapplyParameter(kLfoRate);
         break;
     case kOutput:

@@ -86,7 +86,7 @@ void StereoEcho::applyParameter(int index, float value) {
     case kSync:
         synced = value >= 0.5f;
         updateTaps();
-        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kvTypeDelayDivision) : kFreeTimeType);
+        setParameterType(kTime, typeForSync(synced, kvTypeDelayDivision, kFreeTimeType));
         break;
     case kTime:
         updateTaps();

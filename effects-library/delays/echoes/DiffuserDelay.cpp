@@ -126,7 +126,7 @@ void DiffusorDelayMKII::applyParameter(int index, float value) {
     case kSync:
         synced = value >= 0.5f;
         updateShape();
-        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kvTypeShortDelayDivision) : kFreeTimeType);
+        setParameterType(kTime, typeForSync(synced, kvTypeShortDelayDivision, kFreeTimeType));
         break;
     case kLowCut:
         lowCut.setLowCut(value, inverseSampleRate);

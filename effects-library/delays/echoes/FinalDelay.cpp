@@ -134,7 +134,7 @@ void FinalDelay::applySync(bool newSynced) {
     synced = newSynced;
     reapplyParameter(kTime);
     if (changed)
-        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kSyncedTimeType) : kFreeTimeType);
+        setParameterType(kTime, typeForSync(synced, kSyncedTimeType, kFreeTimeType));
 }
 
 void FinalDelay::hostChanged(int, double) {

@@ -59,7 +59,7 @@ void VacuumDelay::applyParameter(int index, float value) {
         break;
     case kSync:
         synced = value >= 0.5f;
-        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kvTypeFineDelayDivision) : kFreeTimeType);
+        setParameterType(kTime, typeForSync(synced, kvTypeFineDelayDivision, kFreeTimeType));
         updateTaps();
         break;
     case kTime:

@@ -165,13 +165,8 @@ void FilterTapDelay::applyParameter(int index, float value) {
 }
 
 void FilterTapDelay::showTimeTypes() {
-    if (isSynced()) {
-        setParameterType(kMasterDelay, kvTypeDelayDivision);
-        setParameterType(kFeedbackDelay, kFeedbackDivisionType);
-    } else {
-        setParameterType(kMasterDelay, kTimeType);
-        setParameterType(kFeedbackDelay, kFeedbackTimeType);
-    }
+    setParameterType(kMasterDelay, typeForSync(isSynced(), kvTypeDelayDivision, kTimeType));
+    setParameterType(kFeedbackDelay, typeForSync(isSynced(), kFeedbackDivisionType, kFeedbackTimeType));
 }
 
 void FilterTapDelay::updateDelays() {

@@ -164,12 +164,10 @@ void MultiTapDelay::applyParameter(int index, float value) {
     switch (index) {
     case kSync:
         reapplyParameter(kDelay);
-        if (!isSynced())
-            setParameterType(kDelay, kFreeDelayType);
-        else if (noteValues)
-            setParameterType(kDelay, kvTypeDelayDivisionFractions);
+        if (noteValues)
+            setParameterType(kDelay, typeForSync(isSynced(), kvTypeDelayDivisionFractions, kFreeDelayType));
         else
-            setParameterType(kDelay, kSixteenthsType);
+            setParameterType(kDelay, typeForSync(isSynced(), kSixteenthsType, kFreeDelayType));
         break;
     case kDelay:
         computeMasterDelay();

@@ -135,10 +135,7 @@ void TapeDelay::hostChanged(int flags, double /*value*/) {
 void TapeDelay::applyParameter(int index, float value) {
     switch (index) {
     case kSync:
-        if (value >= 0.5f)
-            setParameterType(kTime, kvTypeDelayDivision);
-        else
-            setParameterType(kTime, kFreeTimeType);
+        setParameterType(kTime, typeForSync(value >= 0.5f, kvTypeDelayDivision, kFreeTimeType));
         reapplyParameter(kTime);
         break;
     case kTime:

@@ -46,7 +46,7 @@ void VintageTremolo::applyParameter(int index, float value) {
     case kSync:
         sync = kvTypeOnOff.toStep(value) != 0;
         reapplyParameter(kRate);
-        setParameterType(kRate, sync ? static_cast<const kvParameterType&>(kvTypeLfoDivision) : kRateType);
+        setParameterType(kRate, typeForSync(sync, kvTypeLfoDivision, kRateType));
         break;
     case kRate:
         updateRate();

@@ -116,8 +116,7 @@ void Stutter::applyParameter(int index, float value) {
     case kSync:
         synced = value > 0.5f;
         reapplyParameter(kInterval);
-        setParameterType(kInterval,
-                         synced ? static_cast<const kvParameterType&>(kSyncedIntervalType) : kFreeIntervalType);
+        setParameterType(kInterval, typeForSync(synced, kSyncedIntervalType, kFreeIntervalType));
         break;
     case kSteps:
         steps = kStepCounts[kStepsType.toStep(value)];

@@ -117,7 +117,7 @@ void Spectral::applyParameter(int index, float value) {
     case kSync:
         if (sync != (value >= 0.5f)) {
             sync = !sync;
-            setParameterType(kRate, sync ? static_cast<const kvParameterType&>(kCycleType) : kTimeType);
+            setParameterType(kRate, typeForSync(sync, kCycleType, kTimeType));
             reapplyParameter(kRate);
         }
         break;

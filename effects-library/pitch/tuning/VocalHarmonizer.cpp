@@ -199,7 +199,7 @@ void VocalHarmonizer::applyParameter(int index, float value) {
         delaySync = value > 0.5f;
         for (int row = kDelay; row < kDelay + kVoices; ++row) {
             reapplyParameter(row);
-            setParameterType(row, delaySync ? static_cast<const kvParameterType&>(kSyncedDelayType) : kFreeDelayType);
+            setParameterType(row, typeForSync(delaySync, kSyncedDelayType, kFreeDelayType));
         }
         break;
     case kLeadVolume:

@@ -130,10 +130,6 @@ float feedbackFor(const Space& space, float time) {
     return std::min(1.0f, 4.0f * time) * space.timeCurve * (1.0f - time) + time;
 }
 
-const kvParameterType& typeFor(bool synced, const kvParameterType& syncedType, const kvParameterType& freeType) {
-    return synced ? syncedType : freeType;
-}
-
 } // namespace
 
 AnimatedReverb::AnimatedReverb(kvDSP_Parent* parent, const T7HostInfo* host)
@@ -208,7 +204,7 @@ void AnimatedReverb::applyToEcho(int index, float value) {
         echo.setMix(amountOf(kDelayMix, kDelayOn));
         break;
     case kDelaySync:
-        setParameterType(kDelayTime, typeFor(isOn(kDelaySync), kvTypeFineDelayDivision, kFreeDelayType));
+        setParameterType(kDelayTime, typeForSync(isOn(kDelaySync), kvTypeFineDelayDivision, kFreeDelayType));
         [[fallthrough]];
     case kDelayTime:
         updateEchoLength();
@@ -232,7 +228,7 @@ void AnimatedReverb::applyToAnimation(int index, float value) {
         animator.setShapes(kAnimationModeType.toStep(getParameter(kAnimationMode)), isOn(kAnimationInv));
         break;
     case kAnimationSync:
-        setParameterType(kAnimationRate, typeFor(isOn(kAnimationSync), kNoteType, kFreeAnimationType));
+        setParameterType(kAnimationRate, typeForSync(isOn(kAnimationSync), kNoteType, kFreeAnimationType));
         break;
     case kAnimationColour:
         animator.setColour(kColourType.toStep(value), sampleRate);
@@ -251,7 +247,7 @@ void AnimatedReverb::applyToLfo(int index, float value) {
     };
     switch (index) {
     case kLfoNotes:
-        setParameterType(kLfoRate, typeFor(isOn(kLfoNotes), kNoteType, kFreeLfoType));
+        setParameterType(kLfoRate, typeForSync(isOn(kLfoNotes), kNoteType, kFreeLfoType));
         [[fallthrough]];
     case kLfoRate:
         lfo.rate = {isOn(kLfoNotes), kFreeLfoType.toPlain(getParameter(kLfoRate)),
