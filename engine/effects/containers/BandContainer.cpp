@@ -2,6 +2,7 @@
 
 #include "engine/base/events/PluginEvents.h"
 #include "engine/base/process/ScopeExit.h"
+#include "engine/effects/containers/ForwardToChildren.h"
 
 namespace Mvn {
 namespace {
@@ -125,16 +126,16 @@ void BandContainer::beforeDelete() {
 
 void BandContainer::setOwnerInstrument(InstrumentBase& instrument) {
     MvnEffect::setOwnerInstrument(instrument);
-    rack.forEach([&](MvnPlugin& chain) { chain.setOwnerInstrument(instrument); });
+    forwardToChildren(eachChain(), &MvnPlugin::setOwnerInstrument, instrument);
 }
 
 void BandContainer::setOwnerLayer(LayerBase* layer) {
     MvnEffect::setOwnerLayer(layer);
-    rack.forEach([=](MvnPlugin& chain) { chain.setOwnerLayer(layer); });
+    forwardToChildren(eachChain(), &MvnPlugin::setOwnerLayer, layer);
 }
 
 void BandContainer::applyProcessingLevel(int level) {
-    rack.forEach([=](MvnPlugin& chain) { chain.applyProcessingLevel(level); });
+    forwardToChildren(eachChain(), &MvnPlugin::applyProcessingLevel, level);
     MvnEffect::applyProcessingLevel(level);
 }
 
@@ -144,7 +145,7 @@ void BandContainer::rebuildVoices(VoiceRebuild how) {
     {
         const auto rebuilding = Fendrel::setForScope(isRebuilding, true);
         MvnEffect::rebuildVoices({.notify = false, .startGlobal = false});
-        rack.forEach([=](MvnPlugin& chain) { chain.rebuildVoices({.notify = notify, .startGlobal = false}); });
+        forwardToChildren(eachChain(), &MvnPlugin::rebuildVoices, VoiceRebuild{.notify = notify, .startGlobal = false});
     }
     if (startGlobal && !getParentModule())
         startGlobalVoice();
@@ -155,18 +156,18 @@ void BandContainer::rebuildVoices(VoiceRebuild how) {
 void BandContainer::startGlobalVoice() {
     const auto edit = lockForEdit();
     MvnEffect::startGlobalVoice();
-    rack.forEach([](MvnPlugin& chain) { chain.startGlobalVoice(); });
+    forwardToChildren(eachChain(), &MvnPlugin::startGlobalVoice);
 }
 
 void BandContainer::afterStateRestored(int pass) {
     const auto edit = lockForEdit();
-    rack.forEach([=](MvnPlugin& chain) { chain.afterStateRestored(pass); });
+    forwardToChildren(eachChain(), &MvnPlugin::afterStateRestored, pass);
     MvnEffect::afterStateRestored(pass);
 }
 
 void BandContainer::setSealed(bool shouldBeSealed) {
     MvnEffect::setSealed(shouldBeSealed);
-    rack.forEach([=](MvnPlugin& chain) { chain.setSealed(shouldBeSealed); });
+    forwardToChildren(eachChain(), &MvnPlugin::setSealed, shouldBeSealed);
 }
 
 void BandContainer::controlRateTick() {
@@ -175,13 +176,13 @@ void BandContainer::controlRateTick() {
 }
 
 void BandContainer::processMidiMessage(const std::uint8_t* midiData) {
-    rack.forEach([=](MvnPlugin& chain) { chain.processMidiMessage(midiData); });
+    forwardToChildren(eachChain(), &MvnPlugin::processMidiMessage, midiData);
     MvnEffect::processMidiMessage(midiData);
 }
 
 void BandContainer::shutup(bool deferred) {
     MvnEffect::shutup(deferred);
-    rack.forEach([=](MvnPlugin& chain) { chain.shutup(deferred); });
+    forwardToChildren(eachChain(), &MvnPlugin::shutup, deferred);
 }
 
 void BandContainer::BandVoice::runBand(int band, int count, float** whileBypassed, int offset) {

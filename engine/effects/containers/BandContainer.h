@@ -55,6 +55,10 @@ protected:
     BandContainer(const ModuleContext& context, std::span<const BandInfo> bandTable);
 
 private:
+    /// Visits the chains, for `forwardToChildren`.
+    auto eachChain() const {
+        return [this](const auto& visit) { rack.forEach(visit); };
+    }
     ParallelEffectChain* makeChain(const BandInfo& band);
     void publishChains();
     bool readProgram(const mvnjson::value& state, bool fromFullState);

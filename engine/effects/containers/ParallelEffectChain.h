@@ -103,6 +103,11 @@ private:
         effects.forEach(visit);
     }
 
+    /// The same, for `forwardToChildren`.
+    auto eachModule() const {
+        return [this](const auto& visit) { forEachModule(visit); };
+    }
+
     template <typename Rack>
     MvnPlugin* addToRack(Rack& rack, const std::string& typeId, const std::string& uid);
     void adopt(MvnPlugin& module);
