@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace Fendrel::Dsp {
+namespace Mvn {
 
 /// The polynomial of the given odd order alone: for callers that know `x` to lie in -1..1.
 template <int Order>
@@ -54,4 +54,4 @@ inline float fastSinHalfPi9(float x) {
     return foldSymmetric(x, quarterSine<9>);
 }
 
-} // namespace Fendrel::Dsp
+} // namespace Mvn

@@ -56,15 +56,17 @@ TEST(Denormals, TheScopeFlushesAndThenRestoresTheMode) {
 }
 
 TEST(FastSine, EachOrderFollowsTheSineOverSeveralPeriods) {
-    const std::pair<float (*)(float), double> orders[] = {
-        {fastSinHalfPi3, 0.021}, {fastSinHalfPi, 4e-4}, {fastSinHalfPi7, 1e-5}, {fastSinHalfPi9, 1e-6}};
+    const std::pair<float (*)(float), double> orders[] = {{Mvn::fastSinHalfPi3, 0.021},
+                                                          {Mvn::fastSinHalfPi, 4e-4},
+                                                          {Mvn::fastSinHalfPi7, 1e-5},
+                                                          {Mvn::fastSinHalfPi9, 1e-6}};
     for (const auto& [sine, tolerance] : orders) {
         for (float x = -9.0f; x <= 9.0f; x += 1.0f / 64.0f) {
             ASSERT_NEAR(sine(x), std::sin(x * std::numbers::pi / 2.0), tolerance) << x;
         }
         EXPECT_EQ(sine(1e30f), 0.0f);
     }
-    EXPECT_EQ(fastSinHalfPi(1.0f), 1.0f);
+    EXPECT_EQ(Mvn::fastSinHalfPi(1.0f), 1.0f);
 }
 
 TEST(Random, TheSharedAndThePrivateGeneratorGiveTheSameSequence) {

@@ -55,7 +55,7 @@ float MvnValueSelector::outputAt(int output, float value) const {
     case Options::kLinearFade:
         return options.shareOf(output, value);
     case Options::kEqualPowerFade:
-        return Fendrel::Dsp::fastSinHalfPi(options.shareOf(output, value));
+        return fastSinHalfPi(options.shareOf(output, value));
     default:
         return 0.0f;
     }

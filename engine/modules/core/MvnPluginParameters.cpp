@@ -173,7 +173,7 @@ float MvnPlugin::tempoSyncedValueOfText(const std::string& text) const {
 
 PanGains MvnPlugin::computePanGains(float pan) const {
     const float compensation = getProject().getOptions().panCenterGainCompensation;
-    return {Fendrel::Dsp::fastSinHalfPi(1.0f - pan) * compensation, Fendrel::Dsp::fastSinHalfPi(pan) * compensation};
+    return {fastSinHalfPi(1.0f - pan) * compensation, fastSinHalfPi(pan) * compensation};
 }
 
 PanGains MvnPlugin::computeLinearPanGains(float pan) const {

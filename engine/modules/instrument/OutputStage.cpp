@@ -26,9 +26,9 @@ void OutputStage::setSampleRate(float sampleRate) {
 }
 
 void OutputStage::setPan(float pan) {
-    const float centreCompensation = 1.0f / Fendrel::Dsp::fastSinHalfPi(0.5f);
-    panLeftGain = centreCompensation * Fendrel::Dsp::fastSinHalfPi(1.0f - pan);
-    panRightGain = centreCompensation * Fendrel::Dsp::fastSinHalfPi(pan);
+    const float centreCompensation = 1.0f / fastSinHalfPi(0.5f);
+    panLeftGain = centreCompensation * fastSinHalfPi(1.0f - pan);
+    panRightGain = centreCompensation * fastSinHalfPi(pan);
 }
 
 void OutputStage::snap() {
