@@ -6,6 +6,7 @@
 // Parameters may be written and read on any thread. Ticks and blocks come from the audio thread. Everything else is the
 // GUI thread's, and takes the instrument's edit lock itself where it needs it.
 
+#include "dsp/maths/PanLaws.h"
 #include "engine/base/events/Event.h"
 #include "engine/modules/core/EditLock.h"
 #include "engine/modules/core/InternalSynth.h"
@@ -47,10 +48,7 @@ struct VoiceRebuild {
     bool startGlobal = false;
 };
 
-struct PanGains {
-    float left = 0.0f;
-    float right = 0.0f;
-};
+using Fendrel::Dsp::PanGains;
 
 class MvnPlugin : public Fendrel::InternalSynth,
                   public MvnPluginsContainer,
