@@ -1,6 +1,7 @@
 #include "bridge/editor/VSTPluginWindow.h"
 
 #include "platform/vst2/AEffEditor.h"
+#include "platform/vst2/VendorCodes.h"
 
 namespace juce {
 namespace {
@@ -213,8 +214,7 @@ void VSTPluginWindow::setNativeScale(float newScale) {
 
 void VSTPluginWindow::sendScale() const {
     if (isDpiAware)
-        effect.dispatchToEffect(effVendorSpecific, fourCharCode("PreS"), fourCharCode("AeCs"), nullptr,
-                                scale * nativeScale);
+        effect.dispatchToEffect(effVendorSpecific, kScaleRequest, kScaleValue, nullptr, scale * nativeScale);
 }
 
 void VSTPluginWindow::placeView() {

@@ -9,13 +9,13 @@ namespace Fendrel::Dsp {
 
 enum class BiquadType { LowShelf, LowPass, HighPass, BandPass, Notch, Peak, HighShelf, None };
 
-/// y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]
+/// y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]. A default set passes the signal through.
 struct BiquadCoefficients {
     float b0 = 1.0f;
-    float b1 = 1.0f;
-    float b2 = 1.0f;
-    float a1 = 1.0f;
-    float a2 = 1.0f;
+    float b1 = 0.0f;
+    float b2 = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
 
     /// `warped` is tan(pi * frequency / sample rate). The type `None` changes nothing.
     void design(BiquadType type, float warped, float q, float gainDb);

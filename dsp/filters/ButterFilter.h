@@ -46,10 +46,11 @@ public:
         });
     }
 
-    /// The input gain that makes up for the peak of the resonance.
+    /// The input gain that makes up for the peak of the resonance: it falls with the fourth power of the resonance, by
+    /// `kFullResonanceCut` at full resonance.
     static float compensation(float resonance) {
         const float square = resonance * resonance;
-        return 1.0f - 0.2f * square * square;
+        return 1.0f - kFullResonanceCut * square * square;
     }
 
     void setParameters(float cutoff, float resonance) { setSection(computeSection(highPass, cutoff, resonance)); }
@@ -73,6 +74,8 @@ public:
     }
 
 private:
+    static constexpr float kFullResonanceCut = 0.2f;
+
     /// Full resonance leaves a damping of 0.05 for one section and of 0.2 for each of two.
     static constexpr float kResonanceScale = Sections == 1 ? 1.3642136f : 1.2142135f;
 

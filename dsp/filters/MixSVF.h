@@ -80,7 +80,7 @@ private:
         if constexpr (Accuracy == SineAccuracy::Exact) {
             return std::sin(x * kHalfPi);
         } else {
-            return Mvn::quarterSine<3 + 2 * static_cast<int>(Accuracy)>(x);
+            return quarterSine<3 + 2 * static_cast<int>(Accuracy)>(x);
         }
     }
 

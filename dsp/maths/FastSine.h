@@ -1,9 +1,10 @@
-// Polynomial approximations of sin(x * pi / 2) in four precisions. Any thread.
+// Polynomial approximations of sin(x * pi / 2) in four precisions: the bare polynomial, and the engine's sines that
+// fold it over every x. Any thread.
 #pragma once
 
 #include <cmath>
 
-namespace Mvn {
+namespace Fendrel::Dsp {
 
 /// The polynomial of the given odd order alone: for callers that know `x` to lie in -1..1.
 template <int Order>
@@ -22,6 +23,10 @@ constexpr float quarterSine(float x) {
     }
 }
 
+} // namespace Fendrel::Dsp
+
+namespace Mvn {
+
 /// Extends `quarterWave`, given on 0..1, to every `x` by the symmetries of sin(x * pi / 2).
 template <typename QuarterWave>
 float foldSymmetric(float x, QuarterWave quarterWave) {
@@ -39,19 +44,19 @@ float foldSymmetric(float x, QuarterWave quarterWave) {
 }
 
 inline float fastSinHalfPi3(float x) {
-    return foldSymmetric(x, quarterSine<3>);
+    return foldSymmetric(x, Fendrel::Dsp::quarterSine<3>);
 }
 
 inline float fastSinHalfPi(float x) {
-    return foldSymmetric(x, quarterSine<5>);
+    return foldSymmetric(x, Fendrel::Dsp::quarterSine<5>);
 }
 
 inline float fastSinHalfPi7(float x) {
-    return foldSymmetric(x, quarterSine<7>);
+    return foldSymmetric(x, Fendrel::Dsp::quarterSine<7>);
 }
 
 inline float fastSinHalfPi9(float x) {
-    return foldSymmetric(x, quarterSine<9>);
+    return foldSymmetric(x, Fendrel::Dsp::quarterSine<9>);
 }
 
 } // namespace Mvn

@@ -1,7 +1,7 @@
 // How fast a level or a gain follows its target, and the laws by which the dynamics effects set that.
 #pragma once
 
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 
 namespace Nimb::T7M {
 

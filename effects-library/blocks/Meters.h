@@ -1,21 +1,13 @@
 // Meters that processing raises and a data query reads. Each read lets the meter fall back.
 #pragma once
 
-#include "effects-library/blocks/Levels.h"
 #include "effects-library/blocks/Ring.h"
 #include "effects-library/framework/Codes.h"
+#include "effects-library/framework/Levels.h"
 
 #include <optional>
 
 namespace Nimb::T7M {
-
-constexpr int kInputLeftQuery = fourCharCode("imtl");
-constexpr int kInputRightQuery = fourCharCode("imtr");
-constexpr int kOutputLeftQuery = fourCharCode("omtl");
-constexpr int kOutputRightQuery = fourCharCode("omtr");
-constexpr int kInputRmsQuery = fourCharCode("iRMt");
-constexpr int kOutputRmsQuery = fourCharCode("RMmt");
-constexpr int kGainReductionQuery = fourCharCode("rmet");
 
 class PeakHold {
 public:
@@ -42,7 +34,8 @@ struct StereoPeakHold {
 /// The four peak meters of an effect.
 struct PeakMeters {
     void reset() { *this = {}; }
-    /// The answer to 'imtl', 'imtr', 'omtl' or 'omtr'; nothing for another code.
+    /// The answer to `kInputLeftQuery`, `kInputRightQuery`, `kOutputLeftQuery` or `kOutputRightQuery`; nothing for
+    /// another code.
     std::optional<float> read(int code);
 
     StereoPeakHold input;

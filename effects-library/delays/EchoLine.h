@@ -3,9 +3,9 @@
 #pragma once
 
 #include "dsp/maths/Shapers.h"
-#include "effects-library/blocks/RampedValue.h"
 #include "effects-library/blocks/SampleBuffer.h"
 #include "effects-library/blocks/filters/BandFilter.h"
+#include "effects-library/framework/RampedValue.h"
 
 #include <algorithm>
 #include <type_traits>

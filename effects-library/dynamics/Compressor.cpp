@@ -31,6 +31,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Adapt", .type = &kvTypePercent, .defaultValue = 0.0f},
     {.id = "AdaptRate", .name = "Adapt Rate", .type = &kvTypePercent, .defaultValue = 0.33f},
 };
+static_assert(std::size(kParameters) == Compressor::kParameterCount);
 constexpr int kPrimaryParameters = 9;
 
 struct Mode {
@@ -215,7 +216,7 @@ void Compressor::processBlock(const StereoBlock& block) {
 kvData Compressor::getData(int code) {
     switch (code) {
     case kCurveQuery:
-    case fourCharCode("KNEE"):
+    case kTransferCurveQuery:
         return kvData::of(curve.outputDb);
     case kGainReductionQuery:
         return answer(gainMeter.readReduction());

@@ -23,12 +23,13 @@ public:
         kPunch,
         kAdapt,
         kAdaptRate,
+        kParameterCount,
     };
 
     Compressor(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'KNEE' or 13: the transfer curve. 'rmet': the gain reduction.
+    /// `kTransferCurveQuery` or 13: the transfer curve. `kGainReductionQuery`: the gain reduction.
     kvData getData(int code) override;
 
     /// One frame for an effect that embeds the compressor: no side-chain tilt, and the output gain does not glide.

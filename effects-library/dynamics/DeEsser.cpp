@@ -15,6 +15,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Thresh", .name = "Threshold", .type = &kThresholdType, .defaultValue = 0.5f},
     {.id = "Pressure", .type = &kPressureType, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == DeEsser::kParameterCount);
 
 constexpr float kAttackSeconds = 0.0001f;
 constexpr float kReleaseSeconds = 0.031622777f;

@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class DeEsser final : public T7Effect {
 public:
-    enum Parameter { kKeyListen, kFrequency, kThreshold, kPressure };
+    enum Parameter { kKeyListen, kFrequency, kThreshold, kPressure, kParameterCount };
 
     /// Answers the lowest linear gain since the last query, or the same again when no audio came between.
     static constexpr int kGainQuery = 5;

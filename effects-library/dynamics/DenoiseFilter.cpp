@@ -1,7 +1,7 @@
 #include "effects-library/dynamics/DenoiseFilter.h"
 
 #include "dsp/maths/Denormals.h"
-#include "effects-library/blocks/Levels.h"
+#include "effects-library/framework/Levels.h"
 
 namespace Nimb::T7M {
 namespace {

@@ -23,6 +23,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Output", .type = &kOutputType, .defaultValue = 0.5f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == Dyn3Compressor::kParameterCount);
 
 constexpr double kDbPerOctave = 6.020599913;
 constexpr double kWidestKneeDb = 30.0;

@@ -8,12 +8,12 @@ namespace Nimb::T7M {
 
 class Dyn3Compressor final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kRatio, kKnee, kAttack, kRelease, kOutput, kMix };
+    enum Parameter { kThreshold, kRatio, kKnee, kAttack, kRelease, kOutput, kMix, kParameterCount };
 
     Dyn3Compressor(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// The peak and RMS meters, and 'rmet'.
+    /// The peak and RMS meters, and `kGainReductionQuery`.
     kvData getData(int code) override;
 
 private:

@@ -19,6 +19,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Release", .type = &kReleaseType, .defaultValue = 0.25f},
     {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == Expander::kParameterCount);
 
 } // namespace
 

@@ -9,12 +9,12 @@ namespace Nimb::T7M {
 
 class Expander final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kRatio, kRange, kAttack, kRelease, kOutput };
+    enum Parameter { kThreshold, kRatio, kRange, kAttack, kRelease, kOutput, kParameterCount };
 
     Expander(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// The peak meters and 'rmet'.
+    /// The peak meters and `kGainReductionQuery`.
     kvData getData(int code) override;
 
 private:

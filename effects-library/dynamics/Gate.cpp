@@ -22,6 +22,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Lowpass", .type = &kFrequencyType, .defaultValue = 1.0f},
     {.id = "KeyFilter", .name = "Key Filter", .type = &kKeyModeType, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == Gate::kParameterCount);
 
 constexpr float kLowestGain = 1e-8f;
 

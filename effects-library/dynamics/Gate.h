@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class Gate final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kAttack, kHold, kRelease, kRange, kHighpass, kLowpass, kKeyFilter };
+    enum Parameter { kThreshold, kAttack, kHold, kRelease, kRange, kHighpass, kLowpass, kKeyFilter, kParameterCount };
     enum class Indicator { closed, holding, open };
 
     /// Answers the `Indicator` of the last block.

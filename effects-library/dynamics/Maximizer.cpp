@@ -23,6 +23,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Knee", .type = &kKneeType, .defaultValue = 0.0f},
     {.id = "LowMono", .name = "LF Mono", .type = &kLowMonoType, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == Maximizer::kParameterCount);
 
 /// The share of a gain reduction that is reached after each chunk.
 constexpr float kAttackCurve[] = {0.0553935878f, 0.198250741f, 0.393586069f, 0.60641402f,

@@ -10,20 +10,14 @@ namespace Nimb::T7M {
 
 class Maximizer final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kCeiling, kLookAhead, kRelease, kKnee, kLowMono };
-
-    /// Sets the look-ahead to 2.45 ms, the first time only.
-    static constexpr int kFixLatencyCommand = fourCharCode("LAH5");
-    /// From now on, Threshold is an input gain in dB, and both it and Ceiling have the ranges of a plain limiter.
-    static constexpr int kLimiterCommand = fourCharCode("limt");
-    /// Acts as `kFixLatencyCommand`, and answers the latency in frames.
-    static constexpr int kLatencyQuery = fourCharCode("ltcy");
+    enum Parameter { kThreshold, kCeiling, kLookAhead, kRelease, kKnee, kLowMono, kParameterCount };
 
     Maximizer(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
+    /// `kFixLatencyCommand` and `kLimiterCommand`.
     bool handleCommand(int code, const void* data, int size) override;
-    /// The peak and RMS meters, 'rmet' and `kLatencyQuery`.
+    /// The peak and RMS meters, `kGainReductionQuery`, and `kLatencyQuery`, which acts as `kFixLatencyCommand` first.
     kvData getData(int code) override;
 
 private:

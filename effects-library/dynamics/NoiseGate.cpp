@@ -20,6 +20,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "DenoiseFilter", .name = "Denoise Filter", .type = &kvTypeOnOff, .defaultValue = 0.0f},
     {.id = "DenoiseFilterThresh", .name = "Denoise Threshold", .type = &kThresholdType, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == NoiseGate::kParameterCount);
 
 constexpr float kHysteresisDb = 6.0f;
 
@@ -108,7 +109,7 @@ void NoiseGate::processBlock(const StereoBlock& block) {
 }
 
 kvData NoiseGate::getData(int code) {
-    const auto meter = code == kGainQuery ? gainMeter.read() : meters.read(code);
+    const auto meter = code == kGateGainQuery ? gainMeter.read() : meters.read(code);
     return meter ? answer(*meter) : kvData{};
 }
 

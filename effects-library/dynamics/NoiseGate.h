@@ -9,14 +9,12 @@ namespace Nimb::T7M {
 
 class NoiseGate final : public T7Effect {
 public:
-    enum Parameter { kThreshold, kAttack, kHold, kRelease, kDepth, kDenoiseFilter, kDenoiseThreshold };
-
-    static constexpr int kGainQuery = fourCharCode("gmet");
+    enum Parameter { kThreshold, kAttack, kHold, kRelease, kDepth, kDenoiseFilter, kDenoiseThreshold, kParameterCount };
 
     NoiseGate(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// The peak meters and `kGainQuery`.
+    /// The peak meters and `kGateGainQuery`.
     kvData getData(int code) override;
 
 private:

@@ -22,6 +22,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Shift", .name = "Trigger Offset", .type = &kShiftType, .defaultValue = 0.5f},
     {.id = "Speed", .type = &kSpeedType, .defaultValue = 0.3f},
 };
+static_assert(std::size(kParameters) == Pumper::kParameterCount);
 
 /// The curve falls from 1 to this, and rises again, in equal ratios.
 constexpr float kCurveBottom = 0.01f;
@@ -168,7 +169,7 @@ kvData Pumper::getData(int code) {
     case kChangeCountQuery:
         return kvData::of(changeCount);
     case kCyclePositionQuery:
-    case fourCharCode("cPos"):
+    case kCycleSecondsQuery:
         return kvData::of(cycleSeconds);
     default:
         return {};

@@ -9,11 +9,11 @@ namespace Nimb::T7M {
 
 class Pumper final : public T7Effect {
 public:
-    enum Parameter { kDepth, kAttackTime, kHoldTime, kReleaseTime, kReleaseShape, kShift, kSpeed };
+    enum Parameter { kDepth, kAttackTime, kHoldTime, kReleaseTime, kReleaseShape, kShift, kSpeed, kParameterCount };
 
     /// Answers a count that moves whenever the shape of the dip changes.
     static constexpr int kChangeCountQuery = 8;
-    /// Answers the seconds since the last trigger, as 'cPos' does.
+    /// Answers the seconds since the last trigger, as `kCycleSecondsQuery` does.
     static constexpr int kCyclePositionQuery = 9;
 
     Pumper(kvDSP_Parent* parent, const T7HostInfo* host);

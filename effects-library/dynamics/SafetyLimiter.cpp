@@ -13,6 +13,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Attack", .type = &kAttackType, .defaultValue = 0.5f},
     {.id = "Release", .type = &kReleaseType, .defaultValue = 0.75f},
 };
+static_assert(std::size(kParameters) == SafetyLimiter::kParameterCount);
 
 /// Added to the left side, it keeps the envelope out of the denormal range.
 constexpr float kEnvelopeFloor = 0.01f;

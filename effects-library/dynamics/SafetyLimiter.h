@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class SafetyLimiter final : public T7Effect {
 public:
-    enum Parameter { kAttack, kRelease };
+    enum Parameter { kAttack, kRelease, kParameterCount };
 
     SafetyLimiter(kvDSP_Parent* parent, const T7HostInfo* host);
 

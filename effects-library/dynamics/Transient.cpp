@@ -22,6 +22,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Curve", .type = &kvTypePercent, .defaultValue = 0.35f},
     {.id = "SustainHPFilterCutoff", .name = "HP Filter", .type = &kCutoffType, .defaultValue = 0.05f},
 };
+static_assert(std::size(kParameters) == Transient::kParameterCount);
 constexpr int kPrimaryParameters = 5;
 
 constexpr int kHighpassMode = 6;

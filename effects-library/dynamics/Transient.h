@@ -21,15 +21,13 @@ public:
         kHighpass,
         kCurve,
         kSustainHighpass,
+        kParameterCount,
     };
-
-    /// Answers how deeply the limiter has clipped.
-    static constexpr int kLimiterQuery = fourCharCode("lmet");
 
     Transient(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// The peak meters, 'rmet' and `kLimiterQuery`.
+    /// The peak meters, `kGainReductionQuery` and `kLimiterQuery`.
     kvData getData(int code) override;
 
 private:

@@ -19,6 +19,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "HarmPhase", .name = "Harm. Phase", .type = &kPhaseType, .defaultValue = 0.0f},
     {.id = "Output", .type = &kvTypeLevel, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == Enhancer::kParameterCount);
 
 constexpr float kRectifierCrossoverHz = 750.0f;
 

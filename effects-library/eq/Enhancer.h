@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class Enhancer final : public T7Effect {
 public:
-    enum Parameter { kLowGain, kLowFreq, kHighGain, kHighFreq, kHarmonics, kHarmonicsPhase, kOutput };
+    enum Parameter { kLowGain, kLowFreq, kHighGain, kHighFreq, kHarmonics, kHarmonicsPhase, kOutput, kParameterCount };
 
     Enhancer(kvDSP_Parent* parent, const T7HostInfo* host);
 

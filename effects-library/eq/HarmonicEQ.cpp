@@ -14,6 +14,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Harmonic", .type = &kHarmonicType, .defaultValue = 0.5f},
     {.id = "Gain", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == HarmonicEQ::kParameterCount);
 
 constexpr float kHistorySeconds = 0.1f;
 constexpr float kFirstPitchHz = 1800.0f;

@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class HarmonicEQ final : public T7Effect {
 public:
-    enum Parameter { kMode, kSmoothing, kHarmonic, kGain };
+    enum Parameter { kMode, kSmoothing, kHarmonic, kGain, kParameterCount };
 
     HarmonicEQ(kvDSP_Parent* parent, const T7HostInfo* host);
 

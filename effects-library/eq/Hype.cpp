@@ -9,6 +9,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "HypeLow", .name = "Low", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
     {.id = "HypeHi", .name = "High", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == Hype::kParameterCount);
 
 } // namespace
 

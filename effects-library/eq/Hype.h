@@ -7,7 +7,7 @@ namespace Nimb::T7M {
 
 class Hype final : public T7Effect {
 public:
-    enum Parameter { kLow, kHigh };
+    enum Parameter { kLow, kHigh, kParameterCount };
 
     /// Each takes a float: the equaliser's normalised frequency of that shelf.
     static constexpr int kHighFrequencyCommand = 2;

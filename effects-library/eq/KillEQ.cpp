@@ -21,6 +21,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "FreqOffset", .name = "Freq Offset", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
     {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5001f},
 };
+static_assert(std::size(kParameters) == KillEQ::kParameterCount);
 
 /// As a fraction of the Nyquist frequency.
 constexpr float kHighestCrossover = 0.9f;

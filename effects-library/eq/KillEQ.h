@@ -19,6 +19,7 @@ public:
         kHighGain,
         kFreqOffset,
         kOutput,
+        kParameterCount,
     };
 
     KillEQ(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -46,6 +46,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "HighCutIn", .name = "High Cut", .type = &kSwitchType, .defaultValue = 0.0f},
     {.id = "Gain", .name = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == ParametricEQ::kParameterCount);
 
 /// Where the other rows of a band lie, counted from its frequency.
 constexpr int kGainRow = 1;

@@ -37,6 +37,7 @@ public:
         kHighCutType,
         kHighCutIn,
         kOutput,
+        kParameterCount,
     };
 
     /// Sets the number of curve points, 1 to 512, as a command, and answers it as a query.

@@ -24,6 +24,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
     {.id = "MonoMode", .type = &kvTypeOnOff, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == ThreeBandEQ::kParameterCount);
 constexpr int kPrimaryParameters = 8;
 
 constexpr float kInaudibleMidGain = 0.01f;

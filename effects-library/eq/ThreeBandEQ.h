@@ -10,7 +10,18 @@ namespace Nimb::T7M {
 
 class ThreeBandEQ final : public T7Effect {
 public:
-    enum Parameter { kLowGain, kLowFreq, kMidGain, kMidFreq, kMidQ, kHighGain, kHighFreq, kOutput, kMonoMode };
+    enum Parameter {
+        kLowGain,
+        kLowFreq,
+        kMidGain,
+        kMidFreq,
+        kMidQ,
+        kHighGain,
+        kHighFreq,
+        kOutput,
+        kMonoMode,
+        kParameterCount
+    };
 
     /// Sets the number of curve points, 2 to 512, as a command, and answers it as a query.
     static constexpr int kCurvePointsCode = 9;

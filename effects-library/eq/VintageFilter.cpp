@@ -29,6 +29,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LfoSync", .name = "LFO Sync", .type = &kvTypeOnOff, .defaultValue = 0.0f},
     {.id = "Output", .type = &kvTypeLevel, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == VintageFilter::kParameterCount);
 
 constexpr float kTickSeconds = 0.0005f;
 constexpr float kCutoffGlidePerTick = 0.03f;
@@ -100,7 +101,7 @@ void VintageFilter::applyParameter(int index, float value) {
         break;
     case kLfoSync:
         synced = value >= 0.5f;
-        setParameterType(kLfoRate, synced ? static_cast<const kvParameterType&>(kvTypeLfoDivision) : kvTypeLfoRate);
+        setParameterType(kLfoRate, typeForSync(synced, kvTypeLfoDivision, kvTypeLfoRate));
         reapplyParameter(kLfoRate);
         break;
     case kOutput:

@@ -21,6 +21,7 @@ public:
         kLfoRate,
         kLfoSync,
         kOutput,
+        kParameterCount,
     };
 
     VintageFilter(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -73,4 +73,9 @@ protected:
     int flags = 1;
 };
 
+/// What a time or a rate shows, which its Sync switches: `synced` while that is on, `free` otherwise.
+inline const kvParameterType& typeForSync(bool isSynced, const kvParameterType& synced, const kvParameterType& free) {
+    return isSynced ? synced : free;
+}
+
 } // namespace Nimb::T7M

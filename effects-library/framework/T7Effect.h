@@ -2,9 +2,9 @@
 // `processBlock`. All three run on the audio thread; only `prepare` may allocate, and only when a size changes.
 #pragma once
 
-#include "effects-library/blocks/Levels.h"
-#include "effects-library/blocks/RampedValue.h"
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/Levels.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
+#include "effects-library/framework/RampedValue.h"
 #include "effects-library/framework/kvDSP.h"
 
 #include <utility>

@@ -1,8 +1,8 @@
 // The ways in which the modulation effects read a delay line at a delay that keeps moving.
 #pragma once
 
-#include "effects-library/blocks/RampedValue.h"
 #include "effects-library/blocks/Ring.h"
+#include "effects-library/framework/RampedValue.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The dry and wet gains of an effect whose wet signal comes from an `AveragingRing`, at twice its level.
 #pragma once
 
-#include "effects-library/blocks/RampedValue.h"
+#include "effects-library/framework/RampedValue.h"
 #include "effects-library/pitch/AveragingRing.h"
 
 namespace Nimb::T7M {

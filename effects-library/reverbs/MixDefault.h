@@ -1,5 +1,5 @@
 // The default of a reverb's "Mix", of which each class has one for all its instances. A host that uses its reverbs as
-// send effects raises it to fully wet with the command 'PTCC'. Any thread.
+// send effects raises it to fully wet with the command `kSendSettingCommand`. Any thread.
 #pragma once
 
 #include "effects-library/framework/kvDSP.h"
@@ -12,7 +12,7 @@ public:
 
     /// Answers whether `code` is the command. It also makes `effect` itself fully wet.
     bool handleCommand(int code, kvDSP& effect) {
-        if (code != fourCharCode("PTCC"))
+        if (code != kSendSettingCommand)
             return false;
         fullyWet = true;
         effect.setParameter(mixIndex, 1.0f);

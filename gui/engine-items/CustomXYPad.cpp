@@ -21,7 +21,7 @@ void CustomXYPad::AxisControl::setValue(float newValue) {
     if (item == nullptr)
         return;
 
-    Kit::View& spot = item->getView();
+    Kit::View& spot = item->getItemView();
     const double fraction = flipped ? 1 - getValue() : getValue();
     const Kit::Point centre = pad.activeRectangle.topLeft() + pad.activeRectangle.size() * fraction;
     Kit::Point shift;
@@ -86,7 +86,7 @@ void CustomXYPad::setHotspot(CustomPanelItem* item) {
 
 CustomPanelItem* CustomXYPad::getHotspot() const {
     const bool exists = hotspot != nullptr && hotspotLife.isAlive();
-    return exists && hotspot->getView().getParent() == this ? hotspot : nullptr;
+    return exists && hotspot->getItemView().getParent() == this ? hotspot : nullptr;
 }
 
 void CustomXYPad::setBitmap(int index, const std::string& key) {
@@ -147,7 +147,7 @@ void CustomXYPad::drawBackgroundBitmap(Kit::DrawContext& context, const Kit::Rec
 
     const Kit::Bitmap* const mask = images[kMaskImage];
     if (CustomPanelItem* const spot = getHotspot(); spot != nullptr && mask != nullptr) {
-        const Kit::Point offset = mask->getBounds().centre() - spot->getView().getBounds().centre();
+        const Kit::Point offset = mask->getBounds().centre() - spot->getItemView().getBounds().centre();
         context.drawBitmap(*mask, getLocalBounds(), offset, hotSpotMaskAlpha);
     }
 }
@@ -167,7 +167,7 @@ void bindXYPadScriptClass(mvnbind::Context& context) {
         .method("removeVertex",
                 [](CustomXYPad& self, CustomPanelItem* item) {
                     if (item != nullptr)
-                        self.removeView(item->getView());
+                        self.removeView(item->getItemView());
                 })
         .method("setBitmap", &CustomXYPad::setBitmap);
 }

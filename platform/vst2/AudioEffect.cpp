@@ -1,4 +1,5 @@
 #include "platform/vst2/AudioEffect.h"
+#include "platform/vst2/VendorCodes.h"
 
 #include <cmath>
 #include <utility>
@@ -66,7 +67,7 @@ AudioEffect::AudioEffect(audioMasterCallback host, std::int32_t numPrograms, std
     cEffect.numOutputs = 2;
     cEffect.flags = effFlagsCanReplacing;
     cEffect.object = this;
-    cEffect.uniqueID = fourCharCode("NoEf");
+    cEffect.uniqueID = kUnnamedEffectId;
     cEffect.version = 1;
 }
 
@@ -119,7 +120,7 @@ std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, s
     case effEditIdle:
         return dispatchEditor(opcode, ptr);
     case effIdentify:
-        return fourCharCode("NvEf");
+        return kIdentifyAnswer;
     case effGetChunk:
         return ptr != nullptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
     case effSetChunk:

@@ -4,7 +4,9 @@
 #include "dsp/filters/TptSvf.h"
 #include "tests/support/Signals.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <array>
 
 namespace Fendrel::Dsp {
 namespace {
@@ -61,6 +63,18 @@ TEST(BiquadFilter, EachTypeHasItsGainsAtBothEndsAndAtTheCorner) {
         filter.setSampleRate(kRate);
         expectGains(responseOf(filter), row.atZero, row.atCorner, row.atTop);
     }
+}
+
+TEST(BiquadFilter, PassesTheSignalThroughUntilItIsDesigned) {
+    // Ones throughout would also pass a signal from silence, but with poles on the unit circle.
+    const BiquadCoefficients identity;
+    EXPECT_EQ(identity.b0, 1.0f);
+    EXPECT_THAT((std::array{identity.b1, identity.b2, identity.a1, identity.a2}), testing::Each(0.0f));
+
+    BiquadFilter<float> filter;
+    filter.setSampleRate(kRate);
+    for (const float sample : {1.0f, -0.5f, 0.25f, 0.0f})
+        EXPECT_EQ(filter.process(sample), sample);
 }
 
 TEST(BiquadFilter, ARateChangeClearsTheStateAndLeavesCoefficientsWithoutATypeAlone) {

@@ -1,7 +1,7 @@
 // A high cut and a low cut of 6 dB per octave each, as the feedback paths of delays and reverbs use them.
 #pragma once
 
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 
 namespace Nimb::T7M {
 

@@ -1,7 +1,7 @@
 #include "effects-library/blocks/filters/Biquad.h"
 
 #include "dsp/maths/Units.h"
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 
 #include <algorithm>
 #include <numbers>

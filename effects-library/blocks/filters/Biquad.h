@@ -53,9 +53,9 @@ public:
     }
 
 private:
-    /// The one-pole filter keeps its coefficient in `b1`.
+    /// The one-pole filter keeps its coefficient in `b1`. A default set passes the signal through.
     struct Coefficients {
-        float b0 = 0.0f;
+        float b0 = 1.0f;
         float b1 = 0.0f;
         float b2 = 0.0f;
         float a1 = 0.0f;

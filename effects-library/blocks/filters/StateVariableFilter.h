@@ -1,7 +1,7 @@
 // Eight state-variable filter stages with one tuning. Their users choose which are channels and which are in series.
 #pragma once
 
-#include "effects-library/blocks/Levels.h"
+#include "effects-library/framework/Levels.h"
 
 #include <array>
 

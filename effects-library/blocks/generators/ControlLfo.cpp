@@ -9,7 +9,7 @@
 namespace Nimb::T7M {
 
 const kvParameterType& ControlLfo::rateType(bool synced) {
-    return synced ? static_cast<const kvParameterType&>(kvTypeLfoDivision) : kvTypeLfoRate;
+    return typeForSync(synced, kvTypeLfoDivision, kvTypeLfoRate);
 }
 
 void ControlLfo::configure(Settings newSettings, double tickSeconds, double tempo) {

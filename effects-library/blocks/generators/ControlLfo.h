@@ -9,9 +9,11 @@ class kvParameterType;
 
 class ControlTicker {
 public:
+    static constexpr float kTickSeconds = 0.00073f;
+
     /// The next frame is a tick.
     void start(float sampleRate) {
-        periodFrames = std::max(1, static_cast<int>(sampleRate * 0.00073f));
+        periodFrames = std::max(1, static_cast<int>(sampleRate * kTickSeconds));
         countdown = 1;
     }
     int period() const { return periodFrames; }

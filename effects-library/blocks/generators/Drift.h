@@ -2,9 +2,9 @@
 #pragma once
 
 #include "dsp/maths/VSimd.h"
-#include "effects-library/blocks/RampedValue.h"
 #include "effects-library/blocks/generators/Random.h"
 #include "effects-library/blocks/generators/WaveTable.h"
+#include "effects-library/framework/RampedValue.h"
 
 #include <algorithm>
 

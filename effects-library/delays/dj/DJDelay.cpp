@@ -27,6 +27,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "FilterResonance", .name = "Resonance", .type = &kResonanceType, .defaultValue = 0.0f},
     {.id = "Fader", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == DJDelay::kParameterCount);
 
 constexpr float kLineSeconds = 4.0f;
 /// What a loop leaves free of the line, for its lead-in and for the recording that runs on beyond its end.

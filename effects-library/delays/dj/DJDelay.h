@@ -12,7 +12,7 @@ namespace Nimb::T7M {
 
 class DJDelay final : public T7Effect {
 public:
-    enum Parameter { kMode, kOn, kDepth, kParam1, kParam2, kFilterPosition, kFilterResonance, kFader };
+    enum Parameter { kMode, kOn, kDepth, kParam1, kParam2, kFilterPosition, kFilterResonance, kFader, kParameterCount };
 
     DJDelay(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -1,6 +1,6 @@
 #include "effects-library/delays/dj/EchoEngines.h"
 
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 
 #include <algorithm>
 #include <cmath>

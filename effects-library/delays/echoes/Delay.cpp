@@ -40,6 +40,7 @@ constexpr Row ratioRow(const char* name) {
 constexpr Row kDelayParameters[] = {
     kModeRow, kSyncRow, kTimeRow, kFeedbackRow, ratioRow("L/R Ratio"), kWidthRow, kLowCutRow, kHighCutRow, kMixRow,
 };
+static_assert(std::size(kDelayParameters) == Delay::kParameterCount);
 
 constexpr Row kDynamicDelayParameters[] = {
     kModeRow,
@@ -55,6 +56,7 @@ constexpr Row kDynamicDelayParameters[] = {
     {.id = "EnvRate", .name = "Env Rate", .type = &kEnvRateType, .defaultValue = 0.5f},
     kMixRow,
 };
+static_assert(std::size(kDynamicDelayParameters) == DynamicDelay::kParameterCount);
 
 } // namespace
 
@@ -77,7 +79,7 @@ void StereoEcho::applyParameter(int index, float value) {
     case kSync:
         synced = value >= 0.5f;
         updateTaps();
-        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kvTypeDelayDivision) : kFreeTimeType);
+        setParameterType(kTime, typeForSync(synced, kvTypeDelayDivision, kFreeTimeType));
         break;
     case kTime:
         updateTaps();
@@ -204,7 +206,7 @@ void DynamicDelay::applyParameter(int index, float value) {
 }
 
 bool DynamicDelay::handleCommand(int code, const void*, int) {
-    if (code != fourCharCode("PTCC"))
+    if (code != kSendSettingCommand)
         return false;
     setParameter(kSync, 0.0f);
     return true;

@@ -31,7 +31,7 @@ private:
 
 class Delay final : public StereoEcho {
 public:
-    enum OwnParameter { kMix = kHighCut + 1 };
+    enum OwnParameter { kMix = kHighCut + 1, kParameterCount };
 
     Delay(kvDSP_Parent* parent, const T7HostInfo* host);
 
@@ -43,12 +43,12 @@ private:
 
 class DynamicDelay final : public StereoEcho {
 public:
-    enum OwnParameter { kEnvFeedback = kHighCut + 1, kEnvMix, kEnvRate, kMix };
+    enum OwnParameter { kEnvFeedback = kHighCut + 1, kEnvMix, kEnvRate, kMix, kParameterCount };
 
     DynamicDelay(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'PTCC': switches Sync off.
+    /// `kSendSettingCommand`: switches Sync off.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

@@ -2,8 +2,8 @@
 // they cannot move while it sounds, a new time or diffusion fades it out, empties it and fades it in. Audio thread.
 #pragma once
 
-#include "effects-library/blocks/Levels.h"
 #include "effects-library/blocks/Ring.h"
+#include "effects-library/framework/Levels.h"
 
 #include <array>
 

@@ -27,6 +27,7 @@ constexpr Row kFirstParameters[] = {
     kFeedbackRow,  kHighDampRow,
     kDiffusionRow,
 };
+static_assert(std::size(kFirstParameters) == DiffuserDelay::kParameterCount);
 
 constexpr Row kSecondParameters[] = {
     kMixRow,
@@ -39,6 +40,7 @@ constexpr Row kSecondParameters[] = {
     {.id = "Pan", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
     {.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kSecondParameters) == DiffusorDelayMKII::kParameterCount);
 
 } // namespace
 
@@ -124,7 +126,7 @@ void DiffusorDelayMKII::applyParameter(int index, float value) {
     case kSync:
         synced = value >= 0.5f;
         updateShape();
-        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kvTypeShortDelayDivision) : kFreeTimeType);
+        setParameterType(kTime, typeForSync(synced, kvTypeShortDelayDivision, kFreeTimeType));
         break;
     case kLowCut:
         lowCut.setLowCut(value, inverseSampleRate);

@@ -11,7 +11,7 @@ namespace Nimb::T7M {
 /// All that the two have in common.
 class DiffusedEcho : public T7Effect {
 public:
-    enum Parameter { kMix, kTime, kFeedback, kHighDamp, kDiffusion };
+    enum Parameter { kMix, kTime, kFeedback, kHighDamp, kDiffusion, kParameterCount };
 
     void hostChanged(int flags, double value) override;
 
@@ -45,7 +45,7 @@ public:
 
 class DiffusorDelayMKII final : public DiffusedEcho {
 public:
-    enum OwnParameter { kSync = kDiffusion + 1, kLowCut, kPan, kWidth };
+    enum OwnParameter { kSync = kDiffusion + 1, kLowCut, kPan, kWidth, kParameterCount };
 
     DiffusorDelayMKII(kvDSP_Parent* parent, const T7HostInfo* host);
 

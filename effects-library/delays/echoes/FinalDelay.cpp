@@ -38,6 +38,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == FinalDelay::kParameterCount);
 
 /// Squared, and at full level from the middle of its travel on.
 float mixGain(float share) {
@@ -133,7 +134,7 @@ void FinalDelay::applySync(bool newSynced) {
     synced = newSynced;
     reapplyParameter(kTime);
     if (changed)
-        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kSyncedTimeType) : kFreeTimeType);
+        setParameterType(kTime, typeForSync(synced, kSyncedTimeType, kFreeTimeType));
 }
 
 void FinalDelay::hostChanged(int, double) {

@@ -21,6 +21,7 @@ public:
         kLowCut,
         kWidth,
         kMix,
+        kParameterCount,
     };
 
     /// Silences the echoes at the next block, as MIDI's All Sound Off does.

@@ -29,6 +29,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "HighCut", .name = "High Cut", .type = &kvTypePercent, .defaultValue = 0.7f, .description = ""},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.0f, .description = ""},
 };
+static_assert(std::size(kParameters) == VacuumDelay::kParameterCount);
 
 } // namespace
 
@@ -58,7 +59,7 @@ void VacuumDelay::applyParameter(int index, float value) {
         break;
     case kSync:
         synced = value >= 0.5f;
-        setParameterType(kTime, synced ? static_cast<const kvParameterType&>(kvTypeFineDelayDivision) : kFreeTimeType);
+        setParameterType(kTime, typeForSync(synced, kvTypeFineDelayDivision, kFreeTimeType));
         updateTaps();
         break;
     case kTime:

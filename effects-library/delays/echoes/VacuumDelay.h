@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class VacuumDelay final : public EchoEffect {
 public:
-    enum Parameter { kPingPong, kSync, kTime, kFeedback, kLowCut, kHighCut, kMix };
+    enum Parameter { kPingPong, kSync, kTime, kFeedback, kLowCut, kHighCut, kMix, kParameterCount };
 
     /// Empties the line at the next block.
     static constexpr int kClearCommand = 8;

@@ -1,8 +1,8 @@
 // A short delay whose moving read head gives vibrato, sweeps or a shift of pitch. Audio thread.
 #pragma once
 
-#include "effects-library/blocks/RampedValue.h"
 #include "effects-library/blocks/Ring.h"
+#include "effects-library/framework/RampedValue.h"
 
 namespace Nimb::T7M {
 

@@ -71,6 +71,8 @@ constexpr float kTapDefaults[] = {
     1, 1.000f, 0.5f, 0, 0.25f, 0.67f, 0.9f, 0.5f, // Tap 8
 };
 
+static_assert(std::size(kMainRows) == FilterTapDelay::kFirstTap);
+static_assert(std::size(kTapRows) == FilterTapDelay::kTapParameters);
 const TapParameterTable kParameters(kMainRows, kTapRows, kTapDefaults);
 
 /// From -1 to 1, and finest around the middle.
@@ -163,13 +165,8 @@ void FilterTapDelay::applyParameter(int index, float value) {
 }
 
 void FilterTapDelay::showTimeTypes() {
-    if (isSynced()) {
-        setParameterType(kMasterDelay, kvTypeDelayDivision);
-        setParameterType(kFeedbackDelay, kFeedbackDivisionType);
-    } else {
-        setParameterType(kMasterDelay, kTimeType);
-        setParameterType(kFeedbackDelay, kFeedbackTimeType);
-    }
+    setParameterType(kMasterDelay, typeForSync(isSynced(), kvTypeDelayDivision, kTimeType));
+    setParameterType(kFeedbackDelay, typeForSync(isSynced(), kFeedbackDivisionType, kFeedbackTimeType));
 }
 
 void FilterTapDelay::updateDelays() {
@@ -247,7 +244,7 @@ void FilterTapDelay::processBlock(const StereoBlock& block) {
 }
 
 bool FilterTapDelay::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     feedback.target = std::min(feedback.target, 0.9f);
     return true;

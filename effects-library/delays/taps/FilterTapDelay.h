@@ -40,13 +40,14 @@ public:
         kMasterResonance,
         kMix,
         kFirstTap,
+        kParameterCount = kFirstTap + kTaps * kTapParameters,
     };
 
     FilterTapDelay(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void hostChanged(int flags, double value) override;
     void processBlock(const StereoBlock& block) override;
-    /// 'T7zz': tames the feedback.
+    /// `kTameTailCommand`: tames the feedback.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

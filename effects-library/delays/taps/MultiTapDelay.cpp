@@ -65,6 +65,9 @@ constexpr float kPresets[][20] = {
     {1, 0.313f, 1, 1, 1, 0.813f, 1, 1, 0, 0.75f, 1, 0.5f, 0, 1, 1, 0.5f, 1, 1, 1, 0.5f},
 };
 
+static_assert(std::size(kMainRows) == MultiTapDelay::kFirstTap);
+static_assert(std::size(kTapRows) == MultiTapDelay::kTapParameters);
+static_assert(MultiTapDelay::kPreset + std::size(kPresetRow) == MultiTapDelay::kParameterCount);
 const TapParameterTable kParameters(kMainRows, kTapRows, kPresets[0], kPresetRow);
 
 } // namespace
@@ -161,12 +164,10 @@ void MultiTapDelay::applyParameter(int index, float value) {
     switch (index) {
     case kSync:
         reapplyParameter(kDelay);
-        if (!isSynced())
-            setParameterType(kDelay, kFreeDelayType);
-        else if (noteValues)
-            setParameterType(kDelay, kvTypeDelayDivisionFractions);
+        if (noteValues)
+            setParameterType(kDelay, typeForSync(isSynced(), kvTypeDelayDivisionFractions, kFreeDelayType));
         else
-            setParameterType(kDelay, kSixteenthsType);
+            setParameterType(kDelay, typeForSync(isSynced(), kSixteenthsType, kFreeDelayType));
         break;
     case kDelay:
         computeMasterDelay();

@@ -27,6 +27,7 @@ public:
         kMix,
         kFirstTap,
         kPreset = kFirstTap + kTaps * kTapParameters,
+        kParameterCount,
     };
     /// The last two say yes by having an answer at all.
     enum Query { kPresetQuery = kPreset, kHasLoopQuery = 30, kDelayFitsQuery = 31 };

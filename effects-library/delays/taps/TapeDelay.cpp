@@ -52,6 +52,9 @@ constexpr float kPresets[][20] = {
     {1, 0.362f, 1, 0.5f, 0.6f, 1, 0.69f, 1, 0.5f, 0.6f, 1, 1, 1, 0.5f, 1, 0, 1, 1, 0.1f, 0.5f},
 };
 
+static_assert(std::size(kMainRows) == TapeDelay::kFirstHead);
+static_assert(std::size(kHeadRows) == TapeDelay::kHeadParameters);
+static_assert(TapeDelay::kPreset + std::size(kPresetRow) == TapeDelay::kParameterCount);
 const TapParameterTable kParameters(kMainRows, kHeadRows, kPresets[0], kPresetRow);
 
 constexpr float kHighestTapeRate = 65000.0f;
@@ -132,10 +135,7 @@ void TapeDelay::hostChanged(int flags, double /*value*/) {
 void TapeDelay::applyParameter(int index, float value) {
     switch (index) {
     case kSync:
-        if (value >= 0.5f)
-            setParameterType(kTime, kvTypeDelayDivision);
-        else
-            setParameterType(kTime, kFreeTimeType);
+        setParameterType(kTime, typeForSync(value >= 0.5f, kvTypeDelayDivision, kFreeTimeType));
         reapplyParameter(kTime);
         break;
     case kTime:
@@ -287,7 +287,7 @@ void TapeDelay::processBlock(const StereoBlock& block) {
 }
 
 bool TapeDelay::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     for (Head& head : heads)
         head.feedback.target = std::min(head.feedback.target, 0.25f);

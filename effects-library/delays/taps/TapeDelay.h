@@ -30,6 +30,7 @@ public:
         kMix,
         kFirstHead,
         kPreset = kFirstHead + kHeads * kHeadParameters,
+        kParameterCount,
     };
 
     /// Without `levelsInDecibels`, the heads' levels are linear and shown in percent.
@@ -37,7 +38,7 @@ public:
 
     void hostChanged(int flags, double value) override;
     void processBlock(const StereoBlock& block) override;
-    /// 'T7zz': tames the feedback.
+    /// `kTameTailCommand`: tames the feedback.
     bool handleCommand(int code, const void* data, int size) override;
     /// `kPreset`: the values of the heads' parameters in the chosen preset. Applying them is up to the editor.
     kvData getData(int code) override;

@@ -42,6 +42,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "HighQ", .name = "High Q", .type = &kvTypePercent, .defaultValue = 0.5f},
     {.id = "Trim", .type = &kGainType, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == AmpSimulator::kParameterCount);
 
 /// For each model, the values of the hidden parameters in their order.
 constexpr float kModels[][AmpSimulator::kCabTrim - AmpSimulator::kCabLowFreq + 1] = {

@@ -32,7 +32,8 @@ public:
         kCabCombMix,
         kCabHighFreq,
         kCabHighQ,
-        kCabTrim
+        kCabTrim,
+        kParameterCount
     };
 
     AmpSimulator(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -38,6 +38,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
     {.id = "DcBias", .name = "DC Bias", .type = &kBiasType, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == Decimator::kParameterCount);
 
 /// The logarithm of 100, the ratio of the highest rate to the lowest.
 constexpr float kLogRateRange = 4.60517f;

@@ -30,7 +30,8 @@ public:
         kEnvRelease,
         kEnvDepth,
         kMix,
-        kDcBias
+        kDcBias,
+        kParameterCount
     };
 
     Decimator(kvDSP_Parent* parent, const T7HostInfo* host);

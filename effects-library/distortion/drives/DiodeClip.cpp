@@ -19,6 +19,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Oversampling", .type = &kvTypeOnOff, .defaultValue = 1.0f},
     {.id = "Level", .type = &kvTypeLevelBoost, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == DiodeClip::kParameterCount);
 
 constexpr float kHoldRateHz = 50000.0f;
 constexpr float kQuantiserBiasSteps = 0.12575f;

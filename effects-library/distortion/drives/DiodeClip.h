@@ -22,7 +22,8 @@ public:
         kWide,
         kSolo,
         kOversampling,
-        kLevel
+        kLevel,
+        kParameterCount
     };
 
     DiodeClip(kvDSP_Parent* parent, const T7HostInfo* host);

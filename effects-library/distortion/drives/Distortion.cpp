@@ -23,6 +23,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Stereo", .type = &kvTypeOnOff},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == Distortion::kParameterCount);
 
 constexpr float kWrapFoldAmount = 220.0f;
 /// Over the last quarter of High Cut the coefficient rises past 1, which lifts the treble.

@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class Distortion final : public T7Effect {
 public:
-    enum Parameter { kMode, kPreShape, kDrive, kHeadroom, kBias, kHighCut, kOutput, kStereo, kMix };
+    enum Parameter { kMode, kPreShape, kDrive, kHeadroom, kBias, kHighCut, kOutput, kStereo, kMix, kParameterCount };
 
     Distortion(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -37,6 +37,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "ModRate", .name = "Rate", .type = &kvTypeLfoDivision, .defaultValue = 0.75f, .dynamicType = true},
     {.id = "ModDepth", .name = "Depth", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == FuzzWah::kParameterCount);
 
 constexpr int kTickFrames = 32;
 constexpr float kGlidesPerSecond = 40.0f;
@@ -175,7 +176,7 @@ void FuzzWah::hostChanged(int /*flags*/, double /*value*/) {
 }
 
 bool FuzzWah::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("PTCC"))
+    if (code != kSendSettingCommand)
         return false;
     setParameter(kModMode, 1.0f);
     return true;

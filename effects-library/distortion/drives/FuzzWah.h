@@ -28,14 +28,15 @@ public:
         kFilterMode,
         kModMode,
         kModRate,
-        kModDepth
+        kModDepth,
+        kParameterCount
     };
 
     FuzzWah(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
     void hostChanged(int flags, double value) override;
-    /// 'PTCC' selects the envelope mode.
+    /// `kSendSettingCommand` selects the envelope mode.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

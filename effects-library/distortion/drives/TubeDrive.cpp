@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Saturation", .type = &kvTypePercent, .defaultValue = 0.5f},
     {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == TubeDrive::kParameterCount);
 
 constexpr float kLeastDrive = 0.072f;
 constexpr float kCurveAtSilence = -0.21891f;

@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class TubeDrive final : public T7Effect {
 public:
-    enum Parameter { kDrive, kHeadroom, kSaturation, kOutput };
+    enum Parameter { kDrive, kHeadroom, kSaturation, kOutput, kParameterCount };
 
     TubeDrive(kvDSP_Parent* parent, const T7HostInfo* host);
 

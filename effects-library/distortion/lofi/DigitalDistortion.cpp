@@ -69,6 +69,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "DigitalStereo", .name = "Digital Stereo", .type = &kvTypePercent, .defaultValue = 1.0f},
     {.id = "DigitalDepthOffset", .name = "Digital Depth Offset", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == DigitalDistortion::kParameterCount);
 constexpr int kPrimaryParameters = 11;
 
 constexpr double kHistorySeconds = 0.4;

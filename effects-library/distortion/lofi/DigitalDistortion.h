@@ -23,6 +23,7 @@ public:
         kEnvelope,
         kStereo,
         kDepthOffset,
+        kParameterCount,
     };
 
     DigitalDistortion(kvDSP_Parent* parent, const T7HostInfo* host);

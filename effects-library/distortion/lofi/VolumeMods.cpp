@@ -21,6 +21,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "VolDropOuts", .name = "Volume Dropouts", .type = &kvTypePercent, .defaultValue = 0.0f},
     {.id = "VolDepthOffset", .name = "Volume Depth Offset", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == VolumeMods::kParameterCount);
 constexpr int kPrimaryParameters = 9;
 
 constexpr float kSmoothingHz = 10.0f;

@@ -19,6 +19,7 @@ public:
         kStereo,
         kDropouts,
         kDepthOffset,
+        kParameterCount,
     };
 
     VolumeMods(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -31,6 +31,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "GloablLP", .name = "Global Low-Pass", .type = &kLowpassType, .defaultValue = 1.0f},
     {.id = "GlobalWidth", .name = "Global Width", .type = &kvTypePercent200, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == ZudizorMKII::kFirstStageParameter);
 
 constexpr float kFilterQ = 0.7f;
 constexpr float kSlotFadeSeconds = 0.02f;
@@ -139,9 +140,9 @@ void ZudizorMKII::setParameter(int index, float value) {
         return;
     }
     if (target.effect == &distortion && target.index == ProfiledDistortion::kDepth)
-        noise.handleCommand(VinylNoise::kDesensitiseCommand, nullptr, 0);
+        noise.handleCommand(kDesensitiseCommand, nullptr, 0);
     if (target.effect == &distortion && target.index == ProfiledDistortion::kModel)
-        noise.handleCommand(VinylNoise::kDesensitiseMoreCommand, nullptr, 0);
+        noise.handleCommand(kDesensitiseMoreCommand, nullptr, 0);
     target.effect->setParameter(target.index, value);
     notify(kvDSPListener::Event::valueChanged, index, clampUnit(value));
 }
@@ -154,7 +155,7 @@ void ZudizorMKII::resetParameters() {
 void ZudizorMKII::applyParameter(int index, float value) {
     switch (index) {
     case kIntensity:
-        noise.handleCommand(VinylNoise::kDesensitiseCommand, nullptr, 0);
+        noise.handleCommand(kDesensitiseCommand, nullptr, 0);
         for (Slot& slot : slots)
             slot.effect.setParameter(slot.depthOffsetParameter, std::pow(value, 0.6f));
         break;

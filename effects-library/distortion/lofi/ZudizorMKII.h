@@ -32,7 +32,7 @@ public:
     ZudizorMKII(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'imtl', 'imtr', 'omtl', 'omtr': the peak meters.
+    /// `kInputLeftQuery`, `kInputRightQuery`, `kOutputLeftQuery`, `kOutputRightQuery`: the peak meters.
     kvData getData(int code) override;
     void idle() override;
 

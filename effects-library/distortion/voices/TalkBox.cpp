@@ -40,6 +40,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "EnvDepth", .name = "Env Depth", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == TalkBox::kParameterCount);
 
 } // namespace
 

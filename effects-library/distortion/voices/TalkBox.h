@@ -22,7 +22,8 @@ public:
         kEnvAttack,
         kEnvRelease,
         kEnvDepth,
-        kMix
+        kMix,
+        kParameterCount
     };
 
     /// Answered with the modulated vowel, a float from 0 to 1.

@@ -31,6 +31,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "VocHigh", .name = "Vocoder Hi", .type = &kvTypeLevelBoost, .defaultValue = 0.5f},
     {.id = "CarMix", .name = "Carrier Mix", .type = &kvTypeLevelBoost},
 };
+static_assert(std::size(kParameters) == Vocoder::kParameterCount);
 
 constexpr float kLeastLowBandRateHz = 22000.0f;
 constexpr float kLowBandMakeup = 28.0f;

@@ -27,7 +27,8 @@ public:
         kModulatorHigh,
         kVocoderMix,
         kVocoderHigh,
-        kCarrierMix
+        kCarrierMix,
+        kParameterCount
     };
 
     Vocoder(kvDSP_Parent* parent, const T7HostInfo* host);

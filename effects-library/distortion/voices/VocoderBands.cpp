@@ -1,7 +1,7 @@
 #include "effects-library/distortion/voices/VocoderBands.h"
 
 #include "dsp/maths/Shapers.h"
-#include "effects-library/blocks/Levels.h"
+#include "effects-library/framework/Levels.h"
 
 #include <span>
 

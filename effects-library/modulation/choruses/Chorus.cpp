@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LfoPhase", .name = "Offset", .type = &kvTypePhase, .defaultValue = 0.75f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == Chorus::kParameterCount);
 
 constexpr double kLineSeconds = 0.05;
 constexpr float kEmphasis = 1.46f;
@@ -74,7 +75,7 @@ void Chorus::applyParameter(int index, float value) {
 }
 
 kvData Chorus::getData(int code) {
-    return code == fourCharCode("lfo ") ? answer(leftPhase > 1.0f ? 1.0f : 0.0f) : kvData{};
+    return code == kSweepFallingQuery ? answer(leftPhase > 1.0f ? 1.0f : 0.0f) : kvData{};
 }
 
 bool Chorus::isRamping() const {

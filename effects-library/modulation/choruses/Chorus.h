@@ -8,12 +8,12 @@ namespace Nimb::T7M {
 
 class Chorus final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kPreDelay, kFeedback, kLfoWave, kLfoPhase, kMix };
+    enum Parameter { kRate, kDepth, kPreDelay, kFeedback, kLfoWave, kLfoPhase, kMix, kParameterCount };
 
     Chorus(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'lfo ': 1 while the left channel's sweep falls, else 0.
+    /// `kSweepFallingQuery`: 1 while the left channel's sweep falls, else 0.
     kvData getData(int code) override;
 
 private:

@@ -16,6 +16,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
     {.id = "MonoMode", .type = &kvTypeOnOff, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == DimensionChorus::kParameterCount);
 constexpr int kPrimaryParameters = 5;
 
 constexpr double kLineSeconds = 0.0165;

@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class DimensionChorus final : public T7Effect {
 public:
-    enum Parameter { kSpeed, kDepth, kIntensity, kSpread, kMix, kMonoMode };
+    enum Parameter { kSpeed, kDepth, kIntensity, kSpread, kMix, kMonoMode, kParameterCount };
 
     DimensionChorus(kvDSP_Parent* parent, const T7HostInfo* host);
 

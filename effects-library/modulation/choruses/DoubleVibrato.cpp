@@ -29,6 +29,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "VibWowFluttBal", .name = "Pitch Fast/Slow", .type = &kBalanceType, .defaultValue = 0.0f},
     {.id = "VibDepthOffset", .name = "Pitch Depth Offset", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == DoubleVibrato::kParameterCount);
 constexpr int kPrimaryParameters = 10;
 
 constexpr float kMaxDelaySeconds = 0.02f * 0.999f;
@@ -140,7 +141,7 @@ void DoubleVibrato::applyParameter(int index, float value) {
 }
 
 bool DoubleVibrato::handleCommand(int code, const void*, int) {
-    if (code != fourCharCode("exfr"))
+    if (code != kWideFlutterCommand)
         return false;
     extendedFlutterRange = true;
     return true;

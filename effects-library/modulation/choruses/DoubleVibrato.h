@@ -22,12 +22,13 @@ public:
         kMix,
         kWowFlutterBalance,
         kDepthOffset,
+        kParameterCount,
     };
 
     DoubleVibrato(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'exfr': from its next change on, the flutter rate has a wider range and a squared law.
+    /// `kWideFlutterCommand`: from its next change on, the flutter rate has a wider range and a squared law.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

@@ -16,6 +16,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.75f},
 };
+static_assert(std::size(kParameters) == Ensemble::kParameterCount);
 
 struct Voice {
     float phaseOffset;

@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 
 class Ensemble final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kDelay, kShimmer, kWidth, kMix };
+    enum Parameter { kRate, kDepth, kDelay, kShimmer, kWidth, kMix, kParameterCount };
 
     Ensemble(kvDSP_Parent* parent, const T7HostInfo* host);
 

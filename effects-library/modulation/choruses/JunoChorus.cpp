@@ -18,6 +18,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "NoiseOnOffParam", .name = "Chorus Noise", .type = &kvTypeOnOff, .defaultValue = 0.0f},
     {.id = "DryWetMixParam", .name = "Chorus Dry/Wet Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == JunoChorus::kParameterCount);
 
 constexpr float kShortestSeconds = 0.00166f;
 constexpr float kLongestSeconds = 0.00535f;

@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class JunoChorus final : public T7Effect {
 public:
-    enum Parameter { kMode1, kMode2, kNoise, kDryWetMix };
+    enum Parameter { kMode1, kMode2, kNoise, kDryWetMix, kParameterCount };
 
     JunoChorus(kvDSP_Parent* parent, const T7HostInfo* host);
 

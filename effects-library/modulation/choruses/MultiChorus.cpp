@@ -23,6 +23,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LfoWave", .name = "LFO Wave", .type = &kWaveType, .defaultValue = 1.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == MultiChorus::kParameterCount);
 
 constexpr double kLineSeconds = 0.055;
 constexpr int kControlFrames = 32;

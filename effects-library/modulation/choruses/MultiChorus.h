@@ -11,7 +11,7 @@ namespace Nimb::T7M {
 
 class MultiChorus final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kPreDelay, kWidth, kLowCut, kMode, kLfoWave, kMix };
+    enum Parameter { kRate, kDepth, kPreDelay, kWidth, kLowCut, kMode, kLfoWave, kMix, kParameterCount };
 
     MultiChorus(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -15,6 +15,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
     {.id = "Feedback", .type = &kvTypePercent, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == VintageChorus::kParameterCount);
 constexpr int kPrimaryParameters = 3;
 
 constexpr double kLineSeconds = 0.012;
@@ -85,7 +86,7 @@ void VintageChorus::applyParameter(int index, float value) {
 }
 
 kvData VintageChorus::getData(int code) {
-    return code == fourCharCode("lfo ") ? answer(phase > 1.0f ? 1.0f : 0.0f) : kvData{};
+    return code == kSweepFallingQuery ? answer(phase > 1.0f ? 1.0f : 0.0f) : kvData{};
 }
 
 bool VintageChorus::isRamping() const {

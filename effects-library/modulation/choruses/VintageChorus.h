@@ -8,12 +8,12 @@ namespace Nimb::T7M {
 
 class VintageChorus final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kMix, kFeedback };
+    enum Parameter { kRate, kDepth, kMix, kFeedback, kParameterCount };
 
     VintageChorus(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'lfo ': 1 while the sweep falls, else 0.
+    /// `kSweepFallingQuery`: 1 while the sweep falls, else 0.
     kvData getData(int code) override;
 
 private:

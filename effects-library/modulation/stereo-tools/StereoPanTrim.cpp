@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "PhaseRL", .name = "R>L Phase", .type = &kSignType, .defaultValue = 0.0f},
     {.id = "PhaseRR", .name = "R>R Phase", .type = &kSignType, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == StereoPanTrim::kParameterCount);
 
 } // namespace
 

@@ -7,7 +7,7 @@ namespace Nimb::T7M {
 
 class StereoPanTrim final : public T7Effect {
 public:
-    enum Parameter { kLevelL, kPanL, kPhaseLL, kPhaseLR, kLevelR, kPanR, kPhaseRL, kPhaseRR };
+    enum Parameter { kLevelL, kPanL, kPhaseLL, kPhaseLR, kLevelR, kPanR, kPhaseRL, kPhaseRR, kParameterCount };
 
     StereoPanTrim(kvDSP_Parent* parent, const T7HostInfo* host);
 

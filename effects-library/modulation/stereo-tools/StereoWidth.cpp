@@ -16,6 +16,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LevelTrim", .name = "Level Trim", .type = &kvTypeLevelBoost, .defaultValue = 0.5f},
     {.id = "PanTrim", .name = "Pan Trim", .type = &kvTypePan, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == StereoWidth::kParameterCount);
 
 constexpr double kLineSeconds = 0.01;
 constexpr float kHighSplitHz = 3600.0f;

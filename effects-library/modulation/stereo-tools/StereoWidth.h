@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class StereoWidth final : public T7Effect {
 public:
-    enum Parameter { kWidth, kLow, kMid, kHigh, kDelay, kLevelTrim, kPanTrim };
+    enum Parameter { kWidth, kLow, kMid, kHigh, kDelay, kLevelTrim, kPanTrim, kParameterCount };
 
     StereoWidth(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -24,6 +24,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LfoPhase", .name = "Offset", .type = &kvTypePhase, .defaultValue = 0.5f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == Flanger::kParameterCount);
 
 constexpr double kLineSeconds = 0.04;
 constexpr float kEmphasis = 1.32f;
@@ -103,7 +104,7 @@ void Flanger::hostChanged(int /*flags*/, double /*value*/) {
 }
 
 bool Flanger::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     feedback.target = hardClip(feedback.target, kDecayingFeedback);
     return true;

@@ -20,14 +20,15 @@ public:
         kLowCut,
         kLfoWave,
         kLfoPhase,
-        kMix
+        kMix,
+        kParameterCount
     };
 
     Flanger(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
     void hostChanged(int flags, double value) override;
-    /// 'T7zz': lowers a feedback that would ring for ever.
+    /// `kTameTailCommand`: lowers a feedback that would ring for ever.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

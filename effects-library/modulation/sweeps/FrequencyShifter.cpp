@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Feedback", .type = &kvTypePercent, .defaultValue = 0.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == FrequencyShifter::kParameterCount);
 
 /// In radians per second.
 constexpr float kDcBlockerFrequency = 250.0f;

@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class FrequencyShifter final : public T7Effect {
 public:
-    enum Parameter { kMode, kFreq, kFeedback, kMix };
+    enum Parameter { kMode, kFreq, kFeedback, kMix, kParameterCount };
 
     FrequencyShifter(kvDSP_Parent* parent, const T7HostInfo* host);
 

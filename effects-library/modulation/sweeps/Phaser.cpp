@@ -35,6 +35,7 @@ constexpr kvParameterDescriptor kParameters[] = {
      .description = "LFO phase offset between left/right channels"},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == Phaser::kParameterCount);
 
 constexpr double kControlRateHz = 44100.0 / 16.0;
 constexpr float kLargestFeedback = 0.92f;

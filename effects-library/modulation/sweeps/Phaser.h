@@ -10,7 +10,19 @@ namespace Nimb::T7M {
 
 class Phaser final : public T7Effect {
 public:
-    enum Parameter { kSync, kRate, kDepth, kFeedback, kLowCut, kCentre, kPoles, kLfoWave, kOffset, kMix };
+    enum Parameter {
+        kSync,
+        kRate,
+        kDepth,
+        kFeedback,
+        kLowCut,
+        kCentre,
+        kPoles,
+        kLfoWave,
+        kOffset,
+        kMix,
+        kParameterCount
+    };
 
     Phaser(kvDSP_Parent* parent, const T7HostInfo* host);
 

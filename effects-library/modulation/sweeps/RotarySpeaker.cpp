@@ -41,6 +41,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "FlaDepth", .name = "Fla Mix", .type = &kvTypePercent, .defaultValue = 0.45f},
     {.id = "ChoDepth", .name = "Cho Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == RotarySpeaker::kParameterCount);
 constexpr int kPrimaryParameters = 9;
 
 constexpr int kTickFrames = 16;

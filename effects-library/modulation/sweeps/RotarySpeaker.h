@@ -22,7 +22,8 @@ public:
         kModel,
         kChorus,
         kFlaDepth,
-        kChoDepth
+        kChoDepth,
+        kParameterCount
     };
 
     RotarySpeaker(kvDSP_Parent* parent, const T7HostInfo* host);

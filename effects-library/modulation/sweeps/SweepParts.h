@@ -3,9 +3,9 @@
 
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
-#include "effects-library/blocks/RampedValue.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/blocks/generators/PhaseLock.h"
+#include "effects-library/framework/RampedValue.h"
 #include "effects-library/framework/SharedTypes.h"
 
 namespace Nimb::T7M {
@@ -39,9 +39,7 @@ struct NotchMix {
 
 /// An LFO that runs freely or at a division of the beat. Its phase runs from -1 to 1.
 struct SyncableLfo {
-    const kvParameterType& rateType() const {
-        return synced ? static_cast<const kvParameterType&>(kvTypeLfoDivision) : kvTypeLfoRate;
-    }
+    const kvParameterType& rateType() const { return typeForSync(synced, kvTypeLfoDivision, kvTypeLfoRate); }
     void setRate(float value, double beatsPerSample, float inverseSampleRate) {
         unitsPerBeat = 2.0 * kvTypeLfoDivision.cyclesPerBeat(value);
         increment = synced ? static_cast<float>(unitsPerBeat * beatsPerSample)

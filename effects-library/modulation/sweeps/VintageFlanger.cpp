@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Headroom", .type = &kHeadroomType, .defaultValue = 0.5f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == VintageFlanger::kParameterCount);
 
 constexpr double kLineSeconds = 0.015;
 /// Both in radians per second.
@@ -92,7 +93,7 @@ void VintageFlanger::applyParameter(int index, float value) {
 }
 
 bool VintageFlanger::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     feedback.gain = std::min(feedback.gain, kDecayingFeedback);
     return true;

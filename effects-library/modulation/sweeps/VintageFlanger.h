@@ -9,13 +9,13 @@ namespace Nimb::T7M {
 
 class VintageFlanger final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kFeedback, kHeadroom, kMix };
+    enum Parameter { kRate, kDepth, kFeedback, kHeadroom, kMix, kParameterCount };
 
     /// With `extendedFeedback` the top of the feedback range oscillates.
     VintageFlanger(kvDSP_Parent* parent, const T7HostInfo* host, bool extendedFeedback);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'T7zz': lowers a feedback that would ring for ever.
+    /// `kTameTailCommand`: lowers a feedback that would ring for ever.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

@@ -19,6 +19,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Model", .type = &kModelType, .defaultValue = 0.67f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == VintagePhaser::kParameterCount);
 
 constexpr int kControlInterval = 64;
 /// In radians per second.

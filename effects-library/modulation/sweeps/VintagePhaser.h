@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 
 class VintagePhaser final : public T7Effect {
 public:
-    enum Parameter { kRate, kDepth, kFeedback, kOffset, kOffsetType, kModel, kMix };
+    enum Parameter { kRate, kDepth, kFeedback, kOffset, kOffsetType, kModel, kMix, kParameterCount };
 
     VintagePhaser(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "SyncPhase", .name = "Sync Phase", .type = &kvTypePhase, .defaultValue = 0.5f},
     {.id = "Mode", .type = &kModeType, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == VintageTremolo::kParameterCount);
 
 /// The peak of x - x^3, which stands in for the sine, and the factor that makes its swing 1.
 constexpr float kCubicPeak = 0.3849f;
@@ -45,7 +46,7 @@ void VintageTremolo::applyParameter(int index, float value) {
     case kSync:
         sync = kvTypeOnOff.toStep(value) != 0;
         reapplyParameter(kRate);
-        setParameterType(kRate, sync ? static_cast<const kvParameterType&>(kvTypeLfoDivision) : kRateType);
+        setParameterType(kRate, typeForSync(sync, kvTypeLfoDivision, kRateType));
         break;
     case kRate:
         updateRate();

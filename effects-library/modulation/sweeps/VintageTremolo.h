@@ -7,7 +7,7 @@ namespace Nimb::T7M {
 
 class VintageTremolo final : public T7Effect {
 public:
-    enum Parameter { kDepth, kSync, kRate, kShape, kSyncPhase, kMode };
+    enum Parameter { kDepth, kSync, kRate, kShape, kSyncPhase, kMode, kParameterCount };
 
     VintageTremolo(kvDSP_Parent* parent, const T7HostInfo* host);
 

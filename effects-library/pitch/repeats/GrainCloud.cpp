@@ -45,6 +45,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "HighCut", .name = "High Cut", .type = &kvTypeFreqHigh, .defaultValue = 1.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == GrainCloud::kParameterCount);
 
 /// For each choice after "Off", the semitones that -12 to +12 become.
 constexpr signed char kQuantizedSemitones[6][25] = {

@@ -31,6 +31,7 @@ public:
         kLowCut,
         kHighCut,
         kMix,
+        kParameterCount,
     };
 
     GrainCloud(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -39,6 +39,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Band", .type = &kvTypeOnOff, .defaultValue = 0.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == HalfSpeed::kParameterCount);
 
 constexpr double kLowestGridTempo = 50.0;
 /// How far the slowest mode falls behind in the longest loop at the lowest tempo, and half a second for its fade.

@@ -9,7 +9,19 @@ namespace Nimb::T7M {
 
 class HalfSpeed final : public T7Effect {
 public:
-    enum Parameter { kOn, kLoopLength, kMode, kFadeInTime, kFadeOutTime, kSmooth, kHighpass, kLowpass, kBand, kMix };
+    enum Parameter {
+        kOn,
+        kLoopLength,
+        kMode,
+        kFadeInTime,
+        kFadeOutTime,
+        kSmooth,
+        kHighpass,
+        kLowpass,
+        kBand,
+        kMix,
+        kParameterCount
+    };
 
     HalfSpeed(kvDSP_Parent* parent, const T7HostInfo* host);
 

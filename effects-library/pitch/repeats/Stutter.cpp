@@ -36,6 +36,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "FreezeVol", .name = "Freeze Vol", .type = &kFreezeVolumeType, .defaultValue = 0.6f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == Stutter::kParameterCount);
 
 constexpr double kRecordingSeconds = 1.1;
 constexpr float kLongestFadeSeconds = 0.004f;
@@ -115,8 +116,7 @@ void Stutter::applyParameter(int index, float value) {
     case kSync:
         synced = value > 0.5f;
         reapplyParameter(kInterval);
-        setParameterType(kInterval,
-                         synced ? static_cast<const kvParameterType&>(kSyncedIntervalType) : kFreeIntervalType);
+        setParameterType(kInterval, typeForSync(synced, kSyncedIntervalType, kFreeIntervalType));
         break;
     case kSteps:
         steps = kStepCounts[kStepsType.toStep(value)];

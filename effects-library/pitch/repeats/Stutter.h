@@ -8,7 +8,19 @@ namespace Nimb::T7M {
 
 class Stutter final : public T7Effect {
 public:
-    enum Parameter { kInterval, kSync, kSteps, kWidth, kLength, kSweep, kFreeze, kDecay, kFreezeVolume, kMix };
+    enum Parameter {
+        kInterval,
+        kSync,
+        kSteps,
+        kWidth,
+        kLength,
+        kSweep,
+        kFreeze,
+        kDecay,
+        kFreezeVolume,
+        kMix,
+        kParameterCount
+    };
 
     Stutter(kvDSP_Parent* parent, const T7HostInfo* host);
 

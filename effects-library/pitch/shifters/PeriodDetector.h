@@ -1,7 +1,7 @@
 // Measures the period of a signal from the rising zero crossings of a band-limited copy.
 #pragma once
 
-#include "effects-library/blocks/Levels.h"
+#include "effects-library/framework/Levels.h"
 
 namespace Nimb::T7M {
 

@@ -15,6 +15,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Mode", .type = &kModeType, .defaultValue = 0.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == PitchShifter::kParameterCount);
 
 struct Mode {
     double ringSeconds = 0.0;

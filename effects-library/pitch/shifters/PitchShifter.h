@@ -10,16 +10,12 @@ namespace Nimb::T7M {
 
 class PitchShifter final : public T7Effect {
 public:
-    enum Parameter { kShift, kMode, kMix };
-
-    /// Selects the long grains that suit a reverb's input, and makes the effect ignore `kMode`.
-    static constexpr int kReverbModeCommand = fourCharCode("revb");
-    /// Makes `kMode` count again, from the next time that it is set.
-    static constexpr int kNormalModeCommand = fourCharCode("nrvb");
+    enum Parameter { kShift, kMode, kMix, kParameterCount };
 
     PitchShifter(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
+    /// `kReverbModeCommand` and `kNormalModeCommand`.
     bool handleCommand(int code, const void* data, int size) override;
     void idle() override {}
 

@@ -20,6 +20,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "LeadVol", .name = "Lead Vol", .type = &kVolumeType, .defaultValue = 0.7071f},
     {.id = "DoubVol", .name = "Doubler Vol", .type = &kVolumeType, .defaultValue = 0.7071f},
 };
+static_assert(std::size(kParameters) == VocalDoubler::kParameterCount);
 
 struct Choir {
     std::size_t voices;

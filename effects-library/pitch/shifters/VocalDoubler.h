@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 
 class VocalDoubler final : public T7Effect {
 public:
-    enum Parameter { kVoices, kPitch, kPitchSpeed, kTiming, kSpread, kLeadVolume, kDoublerVolume };
+    enum Parameter { kVoices, kPitch, kPitchSpeed, kTiming, kSpread, kLeadVolume, kDoublerVolume, kParameterCount };
 
     VocalDoubler(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -12,6 +12,7 @@ const kvParameterTypeFloat kShiftType(-12.0f, 12.0f, "semi", "%+.2f");
 constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Shift", .type = &kShiftType, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == PitchShift::kParameterCount);
 
 constexpr int kOverlap = 4;
 constexpr float kRatioGlide = 0.1f;

@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 
 class PitchShift final : public T7Effect, private OverlapFFT {
 public:
-    enum Parameter { kShift };
+    enum Parameter { kShift, kParameterCount };
 
     PitchShift(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -36,6 +36,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Harm", .name = "Harmonize", .type = &kvTypePercent, .defaultValue = 0.0f},
     {.id = "HarmOn", .name = "HarmonizeOn", .type = &kvTypeOnOff, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == Spectral::kParameterCount);
 
 constexpr int kHopFrames = SpectralOverlapFFT::kFrameSize / SpectralOverlapFFT::kOverlap;
 constexpr float kWetLevel = 0.5f;
@@ -116,7 +117,7 @@ void Spectral::applyParameter(int index, float value) {
     case kSync:
         if (sync != (value >= 0.5f)) {
             sync = !sync;
-            setParameterType(kRate, sync ? static_cast<const kvParameterType&>(kCycleType) : kTimeType);
+            setParameterType(kRate, typeForSync(sync, kCycleType, kTimeType));
             reapplyParameter(kRate);
         }
         break;
@@ -161,7 +162,7 @@ bool Spectral::handleMidiMessage(const std::uint8_t* bytes) {
 }
 
 kvData Spectral::getData(int code) {
-    return code == fourCharCode("ltcy") ? kvData::of(kFrameSize) : kvData{};
+    return code == kLatencyQuery ? kvData::of(kFrameSize) : kvData{};
 }
 
 void Spectral::processBlock(const StereoBlock& block) {

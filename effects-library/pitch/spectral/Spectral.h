@@ -25,7 +25,8 @@ public:
         kMix,
         kGain,
         kHarmonize,
-        kHarmonizeOn
+        kHarmonizeOn,
+        kParameterCount
     };
 
     Spectral(kvDSP_Parent* parent, const T7HostInfo* host);
@@ -34,7 +35,7 @@ public:
     void hostChanged(int flags, double value) override;
     /// A note-on sets the root of the harmonize filter.
     bool handleMidiMessage(const std::uint8_t* bytes) override;
-    /// 'ltcy': the latency in frames, as an int.
+    /// `kLatencyQuery`: the latency in frames, as an int.
     kvData getData(int code) override;
 
 private:

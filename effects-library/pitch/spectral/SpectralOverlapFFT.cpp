@@ -1,7 +1,7 @@
 #include "effects-library/pitch/spectral/SpectralOverlapFFT.h"
 
-#include "effects-library/blocks/Levels.h"
 #include "effects-library/blocks/generators/Random.h"
+#include "effects-library/framework/Levels.h"
 
 namespace Nimb::T7M {
 

@@ -18,6 +18,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Scale", .type = &kvTypeScale, .defaultValue = 0.08f},
     {.id = "Reference", .type = &kvTypeReference, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == AutoTune::kParameterCount);
 
 constexpr double kHistorySeconds = 0.1;
 /// The shelf gives back the treble that the grains' interpolation takes.
@@ -69,13 +70,13 @@ void AutoTune::applyParameter(int index, float value) {
 
 kvData AutoTune::getData(int code) {
     switch (code) {
-    case fourCharCode("note"): {
+    case kNoteNameQuery: {
         std::string_view name = "-";
         if (aim)
             name = kvTypeKey.getChoices()[static_cast<std::size_t>(pitchClassOf(aim->note))];
         return {name.data(), static_cast<int>(name.size())};
     }
-    case fourCharCode("tune"):
+    case kTuningQuery:
         return answer(aim ? hardClip(glide.semitones) : 0.0f);
     default:
         return {};

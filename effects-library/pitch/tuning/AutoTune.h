@@ -10,13 +10,14 @@ namespace Nimb::T7M {
 
 class AutoTune final : public T7Effect, private AutoTuneVoiceUser {
 public:
-    enum Parameter { kRetuneTime, kDetection, kRange, kKey, kScale, kReference };
+    enum Parameter { kRetuneTime, kDetection, kRange, kKey, kScale, kReference, kParameterCount };
 
     AutoTune(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
     void idle() override {}
-    /// 'note': the name of the note aimed at, or "-", without a terminator. 'tune': the correction, up to a semitone.
+    /// `kNoteNameQuery`: the name of the note aimed at, or "-", without a terminator. `kTuningQuery`: the correction,
+    /// up to a semitone.
     kvData getData(int code) override;
 
 private:

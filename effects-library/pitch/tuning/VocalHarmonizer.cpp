@@ -85,7 +85,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "EQLow", .name = "EQ Low", .type = &kEqGainType, .defaultValue = 0.5f},
     {.id = "EQLowF", .name = "EQ Low Freq", .type = &kEqLowType, .defaultValue = 0.5f},
 };
-static_assert(std::size(kParameters) == VocalHarmonizer::kEqLowFrequency + 1);
+static_assert(std::size(kParameters) == VocalHarmonizer::kParameterCount);
 
 constexpr double kHistorySeconds = 0.4;
 constexpr double kLongestDelaySeconds = 3.0;
@@ -199,7 +199,7 @@ void VocalHarmonizer::applyParameter(int index, float value) {
         delaySync = value > 0.5f;
         for (int row = kDelay; row < kDelay + kVoices; ++row) {
             reapplyParameter(row);
-            setParameterType(row, delaySync ? static_cast<const kvParameterType&>(kSyncedDelayType) : kFreeDelayType);
+            setParameterType(row, typeForSync(delaySync, kSyncedDelayType, kFreeDelayType));
         }
         break;
     case kLeadVolume:
@@ -301,9 +301,9 @@ bool VocalHarmonizer::handleMidiMessage(const std::uint8_t* bytes) {
 
 kvData VocalHarmonizer::getData(int code) {
     switch (code) {
-    case fourCharCode("txTg"):
+    case kChordNameQuery:
         return kvData::of(chordText);
-    case fourCharCode("tune"):
+    case kTuningQuery:
         return answer(hardClip(2.0f * shownCorrection));
     default:
         return {};

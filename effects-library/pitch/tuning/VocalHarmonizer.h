@@ -40,7 +40,8 @@ public:
         kEqMid,
         kEqMidFrequency,
         kEqLow,
-        kEqLowFrequency
+        kEqLowFrequency,
+        kParameterCount,
     };
 
     VocalHarmonizer(kvDSP_Parent* parent, const T7HostInfo* host);
@@ -50,7 +51,8 @@ public:
     void idle() override {}
     /// Notes only name a chord; they do not change the sound.
     bool handleMidiMessage(const std::uint8_t* bytes) override;
-    /// 'txTg': the chord's name, in 16 bytes. 'tune': how far a voice is from its interval, 1 at half a semitone.
+    /// `kChordNameQuery`: the chord's name, in 16 bytes. `kTuningQuery`: how far a voice is from its interval, 1 at
+    /// half a semitone.
     kvData getData(int code) override;
 
 private:

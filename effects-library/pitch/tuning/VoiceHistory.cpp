@@ -1,7 +1,7 @@
 #include "effects-library/pitch/tuning/VoiceHistory.h"
 
-#include "effects-library/blocks/Levels.h"
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/Levels.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 
 namespace Nimb::T7M {
 namespace {

@@ -50,9 +50,9 @@ kvData AnimatedReverb::getData(int code) {
         return answer(outputPeaks.left.read());
     case kOutputRightQuery:
         return answer(outputPeaks.right.read());
-    case fourCharCode("plck"):
+    case kPluckQuery:
         return answer(detector.readStrength());
-    case fourCharCode("trig"):
+    case kTriggerQuery:
         return answer(detector.readIndicator());
     default:
         return {};

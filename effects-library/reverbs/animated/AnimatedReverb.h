@@ -65,6 +65,7 @@ public:
         kMix,
         kWidth,
         kOutput,
+        kParameterCount,
     };
 
     AnimatedReverb(kvDSP_Parent* parent, const T7HostInfo* host);
@@ -72,7 +73,8 @@ public:
     void processBlock(const StereoBlock& block) override;
     void hostChanged(int flags, double value) override;
     void idle() override;
-    /// 'omtl', 'omtr': the output meters. 'plck': the strength of the input's transients. 'trig': the trigger light.
+    /// `kOutputLeftQuery`, `kOutputRightQuery`: the output meters. `kPluckQuery`: the strength of the input's
+    /// transients. `kTriggerQuery`: the trigger light.
     kvData getData(int code) override;
 
 private:

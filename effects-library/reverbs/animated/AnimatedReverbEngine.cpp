@@ -1,6 +1,6 @@
 #include "effects-library/reverbs/animated/AnimatedReverbEngine.h"
 
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 
 #include <utility>
 

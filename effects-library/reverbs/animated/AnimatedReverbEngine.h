@@ -2,7 +2,7 @@
 #pragma once
 
 #include "effects-library/blocks/ChangeFade.h"
-#include "effects-library/blocks/RampedValue.h"
+#include "effects-library/framework/RampedValue.h"
 #include "effects-library/reverbs/network/AllpassChains.h"
 #include "effects-library/reverbs/network/DecayBands.h"
 #include "effects-library/reverbs/network/NetworkLaws.h"

@@ -104,6 +104,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Width", .type = &kvTypePercent, .defaultValue = 1.0f},
     {.id = "Output", .type = &kOutputType, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == AnimatedReverb::kParameterCount);
 
 struct Space {
     float allpassScale;
@@ -127,10 +128,6 @@ constexpr Space kSpaces[] = {
 
 float feedbackFor(const Space& space, float time) {
     return std::min(1.0f, 4.0f * time) * space.timeCurve * (1.0f - time) + time;
-}
-
-const kvParameterType& typeFor(bool synced, const kvParameterType& syncedType, const kvParameterType& freeType) {
-    return synced ? syncedType : freeType;
 }
 
 } // namespace
@@ -216,7 +213,7 @@ void AnimatedReverb::applyToEcho(int index, float value) {
         echo.setMix(amountOf(kDelayMix, kDelayOn));
         break;
     case kDelaySync:
-        setParameterType(kDelayTime, typeFor(isOn(kDelaySync), kvTypeFineDelayDivision, kFreeDelayType));
+        setParameterType(kDelayTime, typeForSync(isOn(kDelaySync), kvTypeFineDelayDivision, kFreeDelayType));
         reapplyParameter(kDelayTime);
         break;
     case kDelayTime:
@@ -247,7 +244,7 @@ void AnimatedReverb::applyToAnimation(int index, float value) {
         break;
     case kAnimationSync:
         reapplyParameter(kAnimationRate);
-        setParameterType(kAnimationRate, typeFor(isOn(kAnimationSync), kNoteType, kFreeAnimationType));
+        setParameterType(kAnimationRate, typeForSync(isOn(kAnimationSync), kNoteType, kFreeAnimationType));
         break;
     case kAnimationColour:
         animator.setColour(kColourType.toStep(value), sampleRate);
@@ -270,7 +267,7 @@ void AnimatedReverb::applyToLfo(int index, float value) {
         reapplyParameter(kLfoDepth2);
         break;
     case kLfoNotes:
-        setParameterType(kLfoRate, typeFor(isOn(kLfoNotes), kNoteType, kFreeLfoType));
+        setParameterType(kLfoRate, typeForSync(isOn(kLfoNotes), kNoteType, kFreeLfoType));
         reapplyParameter(kLfoRate);
         break;
     case kLfoRate:

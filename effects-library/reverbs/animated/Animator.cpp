@@ -2,8 +2,8 @@
 
 #include "dsp/maths/Clamp.h"
 #include "dsp/maths/Denormals.h"
-#include "effects-library/blocks/Levels.h"
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/Levels.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/reverbs/animated/StereoFiltering.h"
 
 namespace Nimb::T7M::AnimatedReverbSections {

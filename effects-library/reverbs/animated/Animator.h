@@ -1,7 +1,7 @@
 // Splits the reverb into a direct and a coloured path, and moves the gain of each with a rhythmic shape.
 #pragma once
 
-#include "effects-library/blocks/RampedValue.h"
+#include "effects-library/framework/RampedValue.h"
 #include "effects-library/reverbs/animated/AnimationShapes.h"
 #include "effects-library/reverbs/animated/Modulation.h"
 #include "effects-library/reverbs/network/StereoBuffer.h"

@@ -1,8 +1,8 @@
 // The echo and the pre-delay of the animated reverb. A new length fades in, so that the pitch does not bend.
 #pragma once
 
-#include "effects-library/blocks/RampedValue.h"
 #include "effects-library/blocks/Ring.h"
+#include "effects-library/framework/RampedValue.h"
 #include "effects-library/reverbs/network/StereoBuffer.h"
 
 namespace Nimb::T7M::AnimatedReverbSections {

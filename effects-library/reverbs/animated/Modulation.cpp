@@ -1,7 +1,7 @@
 #include "effects-library/reverbs/animated/Modulation.h"
 
 #include "dsp/maths/Clamp.h"
-#include "effects-library/blocks/filters/OnePoleCoefficient.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 
 #include <algorithm>
 #include <cmath>

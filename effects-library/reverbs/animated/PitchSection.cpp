@@ -85,9 +85,9 @@ void PitchSection::idle() {
 void PitchSection::setAlgorithm(int choice) {
     for (Voice& voice : voices) {
         if (choice == 0) {
-            voice.shifter.handleCommand(PitchShifter::kReverbModeCommand, nullptr, 0);
+            voice.shifter.handleCommand(kReverbModeCommand, nullptr, 0);
         } else {
-            voice.shifter.handleCommand(PitchShifter::kNormalModeCommand, nullptr, 0);
+            voice.shifter.handleCommand(kNormalModeCommand, nullptr, 0);
             voice.shifter.setParameter(PitchShifter::kMode, static_cast<float>(choice - 1) * 0.25f);
         }
     }

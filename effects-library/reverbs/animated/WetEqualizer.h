@@ -1,8 +1,8 @@
 // The two shelves, the high-pass and the low-pass behind the network of the animated reverb.
 #pragma once
 
-#include "effects-library/blocks/RampedValue.h"
 #include "effects-library/blocks/filters/Biquad.h"
+#include "effects-library/framework/RampedValue.h"
 #include "effects-library/reverbs/network/StereoBuffer.h"
 
 namespace Nimb::T7M::AnimatedReverbSections {

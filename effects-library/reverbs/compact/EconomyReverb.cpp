@@ -17,6 +17,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Width", .type = &kvTypePercent, .defaultValue = 0.5f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == EconomyReverb::kParameterCount);
 
 constexpr double kRingSeconds = 0.5;
 constexpr double kLineSeconds = 0.2;

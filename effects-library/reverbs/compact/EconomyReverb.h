@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 
 class EconomyReverb final : public CompactReverb {
 public:
-    enum Parameter { kPreDelay, kTime, kLowCut, kHighCut, kDamping, kSize, kWidth, kMix };
+    enum Parameter { kPreDelay, kTime, kLowCut, kHighCut, kDamping, kSize, kWidth, kMix, kParameterCount };
 
     EconomyReverb(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -22,6 +22,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Shape", .type = &kShapeType, .defaultValue = 0.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == NonLinearReverb::kParameterCount);
 
 constexpr double kRingSeconds = 1.65;
 /// The tables give lengths in frames at this rate.

@@ -12,14 +12,25 @@ namespace Nimb::T7M {
 
 class NonLinearReverb final : public CompactReverb {
 public:
-    enum Parameter { kDryDelay, kPreDelay, kTime, kDiffusion, kLowCut, kHighCut, kWidth, kShape, kMix };
+    enum Parameter {
+        kDryDelay,
+        kPreDelay,
+        kTime,
+        kDiffusion,
+        kLowCut,
+        kHighCut,
+        kWidth,
+        kShape,
+        kMix,
+        kParameterCount
+    };
 
     static inline MixDefault mixDefault{kMix};
 
     NonLinearReverb(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'PTCC': fully wet, now and by default.
+    /// `kSendSettingCommand`: fully wet, now and by default.
     bool handleCommand(int code, const void* data, int size) override;
     std::optional<kvParameterDescriptor> getParameterInfo(int index) const override;
 

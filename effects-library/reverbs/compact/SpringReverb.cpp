@@ -16,6 +16,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Width", .type = &kvTypePercent, .defaultValue = 0.0f},
     {.id = "Mix", .type = &kvTypePercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == SpringReverb::kParameterCount);
 
 constexpr double kRingSeconds = 0.65;
 /// The first reflection from the far end of the spring.

@@ -10,14 +10,14 @@ namespace Nimb::T7M {
 
 class SpringReverb final : public CompactReverb {
 public:
-    enum Parameter { kPreDelay, kTime, kLowCut, kDiffusion, kWidth, kMix };
+    enum Parameter { kPreDelay, kTime, kLowCut, kDiffusion, kWidth, kMix, kParameterCount };
 
     static inline MixDefault mixDefault{kMix};
 
     SpringReverb(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'PTCC': fully wet, now and by default.
+    /// `kSendSettingCommand`: fully wet, now and by default.
     bool handleCommand(int code, const void* data, int size) override;
     std::optional<kvParameterDescriptor> getParameterInfo(int index) const override;
 

@@ -11,6 +11,7 @@ constexpr kvParameterDescriptor kOctaveRows[] = {
     {.id = "OctaveFeedback", .name = "Octaves Feedback", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
 };
 constexpr auto kParameters = joinRows(kPlateNetworkRows, kOctaveRows, kPlateOutputRows);
+static_assert(std::size(kParameters) == DattorroReverb::kParameterCount);
 
 constexpr float kShifterSeconds = 0.75f;
 
@@ -59,7 +60,7 @@ void DattorroReverb::prepare() {
 }
 
 bool DattorroReverb::handleCommand(int code, const void* /*data*/, int /*size*/) {
-    if (code != fourCharCode("gain"))
+    if (code != kPlateGainCommand)
         return false;
     outputGain = kTapGain;
     return true;

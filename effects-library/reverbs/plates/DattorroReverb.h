@@ -15,12 +15,13 @@ public:
         kModulationAmount,
         kStereoWidth,
         kMix,
+        kParameterCount,
     };
 
     DattorroReverb(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'gain': lowers the wet level to that of the other plates, for good.
+    /// `kPlateGainCommand`: lowers the wet level to that of the other plates, for good.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

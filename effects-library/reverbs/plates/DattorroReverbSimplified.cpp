@@ -6,6 +6,7 @@ namespace Nimb::T7M {
 namespace {
 
 constexpr auto kParameters = joinRows(kPlateNetworkRows, kPlateOutputRows);
+static_assert(std::size(kParameters) == DattorroReverbSimplified::kParameterCount);
 
 } // namespace
 

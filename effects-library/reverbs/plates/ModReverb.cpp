@@ -34,6 +34,7 @@ constexpr kvParameterDescriptor kGrainRows[] = {
     {.id = "GrainSkew", .name = "Grain Skew", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
 };
 constexpr auto kParameters = joinRows(kPlateNetworkRows, kLayerRows, kPlateOutputRows, kGrainRows);
+static_assert(std::size(kParameters) == ModReverb::kParameterCount);
 
 } // namespace
 

@@ -20,6 +20,7 @@ public:
         kGrainPitch,
         kGrainShape,
         kGrainSkew,
+        kParameterCount,
     };
 
     ModReverb(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -52,6 +52,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "RTFreqLow", .name = "Freq Low", .type = &kFreqLowType, .defaultValue = 0.5f},
     {.id = "OutWidth", .name = "Output Width", .type = &kvTypeBiPercent, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == StereoReverb::kParameterCount);
 
 constexpr int kClearCommand = 19;
 
@@ -186,7 +187,7 @@ bool StereoReverb::handleCommand(int code, const void*, int) {
     case kClearCommand:
         clearRequested = true;
         return true;
-    case fourCharCode("T7zz"):
+    case kTameTailCommand:
         limitDecay();
         return true;
     default:

@@ -30,6 +30,7 @@ public:
         kTimeLow,
         kFreqLow,
         kOutputWidth,
+        kParameterCount,
     };
 
     static inline MixDefault mixDefault{kMix};
@@ -37,7 +38,8 @@ public:
     StereoReverb(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 19: silences the reverb. 'T7zz': cuts a long decay short. 'PTCC': fully wet, now and by default.
+    /// 19: silences the reverb. `kTameTailCommand`: cuts a long decay short. `kSendSettingCommand`: fully wet, now and
+    /// by default.
     bool handleCommand(int code, const void* data, int size) override;
     std::optional<kvParameterDescriptor> getParameterInfo(int index) const override;
 

@@ -18,6 +18,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Mode", .type = &kModeType, .defaultValue = 0.5f},
     {.id = "Setup", .type = &kSetupType, .defaultValue = 0.0f},
 };
+static_assert(std::size(kParameters) == StereoReverbSimplified::kParameterCount);
 constexpr int kPrimaryParameters = 5;
 
 using enum StereoReverb::Parameter;

@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 class StereoReverbSimplified final : public T7Effect {
 public:
     /// Those before `kMode` are the inner reverb's own, with its names, types and defaults.
-    enum Parameter { kLowCut, kTime, kHighCut, kMix, kMode, kSetup };
+    enum Parameter { kLowCut, kTime, kHighCut, kMix, kMode, kSetup, kParameterCount };
 
     StereoReverbSimplified(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -62,7 +62,7 @@ private:
 
 EnvelopeFollowerEffect::EnvelopeFollowerEffect(const ModuleContext& context)
     : AnalyserEffect(context, "Env"), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Attack", .text = timeText(options.attackMs), .range = following(options.attackMs)},
         {.name = "Release", .text = timeText(options.releaseMs), .range = following(options.releaseMs)},
         {.name = "Pre-Gain",

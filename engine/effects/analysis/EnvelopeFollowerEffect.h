@@ -8,7 +8,7 @@ namespace Mvn {
 
 class EnvelopeFollowerEffect final : public AnalyserEffect {
 public:
-    enum : int { kAttack = kFirstEffectParameter, kRelease, kPreGain };
+    enum : int { kAttack = kFirstEffectParameter, kRelease, kPreGain, kParameterCount };
 
     explicit EnvelopeFollowerEffect(const ModuleContext& context);
 

@@ -44,7 +44,7 @@ private:
 
 RmsEstimationEffect::RmsEstimationEffect(const ModuleContext& context)
     : AnalyserEffect(context, "RMS"), options(addSettings<Options>()) {
-    addParameters({{.name = "Window", .text = timeText(options.windowMs)}});
+    addParameters<kFirstEffectParameter, kParameterCount>({{.name = "Window", .text = timeText(options.windowMs)}});
 }
 
 std::unique_ptr<Fendrel::IVoiceManager> RmsEstimationEffect::createVoiceManager() {

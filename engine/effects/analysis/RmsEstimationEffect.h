@@ -8,7 +8,7 @@ namespace Mvn {
 
 class RmsEstimationEffect final : public AnalyserEffect {
 public:
-    enum : int { kWindow = kFirstEffectParameter };
+    enum : int { kWindow = kFirstEffectParameter, kParameterCount };
 
     explicit RmsEstimationEffect(const ModuleContext& context);
 

@@ -2,6 +2,7 @@
 
 #include "engine/base/events/PluginEvents.h"
 #include "engine/base/process/ScopeExit.h"
+#include "engine/effects/containers/ForwardToChildren.h"
 
 namespace Mvn {
 namespace {
@@ -46,7 +47,7 @@ void BandContainer::pluginDeleted(MvnPlugin& child) {
     chain->setOwnerLayer(getOwnerLayer());
     chain->setOwnerInstrument(getOwnerInstrument());
     child.shutup(false);
-    getOutermostModule().rebuildVoices(true, true);
+    getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
 }
 
 void BandContainer::getProgramState(mvnjson::value& out, bool fromFullState) {
@@ -73,7 +74,7 @@ bool BandContainer::setProgramState(const mvnjson::value& state, bool fromFullSt
     // The program may come from a container at another level.
     applyProcessingLevel(getProcessingLevel());
     afterStateRestored(0);
-    getOutermostModule().rebuildVoices(true, true);
+    getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
     afterStateRestored(1);
     return accepted;
 }
@@ -104,7 +105,7 @@ void BandContainer::start() {
     // A chain that has made itself new voices would otherwise never be heard again.
     subscribe(getPluginEvents().effectStructureChanged, [this](MvnEffect* effect) {
         if (effect->getParentModule() == this && !isRebuilding)
-            getOutermostModule().rebuildVoices(true, true);
+            getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
     });
 }
 
@@ -125,25 +126,26 @@ void BandContainer::beforeDelete() {
 
 void BandContainer::setOwnerInstrument(InstrumentBase& instrument) {
     MvnEffect::setOwnerInstrument(instrument);
-    rack.forEach([&](MvnPlugin& chain) { chain.setOwnerInstrument(instrument); });
+    forwardToChildren(eachChain(), &MvnPlugin::setOwnerInstrument, instrument);
 }
 
 void BandContainer::setOwnerLayer(LayerBase* layer) {
     MvnEffect::setOwnerLayer(layer);
-    rack.forEach([=](MvnPlugin& chain) { chain.setOwnerLayer(layer); });
+    forwardToChildren(eachChain(), &MvnPlugin::setOwnerLayer, layer);
 }
 
 void BandContainer::applyProcessingLevel(int level) {
-    rack.forEach([=](MvnPlugin& chain) { chain.applyProcessingLevel(level); });
+    forwardToChildren(eachChain(), &MvnPlugin::applyProcessingLevel, level);
     MvnEffect::applyProcessingLevel(level);
 }
 
-void BandContainer::rebuildVoices(bool notify, bool startGlobal) {
+void BandContainer::rebuildVoices(VoiceRebuild how) {
+    const auto [notify, startGlobal] = how;
     const auto edit = lockForEdit();
     {
         const auto rebuilding = Fendrel::setForScope(isRebuilding, true);
-        MvnEffect::rebuildVoices(false, false);
-        rack.forEach([=](MvnPlugin& chain) { chain.rebuildVoices(notify, false); });
+        MvnEffect::rebuildVoices({.notify = false, .startGlobal = false});
+        forwardToChildren(eachChain(), &MvnPlugin::rebuildVoices, VoiceRebuild{.notify = notify, .startGlobal = false});
     }
     if (startGlobal && !getParentModule())
         startGlobalVoice();
@@ -154,18 +156,18 @@ void BandContainer::rebuildVoices(bool notify, bool startGlobal) {
 void BandContainer::startGlobalVoice() {
     const auto edit = lockForEdit();
     MvnEffect::startGlobalVoice();
-    rack.forEach([](MvnPlugin& chain) { chain.startGlobalVoice(); });
+    forwardToChildren(eachChain(), &MvnPlugin::startGlobalVoice);
 }
 
 void BandContainer::afterStateRestored(int pass) {
     const auto edit = lockForEdit();
-    rack.forEach([=](MvnPlugin& chain) { chain.afterStateRestored(pass); });
+    forwardToChildren(eachChain(), &MvnPlugin::afterStateRestored, pass);
     MvnEffect::afterStateRestored(pass);
 }
 
 void BandContainer::setSealed(bool shouldBeSealed) {
     MvnEffect::setSealed(shouldBeSealed);
-    rack.forEach([=](MvnPlugin& chain) { chain.setSealed(shouldBeSealed); });
+    forwardToChildren(eachChain(), &MvnPlugin::setSealed, shouldBeSealed);
 }
 
 void BandContainer::controlRateTick() {
@@ -174,13 +176,13 @@ void BandContainer::controlRateTick() {
 }
 
 void BandContainer::processMidiMessage(const std::uint8_t* midiData) {
-    rack.forEach([=](MvnPlugin& chain) { chain.processMidiMessage(midiData); });
+    forwardToChildren(eachChain(), &MvnPlugin::processMidiMessage, midiData);
     MvnEffect::processMidiMessage(midiData);
 }
 
 void BandContainer::shutup(bool deferred) {
     MvnEffect::shutup(deferred);
-    rack.forEach([=](MvnPlugin& chain) { chain.shutup(deferred); });
+    forwardToChildren(eachChain(), &MvnPlugin::shutup, deferred);
 }
 
 void BandContainer::BandVoice::runBand(int band, int count, float** whileBypassed, int offset) {

@@ -39,7 +39,7 @@ public:
     void setOwnerInstrument(InstrumentBase& instrument) override;
     void setOwnerLayer(LayerBase* layer) override;
     void applyProcessingLevel(int level) override;
-    void rebuildVoices(bool notify, bool startGlobal) override;
+    void rebuildVoices(VoiceRebuild how) override;
     void startGlobalVoice() override;
     void afterStateRestored(int pass) override;
     void setSealed(bool shouldBeSealed) override;
@@ -55,6 +55,10 @@ protected:
     BandContainer(const ModuleContext& context, std::span<const BandInfo> bandTable);
 
 private:
+    /// Visits the chains, for `forwardToChildren`.
+    auto eachChain() const {
+        return [this](const auto& visit) { rack.forEach(visit); };
+    }
     ParallelEffectChain* makeChain(const BandInfo& band);
     void publishChains();
     bool readProgram(const mvnjson::value& state, bool fromFullState);

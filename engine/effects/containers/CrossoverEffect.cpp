@@ -152,7 +152,7 @@ CrossoverEffect<NumBands>::CrossoverEffect(const ModuleContext& context)
     std::vector<std::string> soloLabels = {"OFF"};
     for (const BandInfo& band : Layout<NumBands>::kBands)
         soloLabels.emplace_back(band.name);
-    addParameters({{.name = "Soloed Band", .text = choiceText(std::move(soloLabels))}});
+    addParameters<kSoloedBand, kParameterCount>({{.name = "Soloed Band", .text = choiceText(std::move(soloLabels))}});
 }
 
 template <int NumBands>

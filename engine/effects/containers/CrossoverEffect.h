@@ -12,7 +12,7 @@ public:
     static constexpr int kNumPoints = NumBands - 1;
 
     /// One parameter for each crossover point, lowest first.
-    enum : int { kFirstPoint = kFirstEffectParameter, kSoloedBand = kFirstPoint + kNumPoints };
+    enum : int { kFirstPoint = kFirstEffectParameter, kSoloedBand = kFirstPoint + kNumPoints, kParameterCount };
 
     explicit CrossoverEffect(const ModuleContext& context);
 

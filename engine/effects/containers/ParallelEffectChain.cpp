@@ -5,6 +5,7 @@
 #include "engine/base/events/PluginEvents.h"
 #include "engine/base/process/ScopeExit.h"
 #include "engine/effects/containers/ChainVoice.h"
+#include "engine/effects/containers/ForwardToChildren.h"
 #include "engine/script/Class.h"
 
 namespace Mvn {
@@ -18,7 +19,7 @@ void ParallelEffectChain::Options::describe(SettingsTable& table) {
 
 ParallelEffectChain::ParallelEffectChain(const ModuleContext& context)
     : MvnEffect(context), scratch(2 * kNumChannels, context.instrument.getControlPeriod()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Mode", .text = choiceText({"Parallel", "Feedback (//)", "Feedback (==)", "Serial"})},
         {.name = "Feedback1", .bipolar = true},
         {.name = "Feedback1 Mix", .bipolar = true},
@@ -41,7 +42,7 @@ std::unique_ptr<Fendrel::IVoiceManager> ParallelEffectChain::createVoiceManager(
 void ParallelEffectChain::start() {
     const auto edit = lockForEdit();
     MvnEffect::start();
-    forEachModule([](MvnPlugin& module) { module.start(); });
+    forwardToChildren(eachModule(), &MvnPlugin::start);
 
     PluginEvents& hub = getPluginEvents();
     subscribe(hub.effectStructureChanged, [this](MvnEffect* effect) { moduleRebuilt(*effect); });
@@ -51,7 +52,7 @@ void ParallelEffectChain::start() {
 void ParallelEffectChain::stop() {
     const auto edit = lockForEdit();
     MvnEffect::stop();
-    forEachModule([](MvnPlugin& module) { module.stop(); });
+    forwardToChildren(eachModule(), &MvnPlugin::stop);
 }
 
 void ParallelEffectChain::beforeDelete() {
@@ -62,12 +63,12 @@ void ParallelEffectChain::beforeDelete() {
 void ParallelEffectChain::setOwnerInstrument(InstrumentBase& instrument) {
     // The chain first, because the uids of its modules may follow its own.
     MvnEffect::setOwnerInstrument(instrument);
-    forEachModule([&](MvnPlugin& module) { module.setOwnerInstrument(instrument); });
+    forwardToChildren(eachModule(), &MvnPlugin::setOwnerInstrument, instrument);
 }
 
 void ParallelEffectChain::setOwnerLayer(LayerBase* layer) {
     MvnEffect::setOwnerLayer(layer);
-    forEachModule([=](MvnPlugin& module) { module.setOwnerLayer(layer); });
+    forwardToChildren(eachModule(), &MvnPlugin::setOwnerLayer, layer);
 }
 
 void ParallelEffectChain::applyProcessingLevel(int level) {
@@ -79,14 +80,16 @@ void ParallelEffectChain::applyProcessingLevel(int level) {
     MvnEffect::applyProcessingLevel(level);
 }
 
-void ParallelEffectChain::rebuildVoices(bool notify, bool startGlobal) {
+void ParallelEffectChain::rebuildVoices(VoiceRebuild how) {
+    const auto [notify, startGlobal] = how;
     const auto edit = lockForEdit();
     {
         const auto rebuilding = Fendrel::setForScope(isRebuilding, true);
-        MvnEffect::rebuildVoices(false, false);
+        MvnEffect::rebuildVoices({.notify = false, .startGlobal = false});
         // The modulators come last, because they link to the voices of the effects.
-        effects.forEach([=](MvnPlugin& effect) { effect.rebuildVoices(notify, false); });
-        modulators.forEach([=](MvnPlugin& modulator) { modulator.rebuildVoices(notify, false); });
+        effects.forEach([=](MvnPlugin& effect) { effect.rebuildVoices({.notify = notify, .startGlobal = false}); });
+        modulators.forEach(
+            [=](MvnPlugin& modulator) { modulator.rebuildVoices({.notify = notify, .startGlobal = false}); });
     }
 
     startGlobalModulators();
@@ -119,7 +122,7 @@ void ParallelEffectChain::afterStateRestored(int pass) {
 
 void ParallelEffectChain::setSealed(bool shouldBeSealed) {
     MvnEffect::setSealed(shouldBeSealed);
-    forEachModule([=](MvnPlugin& module) { module.setSealed(shouldBeSealed); });
+    forwardToChildren(eachModule(), &MvnPlugin::setSealed, shouldBeSealed);
 }
 
 void ParallelEffectChain::controlRateTick() {
@@ -130,23 +133,23 @@ void ParallelEffectChain::controlRateTick() {
 }
 
 void ParallelEffectChain::processMidiMessage(const std::uint8_t* midiData) {
-    forEachModule([=](MvnPlugin& module) { module.processMidiMessage(midiData); });
+    forwardToChildren(eachModule(), &MvnPlugin::processMidiMessage, midiData);
     MvnEffect::processMidiMessage(midiData);
 }
 
 void ParallelEffectChain::allNotesOff() {
     MvnEffect::allNotesOff();
-    forEachModule([](MvnPlugin& module) { module.allNotesOff(); });
+    forwardToChildren(eachModule(), [](MvnPlugin& module) { module.allNotesOff(); }); // It has overloads.
 }
 
 void ParallelEffectChain::allSoundOff() {
     MvnEffect::allSoundOff();
-    forEachModule([](MvnPlugin& module) { module.allSoundOff(); });
+    forwardToChildren(eachModule(), &MvnPlugin::allSoundOff);
 }
 
 void ParallelEffectChain::shutup(bool deferred) {
     MvnEffect::shutup(deferred);
-    forEachModule([=](MvnPlugin& module) { module.shutup(deferred); });
+    forwardToChildren(eachModule(), &MvnPlugin::shutup, deferred);
 }
 
 bool ParallelEffectChain::wantsTransport() const {

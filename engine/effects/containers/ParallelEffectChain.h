@@ -23,7 +23,8 @@ public:
         kFeedback2,
         kFeedback2Mix,
         kFxMix,
-        kSilentOut
+        kSilentOut,
+        kParameterCount
     };
 
     explicit ParallelEffectChain(const ModuleContext& context);
@@ -62,7 +63,7 @@ public:
     void setOwnerLayer(LayerBase* layer) override;
     /// In a per-voice chain the modulators keep their own levels.
     void applyProcessingLevel(int level) override;
-    void rebuildVoices(bool notify, bool startGlobal) override;
+    void rebuildVoices(VoiceRebuild how) override;
     void startGlobalVoice() override;
     void afterStateRestored(int pass) override;
     void setSealed(bool shouldBeSealed) override;
@@ -102,6 +103,11 @@ private:
     void forEachModule(Visit visit) const {
         modulators.forEach(visit);
         effects.forEach(visit);
+    }
+
+    /// The same, for `forwardToChildren`.
+    auto eachModule() const {
+        return [this](const auto& visit) { forEachModule(visit); };
     }
 
     template <typename Rack>

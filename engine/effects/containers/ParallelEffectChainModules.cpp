@@ -54,7 +54,7 @@ MvnPlugin* ParallelEffectChain::addToRack(Rack& rack, const std::string& typeId,
 
     if (removal)
         getPluginEvents().pluginDeleted.fire(added->getUid());
-    getOutermostModule().rebuildVoices(true, true);
+    getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
     return added;
 }
 
@@ -78,7 +78,7 @@ MvnPlugin* ParallelEffectChain::duplicateChild(MvnPlugin& child) {
     if (!copy)
         return nullptr;
     sortModulators();
-    getOutermostModule().rebuildVoices(true, true);
+    getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
     copy->afterStateRestored(1);
     return copy;
 }
@@ -89,7 +89,7 @@ void ParallelEffectChain::pluginDeleted(MvnPlugin& child) {
         return;
     sortModulators();
     child.shutup(false);
-    getOutermostModule().rebuildVoices(true, true);
+    getOutermostModule().rebuildVoices({.notify = true, .startGlobal = true});
 }
 
 void ParallelEffectChain::sortModulators() {
@@ -105,7 +105,8 @@ void ParallelEffectChain::moduleRebuilt(MvnPlugin& module) {
 
     const auto edit = lockForEdit();
     if (module.getPluginInfo().kind == ModuleKind::Effect) {
-        getOutermostModule().rebuildVoices(true, true); // Or no voice of this chain would ever pick them up.
+        getOutermostModule().rebuildVoices(
+            {.notify = true, .startGlobal = true}); // Or no voice of this chain would ever pick them up.
         return;
     }
     if ((perVoiceModulators.indexOf(module.getUid()) >= 0) != module.isPerVoice())
@@ -171,7 +172,8 @@ void ParallelEffectChain::restartOutermost() {
     outermost.stop();
     outermost.start();
     outermost.afterStateRestored(0);
-    outermost.rebuildVoices(true, true); // Only this tells the modulators outside to link to the new voices.
+    outermost.rebuildVoices(
+        {.notify = true, .startGlobal = true}); // Only this tells the modulators outside to link to the new voices.
     outermost.afterStateRestored(1);
 }
 

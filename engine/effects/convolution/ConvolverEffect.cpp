@@ -47,7 +47,7 @@ ConvolverEffect::ConvolverEffect(const ModuleContext& context)
         return std::to_string(static_cast<int>(100.0f * options.stretchFactor(value))) + " %";
     };
     const auto impulseText = [this](float value) { return fileDisplayName(systemImpulseName(value)); };
-    addParameters({
+    addParameters<kFormat, kParameterCount>({
         {.name = "Format", .text = choiceText({"Single", "Dual"})},
         {.name = "Gain", .defaultValue = 0.5f, .text = [](float value) { return gainText(gainAt(value)); }},
         {.name = "Unused"},

@@ -30,6 +30,7 @@ public:
         kVoicesReset,
         kImpulse1,
         kImpulse2,
+        kParameterCount,
     };
     static constexpr int kNumSlots = 2;
 

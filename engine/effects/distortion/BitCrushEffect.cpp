@@ -103,7 +103,7 @@ private:
 };
 
 BitCrushEffect::BitCrushEffect(const ModuleContext& context) : MvnEffect(context), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Bits",
          .defaultValue = 0.5f,
          .text = [this](float value) { return fmt::format("{:.2f}", options.bitsAt(value)); }},

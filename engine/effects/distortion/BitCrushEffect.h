@@ -8,7 +8,7 @@ namespace Mvn {
 
 class BitCrushEffect final : public MvnEffect {
 public:
-    enum : int { kBits = kFirstEffectParameter, kGain };
+    enum : int { kBits = kFirstEffectParameter, kGain, kParameterCount };
 
     explicit BitCrushEffect(const ModuleContext& context);
 

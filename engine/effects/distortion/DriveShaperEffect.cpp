@@ -61,7 +61,7 @@ private:
 };
 
 DriveShaperEffect::DriveShaperEffect(const ModuleContext& context) : ModuleWithCurve(context) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Drive", .defaultValue = 0.5f},
         {.name = "Bias", .defaultValue = 0.5f, .bipolar = true},
     });

@@ -9,7 +9,7 @@ namespace Mvn {
 
 class DriveShaperEffect final : public ModuleWithCurve<MvnEffect> {
 public:
-    enum : int { kDrive = kFirstEffectParameter, kBias };
+    enum : int { kDrive = kFirstEffectParameter, kBias, kParameterCount };
 
     explicit DriveShaperEffect(const ModuleContext& context);
 

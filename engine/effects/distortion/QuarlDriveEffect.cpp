@@ -82,7 +82,7 @@ private:
 
 QuarlDriveEffect::QuarlDriveEffect(const ModuleContext& context)
     : ModuleWithCurve(context), options(addSettings<Options>()) {
-    addParameters({{.name = "Drive", .defaultValue = 0.5f}});
+    addParameters<kFirstEffectParameter, kParameterCount>({{.name = "Drive", .defaultValue = 0.5f}});
     addCurveParameters({kDrive});
 }
 

@@ -9,7 +9,7 @@ namespace Mvn {
 
 class QuarlDriveEffect final : public ModuleWithCurve<MvnEffect> {
 public:
-    enum : int { kDrive = kFirstEffectParameter };
+    enum : int { kDrive = kFirstEffectParameter, kParameterCount };
 
     explicit QuarlDriveEffect(const ModuleContext& context);
 

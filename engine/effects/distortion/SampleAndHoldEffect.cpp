@@ -137,7 +137,7 @@ private:
 
 SampleAndHoldEffect::SampleAndHoldEffect(const ModuleContext& context)
     : MvnEffect(context), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Sub", .text = choiceText({"0", "-1", "-2", "-3"})},
         {.name = "Base",
          .defaultValue = 0.5f,

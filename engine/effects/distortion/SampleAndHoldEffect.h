@@ -8,7 +8,7 @@ namespace Mvn {
 
 class SampleAndHoldEffect final : public MvnEffect {
 public:
-    enum : int { kSub = kFirstEffectParameter, kBase, kCoarse, kFine, kShift };
+    enum : int { kSub = kFirstEffectParameter, kBase, kCoarse, kFine, kShift, kParameterCount };
 
     explicit SampleAndHoldEffect(const ModuleContext& context);
 

@@ -23,7 +23,7 @@ std::string autogainText(float value) {
 
 CompressorBase::CompressorBase(const ModuleContext& context)
     : ModuleWithCurve(context), MvnQmodSource({"RMS", "Gain Reduction"}) {
-    addParameters({
+    addParameters<kAttack, kParameterCount>({
         {.name = "Attack", .text = timeText(options.attackMs), .range = following(options.attackMs)},
         {.name = "Release",
          .defaultValue = 0.5f,

@@ -25,7 +25,8 @@ public:
         kAutogain,
         kRange,
         kUpwards,
-        kKneeWidth
+        kKneeWidth,
+        kParameterCount
     };
     enum Output : int { kRmsOutput, kGainReductionOutput };
 

@@ -46,7 +46,7 @@ private:
 };
 
 QuarlLimiterEffect::QuarlLimiterEffect(const ModuleContext& context) : MvnEffect(context) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Attack", .defaultValue = 1.0f, .text = timeText(kAttackMs)},
         {.name = "Release", .defaultValue = 1.0f, .text = timeText(kReleaseMs)},
         {.name = "Threshold",

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class QuarlLimiterEffect final : public MvnEffect {
 public:
-    enum : int { kAttack = kFirstEffectParameter, kRelease, kThreshold };
+    enum : int { kAttack = kFirstEffectParameter, kRelease, kThreshold, kParameterCount };
 
     explicit QuarlLimiterEffect(const ModuleContext& context);
 

@@ -111,7 +111,7 @@ private:
 };
 
 GranularShifterEffect::GranularShifterEffect(const ModuleContext& context) : MvnEffect(context) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Fade Range", .defaultValue = 0.5f},
         {.name = "Delay Size",
          .defaultValue = 0.5f,

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class GranularShifterEffect final : public MvnEffect {
 public:
-    enum : int { kFadeRange = kFirstEffectParameter, kDelaySize, kFourTaps };
+    enum : int { kFadeRange = kFirstEffectParameter, kDelaySize, kFourTaps, kParameterCount };
 
     explicit GranularShifterEffect(const ModuleContext& context);
 

@@ -199,7 +199,7 @@ private:
 
 MvnGranulator::MvnGranulator(const ModuleContext& context) : ModuleWithCurve(context), options(addSettings<Options>()) {
     addTransportSettings();
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Range",
          .defaultValue = 1.0f,
          .text = [this](float value) { return Fendrel::formatDuration(options.maxDelayMs * value / 1000.0f); }},

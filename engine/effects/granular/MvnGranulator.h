@@ -27,6 +27,7 @@ public:
         kFreeze,
         kFine,
         kLevel,
+        kParameterCount,
     };
 
     explicit MvnGranulator(const ModuleContext& context);

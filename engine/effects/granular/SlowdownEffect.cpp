@@ -81,7 +81,7 @@ private:
 };
 
 SlowdownEffect::SlowdownEffect(const ModuleContext& context) : MvnEffect(context), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Speed",
          .defaultValue = 0.5f,
          .text = [this](float value) { return 'x' + Fendrel::formatFixed(options.speedAt(value), 2); }},

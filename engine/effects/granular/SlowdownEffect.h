@@ -8,7 +8,7 @@ namespace Mvn {
 
 class SlowdownEffect final : public MvnEffect {
 public:
-    enum : int { kSpeed = kFirstEffectParameter, kEngaged };
+    enum : int { kSpeed = kFirstEffectParameter, kEngaged, kParameterCount };
 
     explicit SlowdownEffect(const ModuleContext& context);
 

@@ -160,7 +160,7 @@ private:
 };
 
 MvnChorus::MvnChorus(const ModuleContext& context) : MvnEffect(context), options(addSettings<ChorusSettings>()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Speed",
          .defaultValue = 0.5f,
          .text = [this](float value) { return fmt::format("{:.2f} Hz", options.speedAt(value)); }},

@@ -9,7 +9,7 @@ namespace Mvn {
 
 class MvnChorus final : public MvnEffect {
 public:
-    enum : int { kSpeed = kFirstEffectParameter, kIntensity, kDepth, kTone, kCrossMix, kToneQ };
+    enum : int { kSpeed = kFirstEffectParameter, kIntensity, kDepth, kTone, kCrossMix, kToneQ, kParameterCount };
 
     explicit MvnChorus(const ModuleContext& context);
 

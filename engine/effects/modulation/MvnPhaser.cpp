@@ -167,7 +167,7 @@ MvnPhaser::MvnPhaser(const ModuleContext& context) : MvnEffect(context), options
     const auto speedText = [this](float value) {
         return isTempoSynced() ? tempoSyncedText(value) : fmt::format("{:.2f} Hz", sweepHzAt(value));
     };
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Speed",
          .defaultValue = 0.5f,
          .text = speedText,

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class MvnPhaser final : public MvnEffect {
 public:
-    enum : int { kSpeed = kFirstEffectParameter, kDepth, kFeedback, kDirt };
+    enum : int { kSpeed = kFirstEffectParameter, kDepth, kFeedback, kDirt, kParameterCount };
 
     explicit MvnPhaser(const ModuleContext& context);
 

@@ -223,7 +223,7 @@ private:
 
 MvnRotarySpeaker::MvnRotarySpeaker(const ModuleContext& context)
     : MvnEffect(context), options(addSettings<RotarySpeakerSettings>()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Bottom Speed", .text = speedText(options.bottomRpm)},
         {.name = "Top Speed", .text = speedText(options.topRpm)},
         {.name = "Split Frequency", .defaultValue = 1.0f, .text = cutoffText(options.splitHz)},

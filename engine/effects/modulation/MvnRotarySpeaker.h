@@ -15,7 +15,8 @@ public:
         kSplitFrequency,
         kSplitRez,
         kHornFrequency,
-        kHornRez
+        kHornRez,
+        kParameterCount
     };
 
     explicit MvnRotarySpeaker(const ModuleContext& context);

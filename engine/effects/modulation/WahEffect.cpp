@@ -76,7 +76,7 @@ WahEffect::WahEffect(const ModuleContext& context) : MvnEffect(context), options
         return formatFrequency(
             cutoffHzAt(value, clampUnit(getParameter(kLowFrequency)), clampUnit(getParameter(kHighFrequency))));
     };
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Frequency", .defaultValue = 1.0f, .text = pedalText},
         {.name = "Low Mix"},
         {.name = "Low Freq",

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class WahEffect final : public MvnEffect {
 public:
-    enum : int { kFrequency = kFirstEffectParameter, kLowMix, kLowFrequency, kHighFrequency, kRez };
+    enum : int { kFrequency = kFirstEffectParameter, kLowMix, kLowFrequency, kHighFrequency, kRez, kParameterCount };
 
     explicit WahEffect(const ModuleContext& context);
 

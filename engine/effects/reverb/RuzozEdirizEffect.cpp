@@ -71,7 +71,7 @@ private:
 
 RuzozEdirizEffect::RuzozEdirizEffect(const ModuleContext& context) : MvnEffect(context) {
     addTransportSettings();
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "PreDelay",
          .defaultValue = 0.5f,
          .text = [](float value) { return formatDuration(preDelayMs(value) * 0.001f); }},

@@ -8,7 +8,16 @@ namespace Mvn {
 
 class RuzozEdirizEffect final : public MvnEffect {
 public:
-    enum : int { kPreDelay = kFirstEffectParameter, kDensity, kSize, kDecayTime, kDamping, kLowCut, kHiCut };
+    enum : int {
+        kPreDelay = kFirstEffectParameter,
+        kDensity,
+        kSize,
+        kDecayTime,
+        kDamping,
+        kLowCut,
+        kHiCut,
+        kParameterCount
+    };
 
     explicit RuzozEdirizEffect(const ModuleContext& context);
 

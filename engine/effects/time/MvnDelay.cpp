@@ -353,7 +353,7 @@ MvnDelay::MvnDelay(const ModuleContext& context) : MvnEffect(context), options(a
     };
 
     addTransportSettings();
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         delayTime("Left delay"),
         delayTime("Right delay"),
         feedbackGain("Feedback (L)"),

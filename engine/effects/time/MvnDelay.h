@@ -24,6 +24,7 @@ public:
         kLeftToRightFeedback,
         kRightToLeftFeedback,
         kInputBalance,
+        kParameterCount,
     };
 
     explicit MvnDelay(const ModuleContext& context);

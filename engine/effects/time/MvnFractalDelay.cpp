@@ -110,7 +110,7 @@ private:
 MvnFractalDelay::MvnFractalDelay(const ModuleContext& context)
     : MvnEffect(context), options(addSettings<FractalDelaySettings>()) {
     addTransportSettings();
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Cutoff", .defaultValue = 0.2f},
         {.name = "Depth", .defaultValue = 0.5f},
         {.name = "Feedback", .bipolar = true},

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class MvnFractalDelay final : public MvnEffect {
 public:
-    enum : int { kCutoff = kFirstEffectParameter, kDepth, kFeedback, kStereoSpread };
+    enum : int { kCutoff = kFirstEffectParameter, kDepth, kFeedback, kStereoSpread, kParameterCount };
 
     explicit MvnFractalDelay(const ModuleContext& context);
 

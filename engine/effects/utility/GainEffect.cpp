@@ -113,7 +113,7 @@ private:
 };
 
 GainEffect::GainEffect(const ModuleContext& context) : MvnEffect(context), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstEffectParameter, kParameterCount>({
         {.name = "Gain",
          .defaultValue = 0.5f,
          .text = [this](float value) { return gainText(options.gainAt(value)); },

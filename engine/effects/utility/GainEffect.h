@@ -8,7 +8,7 @@ namespace Mvn {
 
 class GainEffect final : public MvnEffect {
 public:
-    enum : int { kGain = kFirstEffectParameter };
+    enum : int { kGain = kFirstEffectParameter, kParameterCount };
 
     explicit GainEffect(const ModuleContext& context);
 

@@ -79,7 +79,8 @@ private:
 };
 
 PanEffect::PanEffect(const ModuleContext& context) : MvnEffect(context), options(addSettings<Options>()) {
-    addParameters({{.name = "Pan", .defaultValue = 0.5f, .text = Fendrel::formatPanValue, .bipolar = true}});
+    addParameters<kFirstEffectParameter, kParameterCount>(
+        {{.name = "Pan", .defaultValue = 0.5f, .text = Fendrel::formatPanValue, .bipolar = true}});
 }
 
 std::unique_ptr<Fendrel::IVoiceManager> PanEffect::createVoiceManager() {

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class PanEffect final : public MvnEffect {
 public:
-    enum : int { kPan = kFirstEffectParameter };
+    enum : int { kPan = kFirstEffectParameter, kParameterCount };
 
     explicit PanEffect(const ModuleContext& context);
 

@@ -82,7 +82,7 @@ private:
 template <int Sections>
 Engine<Sections>::Engine(const ModuleContext& context)
     : MvnFilter(context), options(addSettings<ButterFilterSettings>()) {
-    addFilterParameters({
+    addFilterParameters<kCutoff, kParameterCount>({
         cutoffParameterInHz(options.scale),
         {.name = "Rez", .defaultValue = 0.5f},
         {.name = "HP", .text = onOffText},

@@ -15,7 +15,7 @@ struct ButterFilterSettings;
 template <int Sections>
 class Engine final : public MvnFilter {
 public:
-    enum : int { kRez = kCutoff + 1, kHighPass };
+    enum : int { kRez = kCutoff + 1, kHighPass, kParameterCount };
 
     explicit Engine(const ModuleContext& context);
 

@@ -130,7 +130,7 @@ private:
 
 template <int Stages>
 MvnSvf<Stages>::MvnSvf(const ModuleContext& context) : MvnFilter(context), options(addSettings<MvnSvfSettings>()) {
-    addFilterParameters({
+    addFilterParameters<kCutoff, kParameterCount>({
         cutoffParameter(cutoffToHz),
         {.name = "Rez", .defaultValue = 0.5f},
         {.name = "Mode", .text = modeText},

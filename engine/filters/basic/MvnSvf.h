@@ -17,7 +17,7 @@ struct MvnSvfSettings;
 template <int Stages>
 class MvnSvf final : public MvnFilter {
 public:
-    enum : int { kRez = kCutoff + 1, kMode, kLow, kBand, kHigh };
+    enum : int { kRez = kCutoff + 1, kMode, kLow, kBand, kHigh, kParameterCount };
 
     explicit MvnSvf(const ModuleContext& context);
 

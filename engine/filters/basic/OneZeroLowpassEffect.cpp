@@ -95,7 +95,7 @@ private:
 
 OneZeroLowpassEffect::OneZeroLowpassEffect(const ModuleContext& context)
     : MvnFilter(context), options(addSettings<Options>()) {
-    addFilterParameters({
+    addFilterParameters<kCutoff, kParameterCount>({
         cutoffParameter([](float value) { return kScale.toHz(value); }),
         {.name = "", .text = choiceText({"LowPass", "HiPass", "Bandpass"})}, // Content knows the mode by no name.
     });

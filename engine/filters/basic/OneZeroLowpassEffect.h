@@ -8,7 +8,7 @@ namespace Mvn {
 
 class OneZeroLowpassEffect final : public MvnFilter {
 public:
-    enum : int { kMode = kCutoff + 1 };
+    enum : int { kMode = kCutoff + 1, kParameterCount };
 
     explicit OneZeroLowpassEffect(const ModuleContext& context);
 

@@ -125,7 +125,7 @@ private:
 
 MvnOtaFilter::MvnOtaFilter(const ModuleContext& context)
     : MvnFilter(context), options(addSettings<MvnOtaFilterSettings>()) {
-    addFilterParameters({
+    addFilterParameters<kCutoff, kParameterCount>({
         cutoffParameterInHz(options.scale),
         {.name = "Rez", .defaultValue = 0.5f},
         {.name = "12dB", .text = onOffText},

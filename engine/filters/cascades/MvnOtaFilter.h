@@ -8,7 +8,7 @@ namespace Mvn::Filter {
 
 class MvnOtaFilter final : public MvnFilter {
 public:
-    enum : int { kRez = kCutoff + 1, kTwelveDb, kMode };
+    enum : int { kRez = kCutoff + 1, kTwelveDb, kMode, kParameterCount };
 
     explicit MvnOtaFilter(const ModuleContext& context);
 

@@ -109,7 +109,7 @@ private:
 
 MvnSh101Filter::MvnSh101Filter(const ModuleContext& context)
     : MvnFilter(context), options(addSettings<MvnSh101FilterSettings>()) {
-    addFilterParameters({
+    addFilterParameters<kCutoff, kParameterCount>({
         cutoffParameterInHz(options.scale),
         {.name = "Rez", .defaultValue = 0.5f},
         {.name = "12dB"},

@@ -9,7 +9,7 @@ namespace Mvn::Filter {
 class MvnSh101Filter final : public MvnFilter {
 public:
     /// The cross-fade is called "12dB", but it is at 1 that the four poles are heard.
-    enum : int { kRez = kCutoff + 1, kCrossFade };
+    enum : int { kRez = kCutoff + 1, kCrossFade, kParameterCount };
 
     explicit MvnSh101Filter(const ModuleContext& context);
 

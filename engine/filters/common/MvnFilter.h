@@ -25,6 +25,13 @@ public:
 protected:
     /// For constructors: appends rows to the parameter table, all of which shape the response.
     void addFilterParameters(std::initializer_list<ParameterInfo> rows);
+    /// The same for the parameters from `First` up to `End` of the filter's enum, one row for each.
+    template <int First, int End, std::size_t Rows>
+    void addFilterParameters(ParameterInfo (&&rows)[Rows]) {
+        addParameters<First, End>(std::move(rows));
+        for (int index = First; index < End; ++index)
+            addCurveParameters({index});
+    }
 
     /// Levels in dB from note 0 to note 128.
     virtual void computeResponseCurve(std::span<float> curveDb) const;

@@ -15,6 +15,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Paths.h"
+#include "platform/vst2/VendorCodes.h"
 
 namespace Mvn {
 namespace {
@@ -167,10 +168,10 @@ void EngineVst::processReplacing(float** inputs, float** outputs, std::int32_t f
 }
 
 std::intptr_t EngineVst::vendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) {
-    if (index != fourCharCode("MVN?") || value != fourCharCode("mvn0") || ptr == nullptr)
+    if (index != kDeviceHostRequest || value != kContentFolderQuery || ptr == nullptr)
         return VstPlugin::vendorSpecific(index, value, ptr, opt);
     copyVstText(static_cast<char*>(ptr), getContentPath({}), kPathBufferSize);
-    return fourCharCode("MVN!");
+    return kDeviceHostReply;
 }
 
 bool EngineVst::loadProgram(const std::string& state) {

@@ -7,6 +7,7 @@
 #include "engine/project/parameters/ParametersDescription.h"
 #include "platform/os/GuiCall.h"
 #include "platform/os/Paths.h"
+#include "platform/vst2/VendorCodes.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -157,7 +158,7 @@ std::int32_t VstPlugin::getNumMidiOutputChannels() {
 }
 
 std::intptr_t VstPlugin::vendorSpecific(std::int32_t index, std::intptr_t value, void* /*ptr*/, float opt) {
-    if (editor == nullptr || index != fourCharCode("stCA") || value != fourCharCode("Whee"))
+    if (editor == nullptr || index != kWheelRequest || value != kWheelValue)
         return 0;
     const GuiThreadClaim claim(GuiThreadClaim::Mode::kTake);
     return editor->onWheel(opt);

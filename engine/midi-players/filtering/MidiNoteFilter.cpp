@@ -83,7 +83,7 @@ private:
 };
 
 MidiNoteFilter::MidiNoteFilter(const ModuleContext& context) : MvnMidiPlayer(context), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstPlayerParameter, kParameterCount>({
         {.name = "Note min", .text = noteNameText(*this)},
         {.name = "Note max", .defaultValue = 1.0f, .text = noteNameText(*this)},
         {.name = "Note on", .defaultValue = 1.0f, .text = onOffText},

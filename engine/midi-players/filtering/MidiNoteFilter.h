@@ -16,7 +16,8 @@ public:
         kFilterNoteOffs,
         kFilterPolyPressure,
         kLearnMin,
-        kLearnMax
+        kLearnMax,
+        kParameterCount
     };
 
     explicit MidiNoteFilter(const ModuleContext& context);

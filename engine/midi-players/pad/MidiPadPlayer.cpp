@@ -98,7 +98,7 @@ private:
 
 MidiPadPlayer::MidiPadPlayer(const ModuleContext& context)
     : MvnMidiPlayer(context), MvnQmodSource({"Hold", "Toggle", "Aftertouch"}) {
-    addParameters({
+    addParameters<kNote, kParameterCount>({
         {.name = "Note", .defaultValue = 0.5f, .text = noteNameText(*this)},
         {.name = "Trigger", .text = midiByteText},
         {.name = "Filter Enabled", .text = padSwitchText},

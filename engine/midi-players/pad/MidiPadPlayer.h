@@ -21,7 +21,8 @@ public:
         kMode,
         kRemapEnabled,
         kOutputNote,
-        kRemapLearn
+        kRemapLearn,
+        kParameterCount
     };
     enum Output : int { kHold, kToggle, kAftertouch };
 

@@ -56,6 +56,7 @@ public:
         kTargetStutterRate,
         kTargetQmod,
         kUseTranspose,
+        kParameterCount,
     };
 
     explicit MidiStepAnimator(const ModuleContext& context);

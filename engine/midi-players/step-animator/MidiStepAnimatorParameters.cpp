@@ -169,7 +169,7 @@ private:
 };
 
 void MidiStepAnimator::describeParameters() {
-    addParameters({
+    addParameters<kOnOff, kParameterCount>({
         makeSwitch("OnOff", 1.0f),
         {.name = "Tempo", .defaultValue = 0.25f, .text = kTempos},
         {.name = "Low Key", .text = midiByteText},

@@ -6,9 +6,8 @@
 namespace Mvn::StepAnimator {
 namespace {
 
-constexpr MvnPluginInfo kInfo{.typeId = "@StepAnimatorStepEntry",
-                              .displayName = "StepAnimatorStepEntry",
-                              .flags = static_cast<std::int32_t>(ModuleFlag::Global)};
+constexpr MvnPluginInfo kInfo{
+    .typeId = "@StepAnimatorStepEntry", .displayName = "StepAnimatorStepEntry", .flags = flagWord(ModuleFlag::Global)};
 
 constexpr const char* kValueNames[StepEntry::kFirstQmod] = {"Arp Type",     "Duration",  "Length",  "Note Type",
                                                             "Stutter Rate", "Transpose", "Velocity"};
@@ -46,7 +45,7 @@ Fendrel::PluginPtr<StepEntryWrapper> StepEntryWrapper::create(MidiStepAnimator& 
     wrapper->setOwnerLayer(animator.getOwnerLayer());
     wrapper->applyProcessingLevel(kGlobalLevel);
     wrapper->takeValuesFromStep();
-    wrapper->rebuildVoices(false, true);
+    wrapper->rebuildVoices({.notify = false, .startGlobal = true});
     return wrapper;
 }
 

@@ -43,7 +43,7 @@ private:
 };
 
 ShapedRangeModulator::ShapedRangeModulator(const ModuleContext& context) : CurveModulator(context) {
-    addParameters({
+    addParameters<kFirstModulatorParameter, kFirstOwnParameter>({
         {.name = "Min"},
         {.name = "Max", .defaultValue = 1.0f},
         {.name = "Shape", .defaultValue = 0.5f},

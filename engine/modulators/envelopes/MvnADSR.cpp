@@ -159,7 +159,7 @@ private:
 
 MvnADSR::MvnADSR(const ModuleContext& context)
     : EnvelopeModulator(context, kRetrigger, kLegatoRetrigger), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstModulatorParameter, kParameterCount>({
         timeParameter("Attack", 0.1f, common.attack),
         timeParameter("Hold", 0.5f, options.hold),
         timeParameter("Decay", 0.5f, options.decay),

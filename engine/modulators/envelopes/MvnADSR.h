@@ -21,6 +21,7 @@ public:
         kOneShot,
         kLooped,
         kLegatoRetrigger,
+        kParameterCount,
     };
 
     explicit MvnADSR(const ModuleContext& context);

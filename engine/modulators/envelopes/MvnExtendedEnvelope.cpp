@@ -198,7 +198,7 @@ private:
 
 MvnExtendedEnvelope::MvnExtendedEnvelope(const ModuleContext& context)
     : EnvelopeModulator(context, kRetrigger, kLegatoRetrigger), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstModulatorParameter, kParameterCount>({
         timeParameter("Delay", 0.1f, common.delay),
         timeParameter("Attack", 0.5f, common.attack),
         timeParameter("Decay1", 0.5f, options.decay1),

@@ -25,6 +25,7 @@ public:
         kMode,
         kSync,
         kLegatoRetrigger,
+        kParameterCount,
     };
 
     explicit MvnExtendedEnvelope(const ModuleContext& context);

@@ -97,7 +97,7 @@ private:
 };
 
 MvnRamp::MvnRamp(const ModuleContext& context) : ShapedRangeModulator(context), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kFirstOwnParameter, kParameterCount>({
         {.name = "Time",
          .defaultValue = 0.5f,
          .text = [this](float time) { return timeText(time); },

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class MvnRamp final : public ShapedRangeModulator {
 public:
-    enum : int { kTime = kFirstOwnParameter, kRetrigger };
+    enum : int { kTime = kFirstOwnParameter, kRetrigger, kParameterCount };
 
     explicit MvnRamp(const ModuleContext& context);
 

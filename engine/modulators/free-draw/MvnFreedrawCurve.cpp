@@ -30,7 +30,7 @@ MvnFreedrawCurve::MvnFreedrawCurve(const ModuleContext& context)
     const auto timeText = [this](float value) {
         return isTempoSynced() ? tempoSyncedText(value) : Fendrel::formatDuration(periodSeconds(value));
     };
-    addParameters({
+    addParameters<kTime, kParameterCount>({
         {.name = "Time", .defaultValue = 0.5f, .text = timeText},
         {.name = "Retrigger"},
         {.name = "Record"},

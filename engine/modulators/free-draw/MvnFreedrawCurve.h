@@ -26,6 +26,7 @@ public:
         kSpeedMultiplier,
         kUnused3,
         kSlaveMode,
+        kParameterCount,
     };
     enum : int { kCurveOutput, kPlayheadOutput, kNumCurveOutputs };
 

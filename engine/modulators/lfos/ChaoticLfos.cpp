@@ -119,7 +119,7 @@ ChaoticLfo<System>::ChaoticLfo(const ModuleContext& context)
         return rate.speedText(*this, value, rateMultiplier(getParameter(kSpeedMultiplier)));
     };
     const auto speedRange = [this] { return ParameterRange{rate.speedHz(*this, 0.0f), rate.speedHz(*this, 1.0f)}; };
-    addParameters({
+    addParameters<kFirstModulatorParameter, kParameterCount>({
         {.name = "Unused"},
         {.name = "Min"},
         {.name = "Max", .defaultValue = 1.0f},

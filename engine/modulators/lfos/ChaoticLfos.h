@@ -10,7 +10,7 @@ namespace Mvn {
 template <typename System>
 class ChaoticLfo final : public MvnModulator, public LfoParameters {
 public:
-    enum : int { kRange = kNumLfoParameters };
+    enum : int { kRange = kNumLfoParameters, kParameterCount };
 
     explicit ChaoticLfo(const ModuleContext& context);
 

@@ -170,7 +170,7 @@ private:
 };
 
 MvnLFOExt::MvnLFOExt(const ModuleContext& context) : ShapedLfo(context), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kNumShapedParameters, kParameterCount>({
         {.name = "Shape Control", .defaultValue = 0.5f, .bipolar = true},
         {.name = "OneShot", .text = onOffText, .steps = 2},
         {.name = "FadeIn",

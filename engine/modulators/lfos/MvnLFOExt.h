@@ -8,7 +8,14 @@ namespace Mvn {
 
 class MvnLFOExt final : public ShapedLfo {
 public:
-    enum : int { kShapeControl = kNumShapedParameters, kOneShot, kFadeIn, kLegatoRetrigger, kNoteOnRetrigger };
+    enum : int {
+        kShapeControl = kNumShapedParameters,
+        kOneShot,
+        kFadeIn,
+        kLegatoRetrigger,
+        kNoteOnRetrigger,
+        kParameterCount
+    };
 
     explicit MvnLFOExt(const ModuleContext& context);
 

@@ -65,7 +65,7 @@ float LfoShapeList::startPhaseOf(LfoShape shape) const {
 }
 
 ShapedLfo::ShapedLfo(const ModuleContext& context) : CurveModulator(context), rate(addSettings<LfoRate>()) {
-    addParameters({
+    addParameters<kShape, kNumShapedParameters>({
         {.name = "Shape",
          .text = [this](float value) { return nameOf(getShapes().shapeAt(value)); },
          .steps = [this] { return getShapes().getNumChoices(); }},

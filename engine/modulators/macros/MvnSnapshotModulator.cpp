@@ -154,7 +154,7 @@ private:
 
 MvnSnapshotModulator::MvnSnapshotModulator(const ModuleContext& context)
     : MvnModulator(context), options(addSettings<Options>()) {
-    addParameters({
+    addParameters<kX, kFirstInput>({
         {.name = "X", .text = [this](float value) { return cellText(value, options.numColumns); }},
         {.name = "Y", .text = [this](float value) { return cellText(value, options.numRows); }},
         {.name = "Snapshot", .text = onOffText},

@@ -75,7 +75,7 @@ public:
 
 MvnCurveInterpolator::MvnCurveInterpolator(const ModuleContext& context)
     : MvnModulator(context), options(addSettings<Options>()) {
-    addParameters({{.name = "Input", .text = [this](float input) { return inputText(input); }}});
+    addParameters<kInput, kFirstLevel>({{.name = "Input", .text = [this](float input) { return inputText(input); }}});
     for (int level = 0; level < kMostLevels; ++level) {
         const float onStraightLine = static_cast<float>(level) / (kMostLevels - 1);
         addParameters({{.name = "Level" + std::to_string(level + 1), .defaultValue = onStraightLine}});

@@ -49,7 +49,7 @@ private:
 
 MvnSmoother::MvnSmoother(const ModuleContext& context) : MvnModulator(context), options(addSettings<Options>()) {
     const auto timeText = [this](float time) { return Fendrel::formatDuration(options.msAt(time) * 0.001f); };
-    addParameters({
+    addParameters<kFirstModulatorParameter, kParameterCount>({
         {.name = "Time", .defaultValue = 0.5f, .text = timeText},
         {.name = "Amount", .text = [this](float amount) { return amountText(amount); }},
     });

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class MvnSmoother final : public MvnModulator {
 public:
-    enum : int { kTime = kFirstModulatorParameter, kAmount };
+    enum : int { kTime = kFirstModulatorParameter, kAmount, kParameterCount };
 
     explicit MvnSmoother(const ModuleContext& context);
 

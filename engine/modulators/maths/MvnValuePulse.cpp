@@ -28,7 +28,7 @@ public:
 };
 
 MvnValuePulse::MvnValuePulse(const ModuleContext& context) : MvnModulator(context) {
-    addParameters({{.name = "Value", .defaultValue = 1.0f}});
+    addParameters<kFirstModulatorParameter, kParameterCount>({{.name = "Value", .defaultValue = 1.0f}});
 }
 
 void MvnValuePulse::controlRateTick() {

@@ -8,7 +8,7 @@ namespace Mvn {
 
 class MvnValuePulse final : public MvnModulator {
 public:
-    enum : int { kValue = kFirstModulatorParameter };
+    enum : int { kValue = kFirstModulatorParameter, kParameterCount };
 
     explicit MvnValuePulse(const ModuleContext& context);
 

@@ -62,7 +62,7 @@ void MvnPolyPressure::polyPressure(std::uint8_t channel, std::uint8_t note, std:
 }
 
 MvnMidiCC::MvnMidiCC(const ModuleContext& context) : MvnMidiModulator(context) {
-    addParameters({
+    addParameters<kFirstOwnParameter, kParameterCount>({
         {.name = "CC", .defaultValue = 1.0f, .text = controllerText},
         {.name = "Learn", .text = onOffText},
     });

@@ -37,7 +37,7 @@ private:
 /// One controller, on the channel of each voice. The global voice is on the first channel.
 class MvnMidiCC final : public MvnMidiModulator {
 public:
-    enum : int { kController = kFirstOwnParameter, kLearn };
+    enum : int { kController = kFirstOwnParameter, kLearn, kParameterCount };
 
     explicit MvnMidiCC(const ModuleContext& context);
 

@@ -62,7 +62,7 @@ private:
 
 MvnBitwiseOperator::MvnBitwiseOperator(const ModuleContext& context)
     : MvnModulator(context), options(addSettings<Options>()) {
-    addParameters({{.name = "Bit1"}, {.name = "Bit2"}, {.name = "Bit3"}, {.name = "Bit4"}});
+    addParameters<kFirstBit, kParameterCount>({{.name = "Bit1"}, {.name = "Bit2"}, {.name = "Bit3"}, {.name = "Bit4"}});
 }
 
 void MvnBitwiseOperator::setParameter(int index, float value) {

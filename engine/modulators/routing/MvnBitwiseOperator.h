@@ -8,7 +8,7 @@ namespace Mvn {
 
 class MvnBitwiseOperator final : public MvnModulator {
 public:
-    enum : int { kFirstBit = kFirstModulatorParameter, kLastBit = kFirstBit + 3 };
+    enum : int { kFirstBit = kFirstModulatorParameter, kLastBit = kFirstBit + 3, kParameterCount };
 
     explicit MvnBitwiseOperator(const ModuleContext& context);
 

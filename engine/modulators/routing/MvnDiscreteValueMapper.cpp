@@ -39,7 +39,7 @@ struct MvnDiscreteValueMapper::Options {
 
 MvnDiscreteValueMapper::MvnDiscreteValueMapper(const ModuleContext& context)
     : MvnModulator(context), options(addSettings<Options>()) {
-    addParameters({{.name = "Value"}});
+    addParameters<kFirstModulatorParameter, kParameterCount>({{.name = "Value"}});
 }
 
 float MvnDiscreteValueMapper::outputAt(int, float value) const {

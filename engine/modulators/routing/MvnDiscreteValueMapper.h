@@ -8,7 +8,7 @@ namespace Mvn {
 
 class MvnDiscreteValueMapper final : public MvnModulator {
 public:
-    enum : int { kValue = kFirstModulatorParameter };
+    enum : int { kValue = kFirstModulatorParameter, kParameterCount };
 
     explicit MvnDiscreteValueMapper(const ModuleContext& context);
 

@@ -36,7 +36,8 @@ struct MvnValueSelector::Options {
 
 MvnValueSelector::MvnValueSelector(const ModuleContext& context)
     : MvnModulator(context), options(addSettings<Options>()) {
-    addParameters({{.name = "Value", .text = [this](float value) { return valueText(value); }}});
+    addParameters<kFirstModulatorParameter, kParameterCount>(
+        {{.name = "Value", .text = [this](float value) { return valueText(value); }}});
 }
 
 int MvnValueSelector::getNumModulationOutputs() const {

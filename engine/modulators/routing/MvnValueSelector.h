@@ -8,7 +8,7 @@ namespace Mvn {
 
 class MvnValueSelector final : public MvnModulator {
 public:
-    enum : int { kValue = kFirstModulatorParameter };
+    enum : int { kValue = kFirstModulatorParameter, kParameterCount };
 
     explicit MvnValueSelector(const ModuleContext& context);
 

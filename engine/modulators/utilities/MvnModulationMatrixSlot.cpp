@@ -67,7 +67,7 @@ public:
 
 MvnModulationMatrixSlot::MvnModulationMatrixSlot(const ModuleContext& context)
     : MvnUtility(context), choices(context.instrument) {
-    addParameters({
+    addParameters<kFirstUtilityParameter, kParameterCount>({
         {.name = "Source", .text = [this](float value) { return choices.sourceText(value); }},
         {.name = "Target", .text = [this](float value) { return choices.targetText(value); }},
         {.name = "Mode", .text = modeText},

@@ -23,6 +23,7 @@ public:
         kEnabled,
         kShaper,
         kShaperAmount,
+        kParameterCount,
     };
 
     explicit MvnModulationMatrixSlot(const ModuleContext& context);

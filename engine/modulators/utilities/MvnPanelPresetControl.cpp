@@ -12,7 +12,8 @@ namespace Mvn {
 
 MvnPanelPresetControl::MvnPanelPresetControl(const ModuleContext& context)
     : MvnUtility(context), target(*this, "targetPlugin", [this] { listPresets(); }) {
-    addParameters({{.name = "Preset", .text = [this](float value) { return presetName(value); }}});
+    addParameters<kFirstUtilityParameter, kParameterCount>(
+        {{.name = "Preset", .text = [this](float value) { return presetName(value); }}});
 }
 
 void MvnPanelPresetControl::start() {

@@ -9,7 +9,7 @@ namespace Mvn {
 
 class MvnPanelPresetControl final : public MvnUtility {
 public:
-    enum : int { kPreset = kFirstUtilityParameter };
+    enum : int { kPreset = kFirstUtilityParameter, kParameterCount };
 
     explicit MvnPanelPresetControl(const ModuleContext& context);
 

@@ -25,7 +25,7 @@ struct MvnEffect::TransportOptions {
 
 MvnEffect::MvnEffect(const ModuleContext& context)
     : MvnPlugin(context), bypassFadeFrames(static_cast<int>(getSampleRate() * kBypassFadeSeconds)) {
-    addParameters({
+    addParameters<kNumBaseParameters, kFirstEffectParameter>({
         {.name = "Dry/Wet", .defaultValue = 1.0f},
         {.name = "unused"},
     });
@@ -38,7 +38,7 @@ bool MvnEffect::processBlock(float** inputs, float** outputs, int offset, int co
 void MvnEffect::setProcessingLevel(int level) {
     const auto edit = lockForEdit();
     applyProcessingLevel(level);
-    rebuildVoices(true, true);
+    rebuildVoices({.notify = true, .startGlobal = true});
 }
 
 void MvnEffect::notifyStructureChanged() {

@@ -43,7 +43,7 @@ MvnPlugin::MvnPlugin(const ModuleContext& context)
     : InternalSynth(context.instrument.getPluginEvents(), context.instrument.getPluginRegistry(), context.uid),
       info(context.info), ownerInstrument(&context.instrument),
       bypassModulationProcessor(std::make_unique<BypassModulationProcessor>(*this)) {
-    addParameters({
+    addParameters<kBypass, kNumBaseParameters>({
         {.name = "Bypass", .defaultValue = 1.0f, .text = bypassText, .steps = 1},
         {.name = "Tempo sync", .text = onOffText, .steps = 1},
         {.name = "Contextual"},
@@ -185,7 +185,7 @@ void MvnPlugin::setFeedbackPlugin(Fendrel::PluginPtr<MvnPlugin> plugin) {
     plugin->setParentModule(this);
     plugin->start();
     plugin->applyProcessingLevel(processingLevel);
-    plugin->rebuildVoices(true, true);
+    plugin->rebuildVoices({.notify = true, .startGlobal = true});
     feedbackPlugin = std::move(plugin);
     restartFeedbackVoices();
 }

@@ -6,6 +6,7 @@
 // Parameters may be written and read on any thread. Ticks and blocks come from the audio thread. Everything else is the
 // GUI thread's, and takes the instrument's edit lock itself where it needs it.
 
+#include "dsp/maths/PanLaws.h"
 #include "engine/base/events/Event.h"
 #include "engine/modules/core/EditLock.h"
 #include "engine/modules/core/InternalSynth.h"
@@ -13,10 +14,12 @@
 #include "engine/modules/core/MvnVoice.h"
 #include "engine/modules/core/ParameterInfo.h"
 #include "engine/modules/core/Settings.h"
-#include "engine/modules/registry/MvnPluginInfo.h"
+#include "engine/modules/registry/ModuleContext.h"
 #include "engine/script/Scriptable.h"
 
+#include <cassert>
 #include <initializer_list>
+#include <iterator>
 
 namespace Fendrel {
 class IBlockSizeBuffers;
@@ -30,14 +33,6 @@ class MvnProject;
 class PluginEvents;
 class TempoSyncDivisionsManager;
 
-/// What every module is constructed from.
-struct ModuleContext {
-    InstrumentBase& instrument;
-    const MvnPluginInfo& info;
-    /// An empty one is replaced by a time stamp, a taken one by a free one.
-    std::string uid{};
-};
-
 // Processing levels. A module at level 0 has a voice for each note of its layer; at any other level it has one voice.
 // A layer runs its level 1 before its level 2.
 inline constexpr int kPerVoiceLevel = 0;
@@ -45,10 +40,15 @@ inline constexpr int kGlobalLevel = 1;
 inline constexpr int kLateGlobalLevel = 2;
 inline constexpr int kUnchosenLevel = 255;
 
-struct PanGains {
-    float left = 0.0f;
-    float right = 0.0f;
+/// What `rebuildVoices` does once the new pool stands.
+struct VoiceRebuild {
+    /// Tells the owners that the structure changed, so that links and outer modules follow the new voices.
+    bool notify = false;
+    /// Starts the global voice of a module that has one, unless a parent module gives it its voice.
+    bool startGlobal = false;
 };
+
+using Fendrel::Dsp::PanGains;
 
 class MvnPlugin : public Fendrel::InternalSynth,
                   public MvnPluginsContainer,
@@ -150,7 +150,7 @@ public:
 
     void recreateVoiceManager() override;
     /// Builds a new pool. A module inside another gets its voice from that one, whatever `startGlobal` says.
-    virtual void rebuildVoices(bool notify, bool startGlobal);
+    virtual void rebuildVoices(VoiceRebuild how);
     virtual void startGlobalVoice();
 
     /// `Voice` is the type that the pool was made of, or a base of it.
@@ -268,6 +268,15 @@ protected:
 
     /// Appends rows to the parameter table, after those of the base classes.
     void addParameters(std::initializer_list<ParameterInfo> rows);
+    /// The same for the parameters from `First` up to `End` of a module's enum: the compiler checks that there is a
+    /// row for each.
+    template <int First, int End, std::size_t Rows>
+    void addParameters(ParameterInfo (&&rows)[Rows]) {
+        static_assert(Rows == End - First, "one row for each parameter from First up to End");
+        assert(parameterTable.size() == static_cast<std::size_t>(First));
+        parameterTable.insert(parameterTable.end(), std::make_move_iterator(rows),
+                              std::make_move_iterator(rows + Rows));
+    }
     /// For changing a row that a base class has added.
     ParameterInfo& editParameter(int index) { return parameterTable.at(static_cast<std::size_t>(index)); }
 

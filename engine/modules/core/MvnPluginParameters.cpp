@@ -3,18 +3,12 @@
 #include "engine/modules/core/MvnPlugin.h"
 
 #include "dsp/maths/Clamp.h"
-#include "dsp/maths/FastSine.h"
 #include "engine/base/description/PluginDescription.h"
+#include "engine/base/midi/NoteNames.h"
 #include "engine/modules/core/LayerBase.h"
 #include "engine/project/MvnProject.h"
 
 namespace Mvn {
-namespace {
-
-constexpr const char* kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr int kNotesPerOctave = std::size(kNoteNames);
-
-} // namespace
 
 void MvnPlugin::addParameters(std::initializer_list<ParameterInfo> rows) {
     parameterTable.insert(parameterTable.end(), rows);
@@ -172,20 +166,16 @@ float MvnPlugin::tempoSyncedValueOfText(const std::string& text) const {
 }
 
 PanGains MvnPlugin::computePanGains(float pan) const {
-    const float compensation = getProject().getOptions().panCenterGainCompensation;
-    return {fastSinHalfPi(1.0f - pan) * compensation, fastSinHalfPi(pan) * compensation};
+    return Fendrel::Dsp::sinePanGains(pan, getProject().getOptions().panCenterGainCompensation);
 }
 
 PanGains MvnPlugin::computeLinearPanGains(float pan) const {
-    const float compensation = getProject().getOptions().linearPanCenterGainCompensation;
-    return {(1.0f - pan) * compensation, pan * compensation};
+    return Fendrel::Dsp::linearPanGains(pan, getProject().getOptions().linearPanCenterGainCompensation);
 }
 
 std::string MvnPlugin::noteNumberText(int note) const {
     const Fendrel::PluginDescription* description = getProject().getPluginDescription();
-    const std::int64_t lowestOctave = description ? description->getMidiNoteDisplayOffset() : 0;
-    note = std::max(note, 0);
-    return kNoteNames[note % kNotesPerOctave] + std::to_string(lowestOctave + note / kNotesPerOctave);
+    return Fendrel::noteName(note, description ? description->getMidiNoteDisplayOffset() : 0);
 }
 
 } // namespace Mvn

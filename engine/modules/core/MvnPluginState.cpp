@@ -88,7 +88,8 @@ bool MvnPlugin::setProgramState(const mvnjson::value& state, bool fromFullState)
         // No owner follows a program with the two passes, and it may come from a module at another level.
         feedbackPlugin->applyProcessingLevel(processingLevel);
         feedbackPlugin->afterStateRestored(0);
-        feedbackPlugin->rebuildVoices(true, true); // Only this tells the modulators to link to the new voices.
+        feedbackPlugin->rebuildVoices(
+            {.notify = true, .startGlobal = true}); // Only this tells the modulators to link to the new voices.
         restartFeedbackVoices();
         feedbackPlugin->afterStateRestored(1);
     }
@@ -187,7 +188,7 @@ void MvnPlugin::afterStateRestored(int pass) {
     if (feedbackPlugin)
         feedbackPlugin->afterStateRestored(pass);
     if (pass == 0)
-        rebuildVoices(false, true);
+        rebuildVoices({.notify = false, .startGlobal = true});
     copyParametersToVoiceValues();
 }
 

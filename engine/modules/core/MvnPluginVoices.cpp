@@ -35,7 +35,7 @@ void MvnPlugin::setProcessingLevel(int level) {
     {
         const auto edit = lockForEdit();
         applyProcessingLevel(level);
-        rebuildVoices(true, true);
+        rebuildVoices({.notify = true, .startGlobal = true});
     }
     ownerInstrument->notifyModuleListChanged(false);
 }
@@ -71,11 +71,12 @@ void MvnPlugin::recreateVoiceManager() {
     forEachVoice([](MvnVoice& voice) { voice.prepare(); });
 }
 
-void MvnPlugin::rebuildVoices(bool notify, bool startGlobal) {
+void MvnPlugin::rebuildVoices(VoiceRebuild how) {
+    const auto [notify, startGlobal] = how;
     const auto edit = lockForEdit();
     recreateVoiceManager();
     if (feedbackPlugin)
-        feedbackPlugin->rebuildVoices(notify, startGlobal);
+        feedbackPlugin->rebuildVoices(how);
     if (startGlobal && !isPerVoice() && !parentModule)
         startGlobalVoice();
     if (notify)

@@ -55,7 +55,7 @@ MvnPlugin* ModuleGraph::addTo(Rack& rack, const std::string& typeId, const std::
         added->applyProcessingLevel(kGlobalLevel);
         added->setOwnerLayer(nullptr);
         added->setOwnerInstrument(instrument);
-        added->rebuildVoices(notifyStructure, true);
+        added->rebuildVoices({.notify = notifyStructure, .startGlobal = true});
     }
     instrument.notifyModuleListChanged(false);
     return added;
@@ -64,7 +64,7 @@ MvnPlugin* ModuleGraph::addTo(Rack& rack, const std::string& typeId, const std::
 MvnLayer* ModuleGraph::addLayer(const std::string& uid) {
     const EditLock::Edit edit(instrument.getEditLock());
     Fendrel::PluginPtr<MvnLayer> layer = layers.createPlugin({}, uid);
-    layer->rebuildVoices(false, false);
+    layer->rebuildVoices({.notify = false, .startGlobal = false});
     layers.addPlugin(layer.get());
     return layer.release();
 }

@@ -1,7 +1,7 @@
 #include "engine/modules/instrument/OutputStage.h"
 
 #include "dsp/maths/Clamp.h"
-#include "dsp/maths/FastSine.h"
+#include "dsp/maths/PanLaws.h"
 #include "dsp/smoothing/Glide.h"
 
 #include <limits>
@@ -26,9 +26,9 @@ void OutputStage::setSampleRate(float sampleRate) {
 }
 
 void OutputStage::setPan(float pan) {
-    const float centreCompensation = 1.0f / fastSinHalfPi(0.5f);
-    panLeftGain = centreCompensation * fastSinHalfPi(1.0f - pan);
-    panRightGain = centreCompensation * fastSinHalfPi(pan);
+    const Fendrel::Dsp::PanGains gains = Fendrel::Dsp::sinePanGains(pan, 1.0f / fastSinHalfPi(0.5f));
+    panLeftGain = gains.left;
+    panRightGain = gains.right;
 }
 
 void OutputStage::snap() {

@@ -5,7 +5,7 @@ namespace Mvn {
 namespace Midi = Fendrel::Midi;
 
 MvnMidiPlayer::MvnMidiPlayer(const ModuleContext& context) : MvnPlugin(context) {
-    addParameters({{.name = "unused"}, {.name = "unused"}});
+    addParameters<kNumBaseParameters, kFirstPlayerParameter>({{.name = "unused"}, {.name = "unused"}});
     MvnPlugin::applyProcessingLevel(kGlobalLevel);
 }
 

@@ -12,7 +12,7 @@
 namespace Mvn {
 
 MvnModulator::MvnModulator(const ModuleContext& context) : MvnPlugin(context) {
-    addParameters({
+    addParameters<kNumBaseParameters, kFirstModulatorParameter>({
         {.name = "Mod amount", .defaultValue = 1.0f, .bipolar = [this] { return polarity != 0; }},
         {.name = "Freeze", .text = onOffText},
         {.name = "unused"},
@@ -54,7 +54,7 @@ MvnPlugin* MvnModulator::duplicate() {
 void MvnModulator::setProcessingLevel(int level) {
     const auto edit = lockForEdit();
     applyProcessingLevel(level);
-    rebuildVoices(true, true);
+    rebuildVoices({.notify = true, .startGlobal = true});
 }
 
 void MvnModulator::recreateVoiceManager() {
@@ -65,9 +65,9 @@ void MvnModulator::recreateVoiceManager() {
         firstVoice = dynamic_cast<ModulatorVoice*>(voices->getPoolVoice(0));
 }
 
-void MvnModulator::rebuildVoices(bool notify, bool startGlobal) {
+void MvnModulator::rebuildVoices(VoiceRebuild how) {
     if (isRestoringState()) {
-        MvnPlugin::rebuildVoices(notify, startGlobal);
+        MvnPlugin::rebuildVoices(how);
         return;
     }
 
@@ -78,7 +78,7 @@ void MvnModulator::rebuildVoices(bool notify, bool startGlobal) {
             kept.removeLinkAt(index);
     }
     clearLinks();
-    MvnPlugin::rebuildVoices(notify, startGlobal);
+    MvnPlugin::rebuildVoices(how);
     recreateLinks(kept);
 }
 

@@ -33,7 +33,7 @@ public:
     void setProcessingLevel(int level) override;
     void recreateVoiceManager() override;
     /// Carries the links over to the new voices, except those that a per-voice modulator cannot have.
-    void rebuildVoices(bool notify, bool startGlobal) override;
+    void rebuildVoices(VoiceRebuild how) override;
 
     void getState(mvnjson::value& out) override;
     /// The links wait for pass 1 of `afterStateRestored`, when their targets exist.

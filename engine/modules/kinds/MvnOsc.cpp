@@ -85,7 +85,7 @@ MvnOsc::MvnOsc(const ModuleContext& context) : MvnPlugin(context) {
 
     editParameter(kFadeIn) = {.name = "Fadein",
                               .text = [](float x) { return Fendrel::formatDuration(fadeInSeconds(x)); }};
-    addParameters({
+    addParameters<kLevel, kFirstOscParameter>({
         {.name = "Level",
          .defaultValue = 0.5f,
          .text = levelText,

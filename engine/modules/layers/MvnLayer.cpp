@@ -46,7 +46,7 @@ MvnLayer::MvnLayer(const ModuleContext& context)
     editParameter(kTempoSync).text = nullptr;
     editParameter(kFadeIn) = {.name = "Fadein",
                               .text = [](float value) { return Fendrel::formatDuration(fadeInSeconds(value)); }};
-    addParameters({
+    addParameters<kLevel, kTrueLegato>({
         {.name = "Level", .defaultValue = 1.0f},
         {.name = "Pan", .defaultValue = 0.5f, .text = Fendrel::formatPanValue, .bipolar = true},
         {.name = "Solo"},
@@ -54,10 +54,10 @@ MvnLayer::MvnLayer(const ModuleContext& context)
     });
     while (getNumParameters() < kExclusiveZone)
         addParameters({{.name = "Unused"}});
-    addParameters({{.name = "Exclusive Zone", .text = [this](float value) {
-                        const int zone = exclusiveZoneAt(value);
-                        return zone == 0 ? "None" : std::to_string(zone);
-                    }}});
+    addParameters<kExclusiveZone, kNumLayerParameters>({{.name = "Exclusive Zone", .text = [this](float value) {
+                                                             const int zone = exclusiveZoneAt(value);
+                                                             return zone == 0 ? "None" : std::to_string(zone);
+                                                         }}});
 
     effects.noTick = true;
     modulators.noTick = true;
@@ -130,11 +130,11 @@ std::unique_ptr<Fendrel::IVoiceManager> MvnLayer::createVoiceManager() {
     return std::make_unique<LayerVoiceManager>(*this);
 }
 
-void MvnLayer::rebuildVoices(bool notify, bool startGlobal) {
+void MvnLayer::rebuildVoices(VoiceRebuild how) {
     const auto edit = lockForEdit();
-    LayerBase::rebuildVoices(notify, startGlobal);
+    LayerBase::rebuildVoices(how);
     if (globalOscParameters)
-        globalOscParameters->rebuildVoices(notify, startGlobal);
+        globalOscParameters->rebuildVoices(how);
 }
 
 void MvnLayer::setSealed(bool shouldBeSealed) {

@@ -54,7 +54,7 @@ public:
     void setSampleRate(float sampleRate) override;
     /// A layer is always at level 0.
     void applyProcessingLevel(int level) override;
-    void rebuildVoices(bool notify, bool startGlobal) override;
+    void rebuildVoices(VoiceRebuild how) override;
     /// Per-voice modulators are never sealed.
     void setSealed(bool shouldBeSealed) override;
     void propagateValue(unsigned value) override;

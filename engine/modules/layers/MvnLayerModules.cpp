@@ -41,7 +41,7 @@ MvnPlugin* MvnLayer::addToRack(Rack& rack, const std::string& typeId, const std:
     if (removal)
         getPluginEvents().pluginDeleted.fire(added->getUid());
     added->setOwnerLayer(this);
-    added->rebuildVoices(true, true);
+    added->rebuildVoices({.notify = true, .startGlobal = true});
     return added;
 }
 
@@ -65,7 +65,7 @@ MvnPlugin* MvnLayer::addModulator(const std::string& typeId, const std::string& 
     const auto edit = lockForEdit();
     modulators.addPlugin(added);
     redistributeModulators();
-    added->rebuildVoices(true, true);
+    added->rebuildVoices({.notify = true, .startGlobal = true});
     if (added->isEnvelope())
         offerMainEnvelope(*added);
     return added;
@@ -82,7 +82,7 @@ MvnPlugin* MvnLayer::duplicateChild(MvnPlugin& child) {
     // The copy now has the original's processing level.
     redistributeEffects();
     redistributeModulators();
-    copy->rebuildVoices(true, true);
+    copy->rebuildVoices({.notify = true, .startGlobal = true});
     copy->afterStateRestored(1);
     return copy;
 }

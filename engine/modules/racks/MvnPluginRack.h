@@ -2,6 +2,7 @@
 
 // A rack whose modules come from the factory. Threads are as for `InternalPluginRack`.
 
+#include "engine/modules/core/MvnPlugin.h"
 #include "engine/modules/racks/InternalPluginRack.h"
 #include "engine/modules/registry/PluginFactory.h"
 

@@ -24,12 +24,9 @@ const PluginFactory::Type* PluginFactory::find(std::string_view typeId) const {
     return found == types.end() ? nullptr : &found->second;
 }
 
-Fendrel::PluginPtr<MvnPlugin> PluginFactory::createPlugin(ModuleKind kind, std::string_view typeId,
-                                                          InstrumentBase& instrument, const std::string& uid) const {
+const PluginFactory::Type* PluginFactory::find(ModuleKind kind, std::string_view typeId) const {
     const Type* type = find(typeId);
-    if (!type || type->info->kind != kind)
-        return nullptr;
-    return type->create({instrument, *type->info, uid});
+    return type && type->info->kind == kind ? type : nullptr;
 }
 
 const MvnPluginInfo* PluginFactory::findType(std::string_view typeId) const {

@@ -3,7 +3,8 @@
 // Makes modules by type id. One factory serves all plug-in instances of the process and goes with the last of them; the
 // product fills it for each new instance. Any thread but the audio thread.
 
-#include "engine/modules/core/MvnPlugin.h"
+#include "engine/base/plugin/InternalPlugin.h"
+#include "engine/modules/registry/ModuleContext.h"
 #include "engine/script/Class.h"
 
 #include <functional>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace Mvn {
+
+class MvnPlugin;
 
 class PluginFactory {
 public:
@@ -43,12 +46,18 @@ public:
     template <typename Kind>
     Fendrel::PluginPtr<Kind> createPlugin(std::string_view typeId, InstrumentBase& instrument,
                                           const std::string& uid) const {
-        return Fendrel::PluginPtr<Kind>(
-            static_cast<Kind*>(createPlugin(Kind::kKind, typeId, instrument, uid).release()));
+        return createPlugin<Kind>(Kind::kKind, typeId, instrument, uid);
     }
 
-    Fendrel::PluginPtr<MvnPlugin> createPlugin(ModuleKind kind, std::string_view typeId, InstrumentBase& instrument,
-                                               const std::string& uid) const;
+    /// The same for a kind chosen at run time. A template only so that the module base need not be complete here.
+    template <typename Kind = MvnPlugin>
+    Fendrel::PluginPtr<Kind> createPlugin(ModuleKind kind, std::string_view typeId, InstrumentBase& instrument,
+                                          const std::string& uid) const {
+        const Type* type = find(kind, typeId);
+        if (type == nullptr)
+            return nullptr;
+        return Fendrel::PluginPtr<Kind>(static_cast<Kind*>(type->create({instrument, *type->info, uid}).release()));
+    }
 
     /// Null for an id that is not registered.
     const MvnPluginInfo* findType(std::string_view typeId) const;
@@ -78,6 +87,8 @@ private:
 
     void add(ModuleKind kind, const MvnPluginInfo& info, Creator creator, ScriptClassDeclaration declaration);
     const Type* find(std::string_view typeId) const;
+    /// Null unless the id is registered as a type of `kind`.
+    const Type* find(ModuleKind kind, std::string_view typeId) const;
 
     // Hosts may open two instances on two threads. Entries never change or go, so only finding one needs the mutex.
     mutable std::mutex mutex;

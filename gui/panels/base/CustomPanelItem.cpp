@@ -87,13 +87,13 @@ void CustomPanelItem::leaveKeeper() {
 
 Kit::View* CustomPanelItem::holderOf(Kit::View& view) {
     const CustomPanelItem* const item = fromView(&view);
-    return item != nullptr && item->pageOwner != nullptr ? &item->pageOwner->getView() : view.getParent();
+    return item != nullptr && item->pageOwner != nullptr ? &item->pageOwner->getItemView() : view.getParent();
 }
 
 CustomPluginUI* CustomPanelItem::findUi() {
     if (ownerUi != nullptr)
         return ownerUi;
-    for (Kit::View* above = getView().getParent(); above != nullptr; above = above->getParent()) {
+    for (Kit::View* above = getItemView().getParent(); above != nullptr; above = above->getParent()) {
         if (auto* const ui = dynamic_cast<CustomPluginUI*>(above))
             return ui;
     }
@@ -111,10 +111,10 @@ void CustomPanelItem::registerView(CustomPanelItem* item) {
 
 bool CustomPanelItem::canTakeIn(CustomPanelItem& item) {
     const bool isRoot = item.ownerUi == &item;
-    if (isRoot || item.retired || holderOf(item.getView()) != nullptr)
+    if (isRoot || item.retired || holderOf(item.getItemView()) != nullptr)
         return false;
-    for (Kit::View* above = &getView(); above != nullptr; above = holderOf(*above)) {
-        if (above == &item.getView())
+    for (Kit::View* above = &getItemView(); above != nullptr; above = holderOf(*above)) {
+        if (above == &item.getItemView())
             return false;
     }
     return true;
@@ -122,7 +122,7 @@ bool CustomPanelItem::canTakeIn(CustomPanelItem& item) {
 
 void CustomPanelItem::accountForNesting(const CustomPanelItem& item) {
     std::vector<CustomPanelItem*> ancestors;
-    for (Kit::View* above = &getView(); above != nullptr; above = holderOf(*above)) {
+    for (Kit::View* above = &getItemView(); above != nullptr; above = holderOf(*above)) {
         if (CustomPanelItem* const ancestor = fromView(above))
             ancestors.push_back(ancestor);
     }
@@ -147,7 +147,7 @@ Kit::Ref<Kit::View> CustomPanelItem::takeIn(CustomPanelItem* item) {
 
 void CustomPanelItem::addItem(CustomPanelItem* item) {
     if (const auto view = takeIn(item))
-        getView().asContainer()->addView(view);
+        getItemView().asContainer()->addView(view);
 }
 
 void CustomPanelItem::removeItem(CustomPanelItem* item) {
@@ -156,7 +156,7 @@ void CustomPanelItem::removeItem(CustomPanelItem* item) {
     const auto view = item->keepAlive();
     if (ownerUi != nullptr)
         ownerUi->unregisterItem(*item);
-    getView().asContainer()->removeView(*view);
+    getItemView().asContainer()->removeView(*view);
 }
 
 Kit::Ref<Kit::View> CustomPanelItem::adoptPage(CustomPanelItem* item) {

@@ -28,9 +28,9 @@ class CustomPanelItem : public IDropable, public mvnbind::Scriptable {
 public:
     ~CustomPanelItem() override = default;
 
-    virtual Kit::View& getView() = 0;
+    virtual Kit::View& getItemView() = 0;
     /// Null for an item without a value.
-    Kit::Control* getControl() { return dynamic_cast<Kit::Control*>(&getView()); }
+    Kit::Control* getControl() { return dynamic_cast<Kit::Control*>(&getItemView()); }
     /// Null for null, and for a view that is no item.
     static CustomPanelItem* fromView(Kit::View* view) { return dynamic_cast<CustomPanelItem*>(view); }
 
@@ -46,7 +46,7 @@ public:
     /// Null before `init` and after `retire`.
     CustomPluginUI* getOwnerUi() const { return ownerUi; }
 
-    Kit::Ref<Kit::View> keepAlive() { return &getView(); }
+    Kit::Ref<Kit::View> keepAlive() { return &getItemView(); }
     /// Ends when the item is retired.
     Lifetime::Watch watch() const { return lifetime.watch(); }
 
@@ -89,9 +89,9 @@ public:
 
     // The view.
 
-    virtual void markDirty() { getView().invalidate(); }
+    virtual void markDirty() { getItemView().invalidate(); }
     /// What scripts read as "x" and "y".
-    virtual Kit::Point getOriginForScripts() { return getView().getBounds().topLeft(); }
+    virtual Kit::Point getOriginForScripts() { return getItemView().getBounds().topLeft(); }
     /// Empty unless a script has chosen the variant of the skin.
     const std::string& getForcedVariant() const { return forcedVariant; }
     void setForcedVariant(std::string variant);

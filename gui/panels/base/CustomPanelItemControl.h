@@ -13,7 +13,7 @@ public:
     template <typename... Arguments>
     explicit CustomPanelItemView(Arguments&&... arguments) : Widget(std::forward<Arguments>(arguments)...) {}
 
-    Kit::View& getView() final { return *this; }
+    Kit::View& getItemView() final { return *this; }
 
     void onIdle() override {
         Widget::onIdle();

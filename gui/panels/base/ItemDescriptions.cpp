@@ -10,7 +10,7 @@ namespace {
 std::string nameOfNextChild(CustomPanelItem& parent) {
     if (parent.getName().empty())
         return {};
-    return parent.getName() + '.' + std::to_string(parent.getView().asContainer()->getChildren().size() + 1);
+    return parent.getName() + '.' + std::to_string(parent.getItemView().asContainer()->getChildren().size() + 1);
 }
 
 } // namespace

@@ -20,24 +20,24 @@ Kit::Frame* frameOf(const Item& item) {
 template <double Kit::Point::*kAxis>
 struct Geometry {
     static int getStart(Item& item) { return Dsp::truncateToInt(item.getOriginForScripts().*kAxis); }
-    static int getExtent(Item& item) { return Dsp::truncateToInt(item.getView().getBounds().size().*kAxis); }
+    static int getExtent(Item& item) { return Dsp::truncateToInt(item.getItemView().getBounds().size().*kAxis); }
     /// In whole pixels, rounded down.
     static int getHalfExtent(Item& item) { return getExtent(item) / 2; }
     static int getCentre(Item& item) {
         return Dsp::truncateToInt(static_cast<double>(getStart(item)) + getHalfExtent(item));
     }
 
-    static void setStart(Item& item, int start) { moveTo(item.getView(), start); }
+    static void setStart(Item& item, int start) { moveTo(item.getItemView(), start); }
     static void setCentre(Item& item, int centre) {
-        moveTo(item.getView(), static_cast<double>(centre) - getHalfExtent(item));
+        moveTo(item.getItemView(), static_cast<double>(centre) - getHalfExtent(item));
     }
     static void setExtent(Item& item, int extent) {
-        Kit::View& view = item.getView();
+        Kit::View& view = item.getItemView();
         view.setBounds(view.getBounds().withSize(with(view.getBounds().size(), extent)));
     }
 
     static int toFrame(Item& item, int coordinate) {
-        return Dsp::truncateToInt(item.getView().toFrame(with({}, coordinate)).*kAxis);
+        return Dsp::truncateToInt(item.getItemView().toFrame(with({}, coordinate)).*kAxis);
     }
 
 private:
@@ -80,7 +80,7 @@ void setDefaultValue(Item& item, float value) {
 
 template <Kit::Buttons kButton>
 void click(Item& item) {
-    Kit::View& view = item.getView();
+    Kit::View& view = item.getItemView();
     const Kit::MouseEvent event{view.getBounds().centre(), kButton};
     view.onMouseDown(event);
     view.onMouseUp(event);
@@ -140,16 +140,16 @@ void bindLook(ItemClass& item) {
         .method("getProperty", [](Item& self, const char* key) { return self.getSkin().getString(key); })
         .property("variant", &Item::getForcedVariant, &Item::setForcedVariant)
         .property(
-            "alpha", [](Item& self) { return self.getView().getAlpha(); },
-            [](Item& self, float alpha) { self.getView().setAlpha(alpha); })
+            "alpha", [](Item& self) { return self.getItemView().getAlpha(); },
+            [](Item& self, float alpha) { self.getItemView().setAlpha(alpha); })
         .property(
-            "visible", [](Item& self) { return self.getView().isVisible(); },
-            [](Item& self, bool on) { self.getView().setVisible(on); })
+            "visible", [](Item& self) { return self.getItemView().isVisible(); },
+            [](Item& self, bool on) { self.getItemView().setVisible(on); })
         .method("refresh", &Item::markDirty);
 }
 
 void bindTree(ItemClass& item) {
-    item.method("getParent", [](Item& self) { return Item::fromView(self.getView().getParent()); })
+    item.method("getParent", [](Item& self) { return Item::fromView(self.getItemView().getParent()); })
         .method("destroy", &Item::destroy)
         .method("toFront", &Item::toFront)
         .method("setModal", setModal)
@@ -158,8 +158,8 @@ void bindTree(ItemClass& item) {
 
 void bindInput(ItemClass& item) {
     item.property(
-            "mouseEnabled", [](Item& self) { return self.getView().isMouseEnabled(); },
-            [](Item& self, bool on) { self.getView().setMouseEnabled(on); })
+            "mouseEnabled", [](Item& self) { return self.getItemView().isMouseEnabled(); },
+            [](Item& self, bool on) { self.getItemView().setMouseEnabled(on); })
         .method("click", click<Kit::kLeftButton>)
         .method("rightClick", click<Kit::kRightButton>)
         .property("isCommandDown", isDown<Kit::kControl>)
@@ -175,8 +175,8 @@ void bindNotifications(ItemClass& item) {
         .field("wantDeleteNotifications", &Item::wantDeleteNotifications)
         .field("wantChangesNotifications", &Item::wantChangesNotifications)
         .property(
-            "wantIdle", [](Item& self) { return self.getView().wantsIdle(); },
-            [](Item& self, bool on) { self.getView().setWantsIdle(on); })
+            "wantIdle", [](Item& self) { return self.getItemView().wantsIdle(); },
+            [](Item& self, bool on) { self.getItemView().setWantsIdle(on); })
         .method("addTimer", &Item::addTimer)
         .method("removeTimer", &Item::removeTimer);
 }

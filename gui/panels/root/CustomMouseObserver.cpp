@@ -18,7 +18,7 @@ CustomMouseObserver::CustomMouseObserver(CustomPluginUI* owner, CustomPanelItem*
         return;
     ui = owner;
     uiLife = owner->watch();
-    watchedView = &item->getView();
+    watchedView = &item->getItemView();
     itemLife = item->watch();
     ui->addObserver(*this);
 }

@@ -55,6 +55,16 @@ TEST(Biquad, HasTheGainsOfEachDesign) {
     expectGains(onePole(), 0.0, 0.66, 0.934);
 }
 
+TEST(Biquad, PassesTheSignalThroughUntilItIsDesigned) {
+    kvBiquad filter;
+    EXPECT_EQ(filter.process(0.75f), 0.75f);
+    float left = 0.0f;
+    float right = 0.0f;
+    filter.processStereoRamped(0.5f, -0.25f, left, right);
+    EXPECT_EQ(left, 0.5f);
+    EXPECT_EQ(right, -0.25f);
+}
+
 TEST(Biquad, GlidesAtTenHertzOnlyInTheRampedCalls) {
     kvBiquad filter;
     filter.setPeak(5000.0f, 1.0f, 1.0f, 1.0f, kRate, true);

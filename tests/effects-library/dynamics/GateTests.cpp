@@ -87,7 +87,7 @@ TEST(NoiseGate, KeepsItsStateBetweenTheTwoThresholds) {
     EXPECT_EQ(gainAfter(rig, 11000, 0.001f), 1.0f);
     EXPECT_NEAR(gainAfter(rig, 26 + 326, 0.001f), 0.1f, 0.005f);
     EXPECT_NEAR(gainAfter(rig, 30000, 0.003f), 0.001f, 1e-6f);
-    EXPECT_NEAR(rig.query(NoiseGate::kGainQuery), -0.6f, 1e-4f);
+    EXPECT_NEAR(rig.query(kGateGainQuery), -0.6f, 1e-4f);
     // Halfway through an attack of 10 ms.
     EXPECT_NEAR(gainAfter(rig, 220, -0.005f), 0.5f, 0.005f);
 }

@@ -109,7 +109,7 @@ TEST(Transient, ClipsOnlyWithTheLimiterOnAndReportsTheDepth) {
     EffectRig rig("@T7Transient");
     rig.load({{"Output", 1.0f}});
     EXPECT_EQ(rig.process(constant(100, -1.0f)).left.back(), -1.0f);
-    EXPECT_NEAR(rig.query(Transient::kLimiterQuery), -0.2f, 1e-4f);
+    EXPECT_NEAR(rig.query(kLimiterQuery), -0.2f, 1e-4f);
     rig.set("Limit", 0.0f);
     EXPECT_NEAR(rig.process(constant(100, -1.0f)).left.back(), -10.0f, 1e-3f);
 }

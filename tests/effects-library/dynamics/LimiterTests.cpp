@@ -69,16 +69,16 @@ TEST(Maximizer, AppliesItsDriveItsKneeAndTheMonoBass) {
 
 TEST(Maximizer, ObeysEachCommandOnce) {
     EffectRig rig("@T7Maximizer");
-    EXPECT_EQ(rig.query<int>(Maximizer::kLatencyQuery), 104);
+    EXPECT_EQ(rig.query<int>(kLatencyQuery), 104);
     rig.set("LookAhead", 1.0f);
-    EXPECT_TRUE(rig.effect().handleCommand(Maximizer::kFixLatencyCommand, nullptr, 0));
-    EXPECT_EQ(rig.query<int>(Maximizer::kLatencyQuery), 880);
+    EXPECT_TRUE(rig.effect().handleCommand(kFixLatencyCommand, nullptr, 0));
+    EXPECT_EQ(rig.query<int>(kLatencyQuery), 880);
 
-    EXPECT_TRUE(rig.effect().handleCommand(Maximizer::kLimiterCommand, nullptr, 0));
+    EXPECT_TRUE(rig.effect().handleCommand(kLimiterCommand, nullptr, 0));
     EXPECT_EQ(rig.text("Threshold"), "0.0 dB");
     EXPECT_EQ(EffectRig("@T7Maximizer").text("Ceiling"), "-5.0 dB FS");
     rig.load({{"Threshold", 0.5f}});
-    rig.effect().handleCommand(Maximizer::kLimiterCommand, nullptr, 0);
+    rig.effect().handleCommand(kLimiterCommand, nullptr, 0);
     EXPECT_NEAR(decibels(rig.process(constant(2000, 0.1f)).left.back()), -20.0 + 12.0 - 0.1, 0.01);
     EXPECT_NEAR(rig.query(kInputLeftQuery), 0.92f, 1e-3f);
 }

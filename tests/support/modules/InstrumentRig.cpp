@@ -16,8 +16,7 @@ constexpr Mvn::MvnPluginInfo kRecorderInfo{
     .kind = Mvn::ModuleKind::Effect,
     .typeId = "@Recorder",
     .displayName = "Recorder",
-    .flags = static_cast<int>(PerVoice) | static_cast<int>(Global) | static_cast<int>(ReceivesMidi) |
-             static_cast<int>(WantsTransport),
+    .flags = PerVoice | Global | ReceivesMidi | WantsTransport,
 };
 
 } // namespace

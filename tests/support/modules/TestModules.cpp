@@ -8,8 +8,8 @@ namespace {
 
 using Mvn::ModuleKind;
 
-constexpr auto kPerVoice = static_cast<std::int32_t>(Mvn::ModuleFlag::PerVoice);
-constexpr auto kGlobal = static_cast<std::int32_t>(Mvn::ModuleFlag::Global);
+constexpr auto kPerVoice = flagWord(Mvn::ModuleFlag::PerVoice);
+constexpr auto kGlobal = flagWord(Mvn::ModuleFlag::Global);
 
 constexpr Mvn::MvnPluginInfo kOscInfo{ModuleKind::Oscillator, "@TestOsc", "Test Osc", "", kPerVoice};
 constexpr Mvn::MvnPluginInfo kLevelInfo{ModuleKind::Modulator, "@TestLevel", "Test Level", "", kPerVoice | kGlobal};

@@ -42,6 +42,8 @@ public:
         kAddedLowsGain,
         kIntegratorLeak,
         kOversample,
+        kWriteAction = 71,
+        kParameterCount,
     };
 
     ProfiledDistortion(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -10,7 +10,7 @@ constexpr int kFirstModelParameter = ProfiledDistortion::kStage1;
 constexpr int kModelParameterCount = ProfiledDistortion::kIntegratorLeak + 1 - kFirstModelParameter;
 constexpr int kPrimaryParameters = 7;
 
-extern const kvParameterDescriptor kParameters[72];
+extern const kvParameterDescriptor kParameters[ProfiledDistortion::kParameterCount];
 /// One row for each parameter that a model sets, and one column for each model.
 extern const float kModelValues[kModelParameterCount][kModelCount];
 extern const bool kModelAllowsOversampling[kModelCount];

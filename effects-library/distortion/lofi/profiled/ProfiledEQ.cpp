@@ -22,6 +22,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "EQProfile", .name = "Timbre Profile", .type = &kProfileType, .defaultValue = 0.0f},
     {.id = "EQDepthOffset", .name = "Timbre Depth Offset", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == ProfiledEQ::kParameterCount);
 constexpr int kPrimaryParameters = 3;
 
 constexpr float kNeutralHighpassHz = 10.0f;

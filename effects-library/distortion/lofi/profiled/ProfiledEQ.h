@@ -12,7 +12,7 @@ struct TimbreProfile;
 
 class ProfiledEQ final : public T7Effect {
 public:
-    enum Parameter { kDepth, kVary, kProfile, kDepthOffset };
+    enum Parameter { kDepth, kVary, kProfile, kDepthOffset, kParameterCount };
 
     ProfiledEQ(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "dsp/maths/VSimd.h"
-#include "effects-library/blocks/Levels.h"
 #include "effects-library/blocks/generators/Random.h"
+#include "effects-library/framework/Levels.h"
 
 namespace Nimb::T7M {
 

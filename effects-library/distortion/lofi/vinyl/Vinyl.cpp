@@ -25,6 +25,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Hold", .type = &kTimeType, .defaultValue = 0.334f},
     {.id = "Release", .type = &kTimeType, .defaultValue = 0.667f},
 };
+static_assert(std::size(kParameters) == Vinyl::kParameterCount);
 
 constexpr float kGateThreshold = 0.003f;
 constexpr float kInaudibleGateLevel = 1e-4f;
@@ -94,7 +95,7 @@ void Vinyl::applyParameter(int index, float value) {
 }
 
 bool Vinyl::handleCommand(int code, const void*, int) {
-    if (code != fourCharCode("T7zz"))
+    if (code != kTameTailCommand)
         return false;
     holdFrames = std::min(holdFrames, static_cast<int>(sampleRate));
     if (getParameter(kRelease) > 0.5f)

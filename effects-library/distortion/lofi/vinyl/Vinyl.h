@@ -8,12 +8,25 @@ namespace Nimb::T7M {
 
 class Vinyl final : public T7Effect {
 public:
-    enum Parameter { kDrive, kFreq, kReso, kSaturation, kWide, kNoise, kDensity, kTone, kPops, kHold, kRelease };
+    enum Parameter {
+        kDrive,
+        kFreq,
+        kReso,
+        kSaturation,
+        kWide,
+        kNoise,
+        kDensity,
+        kTone,
+        kPops,
+        kHold,
+        kRelease,
+        kParameterCount
+    };
 
     Vinyl(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
-    /// 'T7zz': shortens a long hold and release, so that the noise soon ends.
+    /// `kTameTailCommand`: shortens a long hold and release, so that the noise soon ends.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

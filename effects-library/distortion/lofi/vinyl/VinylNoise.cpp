@@ -31,6 +31,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "NoiseRelease", .name = "Vinyl Release", .type = &kReleaseType, .defaultValue = 0.8f},
     {.id = "NoiseDepthOffset", .name = "Vinyl Depth Offset", .type = &kvTypePercent, .defaultValue = 1.0f},
 };
+static_assert(std::size(kParameters) == VinylNoise::kParameterCount);
 constexpr int kPrimaryParameters = 13;
 
 constexpr float kTriggerThreshold = 0.008f;

@@ -27,15 +27,13 @@ public:
         kEnvelopeFollow,
         kRelease,
         kDepthOffset,
+        kParameterCount,
     };
-
-    /// Both raise the trigger threshold for a moment, so that a change further up does not start the noise.
-    static constexpr int kDesensitiseCommand = fourCharCode("redu");
-    static constexpr int kDesensitiseMoreCommand = fourCharCode("red2");
 
     VinylNoise(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
+    /// `kDesensitiseCommand` and `kDesensitiseMoreCommand`.
     bool handleCommand(int code, const void* data, int size) override;
 
 private:

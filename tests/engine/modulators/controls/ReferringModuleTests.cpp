@@ -126,8 +126,8 @@ TEST_F(MatrixSlot, KeepsItsOneLinkThroughLoadsAndRebuilds) {
     const std::function<void()> upheavals[] = {
         [&] { ASSERT_TRUE(rig->setState(rig.state().serialize())); },
         [&] { rig.hub().removeModuleRequest.fire("other"); },
-        [&] { macro().rebuildVoices(true, true); },
-        [&] { module("gain").rebuildVoices(true, true); },
+        [&] { macro().rebuildVoices({.notify = true, .startGlobal = true}); },
+        [&] { module("gain").rebuildVoices({.notify = true, .startGlobal = true}); },
         [&] { set(module(), "Source", 0.3f); },
     };
     float amount = 0.25f;
@@ -148,7 +148,7 @@ TEST_F(MatrixSlot, TwinsKeepTheirOwnLinks) {
     connect("twin");
     connect();
     EXPECT_FLOAT_EQ(gainAtAmount(0.5f, "twin"), 0.0f);
-    macro().rebuildVoices(true, true);
+    macro().rebuildVoices({.notify = true, .startGlobal = true});
     EXPECT_FLOAT_EQ(gainAtAmount(0.25f), 0.5f * 0.75f);
     EXPECT_FLOAT_EQ(gainAtAmount(0.0f, "twin"), 0.75f);
 }

@@ -34,7 +34,7 @@ TEST(ModuleVoices, AGlobalModuleHasOneThatNotesDoNotEnd) {
 
     Mvn::MvnPlugin& child = rig.add("@Probe");
     child.setParentModule(&rig.module());
-    child.rebuildVoices(false, true);
+    child.rebuildVoices({.notify = false, .startGlobal = true});
     EXPECT_EQ(numActiveVoices(child), 0);
 }
 
@@ -135,7 +135,7 @@ TEST(EditLock, SilencesBlocksAndNests) {
     ProbeRig rig;
     {
         const auto outer = rig->lockForEdit();
-        rig->rebuildVoices(false, true);
+        rig->rebuildVoices({.notify = false, .startGlobal = true});
         EXPECT_EQ(rig.nextOutput(), 0.0f);
     }
     EXPECT_EQ(rig.nextOutput(), 0.25f);
@@ -159,7 +159,7 @@ TEST(ModuleThreads, EditsAndAutomationMeetARunningAudioThread) {
         fader.setParameter(Probe::kBypass, toggle);
         rig->setParameter(Probe::kBypass, 1.0f - toggle);
         rig->createFeedbackPlugin("@Probe");
-        rig->rebuildVoices(true, true);
+        rig->rebuildVoices({.notify = true, .startGlobal = true});
         rig->setProgramState(R"({"parameters": [1.0, 1.0], "pluginSettings": {"size": 3}})");
         rig.applySettings("{}");
         std::this_thread::yield();

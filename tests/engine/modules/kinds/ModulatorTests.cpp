@@ -66,7 +66,7 @@ TEST_F(Modulator, KeepsEveryAttributeOfALinkWhenEitherEndIsRebuilt) {
     source.addModulationLinkFromModel(&entry);
 
     source.setProcessingLevel(Mvn::kLateGlobalLevel);
-    effect.rebuildVoices(true, true);
+    effect.rebuildVoices({.notify = true, .startGlobal = true});
     EXPECT_EQ(rig.state().get("links").at(1).serialize(), described.serialize());
     EXPECT_FLOAT_EQ(modulated(), 0.2f);
     EXPECT_EQ(runningLinks(), 2u);
@@ -211,7 +211,7 @@ TEST_F(ModulatorThreads, LinksAreEditedWhileAudioAndAutomationRun) {
 
     for (int round = 0; round < 100; ++round) {
         rig.link(source, effect, "Dry/Wet");
-        source.rebuildVoices(true, true);
+        source.rebuildVoices({.notify = true, .startGlobal = true});
         EXPECT_NE(source.getLinkedTargetValue(0, 0.5f), "");
         source.removeLinkAt(1);
     }

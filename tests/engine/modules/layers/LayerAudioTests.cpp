@@ -75,7 +75,7 @@ TEST(LayerAudio, NotesShareTheOneVoiceOfAGlobalEffectInThePerVoiceRack) {
     EXPECT_FLOAT_EQ(rig.settle(), 6.0f);
     rig.noteOff(64);
     EXPECT_FLOAT_EQ(rig.settle(), 4.0f);
-    rig.module("shared").rebuildVoices(false, true);
+    rig.module("shared").rebuildVoices({.notify = false, .startGlobal = true});
     EXPECT_FLOAT_EQ(rig.settle(), 2.0f);
 }
 
@@ -94,7 +94,7 @@ TEST(LayerAudio, TheMainEnvelopeShapesAndEndsTheNote) {
 
     // A note that loses its envelope goes on at full level.
     rig.noteOn(60);
-    rig.module("env").rebuildVoices(false, true);
+    rig.module("env").rebuildVoices({.notify = false, .startGlobal = true});
     EXPECT_FLOAT_EQ(rig.settle(), 1.0f);
     rig.noteOn(62);
     Fendrel::PluginPtr<Mvn::MvnPlugin> removed(&rig.module("env"));

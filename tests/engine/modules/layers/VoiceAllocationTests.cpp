@@ -131,7 +131,7 @@ TEST(LayerVoices, NotesThatAreNeverReleasedUseNothingUp) {
         EXPECT_LE(rig.numVoicesOf("osc"), 3);
         EXPECT_EQ(rig.host.allocations(), 0u);
 
-        rig->rebuildVoices(false, false);
+        rig->rebuildVoices({.notify = false, .startGlobal = false});
         EXPECT_EQ(rig.numVoicesOf("osc"), 0) << "a suspended voice has kept its sub-voices";
     }
 }

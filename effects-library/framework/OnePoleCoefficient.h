@@ -5,9 +5,12 @@
 
 namespace Nimb::T7M {
 
-/// A cheap approximation of 1 - exp(-2 pi f), with the frequency f as a fraction of the sample rate.
+/// A cheap approximation of 1 - exp(-2 pi f), with the frequency f as a fraction of the sample rate: a cubic whose
+/// slope at 0 is that of the exponential, 2 pi, and whose curvature the library has always used.
 constexpr float onePoleCoefficient(float frequency) {
-    const float coefficient = ((frequency * frequency - frequency) * 17.7f + 6.2831855f) * frequency;
+    constexpr float kSlopeAtZero = 6.2831855f;
+    constexpr float kCurvature = 17.7f;
+    const float coefficient = ((frequency * frequency - frequency) * kCurvature + kSlopeAtZero) * frequency;
     // The polynomial runs away beyond the Nyquist frequency, which a high cut can reach at a low sample rate.
     return coefficient < 1.0f ? coefficient : 1.0f;
 }
