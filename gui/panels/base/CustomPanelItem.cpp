@@ -76,7 +76,7 @@ void CustomPanelItem::retireItemsBelow() {
 }
 
 std::vector<Kit::Ref<Kit::View>> CustomPanelItem::getViewsBelow() {
-    const Kit::Container* const container = getView().asContainer();
+    const Kit::Container* const container = getItemView().asContainer();
     return container != nullptr ? container->getChildren() : std::vector<Kit::Ref<Kit::View>>();
 }
 
