@@ -121,6 +121,26 @@ TEST(ProfiledDistortion, GlidesItsDriveTowardsTheDepthOfThePreviousFrame) {
     EXPECT_EQ(largestDifference(render(kLanding), render(kLanding + 1)), 0.0f);
 }
 
+TEST(ProfiledDistortion, RampsItsDepthInEveryDryBlockOfAModelChange) {
+    // A change of model rests for a few blocks within the 60th to the 75th. Wherever the depth changes, it is heard:
+    // below 0.1 the sine character sets the wet level by the depth, as far as it has ramped.
+    const Signal input = sine(2 * kSecond, 220, kSecond, 0.5f);
+    const auto render = [&](std::size_t landingBlock) {
+        EffectRig rig("@T7ProfiledDistortion");
+        rig.load({{"DistMasterDrive", 0.02f}, {"DistModel", 1}});
+        rig.process(lastFrames(input, kSecond / 2));
+        rig.set("DistModel", kSynth);
+        return renderWithChangeAt(rig, input, 128 * landingBlock,
+                                  [](EffectRig& changed) { changed.set("DistMasterDrive", 0.08f); });
+    };
+    Signal previous = render(60);
+    for (std::size_t block = 61; block <= 75; ++block) {
+        Signal output = render(block);
+        EXPECT_GT(largestDifference(output, previous), 0.0f) << block;
+        previous = std::move(output);
+    }
+}
+
 TEST(ProfiledDistortion, SurvivesAQOrALinkOfZero) {
     for (const int index : {35, 38, 41, 44, 48, 57}) {
         EffectRig rig("@T7ProfiledDistortion");

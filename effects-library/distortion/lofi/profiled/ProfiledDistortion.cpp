@@ -362,11 +362,14 @@ template <SaturationStage::Character character>
 void ProfiledDistortion::render(const StereoBlock& block) {
     const float blockDrive = drive.current;
     for (int frame = 0; frame < block.frames; ++frame) {
-        const Stereo input = inputFrame(block, frame);
         if (switchState == SwitchState::resting) {
-            setOutputFrame(block, frame, input);
-            continue;
+            // While it rests the ramps take one step a block, and nothing else moves.
+            advanceRamps(depth, highpassBypass, smootherCoefficient);
+            for (; frame < block.frames; ++frame)
+                setOutputFrame(block, frame, inputFrame(block, frame));
+            return;
         }
+        const Stereo input = inputFrame(block, frame);
         advanceControls();
 
         const Stereo highs = blend(filterFrame(inputHighpass, input), input, highpassBypass.current);
