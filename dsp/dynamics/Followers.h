@@ -8,6 +8,14 @@ namespace Fendrel::Dsp {
 /// Added to what a follower hears, so that it never decays into the denormal range.
 inline constexpr float kFollowerFloor = 1e-25f;
 
+/// `value` with the floor added, or taken off, exactly and rounded once.
+inline float withFollowerFloor(float value) {
+    return static_cast<float>(static_cast<double>(value) + 1e-25);
+}
+inline float withoutFollowerFloor(float value) {
+    return static_cast<float>(static_cast<double>(value) - 1e-25);
+}
+
 /// Rises by one pole and falls by another.
 struct AttackReleaseFollower {
     float attackPole = 0.0f;

@@ -57,6 +57,16 @@ TEST(EnvelopeFollower, RisesAndFallsInItsTimesAfterItsGain) {
     EXPECT_EQ(rig.text("Pre-Gain", 0.5f), "10.00 dB");
 }
 
+TEST(EnvelopeFollower, AddsAndTakesOffItsFloorExactly) {
+    // The level rests on the float nearest 1e-25, which reads as what lies above 1e-25 itself.
+    auto rig = makeAnalyser("@ENVFL");
+    rig.processSilence(64);
+    EXPECT_NEAR(reading(rig), 1.954148e-33f, 1e-39f);
+    // The floor goes on before the magnitude: a negative input as small as it cancels it, and the level falls.
+    rig.process(constant(64, -1e-25f));
+    EXPECT_EQ(reading(rig), 0.0f);
+}
+
 TEST(RmsEstimation, ReadsASineAsItsAmplitude) {
     auto rig = makeAnalyser("@RMSEST", {.parameters = {{"Window", 1.0f}}});
     rig.process(sine(4096, 440.0, kRate, 0.5f));
