@@ -70,6 +70,7 @@ TEST(TimeConstants, TheSeriesCountsWholeFramesAndAtLeastOne) {
     EXPECT_FLOAT_EQ(seriesTimeCoefficient(0.0f, 48000.0f), 0.375f);
     EXPECT_FLOAT_EQ(seriesTimeCoefficient(0.04f, 48000.0f), 0.375f);
     EXPECT_FLOAT_EQ(seriesTimeCoefficient(10.0f, 48000.0f), std::exp(-1.0f / 480.0f));
+    EXPECT_EQ(seriesTimeCoefficient(0.05f, 48000.0f), 0.606770873f);
 }
 
 } // namespace
