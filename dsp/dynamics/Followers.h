@@ -37,10 +37,9 @@ struct PowerFollower {
     float pole = 0.0f;
     float mean = kFollowerFloor;
 
-    void process(float power) {
-        const float floored = power + kFollowerFloor;
-        mean = (mean - floored) * pole + floored;
-    }
+    void process(float power) { processFloored(power + kFollowerFloor); }
+    /// For a power to which the floor has been added already.
+    void processFloored(float floored) { mean = (mean - floored) * pole + floored; }
 
     float getRms() const { return std::sqrt(mean); }
     void reset() { mean = kFollowerFloor; }

@@ -73,6 +73,24 @@ TEST(RmsEstimation, ReadsASineAsItsAmplitude) {
     EXPECT_NEAR(reading(rig), 0.5f, 0.006f);
 }
 
+TEST(RmsEstimation, AddsItsFloorToThePowerOfBothChannelsExactly) {
+    // Near the floor the sum of 2 x 9e-30 and 1e-25 rounds differently in single and in double precision.
+    constexpr float kLevel = 3e-15f;
+    constexpr float kPower = kLevel * kLevel + kLevel * kLevel;
+    const float exact = static_cast<float>(static_cast<double>(kPower) + 1e-25);
+    ASSERT_NE(exact, kPower + 1e-25f);
+    // One millisecond, 44 frames, as the fourth-order series of exp(-1 / 44).
+    const float e = -1.0f / 44.0f;
+    const float pole = (((e + 4.0f) * e + 12.0f) * (e * 0.041666668f) + 1.0f) * e + 1.0f;
+    float mean = 1e-25f;
+    for (int frame = 0; frame < 2048; ++frame)
+        mean = (mean - exact) * pole + exact;
+
+    auto rig = makeAnalyser("@RMSEST", {.settings = selecting(2)});
+    rig.process(constant(2048, kLevel), constant(2048, kLevel));
+    EXPECT_EQ(reading(rig), std::sqrt(mean));
+}
+
 TEST(PitchDetection, PublishesOnceForEachBlockAndHoldsThroughSilence) {
     const Signal low = sine(4096, 440.0, kRate, 0.5f);
     auto rig = makeAnalyser("@XTRHPS", {.settings = R"({"latency": 5000})", .parameters = {{"Dry/Wet", 0.25f}}});
