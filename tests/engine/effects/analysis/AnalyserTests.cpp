@@ -106,6 +106,16 @@ TEST(PitchDetection, PublishesOnceForEachBlockAndHoldsThroughSilence) {
     EXPECT_NEAR(reading(rig), 81.0f / 127.0f, 2e-4f);
 }
 
+TEST(PitchDetection, HearsASingleChannelAtItsOwnLevel) {
+    // The tracker takes a swing within 1e-6 of silence for none; the sum of both channels may reach beyond it.
+    const Signal faint = sine(4096, 440.0, kRate, 8e-7f);
+    for (const int source : {0, 1, 2}) {
+        auto rig = makeAnalyser("@XTRHPS", {.settings = selecting(source)});
+        rig.process(faint, faint);
+        EXPECT_NEAR(reading(rig), source == 2 ? 69.0f / 127.0f : 0.0f, 2e-4f) << source;
+    }
+}
+
 TEST(PitchDetection, LeavesTheAudioOfAChainAlone) {
     const auto throughChain = [](const std::string& between) {
         const std::string state =
