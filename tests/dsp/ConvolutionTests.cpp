@@ -127,6 +127,20 @@ TEST(DirectConvolver, SumsEachProductInTheOrderOfItsInput) {
     EXPECT_EQ(largestDifference(output, convolveByBlocks(input, response, kFrames)), 0.0f);
 }
 
+TYPED_TEST(Convolvers, TwoStagesLeaveAnImpulseWithinATailBlockToTheHead) {
+    const Signal response = noise(3000, 1.0f, 5);
+    const Signal input = noise(10000);
+    TypeParam single;
+    TwoStageConvolver<TypeParam> twoStage;
+    ASSERT_TRUE(single.init(64, response.data(), response.size()));
+    ASSERT_TRUE(twoStage.init(64, 4096, response.data(), response.size()));
+    Signal alone = input;
+    Signal staged = input;
+    convolveInUnevenCalls(single, alone);
+    convolveInUnevenCalls(twoStage, staged);
+    EXPECT_EQ(largestDifference(staged, alone), 0.0f);
+}
+
 TEST(TwoStageConvolver, MatchesTheSumAtTheSizesOfAReverb) {
     expectConvolution<TwoStageConvolver<UniformConvolver>>(20000, 128u, 8192u);
 }
