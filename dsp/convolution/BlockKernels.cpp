@@ -26,11 +26,13 @@ void DirectBlockKernel::Segment::clear() {
     std::ranges::fill(samples, 0.0f);
 }
 
-void DirectBlockKernel::Segment::addProduct(const Segment& a, const Segment& b) {
-    const std::size_t frames = samples.size() / 2;
-    for (std::size_t delay = 0; delay < frames; ++delay) {
-        addScaled(b.samples.data(), a.samples[delay], samples.data() + delay, frames);
+void DirectBlockKernel::addProduct(Segment& sum, const Segment& input, const Segment& impulse) {
+    // Output i gathers input j times impulse i - j with j ascending; the last output takes nothing.
+    product.clear();
+    for (std::size_t delay = 0; delay < blockSize; ++delay) {
+        addScaled(impulse.samples.data(), input.samples[delay], product.samples.data() + delay, blockSize);
     }
+    addScaled(product.samples.data(), 1.0f, sum.samples.data(), sum.samples.size());
 }
 
 void DirectBlockKernel::encode(std::span<const float> samples, Segment& segment) const {

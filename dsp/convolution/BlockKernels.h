@@ -1,7 +1,7 @@
 // The two ways in which a partitioned convolver multiplies blocks: as samples, or as spectra.
 //
-// A kernel encodes a block of samples as a `Segment`, accumulates products of segments, and decodes the sum into twice
-// as many samples. Only construction and `makeSegment` allocate.
+// A kernel encodes a block of samples as a `Segment`, accumulates products of an input and an impulse segment, and
+// decodes the sum into twice as many samples. Only construction and `makeSegment` allocate.
 #pragma once
 
 #include "dsp/spectral/RealFft.h"
@@ -15,21 +15,23 @@ public:
         std::vector<float> samples;
 
         void clear();
-        void addProduct(const Segment& a, const Segment& b);
     };
 
     static constexpr std::size_t kMinBlockSize = 1;
 
-    explicit DirectBlockKernel(std::size_t frames) : blockSize(frames) {}
+    explicit DirectBlockKernel(std::size_t frames) : blockSize(frames), product(makeSegment()) {}
 
     Segment makeSegment() const { return {std::vector<float>(2 * blockSize)}; }
 
     /// `samples` is at most a block, and is padded with zeros.
     void encode(std::span<const float> samples, Segment& segment) const;
+    /// Each sample of the product is summed over the input in its order, and only then added to `sum`.
+    void addProduct(Segment& sum, const Segment& input, const Segment& impulse);
     std::span<const float> decode(const Segment& sum) const { return sum.samples; }
 
 private:
     std::size_t blockSize;
+    Segment product;
 };
 
 class FftBlockKernel {
@@ -43,6 +45,9 @@ public:
     Segment makeSegment() const { return Segment(fft.getSize()); }
 
     void encode(std::span<const float> samples, Segment& segment);
+    static void addProduct(Segment& sum, const Segment& input, const Segment& impulse) {
+        sum.addProduct(input, impulse);
+    }
 
     /// The result lasts until the next `encode` or `decode`.
     std::span<const float> decode(const Segment& sum);

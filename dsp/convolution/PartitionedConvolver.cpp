@@ -63,7 +63,7 @@ void PartitionedConvolver<Kernel>::processWithinBlock(const float* input, float*
     kernel->encode({inputBlock.data(), inputFill}, inputHistory[newest]);
 
     sum = olderProducts;
-    sum.addProduct(inputHistory[newest], impulseSegments.front());
+    kernel->addProduct(sum, inputHistory[newest], impulseSegments.front());
     const std::span<const float> result = kernel->decode(sum);
     for (std::size_t frame = 0; frame < count; ++frame) {
         output[frame] = result[start + frame] + overlap[start + frame];
@@ -82,7 +82,7 @@ void PartitionedConvolver<Kernel>::sumOlderProducts() {
     std::size_t block = newest;
     for (std::size_t age = 1; age < impulseSegments.size(); ++age) {
         block = block + 1 < inputHistory.size() ? block + 1 : 0;
-        olderProducts.addProduct(impulseSegments[age], inputHistory[block]);
+        kernel->addProduct(olderProducts, inputHistory[block], impulseSegments[age]);
     }
 }
 

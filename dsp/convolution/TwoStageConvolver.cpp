@@ -8,14 +8,16 @@
 namespace mvnconv {
 
 template <typename Head>
-void TwoStageConvolver<Head>::Tail::init(std::size_t blockSize, std::span<const float> impulse) {
+void TwoStageConvolver<Head>::Tail::init(std::size_t blockSize, std::size_t period, std::span<const float> impulse) {
     convolver.init(blockSize, impulse.data(), impulse.size());
-    playing.resize(blockSize);
+    upcoming.resize(period);
+    playing.resize(period);
 }
 
 template <typename Head>
 void TwoStageConvolver<Head>::Tail::clear() {
     convolver.reset(true);
+    std::ranges::fill(upcoming, 0.0f);
     std::ranges::fill(playing, 0.0f);
 }
 
@@ -37,19 +39,17 @@ bool TwoStageConvolver<Head>::init(std::size_t headBlockSize, std::size_t tailBl
 
     const auto fit = [&](std::size_t blockSize) { return std::bit_ceil(std::min(blockSize, impulse.size())); };
     const std::size_t period = fit(std::max(headBlockSize, tailBlockSize));
-    const std::size_t shortBlockSize = fit(std::min(headBlockSize, tailBlockSize));
-    middleBlockSize = std::max(shortBlockSize, period / kMiddleBlocksPerPeriod);
+    shortBlockSize = fit(std::min(headBlockSize, tailBlockSize));
 
-    head.init(shortBlockSize, impulse.data(), std::min(middleBlockSize, impulse.size()));
-    if (impulse.size() > middleBlockSize) {
+    head.init(shortBlockSize, impulse.data(), std::min(period, impulse.size()));
+    if (impulse.size() > period) {
         periodInput.resize(period);
-        firstTail.init(middleBlockSize, impulse.first(std::min(2 * period, impulse.size())).subspan(middleBlockSize));
+        firstTail.init(shortBlockSize, period, impulse.subspan(period, std::min(period, impulse.size() - period)));
     }
     if (impulse.size() > 2 * period) {
         prepareTailJobs();
         jobInput.resize(period);
-        jobOutput.resize(period);
-        longTail.init(period, impulse.subspan(2 * period));
+        longTail.init(period, period, impulse.subspan(2 * period));
     }
     return true;
 }
@@ -61,16 +61,16 @@ void TwoStageConvolver<Head>::process(const float* input, float* output, std::si
         return;
     }
     for (std::size_t done = 0; done < len;) {
-        const std::size_t count = std::min(middleBlockSize - periodFill % middleBlockSize, len - done);
+        const std::size_t count = std::min(shortBlockSize - periodFill % shortBlockSize, len - done);
         std::copy_n(input + done, count, periodInput.data() + periodFill);
         head.process(input + done, output + done, count);
-        firstTail.addTo(output + done, periodFill % middleBlockSize, count);
+        firstTail.addTo(output + done, periodFill, count);
         longTail.addTo(output + done, periodFill, count);
         periodFill += count;
         done += count;
 
-        if (periodFill % middleBlockSize == 0) {
-            finishMiddleBlock();
+        if (periodFill % shortBlockSize == 0) {
+            finishShortBlock();
         }
         if (periodFill == periodInput.size()) {
             finishPeriod();
@@ -79,17 +79,18 @@ void TwoStageConvolver<Head>::process(const float* input, float* output, std::si
 }
 
 template <typename Head>
-void TwoStageConvolver<Head>::finishMiddleBlock() {
-    const std::size_t start = periodFill - middleBlockSize;
-    firstTail.convolver.process(periodInput.data() + start, firstTail.playing.data(), middleBlockSize);
+void TwoStageConvolver<Head>::finishShortBlock() {
+    const std::size_t start = periodFill - shortBlockSize;
+    firstTail.convolver.process(periodInput.data() + start, firstTail.upcoming.data() + start, shortBlockSize);
 }
 
 template <typename Head>
 void TwoStageConvolver<Head>::finishPeriod() {
     periodFill = 0;
+    firstTail.playing.swap(firstTail.upcoming);
     if (longTail.isPresent()) {
         waitTailJob();
-        longTail.playing.swap(jobOutput);
+        longTail.playing.swap(longTail.upcoming);
         jobInput.swap(periodInput);
         startTailJob();
     }
@@ -99,7 +100,7 @@ template <typename Head>
 void TwoStageConvolver<Head>::runTailJob() {
     // A worker thread does not inherit the audio thread's floating-point mode.
     const Fendrel::Dsp::ScopedFlushToZero flushToZero;
-    longTail.convolver.process(jobInput.data(), jobOutput.data(), jobInput.size());
+    longTail.convolver.process(jobInput.data(), longTail.upcoming.data(), jobInput.size());
 }
 
 template <typename Head>
@@ -110,13 +111,11 @@ void TwoStageConvolver<Head>::reset(bool clearOnly) {
     if (clearOnly) {
         firstTail.clear();
         longTail.clear();
-        std::ranges::fill(jobOutput, 0.0f);
     } else {
         firstTail = {};
         longTail = {};
         periodInput = std::vector<float>();
         jobInput = std::vector<float>();
-        jobOutput = std::vector<float>();
     }
 }
 

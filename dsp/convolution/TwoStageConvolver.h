@@ -6,9 +6,8 @@
 
 namespace mvnconv {
 
-/// The long tail begins after two tail periods. It is computed once a period, in a job that has a whole period to
-/// finish. The start of the impulse is the caller's work: `Head` takes one middle block of it, and the first tail the
-/// rest, one middle block ahead, which costs a fraction of doing it all in short blocks.
+/// With a tail period of T samples, `Head` takes the impulse up to T. The first tail, up to 2 T, is computed in short
+/// blocks one period ahead. The long tail is computed once a period, in a job that has a whole period to finish.
 template <typename Head>
 class TwoStageConvolver {
 public:
@@ -29,14 +28,13 @@ protected:
     void runTailJob();
 
 private:
-    static constexpr std::size_t kMiddleBlocksPerPeriod = 8;
-
-    /// A later part of the impulse, whose output is computed before the block in which it is played.
+    /// A later part of the impulse, whose output for the next period is computed while this period's is played.
     struct Tail {
         UniformConvolver convolver;
+        std::vector<float> upcoming;
         std::vector<float> playing;
 
-        void init(std::size_t blockSize, std::span<const float> impulse);
+        void init(std::size_t blockSize, std::size_t period, std::span<const float> impulse);
         void clear();
         bool isPresent() const { return !playing.empty(); }
         void addTo(float* output, std::size_t position, std::size_t count) const;
@@ -47,17 +45,16 @@ private:
     virtual void startTailJob() { runTailJob(); }
     virtual void waitTailJob() {}
 
-    void finishMiddleBlock();
+    void finishShortBlock();
     void finishPeriod();
 
     Head head;
     Tail firstTail;
     Tail longTail;
-    std::size_t middleBlockSize = 0;
+    std::size_t shortBlockSize = 0;
     std::vector<float> periodInput;
     std::size_t periodFill = 0;
     std::vector<float> jobInput;
-    std::vector<float> jobOutput;
 };
 
 extern template class TwoStageConvolver<DirectConvolver>;

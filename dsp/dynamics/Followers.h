@@ -8,6 +8,14 @@ namespace Fendrel::Dsp {
 /// Added to what a follower hears, so that it never decays into the denormal range.
 inline constexpr float kFollowerFloor = 1e-25f;
 
+/// `value` with the floor added, or taken off, exactly and rounded once.
+inline float withFollowerFloor(float value) {
+    return static_cast<float>(static_cast<double>(value) + 1e-25);
+}
+inline float withoutFollowerFloor(float value) {
+    return static_cast<float>(static_cast<double>(value) - 1e-25);
+}
+
 /// Rises by one pole and falls by another.
 struct AttackReleaseFollower {
     float attackPole = 0.0f;
@@ -29,10 +37,9 @@ struct PowerFollower {
     float pole = 0.0f;
     float mean = kFollowerFloor;
 
-    void process(float power) {
-        const float floored = power + kFollowerFloor;
-        mean = (mean - floored) * pole + floored;
-    }
+    void process(float power) { processFloored(power + kFollowerFloor); }
+    /// For a power to which the floor has been added already.
+    void processFloored(float floored) { mean = (mean - floored) * pole + floored; }
 
     float getRms() const { return std::sqrt(mean); }
     void reset() { mean = kFollowerFloor; }

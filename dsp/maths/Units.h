@@ -32,6 +32,11 @@ inline float semitonesToRatio(float semitones) {
     return std::exp2(semitones / 12.0f);
 }
 
+/// The ratio of a whole number of semitones, rounded once from the exact value: an octave more is twice as much.
+inline float equalTemperedRatio(int semitones) {
+    return static_cast<float>(std::exp2(semitones / 12.0));
+}
+
 inline float ratioToSemitones(float ratio) {
     return 12.0f * std::log2(ratio);
 }

@@ -86,6 +86,61 @@ TYPED_TEST(Convolvers, ARefusedImpulseLeavesSilence) {
     expectSilenceAfter(16, faint.data());
 }
 
+/// The direct convolver's output for whole blocks of `frames`, as its sums are written: each block's product of an
+/// input and an impulse segment is summed over the input in order and then added, the older products first.
+Signal convolveByBlocks(const Signal& input, const Signal& response, std::size_t frames) {
+    const std::size_t segments = (response.size() + frames - 1) / frames;
+    const auto product = [&](std::size_t block, std::size_t segment, std::size_t at) {
+        float sum = 0.0f;
+        for (std::size_t j = at >= frames ? at - frames + 1 : 0; j <= std::min(frames - 1, at); ++j) {
+            const std::size_t tap = segment * frames + at - j;
+            sum += input[block * frames + j] * (tap < response.size() ? response[tap] : 0.0f);
+        }
+        return sum;
+    };
+    Signal output(input.size());
+    Signal overlap(frames);
+    for (std::size_t block = 0; block < input.size() / frames; ++block) {
+        Signal sums(2 * frames);
+        for (std::size_t at = 0; at + 1 < 2 * frames; ++at) {
+            for (std::size_t age = 1; age < segments && age <= block; ++age)
+                sums[at] += product(block - age, age, at);
+            sums[at] += product(block, 0, at);
+        }
+        for (std::size_t at = 0; at < frames; ++at) {
+            output[block * frames + at] = sums[at] + overlap[at];
+            overlap[at] = sums[frames + at];
+        }
+    }
+    return output;
+}
+
+TEST(DirectConvolver, SumsEachProductInTheOrderOfItsInput) {
+    constexpr std::size_t kFrames = 8;
+    const Signal response = noise(30, 1.0f, 5);
+    const Signal input = noise(20 * kFrames);
+    DirectConvolver convolver;
+    ASSERT_TRUE(convolver.init(kFrames, response.data(), response.size()));
+    Signal output(input.size());
+    for (std::size_t start = 0; start < input.size(); start += kFrames)
+        convolver.process(&input[start], &output[start], kFrames);
+    EXPECT_EQ(largestDifference(output, convolveByBlocks(input, response, kFrames)), 0.0f);
+}
+
+TYPED_TEST(Convolvers, TwoStagesLeaveAnImpulseWithinATailBlockToTheHead) {
+    const Signal response = noise(3000, 1.0f, 5);
+    const Signal input = noise(10000);
+    TypeParam single;
+    TwoStageConvolver<TypeParam> twoStage;
+    ASSERT_TRUE(single.init(64, response.data(), response.size()));
+    ASSERT_TRUE(twoStage.init(64, 4096, response.data(), response.size()));
+    Signal alone = input;
+    Signal staged = input;
+    convolveInUnevenCalls(single, alone);
+    convolveInUnevenCalls(twoStage, staged);
+    EXPECT_EQ(largestDifference(staged, alone), 0.0f);
+}
+
 TEST(TwoStageConvolver, MatchesTheSumAtTheSizesOfAReverb) {
     expectConvolution<TwoStageConvolver<UniformConvolver>>(20000, 128u, 8192u);
 }

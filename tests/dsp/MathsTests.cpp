@@ -75,6 +75,17 @@ TEST(Units, ConvertsLevelsAndPitches) {
     EXPECT_NEAR(hzToNote(880.0f), 81.0f, 1e-5f);
 }
 
+TEST(Units, RoundsEachEqualTemperedRatioOnce) {
+    // Rounded from the exact ratio, an octave apart is twice as much; 2^(-14/12) is not 2^(-14/12.0f) rounded twice.
+    EXPECT_EQ(equalTemperedRatio(-14), 0x1.c823ep-2f);
+    EXPECT_EQ(equalTemperedRatio(-11), 0x1.0f38fap-1f);
+    EXPECT_EQ(equalTemperedRatio(22), 0x1.c823ep+1f);
+    EXPECT_EQ(equalTemperedRatio(0), 1.0f);
+    EXPECT_EQ(equalTemperedRatio(-24), 0.25f);
+    for (int semitones = -24; semitones <= 12; ++semitones)
+        EXPECT_EQ(equalTemperedRatio(semitones + 12), 2.0f * equalTemperedRatio(semitones)) << semitones;
+}
+
 TEST(Denormals, TheScopeFlushesAndThenRestoresTheMode) {
     volatile float smallest = std::numeric_limits<float>::min();
     volatile float half = 0.0f;

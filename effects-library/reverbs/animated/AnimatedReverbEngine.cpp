@@ -23,6 +23,11 @@ constexpr AllpassChains::Lengths kLongLengths = {{
 }};
 constexpr AllpassChains::Coefficients kCoefficients = {0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f};
 
+/// The size's share of the full lengths, times the rate's share of 48 kHz.
+float scaleLengths(float size, float sampleRate) {
+    return lengthScale(size) * (sampleRate / 48000.0f);
+}
+
 constexpr float kHeadroomSeconds = 0.025f;
 constexpr float kBalanceGlideHz = 10.0f;
 constexpr float kOutputLevel = 0.71f;
@@ -76,7 +81,8 @@ inline AnimatedReverbEngine::Sway::Offsets AnimatedReverbEngine::Sway::next(floa
     return {normal, clampTo(slewedDepth - normal, 0.0f, highestOffset)};
 }
 
-AnimatedReverbEngine::AnimatedReverbEngine() : groups{Group(kShortLengths), Group(kLongLengths)} {}
+AnimatedReverbEngine::AnimatedReverbEngine()
+    : groups{Group(kShortLengths, scaleLengths), Group(kLongLengths, scaleLengths)} {}
 
 void AnimatedReverbEngine::prepare(float newSampleRate) {
     sampleRate = networkRate(newSampleRate);

@@ -71,7 +71,7 @@ private:
 
     /// Four of the eight chains.
     struct Group {
-        explicit Group(const AllpassChains::Lengths& lengths) : chains(lengths) {}
+        Group(const AllpassChains::Lengths& lengths, AllpassChains::LengthLaw law) : chains(lengths, law) {}
 
         AllpassChains chains;
         DecayBands decay;

@@ -1,20 +1,23 @@
 #include "effects-library/reverbs/network/AllpassChains.h"
 
-#include "effects-library/reverbs/network/NetworkLaws.h"
-
+#include <algorithm>
 #include <bit>
 
 namespace Nimb::T7M {
 
-void AllpassChains::prepare(float sampleRate, int headroomFrames) {
+void AllpassChains::prepare(float newSampleRate, int headroomFrames) {
     constexpr float kNominalRate = 48000.0f;
-    rateScale = sampleRate / kNominalRate;
+    sampleRate = newSampleRate;
+    const float rateScale = sampleRate / kNominalRate;
+    for (int chain = 0; chain < kChains; ++chain)
+        longestDelays[chain] = 1 + static_cast<int>(nominalLengths[chain].back() * rateScale);
 
+    const float fullScale = lengthLaw(1.0f, sampleRate);
     int usedFloats = 0;
     for (int stage = 0; stage < kStages; ++stage) {
         int longestFrames = 0;
         for (int chain = 0; chain < kChains; ++chain)
-            longestFrames = std::max(longestFrames, delayFrames(chain, stage, 1.0f));
+            longestFrames = std::max(longestFrames, delayFrames(chain, stage, fullScale));
         stages[stage].writePlace = usedFloats;
         usedFloats += kChains * (longestFrames + headroomFrames + 1);
     }
@@ -24,10 +27,11 @@ void AllpassChains::prepare(float sampleRate, int headroomFrames) {
 }
 
 void AllpassChains::setSize(float size) {
+    const float scale = lengthLaw(size, sampleRate);
     for (int stage = 0; stage < kStages; ++stage)
         for (int chain = 0; chain < kChains; ++chain)
             stages[stage].readPlaces[chain] =
-                stages[stage].writePlace + kChains * delayFrames(chain, stage, size) + chain;
+                stages[stage].writePlace + kChains * delayFrames(chain, stage, scale) + chain;
 }
 
 void AllpassChains::setCoefficients(const Coefficients& shape, float scale) {
@@ -35,8 +39,8 @@ void AllpassChains::setCoefficients(const Coefficients& shape, float scale) {
         stages[stage].coefficient = shape[stage] * scale;
 }
 
-int AllpassChains::delayFrames(int chain, int stage, float size) const {
-    return 1 + static_cast<int>(nominalLengths[chain][stage] * (lengthScale(size) * rateScale));
+int AllpassChains::delayFrames(int chain, int stage, float scale) const {
+    return std::min(longestDelays[chain], 1 + static_cast<int>(nominalLengths[chain][stage] * scale));
 }
 
 } // namespace Nimb::T7M

@@ -23,9 +23,14 @@ public:
         Quad end;
     };
 
-    explicit AllpassChains(const Lengths& nominalLengths) : nominalLengths(nominalLengths) {}
+    /// The factor that a size of 0..1 puts on the nominal lengths at a sample rate. It never falls as the size grows.
+    using LengthLaw = float (*)(float size, float sampleRate);
+
+    AllpassChains(const Lengths& nominalLengths, LengthLaw lengthLaw)
+        : nominalLengths(nominalLengths), lengthLaw(lengthLaw) {}
 
     /// Silences the chains and gives them their full size. Every stage gets room for `headroomFrames` of modulation.
+    /// No stage of a chain is ever longer than its last stage at full size, scaled from 48 kHz to `sampleRate`.
     void prepare(float sampleRate, int headroomFrames);
     void clear() { ring.clear(); }
     /// 0..1.
@@ -77,7 +82,7 @@ private:
         }
     };
 
-    int delayFrames(int chain, int stage, float size) const;
+    int delayFrames(int chain, int stage, float scale) const;
 
     template <typename Read>
     Output run(Quad input, Quad gain, Read readDelays) {
@@ -98,7 +103,9 @@ private:
     }
 
     const Lengths& nominalLengths;
-    float rateScale = 1.0f;
+    LengthLaw lengthLaw;
+    float sampleRate = 48000.0f;
+    std::array<int, kChains> longestDelays{};
     std::array<Stage, kStages> stages;
     /// The delays of all stages end to end, with the chains interleaved. Its length is a power of two.
     kvSampleBuffer ring;

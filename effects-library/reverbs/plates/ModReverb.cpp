@@ -54,7 +54,7 @@ void ModReverb::applyParameter(int index, float value) {
 
     inputLayer.settings = tankLayer.settings = {
         .grainFrames = static_cast<int>(kGrainLengthType.toPlain(getParameter(kGrainLength)) * sampleRate * 0.001),
-        .pitchRatio = Fendrel::Dsp::semitonesToRatio(kGrainPitchType.toPlain(getParameter(kGrainPitch))),
+        .pitchRatio = Fendrel::Dsp::equalTemperedRatio(kGrainPitchType.toStep(getParameter(kGrainPitch))),
         .skew = getParameter(kGrainSkew),
         .shape = getParameter(kGrainShape)};
 }

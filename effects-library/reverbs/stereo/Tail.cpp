@@ -11,6 +11,12 @@ constexpr AllpassChains::Lengths kLengths = {{
 }};
 constexpr AllpassChains::Coefficients kCoefficients = {0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f};
 
+/// The size's share of the full lengths times the rate, over 48 kHz as a product: the lengths follow its rounding.
+float scaleLengths(float size, float sampleRate) {
+    constexpr float kInverseNominalRate = 2.0833333e-5f;
+    return lengthScale(size) * sampleRate * kInverseNominalRate;
+}
+
 /// The even branches belong to the left channel and the odd ones to the right.
 Stereo sumSides(Quad branches) {
     const auto values = branches.toArray();
@@ -19,7 +25,7 @@ Stereo sumSides(Quad branches) {
 
 } // namespace
 
-Tail::Tail() : branches(kLengths) {}
+Tail::Tail() : branches(kLengths, scaleLengths) {}
 
 void Tail::prepare(float newSampleRate) {
     sampleRate = networkRate(newSampleRate);

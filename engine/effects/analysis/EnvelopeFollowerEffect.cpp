@@ -47,12 +47,18 @@ public:
     }
 
 private:
+    // The floor goes on before the magnitude of a single channel is taken, and after that of both channels.
     float follow(float** inputs, int offset, int count) {
         const auto [first, second] = getModule().selectChannels(inputs);
-        for (int i = offset; i < offset + count; ++i)
-            envelope.process((std::abs(first[i]) + std::abs(second[i])) * (preGain * 0.5f) + kFollowerFloor);
+        if (getModule().getSource() == Source::Both) {
+            for (int i = offset; i < offset + count; ++i)
+                envelope.process(withFollowerFloor((std::abs(first[i]) + std::abs(second[i])) * (preGain * 0.5f)));
+        } else {
+            for (int i = offset; i < offset + count; ++i)
+                envelope.process(std::abs(withFollowerFloor(preGain * first[i])));
+        }
         envelope.recover();
-        return envelope.level - kFollowerFloor;
+        return withoutFollowerFloor(envelope.level);
     }
 
     const Options& options = getModule().options;

@@ -34,9 +34,12 @@ private:
     bool processFixedBlock(float** inputs, float**, int length) override {
         if (getModule().getSource() == Source::None)
             return true;
-        // The tracker does not mind the level, so a single channel may be added to itself.
+        // A single channel is taken as it is: the tracker takes a signal below its silence for none.
         const auto [first, second] = getModule().selectChannels(inputs);
-        std::transform(first, first + length, second, mono.begin(), std::plus{});
+        if (getModule().getSource() == Source::Both)
+            std::transform(first, first + length, second, mono.begin(), std::plus{});
+        else
+            std::copy_n(first, length, mono.begin());
         if (const auto pitchHz = tracker.track(mono, getSampleRate()))
             getModule().publish(Fendrel::defaultTuningScale().getNoteForFrequency(*pitchHz) / kHighestNote);
         return true;

@@ -33,8 +33,14 @@ public:
 private:
     float measure(float** inputs, int offset, int count) {
         const auto [first, second] = getModule().selectChannels(inputs);
-        for (int i = offset; i < offset + count; ++i)
-            power.process(first[i] * first[i] + second[i] * second[i]);
+        // A single channel counts twice, with the floor added in single precision; two get it added exactly.
+        if (getModule().getSource() == Source::Both) {
+            for (int i = offset; i < offset + count; ++i)
+                power.processFloored(withFollowerFloor(first[i] * first[i] + second[i] * second[i]));
+        } else {
+            for (int i = offset; i < offset + count; ++i)
+                power.process(first[i] * first[i] + first[i] * first[i]);
+        }
         power.recover();
         return power.getRms();
     }

@@ -146,7 +146,8 @@ void ReverbEngine::setDensity(float amount) {
 }
 
 void ReverbEngine::setDiffuserSize(float amount) {
-    diffuserLines.setDelaysMs(spreadDelayTimes(0.0f, amount * 70.0f + 10.0f));
+    // Up to 80 ms less 40, in that order: the rounding of the sum decides a frame here and there.
+    diffuserLines.setDelaysMs(spreadDelayTimes(0.0f, amount * 70.0f + 50.0f - 40.0f));
 }
 
 void ReverbEngine::setLowCut(float frequencyHz) {

@@ -96,6 +96,51 @@ TEST(ProfiledDistortion, ChangesItsModelWhileDry) {
     EXPECT_NEAR(rig.get("DistTube3Mode"), 6 / 7.0f, 1e-5f);
 }
 
+/// The left output of a rig that takes `change` after `landing` frames of `input`.
+template <typename Change>
+Signal renderWithChangeAt(EffectRig& rig, SignalView input, std::size_t landing, Change change) {
+    Signal output = rig.process(input.first(landing)).left;
+    change(rig);
+    const Signal rest = rig.process(input.subspan(landing)).left;
+    output.insert(output.end(), rest.begin(), rest.end());
+    return output;
+}
+
+constexpr float kSynth = 7 / 8.0f;
+
+TEST(ProfiledDistortion, GlidesItsDriveTowardsTheDepthOfThePreviousFrame) {
+    // The drive glides every 32 frames, here on the first frame of each block. The sine character and a depth above
+    // 0.1 hear nothing of the depth but the drive, so a change just before a glide sounds as one just after it.
+    const Signal input = sine(kSecond, 220, kSecond, 0.5f);
+    const auto render = [&](std::size_t landing) {
+        EffectRig rig("@T7ProfiledDistortion", {.blockFrames = 32});
+        rig.load({{"DistMasterDrive", 0.5f}, {"DistModel", kSynth}});
+        return renderWithChangeAt(rig, input, landing, [](EffectRig& changed) { changed.set("DistMasterDrive", 1); });
+    };
+    constexpr std::size_t kLanding = 32 * 1000;
+    EXPECT_EQ(largestDifference(render(kLanding), render(kLanding + 1)), 0.0f);
+}
+
+TEST(ProfiledDistortion, RampsItsDepthInEveryDryBlockOfAModelChange) {
+    // A change of model rests for a few blocks within the 60th to the 75th. Wherever the depth changes, it is heard:
+    // below 0.1 the sine character sets the wet level by the depth, as far as it has ramped.
+    const Signal input = sine(2 * kSecond, 220, kSecond, 0.5f);
+    const auto render = [&](std::size_t landingBlock) {
+        EffectRig rig("@T7ProfiledDistortion");
+        rig.load({{"DistMasterDrive", 0.02f}, {"DistModel", 1}});
+        rig.process(lastFrames(input, kSecond / 2));
+        rig.set("DistModel", kSynth);
+        return renderWithChangeAt(rig, input, 128 * landingBlock,
+                                  [](EffectRig& changed) { changed.set("DistMasterDrive", 0.08f); });
+    };
+    Signal previous = render(60);
+    for (std::size_t block = 61; block <= 75; ++block) {
+        Signal output = render(block);
+        EXPECT_GT(largestDifference(output, previous), 0.0f) << block;
+        previous = std::move(output);
+    }
+}
+
 TEST(ProfiledDistortion, SurvivesAQOrALinkOfZero) {
     for (const int index : {35, 38, 41, 44, 48, 57}) {
         EffectRig rig("@T7ProfiledDistortion");

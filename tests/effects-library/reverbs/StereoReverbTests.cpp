@@ -61,19 +61,30 @@ TEST(StereoReverb, ReflectsAtTheTimesOfTheRoom) {
 }
 
 TEST(StereoReverb, TailIsOnePassOfEachBranchWithoutTimeAndDensity) {
-    // Three stages to the taps, and six and a frame to the ends; each is a frame longer than its nominal length.
-    const std::pair<float, std::vector<std::size_t>> cases[] = {{0.0f, {2278, 3066}}, {1.0f, {9565, 12905}}};
-    for (const auto& [ambience, expected] : cases) {
+    struct Case {
+        float sampleRate;
+        float size;
+        float ambience;
+        std::vector<std::size_t> expected;
+    };
+    // Three stages to the taps, and six and a frame to the ends; each is a frame longer than its nominal length. At
+    // 50 kHz and a size of 0.5006 the third stage of the first branch holds 1 + 563 frames: its length is scaled by the
+    // size's share times the rate times 2.0833333e-5, a hair more than the share times rate / 48000 (562.99994).
+    const Case cases[] = {{48000.0f, 1.0f, 0.0f, {2278, 3066}},
+                          {48000.0f, 1.0f, 1.0f, {9565, 12905}},
+                          {50000.0f, 0.5006f, 0.0f, {1200, 1615}}};
+    for (const auto& [sampleRate, size, ambience, expected] : cases) {
         StereoReverbEngine::Tail tail;
-        tail.prepare(48000.0f);
+        tail.prepare(sampleRate);
         tail.setTime(0.0f);
         tail.setDensity(0.0f);
+        tail.setSize(size);
         tail.setAmbience(ambience);
         tail.settle();
         StereoSignal signal{impulse(kSecond), Signal(kSecond)};
         tail.process(spanOf(signal));
         for (const std::size_t frame : expected)
-            EXPECT_NEAR(std::exchange(signal.left[frame], 0.0f), 1.0f, 1e-6f) << frame;
+            EXPECT_NEAR(std::exchange(signal.left[frame], 0.0f), 1.0f, 1e-6f) << sampleRate << " Hz, frame " << frame;
         EXPECT_LT(std::max(peak(signal.left), peak(signal.right)), 1e-6f);
     }
 }

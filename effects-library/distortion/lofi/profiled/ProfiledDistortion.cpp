@@ -67,6 +67,7 @@ void ProfiledDistortion::prepare() {
 
     depth.current = 0.0f;
     drive = {.target = depth.target};
+    drivingDepth = depth.target;
     varyFactor = 1.0f;
     framesToNextVariation = 1;
     aimGains();
@@ -310,12 +311,14 @@ inline void ProfiledDistortion::advanceFade() {
 inline void ProfiledDistortion::advanceControls() {
     advanceRamps(depth, highpassBypass, smootherCoefficient);
     advanceFade();
+    // A new depth reaches the drive one frame late, so the first glide of a block still aims at the last one's.
     if (controlTick.fires())
-        updateCoefficients(varyFactor * depth.target);
+        updateCoefficients(drivingDepth);
     if (--framesToNextVariation <= 0) {
         varyFactor = 1.0f - kvRandom::unipolar() * varyAmount;
         framesToNextVariation = drawVaryFrames(sampleRate);
     }
+    drivingDepth = varyFactor * depth.target;
     for (Stage& stage : stages)
         stage.saturator.glideGains(gainGlide);
 }
@@ -359,11 +362,14 @@ template <SaturationStage::Character character>
 void ProfiledDistortion::render(const StereoBlock& block) {
     const float blockDrive = drive.current;
     for (int frame = 0; frame < block.frames; ++frame) {
-        const Stereo input = inputFrame(block, frame);
         if (switchState == SwitchState::resting) {
-            setOutputFrame(block, frame, input);
-            continue;
+            // While it rests the ramps take one step a block, and nothing else moves.
+            advanceRamps(depth, highpassBypass, smootherCoefficient);
+            for (; frame < block.frames; ++frame)
+                setOutputFrame(block, frame, inputFrame(block, frame));
+            return;
         }
+        const Stereo input = inputFrame(block, frame);
         advanceControls();
 
         const Stereo highs = blend(filterFrame(inputHighpass, input), input, highpassBypass.current);

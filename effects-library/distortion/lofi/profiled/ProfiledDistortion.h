@@ -142,8 +142,10 @@ private:
     float mix = 0.0f;
 
     RampedValue depth;
-    /// Glides to the depth times `varyFactor`.
+    /// Glides to `drivingDepth`.
     RampedValue drive;
+    /// The depth times `varyFactor` as they stood at the end of the last frame.
+    float drivingDepth = 0.0f;
     float varyAmount = 0.0f;
     float varyFactor = 1.0f;
     int framesToNextVariation = 1;

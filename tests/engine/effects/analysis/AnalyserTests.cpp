@@ -57,10 +57,38 @@ TEST(EnvelopeFollower, RisesAndFallsInItsTimesAfterItsGain) {
     EXPECT_EQ(rig.text("Pre-Gain", 0.5f), "10.00 dB");
 }
 
+TEST(EnvelopeFollower, AddsAndTakesOffItsFloorExactly) {
+    // The level rests on the float nearest 1e-25, which reads as what lies above 1e-25 itself.
+    auto rig = makeAnalyser("@ENVFL");
+    rig.processSilence(64);
+    EXPECT_NEAR(reading(rig), 1.954148e-33f, 1e-39f);
+    // The floor goes on before the magnitude: a negative input as small as it cancels it, and the level falls.
+    rig.process(constant(64, -1e-25f));
+    EXPECT_EQ(reading(rig), 0.0f);
+}
+
 TEST(RmsEstimation, ReadsASineAsItsAmplitude) {
     auto rig = makeAnalyser("@RMSEST", {.parameters = {{"Window", 1.0f}}});
     rig.process(sine(4096, 440.0, kRate, 0.5f));
     EXPECT_NEAR(reading(rig), 0.5f, 0.006f);
+}
+
+TEST(RmsEstimation, AddsItsFloorToThePowerOfBothChannelsExactly) {
+    // Near the floor the sum of 2 x 9e-30 and 1e-25 rounds differently in single and in double precision.
+    constexpr float kLevel = 3e-15f;
+    constexpr float kPower = kLevel * kLevel + kLevel * kLevel;
+    const float exact = static_cast<float>(static_cast<double>(kPower) + 1e-25);
+    ASSERT_NE(exact, kPower + 1e-25f);
+    // One millisecond, 44 frames, as the fourth-order series of exp(-1 / 44).
+    const float e = -1.0f / 44.0f;
+    const float pole = (((e + 4.0f) * e + 12.0f) * (e * 0.041666668f) + 1.0f) * e + 1.0f;
+    float mean = 1e-25f;
+    for (int frame = 0; frame < 2048; ++frame)
+        mean = (mean - exact) * pole + exact;
+
+    auto rig = makeAnalyser("@RMSEST", {.settings = selecting(2)});
+    rig.process(constant(2048, kLevel), constant(2048, kLevel));
+    EXPECT_EQ(reading(rig), std::sqrt(mean));
 }
 
 TEST(PitchDetection, PublishesOnceForEachBlockAndHoldsThroughSilence) {
@@ -76,6 +104,16 @@ TEST(PitchDetection, PublishesOnceForEachBlockAndHoldsThroughSilence) {
     rig.applySettings(selecting(1));
     rig.process(low, sine(4096, 880.0, kRate));
     EXPECT_NEAR(reading(rig), 81.0f / 127.0f, 2e-4f);
+}
+
+TEST(PitchDetection, HearsASingleChannelAtItsOwnLevel) {
+    // The tracker takes a swing within 1e-6 of silence for none; the sum of both channels may reach beyond it.
+    const Signal faint = sine(4096, 440.0, kRate, 8e-7f);
+    for (const int source : {0, 1, 2}) {
+        auto rig = makeAnalyser("@XTRHPS", {.settings = selecting(source)});
+        rig.process(faint, faint);
+        EXPECT_NEAR(reading(rig), source == 2 ? 69.0f / 127.0f : 0.0f, 2e-4f) << source;
+    }
 }
 
 TEST(PitchDetection, LeavesTheAudioOfAChainAlone) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace Testing;
@@ -22,6 +24,18 @@ TEST(Reverb, BeginsAfterThePreDelayAndTheFirstReflectionAtAnyRate) {
 
     rig.set("Dry/Wet", 0.0f);
     EXPECT_EQ(rig.process(noise(500)).left, noise(500));
+}
+
+TEST(Reverb, RoundsTheLongestTimeOfTheDiffuserStepByStep) {
+    // It is 70 v + 50 - 40 ms, each step rounded: a size of 0.0835 and the next float above it give the same lines.
+    const auto respond = [](float size) {
+        auto rig = makeReverb({.parameters = {{"Size", size}}});
+        return rig.process(impulse(8000));
+    };
+    const StereoSignal lower = respond(0.0835f);
+    const StereoSignal upper = respond(std::nextafter(0.0835f, 1.0f));
+    EXPECT_EQ(largestDifference(lower.left, upper.left), 0.0f);
+    EXPECT_EQ(largestDifference(lower.right, upper.right), 0.0f);
 }
 
 TEST(Reverb, DecaysInItsTimeAndDampsTheTreble) {
