@@ -20,7 +20,7 @@ bool T7HostInfo::setTempo(double beatsPerMinute) {
 
 void T7HostInfo::updateBeatTiming() {
     beatsPerSample = sampleRate != 0.0f ? tempo / (sampleRate * 60.0) : 0.0;
-    samplesPerBeat = beatsPerSample != 0.0 ? sampleRate * 60.0 / tempo : 0.0;
+    samplesPerBeat = beatsPerSample != 0.0 ? 1.0 / beatsPerSample : 0.0;
 }
 
 } // namespace Nimb::T7M

@@ -72,6 +72,11 @@ TEST(HostInfo, DerivesBeatTimingAndKeepsItThroughAnUnusableTempo) {
     for (const double tempo : {0.0, -5.0, std::nan(""), HUGE_VAL})
         EXPECT_FALSE(host.setTempo(tempo));
     EXPECT_EQ(host.beatsPerSample, 1.0 / 48000.0);
+    // Exactly the reciprocal, to the last bit.
+    host.setSampleRate(44100.0f);
+    EXPECT_TRUE(host.setTempo(97.5));
+    EXPECT_EQ(host.beatsPerSample, 97.5 / (44100.0 * 60.0));
+    EXPECT_EQ(host.samplesPerBeat, 1.0 / host.beatsPerSample);
 
     host.setSampleRate(0.0f);
     EXPECT_EQ(host.inverseSampleRate + host.beatsPerSample + host.samplesPerBeat, 0.0);
