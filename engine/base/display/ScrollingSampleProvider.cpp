@@ -1,14 +1,18 @@
 #include "engine/base/display/ScrollingSampleProvider.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Fendrel {
 
 ScrollingSampleProvider::ScrollingSampleProvider(int numPoints)
     : points(static_cast<std::size_t>(std::max(numPoints, 0))) {
+    // Up to 4096 points the squares are exact in a float, and so the quotient is rounded only once.
+    const auto squareOf = [](std::size_t count) { return static_cast<float>(std::uint64_t{count} * count); };
+    const float last = squareOf(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const float x = static_cast<float>(i) / static_cast<float>(points.size());
-        points[i] = {.positive = x * x, .negative = -x * x};
+        const float height = squareOf(i) / last;
+        points[i] = {.positive = height, .negative = -height};
     }
 }
 

@@ -118,5 +118,21 @@ TEST(ScrollingSampleProvider, ScrollsNewValuesInFromTheRight) {
     EXPECT_EQ(ScrollingSampleProvider(0).shiftSamples(), 0);
 }
 
+TEST(ScrollingSampleProvider, StartsAsTheSquareOfEachIndexOverTheSquareOfTheCount) {
+    // One rounding: squaring a rounded quotient would miss by a bit at many widths, 5 of 100 among them.
+    for (const int numPoints : {100, 101, 480}) {
+        ScrollingSampleProvider ring(numPoints);
+        ring.setPeakMode(PeakMode::Negative);
+        const std::vector<float> negative = readAll(ring);
+        ring.setPeakMode(PeakMode::Positive);
+        const std::vector<float> positive = readAll(ring);
+        for (int i = 0; i < numPoints; ++i) {
+            const float expected = static_cast<float>(i * i) / static_cast<float>(numPoints * numPoints);
+            ASSERT_EQ(positive[i], expected) << i << " of " << numPoints;
+            ASSERT_EQ(negative[i], -expected) << i << " of " << numPoints;
+        }
+    }
+}
+
 } // namespace
 } // namespace Fendrel
