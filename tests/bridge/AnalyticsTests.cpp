@@ -202,6 +202,21 @@ TEST_F(ReportingThreads, ReportsErrorsModesAndUsers) {
     EXPECT_EQ(bodies[1]["distinct_id"].toString(), "ann");
 }
 
+TEST_F(ReportingThreads, GivesEachQueuedEventASecondToGetOutAtTheEnd) {
+    for (const char* name : {"0", "1", "2"})
+        session->logEvent({name});
+    requestsBegun.acquire();
+    std::jthread slowNetwork([this] {
+        for (int count = 0; count < 3; ++count) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            permits.release();
+        }
+    });
+    session.reset();
+    EXPECT_FALSE(isCancelled);
+    EXPECT_THAT(bodies, SizeIs(3));
+}
+
 TEST_F(ReportingThreads, CancelsARequestThatHangs) {
     session->logSessionState(false);
     session.reset();
