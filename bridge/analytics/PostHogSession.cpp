@@ -7,7 +7,8 @@ namespace {
 
 constexpr const char* kHeaders = "Content-Type: application/json\n";
 constexpr int kRetryIntervalMs = 10000;
-constexpr int kFarewellMs = 1000;
+/// For each event still queued as the session ends, and one more.
+constexpr int kFarewellMsPerEvent = 1000;
 
 /// The time since `markMs`, which then moves to now.
 std::int32_t lapMs(std::uint32_t& markMs) {
@@ -25,9 +26,13 @@ Session::Session(Service target, ApplicationInfo info, UserIdentity& user, HttpS
 
 Session::~Session() {
     engineMode.removeListener(this);
+    const std::size_t queuedCount = [this] {
+        const std::scoped_lock lock(mutex);
+        return queue.size();
+    }();
     signalThreadShouldExit();
     notify();
-    if (waitForThreadToExit(kFarewellMs))
+    if (waitForThreadToExit(static_cast<int>(queuedCount + 1) * kFarewellMsPerEvent))
         return;
     poster.cancel();
     waitForThreadToExit(-1);

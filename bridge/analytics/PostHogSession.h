@@ -20,7 +20,7 @@ public:
 
     /// `user` and `http` must outlive it.
     Session(Service target, ApplicationInfo info, UserIdentity& user, HttpSession& http);
-    /// Gives what is queued a second to get out.
+    /// Gives what is queued a second for each event, and one more, to get out.
     ~Session() override;
 
     void logSessionState(bool started) override;

@@ -1,4 +1,5 @@
 #include "bridge/analytics/Client.h"
+#include "bridge/analytics/Scrambled.h"
 #include "tests/support/Rendezvous.h"
 #include "tests/support/bridge/FakeEffect.h"
 
@@ -133,6 +134,23 @@ TEST(UserIdentityStorage, StoresANewIdOnlyWhereThereWasNone) {
     EXPECT_EQ(settings.getAllProperties().size(), 3);
 }
 
+TEST(ScrambledText, IsWhollyRebuiltAtRunTimeAndIsNowhereInTheProgram) {
+    static constexpr Scrambled kKey("phc_Qx7vR2mZk9LwT4yB8nJdG5sH");
+    static constexpr Scrambled kNothing("");
+    const std::string key = kKey.text();
+    // Written backwards here, so that no part of the key stands in the program as it is.
+    const std::string_view backwards = "Hs5GdJn8By4TwL9kZm2Rv7xQ_chp";
+    EXPECT_EQ(key, std::string(backwards.rbegin(), backwards.rend()));
+    EXPECT_EQ(kNothing.text(), "");
+
+    juce::MemoryBlock program;
+    ASSERT_TRUE(juce::File::getSpecialLocation(juce::File::currentExecutableFile).loadFileAsData(program));
+    const std::string_view bytes(static_cast<const char*>(program.getData()), program.getSize());
+    constexpr std::size_t kPiece = 6;
+    for (std::size_t start = 0; start + kPiece <= key.size(); ++start)
+        EXPECT_EQ(bytes.find(key.substr(start, kPiece)), std::string_view::npos) << key.substr(start, kPiece);
+}
+
 /// Each request waits for a permit, or for the session to cancel it.
 struct ReportingThreads : testing::Test, MessageThread, HttpSession {
     bool send(const juce::URL& url, const std::string&) override {
@@ -200,6 +218,21 @@ TEST_F(ReportingThreads, ReportsErrorsModesAndUsers) {
     EXPECT_EQ(property(4, "$current_url"), "Play");
     EXPECT_THAT(property(5, "$anon_distinct_id").toStdString(), AllOf(SizeIs(36), anonymousId));
     EXPECT_EQ(bodies[1]["distinct_id"].toString(), "ann");
+}
+
+TEST_F(ReportingThreads, GivesEachQueuedEventASecondToGetOutAtTheEnd) {
+    for (const char* name : {"0", "1", "2"})
+        session->logEvent({name});
+    requestsBegun.acquire();
+    std::jthread slowNetwork([this] {
+        for (int count = 0; count < 3; ++count) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            permits.release();
+        }
+    });
+    session.reset();
+    EXPECT_FALSE(isCancelled);
+    EXPECT_THAT(bodies, SizeIs(3));
 }
 
 TEST_F(ReportingThreads, CancelsARequestThatHangs) {
