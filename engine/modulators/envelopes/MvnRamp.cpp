@@ -57,25 +57,26 @@ public:
     bool isSilenced() const override { return remainingTicks == 0; }
 
     void sourceHook() override {
-        if (remainingTicks > 0)
+        if (remainingTicks > 0) {
             --remainingTicks;
+            phase = 1.0f - static_cast<float>(remainingTicks) * step;
+        }
         updateOutput();
     }
 
 private:
-    float getPhase() const { return 1.0f - static_cast<float>(remainingTicks) * step; }
-
-    /// Covers what is left of the way at the speed that "Time" gives.
-    void runFrom(float phase) {
+    /// Covers what is left of the way at the speed that "Time" gives. The run starts exactly at `from`.
+    void runFrom(float from) {
         const MvnRamp& ramp = getModule();
         const float ticksPerSecond = getSampleRate() * ramp.getControlRateInverse();
         const float length = std::trunc(ramp.secondsAt(getVoiceParameter(kTime)) * ticksPerSecond);
-        const float way = 1.0f - phase;
+        const float way = 1.0f - from;
         remainingTicks = Fendrel::Dsp::truncateTo(std::round(length * way), 0, std::numeric_limits<int>::max());
         step = remainingTicks > 0 ? way / static_cast<float>(remainingTicks) : 0.0f;
+        phase = remainingTicks > 0 ? from : 1.0f;
     }
 
-    void retime() { runFrom(getPhase()); }
+    void retime() { runFrom(phase); }
 
     void trigger() {
         runFrom(0.0f);
@@ -89,9 +90,10 @@ private:
 
     void updateOutput() {
         const ShapedRange range{getVoiceParameter(kMin), getVoiceParameter(kMax), getVoiceParameter(kShape)};
-        output = range.at(getPhase());
+        output = range.at(phase);
     }
 
+    float phase = 1.0f;
     int remainingTicks = 0;
     float step = 0.0f;
 };

@@ -14,6 +14,8 @@ using namespace Fendrel::Dsp;
 
 constexpr int kNumSmoothingPasses = 16;
 constexpr float kSurpriseFractalAmount = 0.25f;
+/// Where normalising starts to look for the lowest step: a curve that lies wholly above it is stretched from there.
+constexpr float kHighestLowest = 1e11f;
 
 /// From 0 to 2^bits - 1.
 int randomBits(int bits) {
@@ -65,7 +67,7 @@ void DrawnCurve::smooth() {
 
 void DrawnCurve::normalize() {
     Steps values = getSteps();
-    const float lowest = std::ranges::min(values);
+    const float lowest = std::min(std::ranges::min(values), kHighestLowest);
     const float span = std::max(std::ranges::max(values), 0.0f) - lowest;
     if (span == 0.0f)
         return;

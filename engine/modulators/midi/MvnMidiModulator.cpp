@@ -6,10 +6,20 @@ namespace Mvn {
 struct MvnMidiModulator::InputWindow {
     std::int64_t min = 0;
     std::int64_t max = 127;
+    // The same as inputs in 0..1, and the factor that spreads what lies between them over 0..1.
+    float low = 0.0f;
+    float high = 1.0f;
+    float scale = 1.0f;
 
     void describe(SettingsTable& table) {
         table.add("min", min);
         table.add("max", max);
+    }
+
+    void derive() {
+        low = static_cast<float>(min) / kLargestDataByte;
+        high = static_cast<float>(max) / kLargestDataByte;
+        scale = min == max ? 1.0f : 1.0f / (high - low);
     }
 };
 
@@ -36,11 +46,9 @@ std::unique_ptr<Fendrel::IVoiceManager> MvnMidiModulator::createVoiceManager() {
 }
 
 float MvnMidiModulator::positionOf(float input) const {
-    const float low = static_cast<float>(window.min) / kLargestDataByte;
-    const float high = static_cast<float>(window.max) / kLargestDataByte;
-    if (input <= low)
+    if (input <= window.low)
         return 0.0f;
-    return input >= high ? 1.0f : (input - low) / (high - low);
+    return input >= window.high ? 1.0f : (input - window.low) * window.scale;
 }
 
 } // namespace Mvn

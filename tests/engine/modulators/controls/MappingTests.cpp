@@ -106,7 +106,7 @@ TEST(Ramp, RunsForItsTimeAndKeepsItsPlaceWhenRetimed) {
     ModuleRig rig(registerModulators, "@Ramp");
     EXPECT_EQ(rig.output(), 1.0f);
     rig.set("Retrigger", 1.0f);
-    EXPECT_NEAR(rig.output(), 0.0f, 1e-6f);
+    EXPECT_EQ(rig.output(), 0.0f); // Though 940 steps of 1 / 940 are not exactly 1 in single precision.
     EXPECT_NEAR(rig.outputs(470).back(), 0.5f, 1e-5f); // 2.5075 s are 940 ticks.
 
     rig.setSampleRate(96000.0f);

@@ -55,6 +55,14 @@ TEST(MidiModulator, MapsThroughWindowShapeAndRange) {
     }
 }
 
+TEST(MidiModulator, ScalesTheWindowByItsStoredReciprocal) {
+    ModuleRig rig(registerTypes, "nAft", {.settings = R"({"min": 10, "max": 100})"});
+    rig.sendMidi(kPressure, 64);
+    const float low = 10.0f / 127.0f;
+    const float scale = 1.0f / (100.0f / 127.0f - low);
+    EXPECT_EQ(rig.output(), (64.0f / 127.0f - low) * scale); // A division would give one step of rounding less.
+}
+
 TEST(MidiModulator, RedrawsItsCurveAfterAChange) {
     ModuleRig rig(registerTypes, "nVel", {.settings = R"({"min": -127})"});
     auto& display = rig.as<Fendrel::ISampleDataProviderInterface>();

@@ -194,6 +194,8 @@ TEST_F(FreedrawScript, EditsTheWholeCurve) {
         // Sixteen passes of 1-2-1 make row 32 of Pascal's triangle.
         {"c.setStepValue(0, 1); c.smooth(); at(0, 1, 511, 17)", "0.14 0.132 0.132 0"},
         {"c.normalize(); at(0, 1)", "1 0.941"},
+        // The lowest value is never taken above 1e11.
+        {"for (var i = 0; i < 512; ++i) c.setStepValue(i, i < 256 ? 2e11 : 3e11); c.normalize(); at(0, 511)", "0.5 1"},
         {"c.randomize(); var first = at(1, 2, 3); c.randomize(); (first != at(1, 2, 3)) + span()", "true0..1"},
         {"for (var ok = true, n = 0; n < 20; ++n) { c.surpriseMe(); ok = ok && span() == '0..1'; } ok", "true"},
     });
