@@ -229,11 +229,7 @@ bool MvnExtendedEnvelope::setProgramState(const mvnjson::value& state, bool from
 }
 
 void MvnExtendedEnvelope::offerOffDivision() {
-    TempoSyncDivisionsManager completed;
-    for (const TempoSyncDivision& division : getTempoDivisionsManager().getDivisions()) {
-        if (division.ratio < TempoSyncDivision::kOffRatio)
-            completed.addDivision(division.ratio);
-    }
+    TempoSyncDivisionsManager completed = getProject().getTempoDivisions().getDefaultTable();
     completed.addDivision(TempoSyncDivision::kOffRatio);
     *makeOwnTempoDivisions(true) = std::move(completed);
 }

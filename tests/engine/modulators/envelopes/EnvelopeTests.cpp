@@ -270,8 +270,10 @@ TEST(ExtendedEnvelope, HasOneOffDivisionWhateverItLoads) {
     EXPECT_EQ(envelope->getNumTempoDivisions(), numDivisions);
     EXPECT_EQ(envelope.text("Sync", 0.0f), "OFF");
 
+    // A table of its own in a state gives way to the project's.
     const Envelope stored("@ADSRxt", {.state = R"({"timeDivManager": [1.0, 2.0, 1.0e14, 1.0e14]})"});
-    EXPECT_EQ(stored->getNumTempoDivisions(), 3);
+    EXPECT_EQ(stored->getNumTempoDivisions(), numDivisions);
+    EXPECT_EQ(stored.text("Sync", 1.0f), envelope.text("Sync", 1.0f));
 }
 
 } // namespace
