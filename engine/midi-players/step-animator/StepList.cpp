@@ -17,8 +17,13 @@ struct ValueInfo {
 };
 
 constexpr ValueInfo kValues[StepEntry::kFirstQmod] = {
-    {"arpType", 0.4f, 0.0f}, {"duration", 0.25f}, {"length", 0.71428573f},  {"noteType", 0.33333334f, 0.0f},
-    {"stutterRate", 0.2f},   {"transpose", 0.5f}, {"velocity", 0.7874016f},
+    {"arpType", 0.4f, 0.0f},
+    {"duration", 0.25f},
+    {"length", 0.71428573f},
+    {"noteType", 0.33333334f, 0.0f},
+    {"stutterRate", 0.2f},
+    {"transpose", 0.5f},
+    {"velocity", 0.7874016f, 100.0f / 127.0f},
 };
 
 constexpr int kNumArpTypes = std::size(kArpTypes);

@@ -14,7 +14,8 @@ struct EnvelopeTimeRange {
 
     /// Reads or writes "min<stage>Time" and "max<stage>Time".
     void describe(SettingsTable& table, const std::string& stage);
-    float secondsAt(float value) const { return (value * value * value * (maxMs - minMs) + minMs) * 0.001f; }
+    float msAt(float value) const { return value * value * value * (maxMs - minMs) + minMs; }
+    float secondsAt(float value) const { return msAt(value) * 0.001f; }
     float valueAtMs(float timeMs) const;
 };
 

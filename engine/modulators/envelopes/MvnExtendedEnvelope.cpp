@@ -13,6 +13,7 @@ namespace {
 
 using Generator = Nimb::T7M::T7EnvelopeGenerator;
 
+constexpr float kMsPerSecond = 1000.0f;
 constexpr Generator::Mode kModes[] = {Generator::Mode::sustaining, Generator::Mode::looping, Generator::Mode::oneShot};
 
 /// From a quarter to four times.
@@ -115,23 +116,25 @@ private:
         }
     }
 
-    struct Seconds {
+    /// Kept in milliseconds, which become seconds by a division: a product with 0.001 may land on the other side of
+    /// a whole step.
+    struct Milliseconds {
         float delay, attack, decay1, decay2, release;
     };
 
-    Seconds getUnscaledSeconds() const {
+    Milliseconds getUnscaledMilliseconds() const {
         const MvnExtendedEnvelope& envelope = getModule();
-        return {.delay = envelope.common.delay.secondsAt(getVoiceParameter(kDelay)),
-                .attack = envelope.common.attack.secondsAt(getVoiceParameter(kAttack)),
-                .decay1 = envelope.options.decay1.secondsAt(getVoiceParameter(kDecay1)),
-                .decay2 = envelope.options.decay2.secondsAt(getVoiceParameter(kDecay2)),
-                .release = envelope.common.release.secondsAt(getVoiceParameter(kRelease))};
+        return {.delay = envelope.common.delay.msAt(getVoiceParameter(kDelay)),
+                .attack = envelope.common.attack.msAt(getVoiceParameter(kAttack)),
+                .decay1 = envelope.options.decay1.msAt(getVoiceParameter(kDecay1)),
+                .decay2 = envelope.options.decay2.msAt(getVoiceParameter(kDecay2)),
+                .release = envelope.common.release.msAt(getVoiceParameter(kRelease))};
     }
 
     /// Stretches the five segments so that together they last as long as the division.
     void synchronise() {
-        const Seconds seconds = getUnscaledSeconds();
-        const float total = seconds.delay + seconds.attack + seconds.decay1 + seconds.decay2 + seconds.release;
+        const Milliseconds ms = getUnscaledMilliseconds();
+        const float total = (ms.delay + ms.attack + ms.decay1 + ms.decay2 + ms.release) / kMsPerSecond;
         const float wanted = getModule().tempoSyncedTime(getVoiceParameter(kSync));
         syncFactor = wanted != 0.0f && total != 0.0f ? wanted / total : 1.0f;
         updateSegments();
@@ -139,13 +142,15 @@ private:
 
     /// A segment that is running keeps the length and the curve with which it began.
     void updateSegments() {
-        const Seconds seconds = getUnscaledSeconds();
-        const auto stepsIn = [this](float time) { return wholeSteps(time * stepsPerSecond * syncFactor); };
-        generator.delaySamples = stepsIn(seconds.delay);
-        generator.attackSamples = stepsIn(seconds.attack);
-        generator.decay1Samples = stepsIn(seconds.decay1);
-        generator.decay2Samples = stepsIn(seconds.decay2);
-        generator.releaseSamples = stepsIn(seconds.release);
+        const Milliseconds ms = getUnscaledMilliseconds();
+        const auto stepsIn = [this](float timeMs) {
+            return wholeSteps(timeMs / kMsPerSecond * stepsPerSecond * syncFactor);
+        };
+        generator.delaySamples = stepsIn(ms.delay);
+        generator.attackSamples = stepsIn(ms.attack);
+        generator.decay1Samples = stepsIn(ms.decay1);
+        generator.decay2Samples = stepsIn(ms.decay2);
+        generator.releaseSamples = stepsIn(ms.release);
 
         generator.attackCurve = curveCoefficient(getVoiceParameter(kAttackCurve), generator.attackSamples);
         generator.decay1Curve = curveCoefficient(getVoiceParameter(kDecay1Curve), generator.decay1Samples);
@@ -229,11 +234,7 @@ bool MvnExtendedEnvelope::setProgramState(const mvnjson::value& state, bool from
 }
 
 void MvnExtendedEnvelope::offerOffDivision() {
-    TempoSyncDivisionsManager completed;
-    for (const TempoSyncDivision& division : getTempoDivisionsManager().getDivisions()) {
-        if (division.ratio < TempoSyncDivision::kOffRatio)
-            completed.addDivision(division.ratio);
-    }
+    TempoSyncDivisionsManager completed = getProject().getTempoDivisions().getDefaultTable();
     completed.addDivision(TempoSyncDivision::kOffRatio);
     *makeOwnTempoDivisions(true) = std::move(completed);
 }

@@ -40,7 +40,7 @@ private:
 
     std::unique_ptr<Fendrel::IVoiceManager> createVoiceManager() override;
     std::unique_ptr<Fendrel::SampleProvider> createCurve(int numPoints, int periods) const override;
-    /// Makes the module's divisions end with exactly one that turns "Sync" off.
+    /// Gives the module the project's divisions, whatever a state brought, and after them one that turns "Sync" off.
     void offerOffDivision();
     std::string syncText(float value) const;
 

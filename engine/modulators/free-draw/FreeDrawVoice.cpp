@@ -135,7 +135,9 @@ void MvnFreedrawCurve::FreeDrawVoice::advance() {
     const double next = position + stepsPerTick;
     position = next;
     output = curve.valueAt(getVoiceParameter(kPhase) * kNumSteps + next);
-    if (next <= 0.0 || next >= kNumSteps)
+    // As a float, a position a hair short of the end has reached it.
+    const auto reached = static_cast<float>(next);
+    if (reached <= 0.0f || reached >= static_cast<float>(kNumSteps))
         reachEnd();
 }
 

@@ -187,6 +187,8 @@ TEST(StepAnimator, DrivesItsOutputsAndKeepsTheirTable) {
     Animator rig(kWithQmods);
     rig->setProgramState(rig.state(), false);
     EXPECT_FLOAT_EQ(rig.state().get("steps").at(0).getFloat("arpType"), 4.0f / 11.0f);
+    // A stored step without a velocity has exactly 100/127, a hair below what a new step has.
+    EXPECT_EQ(rig.state().get("steps").at(0).getFloat("velocity"), 100.0f / 127.0f);
     const auto& outputs = rig.as<MidiStepAnimator>();
     EXPECT_EQ(outputs.getQmodValue(0), 0.25f);
     rig.tick(4);

@@ -216,6 +216,14 @@ TEST(ExtendedEnvelope, PassesTheBreakLevelAndFallsSilentAfterItsRelease) {
     EXPECT_TRUE(envelope.voice().isSilenced());
 }
 
+TEST(ExtendedEnvelope, TurnsMillisecondsIntoStepsByDividingByAThousand) {
+    // 2.6666665 ms: 0.99999988 steps, where 0.001 times the milliseconds would give 1.
+    Envelope envelope("@ADSRxt", {.parameters = {{"Delay", 0.0f}, {"Decay1", 0.0405485518f}}});
+    envelope.noteOn();
+    envelope.finishStage();
+    EXPECT_EQ(envelope.finishStage(), 1); // A segment of no steps still gives its end level once.
+}
+
 TEST(ExtendedEnvelope, BendsALongSegmentAsAShortOne) {
     Envelope envelope("@ADSRxt", {.settings = R"({"minReleaseTime": 801, "maxReleaseTime": 801})",
                                   .parameters = {{"Release curve", 1.0f}}});
@@ -270,8 +278,10 @@ TEST(ExtendedEnvelope, HasOneOffDivisionWhateverItLoads) {
     EXPECT_EQ(envelope->getNumTempoDivisions(), numDivisions);
     EXPECT_EQ(envelope.text("Sync", 0.0f), "OFF");
 
+    // A table of its own in a state gives way to the project's.
     const Envelope stored("@ADSRxt", {.state = R"({"timeDivManager": [1.0, 2.0, 1.0e14, 1.0e14]})"});
-    EXPECT_EQ(stored->getNumTempoDivisions(), 3);
+    EXPECT_EQ(stored->getNumTempoDivisions(), numDivisions);
+    EXPECT_EQ(stored.text("Sync", 1.0f), envelope.text("Sync", 1.0f));
 }
 
 } // namespace

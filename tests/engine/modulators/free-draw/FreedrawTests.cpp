@@ -50,6 +50,14 @@ TEST(Freedraw, TreatsTheEndsAsItsLoopModeSays) {
         EXPECT_THAT(Freedraw({{"Loop", loop}}).outputs(9), isNear(expected)) << loop;
 }
 
+TEST(Freedraw, EndsAPassAtAPositionThatIsTheEndAsAFloat) {
+    Freedraw freedraw;
+    freedraw.applySettings(R"({"minFreq": 1.5e-5, "maxFreq": 1.5e-5})"); // 2.048e-5 steps a tick.
+    freedraw.curve().setPlayhead(0.99999994f);                           // 3.05e-5 steps before the end.
+    EXPECT_THAT(freedraw.outputs(2), isNear({0.0f, kLast}));
+    EXPECT_EQ(freedraw.output(kPlayhead), 0.0f);
+}
+
 TEST(Freedraw, FollowsItsTimeTheTempoAndTheSampleRate) {
     Freedraw freedraw({{"Loop", kForward}, {"Speed x", 0.625f}});
     freedraw.applySettings("{}");
