@@ -112,6 +112,35 @@ Compressor::Compressor(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
     reapplyParameter(kKnee);
 }
 
+float Compressor::positionOf(Parameter index, float plain) {
+    switch (index) {
+    case kMode:
+        return kModeType.fromStep(static_cast<int>(plain));
+    case kKnee:
+        return kvTypeBiPercent.toPosition(plain);
+    case kThreshold:
+        return kThresholdType.toPosition(plain);
+    case kRatio:
+        return kRatioType.toPosition(plain);
+    case kAttack:
+        return kAttackType.toPosition(plain);
+    case kRelease:
+        return kReleaseType.toPosition(plain);
+    case kLowSens:
+    case kHighSens:
+        return kSensitivityType.toPosition(plain);
+    case kOutput:
+        return kvTypeCutBoost20.toPosition(plain);
+    case kPunch:
+    case kAdapt:
+    case kAdaptRate:
+        return kvTypePercent.toPosition(plain);
+    case kParameterCount:
+        break;
+    }
+    return 0.0f;
+}
+
 void Compressor::prepare() {
     reapplyParameters();
     outputGain.snap();

@@ -15,10 +15,13 @@ float makeUpFor(float driveDb) {
 
 void Dynamics::prepare(const T7HostInfo* host) {
     limiter.init(host);
-    limiter.setParameter(Compressor::kRatio, 1.0f);
-    limiter.setParameter(Compressor::kOutput, 0.5f);
-    limiter.setParameter(Compressor::kThreshold, 1.0f);
-    limiter.setParameter(Compressor::kKnee, 0.2f);
+    const auto set = [this](Compressor::Parameter parameter, float plain) {
+        limiter.setParameter(parameter, Compressor::positionOf(parameter, plain));
+    };
+    set(Compressor::kRatio, 100.0f);
+    set(Compressor::kOutput, 0.0f);
+    set(Compressor::kThreshold, 0.0f);
+    set(Compressor::kKnee, -60.0f);
     riderAttack = coefficientForLogRate(5.0f, 1.0f / host->sampleRate);
     riderRelease = coefficientForLogRate(4.2f, 1.0f / host->sampleRate);
     riderEnvelope = 0.0f;
