@@ -61,17 +61,38 @@ constexpr float kKneeShapes[5][17] = {
 
 constexpr int kCurveQuery = 13;
 
+/// Just under the four gaps between the five shapes, so that a knee of 1 blends the last two rather than read past.
+constexpr float kKneeSpan = 3.999f;
+/// The curve doubles its gain for each 6 dB, a round step beside the exact 6.02.
+constexpr float kDecibelsPerDoubling = 6.0f;
+/// The threshold's 40 dB span, in decades of power.
+constexpr float kThresholdDecades = 4.0f;
+/// Puts the power at the threshold 18 dB (0.45 of its span) above the curve's first point, on the curve's 0 dB point.
+constexpr float kThresholdOrigin = 1.45f;
+/// The curve's first point lies at a power of 2; the optical detector's lies 3 dB lower, so it hears 3 dB more.
+constexpr float kPeakDetectorScale = 2.0f;
+constexpr float kOptoDetectorScale = 4.0f;
+/// Below this sum of the two shelves' gains the tilt is left out.
+constexpr float kTiltAudible = 0.05f;
+/// Each shelf's corner, while it lifts (above the middle) and while it cuts.
+constexpr float kLowShelfLiftHz = 100.0f;
+constexpr float kLowShelfCutHz = 250.0f;
+constexpr float kHighShelfLiftHz = 2500.0f;
+constexpr float kHighShelfCutHz = 800.0f;
+/// The RMS detector's averaging, about a millisecond, as its coefficient per second.
+constexpr float kRmsRate = 1000.0f;
+
 } // namespace
 
 void Compressor::TransferCurve::build(float knee, float ratio) {
-    const float position = knee * 3.999f;
+    const float position = knee * kKneeSpan;
     const auto row = static_cast<int>(position);
     const float blend = position - static_cast<float>(row);
     for (int point = 0; point < kPoints; ++point) {
         const float inputDb = kFirstPointDb + kPointSpacingDb * static_cast<float>(point);
         const float shapeDb = std::lerp(kKneeShapes[row][point], kKneeShapes[row + 1][point], blend);
         outputDb[point] = inputDb + ratio * (shapeDb - inputDb);
-        gains[point] = std::exp2((outputDb[point] - inputDb) / 6.0f);
+        gains[point] = std::exp2((outputDb[point] - inputDb) / kDecibelsPerDoubling);
     }
     const float lastStep = gains[kPoints - 1] / gains[kPoints - 2];
     for (std::size_t point = kPoints; point < gains.size(); ++point)
@@ -90,7 +111,7 @@ inline float Compressor::TransferCurve::gainAt(float power) const {
 }
 
 bool Compressor::SidechainTilt::isActive() const {
-    return std::abs(lowGain) + std::abs(highGain) > 0.05f;
+    return std::abs(lowGain) + std::abs(highGain) > kTiltAudible;
 }
 
 inline float Compressor::SidechainTilt::process(float input, State& state) const {
@@ -112,6 +133,35 @@ Compressor::Compressor(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
     reapplyParameter(kKnee);
 }
 
+float Compressor::positionOf(Parameter index, float plain) {
+    switch (index) {
+    case kMode:
+        return kModeType.fromStep(static_cast<int>(plain));
+    case kKnee:
+        return kvTypeBiPercent.toPosition(plain);
+    case kThreshold:
+        return kThresholdType.toPosition(plain);
+    case kRatio:
+        return kRatioType.toPosition(plain);
+    case kAttack:
+        return kAttackType.toPosition(plain);
+    case kRelease:
+        return kReleaseType.toPosition(plain);
+    case kLowSens:
+    case kHighSens:
+        return kSensitivityType.toPosition(plain);
+    case kOutput:
+        return kvTypeCutBoost20.toPosition(plain);
+    case kPunch:
+    case kAdapt:
+    case kAdaptRate:
+        return kvTypePercent.toPosition(plain);
+    case kParameterCount:
+        break;
+    }
+    return 0.0f;
+}
+
 void Compressor::prepare() {
     reapplyParameters();
     outputGain.snap();
@@ -131,7 +181,8 @@ void Compressor::applyParameter(int index, float value) {
         curve.build(getParameter(kKnee), getParameter(kRatio));
         break;
     case kThreshold:
-        thresholdScale = std::pow(10.0f, 4.0f * (1.45f - value)) * (opto ? 4.0f : 2.0f);
+        thresholdScale = std::pow(10.0f, kThresholdDecades * (kThresholdOrigin - value)) *
+                         (opto ? kOptoDetectorScale : kPeakDetectorScale);
         break;
     case kAttack:
         attackCoefficient = compressorAttackCoefficient(value, inverseSampleRate);
@@ -141,11 +192,11 @@ void Compressor::applyParameter(int index, float value) {
         break;
     case kLowSens:
         tilt.lowGain = 4.0f * value * value - 1.0f;
-        tilt.lowCoefficient = onePoleCoefficientAt(value > 0.5f ? 100.0f : 250.0f);
+        tilt.lowCoefficient = onePoleCoefficientAt(value > 0.5f ? kLowShelfLiftHz : kLowShelfCutHz);
         break;
     case kHighSens:
         tilt.highGain = 4.0f * value * value - 1.0f;
-        tilt.highCoefficient = onePoleCoefficientAt(value > 0.5f ? 2500.0f : 800.0f);
+        tilt.highCoefficient = onePoleCoefficientAt(value > 0.5f ? kHighShelfLiftHz : kHighShelfCutHz);
         break;
     case kOutput:
         outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
@@ -165,7 +216,7 @@ void Compressor::applyParameter(int index, float value) {
 void Compressor::applyMode(float value) {
     const Mode& mode = kModes[kModeType.toStep(value)];
     opto = mode.opto;
-    detector.levelCoefficient = mode.averaged ? 1000.0f * inverseSampleRate : 1.0f;
+    detector.levelCoefficient = mode.averaged ? kRmsRate * inverseSampleRate : 1.0f;
     // The mode wins over stored values, also in `init`. Existing presets owe their sound to that.
     setParameter(kPunch, mode.punch);
     setParameter(kAdapt, mode.adapt);

@@ -32,6 +32,10 @@ public:
     /// `kTransferCurveQuery` or 13: the transfer curve. `kGainReductionQuery`: the gain reduction.
     kvData getData(int code) override;
 
+    /// The position that shows `plain` in the parameter's unit (percent, dB, the ratio's N of N:1, seconds), so that
+    /// an effect that embeds the compressor can set it in those units. The mode takes its step.
+    static float positionOf(Parameter index, float plain);
+
     /// One frame for an effect that embeds the compressor: no side-chain tilt, and the output gain does not glide.
     void processStereoSample(float& left, float& right);
     /// One frame whose gain follows another signal, the key.

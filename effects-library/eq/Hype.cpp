@@ -16,8 +16,8 @@ static_assert(std::size(kParameters) == Hype::kParameterCount);
 Hype::Hype(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host), equalizer(parent, host) {
     declareParameters(kParameters);
     // The shelves are at the equaliser's default frequencies.
-    equalizer.setParameter(ParametricEQ::kLowMidIn, 0.0f);
-    equalizer.setParameter(ParametricEQ::kHighMidIn, 0.0f);
+    equalizer.setParameter(ParametricEQ::kLowMidIn, ParametricEQ::kSwitchOff);
+    equalizer.setParameter(ParametricEQ::kHighMidIn, ParametricEQ::kSwitchOff);
 }
 
 void Hype::prepare() {

@@ -40,6 +40,9 @@ public:
         kParameterCount,
     };
 
+    /// The position of a band's or a cut's switch at "Off", for an effect that embeds the equaliser.
+    static constexpr float kSwitchOff = 0.0f;
+
     /// Sets the number of curve points, 1 to 512, as a command, and answers it as a query.
     static constexpr int kCurvePointsCode = 26;
     /// Answers the bands' response in dB from 20 Hz upwards, in one value less than there are curve points.

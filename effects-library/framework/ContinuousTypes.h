@@ -18,6 +18,8 @@ public:
     std::string getValueText(float value) const override;
     /// Reads a number and hands it to `fromPlain`.
     float fromText(std::string_view text, float current) const override;
+    /// The normalised value whose text shows `plain`, in the type's own unit; what typing that number gives.
+    float toPosition(float plain) const { return fromPlain(plain); }
 
 protected:
     /// The normalised value for a typed number, which may lie outside the range.

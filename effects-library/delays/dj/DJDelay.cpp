@@ -37,6 +37,13 @@ constexpr float kDuckingFader = 0.05f;
 constexpr float kRestingHighpassHz = 40.0f;
 constexpr float kSpiralHighpassHz = 250.0f;
 
+// The compressor in the echo's feedback path, which holds the repeats below full scale.
+constexpr float kEchoAttackSeconds = 0.00001f;
+/// About 158 ms; the release's law gives no round value the same position.
+constexpr float kEchoReleasePosition = 0.4f;
+/// About 3.3:1; the ratio's law gives no round value the same position.
+constexpr float kEchoRatioPosition = 0.7f;
+
 // The laws of Depth. Its lower half brings the effect in; the upper half makes it last or takes the dry signal away.
 
 float echoLevel(float depth) {
@@ -67,10 +74,10 @@ DJDelay::DJDelay(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent
 
 void DJDelay::prepare() {
     compressor.init(host);
-    compressor.setParameter(Compressor::kThreshold, 1.0f);
-    compressor.setParameter(Compressor::kAttack, 0.0f);
-    compressor.setParameter(Compressor::kRelease, 0.4f);
-    compressor.setParameter(Compressor::kRatio, 0.7f);
+    compressor.setParameter(Compressor::kThreshold, Compressor::positionOf(Compressor::kThreshold, 0.0f));
+    compressor.setParameter(Compressor::kAttack, Compressor::positionOf(Compressor::kAttack, kEchoAttackSeconds));
+    compressor.setParameter(Compressor::kRelease, kEchoReleasePosition);
+    compressor.setParameter(Compressor::kRatio, kEchoRatioPosition);
     sweepFilter.setSampleRate(sampleRate);
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     wetLeft.resize(host->maxBlockSize);

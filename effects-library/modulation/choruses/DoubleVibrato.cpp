@@ -70,10 +70,13 @@ DoubleVibrato::DoubleVibrato(kvDSP_Parent* parent, const T7HostInfo* host)
 
 void DoubleVibrato::prepare() {
     productLeveller.init(host);
-    productLeveller.setParameter(Compressor::kAttack, 0.0f);
-    productLeveller.setParameter(Compressor::kThreshold, 0.7f);
-    productLeveller.setParameter(Compressor::kKnee, 0.5f);
-    productLeveller.setParameter(Compressor::kOutput, 0.6f);
+    const auto set = [this](Compressor::Parameter parameter, float plain) {
+        productLeveller.setParameter(parameter, Compressor::positionOf(parameter, plain));
+    };
+    set(Compressor::kAttack, 0.00001f);
+    set(Compressor::kThreshold, -12.0f);
+    set(Compressor::kKnee, 0.0f);
+    set(Compressor::kOutput, 4.0f);
     productLowPass = 0.0f;
     productCoefficient = onePoleCoefficientAt(kProductLowCutHz);
 

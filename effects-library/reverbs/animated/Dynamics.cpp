@@ -4,6 +4,16 @@ namespace Nimb::T7M::AnimatedReverbSections {
 namespace {
 
 constexpr float kFullDriveDb = 60.0f;
+/// The drive that the make-up leaves unpaid: more when the key ducks the signal than when the limiter squeezes it.
+constexpr float kSidechainUnpaidDb = 12.0f;
+constexpr float kLimiterUnpaidDb = 8.0f;
+/// The most that the make-up lifts a ducked signal, as a gain.
+constexpr float kSidechainMostMakeUp = 12.0f;
+/// The rider holds the ducked signal's peaks at half of full scale, with an attack of about 7 ms (e^5 per second)
+/// and a release of about 15 ms (e^4.2 per second).
+constexpr float kRideCeiling = 0.5f;
+constexpr float kRiderAttackLogRate = 5.0f;
+constexpr float kRiderReleaseLogRate = 4.2f;
 
 /// Gives back the level that this much drive costs, except for up to 6 dB.
 float makeUpFor(float driveDb) {
@@ -15,12 +25,15 @@ float makeUpFor(float driveDb) {
 
 void Dynamics::prepare(const T7HostInfo* host) {
     limiter.init(host);
-    limiter.setParameter(Compressor::kRatio, 1.0f);
-    limiter.setParameter(Compressor::kOutput, 0.5f);
-    limiter.setParameter(Compressor::kThreshold, 1.0f);
-    limiter.setParameter(Compressor::kKnee, 0.2f);
-    riderAttack = coefficientForLogRate(5.0f, 1.0f / host->sampleRate);
-    riderRelease = coefficientForLogRate(4.2f, 1.0f / host->sampleRate);
+    const auto set = [this](Compressor::Parameter parameter, float plain) {
+        limiter.setParameter(parameter, Compressor::positionOf(parameter, plain));
+    };
+    set(Compressor::kRatio, 100.0f);
+    set(Compressor::kOutput, 0.0f);
+    set(Compressor::kThreshold, 0.0f);
+    set(Compressor::kKnee, -60.0f);
+    riderAttack = coefficientForLogRate(kRiderAttackLogRate, 1.0f / host->sampleRate);
+    riderRelease = coefficientForLogRate(kRiderReleaseLogRate, 1.0f / host->sampleRate);
     riderEnvelope = 0.0f;
 }
 
@@ -29,8 +42,9 @@ void Dynamics::configure(Routing newRouting, float depth) {
     const float driveDb = kFullDriveDb * depth;
     outputGain = decibelsToLevel(-driveDb);
     inputGain = 1.0f / outputGain;
-    makeUp.target =
-        routing == Routing::sidechain ? std::min(12.0f, makeUpFor(driveDb - 12.0f)) : makeUpFor(driveDb - 8.0f);
+    makeUp.target = routing == Routing::sidechain
+                        ? std::min(kSidechainMostMakeUp, makeUpFor(driveDb - kSidechainUnpaidDb))
+                        : makeUpFor(driveDb - kLimiterUnpaidDb);
 }
 
 void Dynamics::compress(StereoSpan signal, float rampFactor) {
@@ -55,7 +69,7 @@ void Dynamics::duck(StereoSpan signal, const float* keyLeft, const float* keyRig
 
 float Dynamics::rideLevel(float peak) {
     riderEnvelope += (peak - riderEnvelope) * (peak > riderEnvelope ? riderAttack : riderRelease);
-    return riderEnvelope > 0.5f ? 0.5f / riderEnvelope : 1.0f;
+    return riderEnvelope > kRideCeiling ? kRideCeiling / riderEnvelope : 1.0f;
 }
 
 } // namespace Nimb::T7M::AnimatedReverbSections

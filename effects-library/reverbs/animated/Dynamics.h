@@ -16,7 +16,8 @@ public:
     void snap() { makeUp.snap(); }
     void idle() { limiter.idle(); }
 
-    /// The values are 0..1.
+    /// The values are 0..1, and take the limiter's attack from about 25 us to 16 ms, its release from about 160 ms
+    /// to 2.5 s.
     void setAttack(float attack) { limiter.setParameter(Compressor::kAttack, 0.7f * attack + 0.1f); }
     void setRelease(float release) { limiter.setParameter(Compressor::kRelease, 0.4f * release + 0.4f); }
     void configure(Routing newRouting, float depth);

@@ -105,5 +105,23 @@ TEST(Compressor, WorksFrameByFrameForAnOwner) {
     EXPECT_NEAR(decibels(right), 20.0 - 10.1, 0.15);
 }
 
+TEST(Compressor, GivesOwnersThePositionsOfValuesInItsUnits) {
+    struct Case {
+        Compressor::Parameter parameter;
+        float plain;
+        float position;
+    };
+    // The settings of the effects that embed the compressor: each must land on exactly the position it replaced.
+    const Case cases[] = {
+        {Compressor::kRatio, 100.0f, 1.0f},    {Compressor::kOutput, 0.0f, 0.5f},
+        {Compressor::kThreshold, 0.0f, 1.0f},  {Compressor::kKnee, -60.0f, 0.2f},
+        {Compressor::kAttack, 0.00001f, 0.0f}, {Compressor::kThreshold, -12.0f, 0.7f},
+        {Compressor::kKnee, 0.0f, 0.5f},       {Compressor::kOutput, 4.0f, 0.6f},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(Compressor::positionOf(test.parameter, test.plain), test.position)
+            << test.parameter << " " << test.plain;
+}
+
 } // namespace
 } // namespace Nimb::T7M
