@@ -23,9 +23,9 @@ constexpr AllpassChains::Lengths kLongLengths = {{
 }};
 constexpr AllpassChains::Coefficients kCoefficients = {0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f};
 
-/// The size's share of the full lengths, times the rate's share of 48 kHz.
+/// The size's share of the full lengths times the rate, then over 48 kHz: the lengths follow that rounding.
 float scaleLengths(float size, float sampleRate) {
-    return lengthScale(size) * (sampleRate / 48000.0f);
+    return lengthScale(size) * sampleRate / 48000.0f;
 }
 
 constexpr float kHeadroomSeconds = 0.025f;

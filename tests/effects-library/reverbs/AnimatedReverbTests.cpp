@@ -67,6 +67,28 @@ TEST(AnimatedReverb, NetworkTapsFourChainsForEachSideAndSwaysThoseThatAreRouted)
     }
 }
 
+TEST(AnimatedReverb, NetworkScalesItsLengthsByTheSizeTimesTheRateOver48kHz) {
+    // At 88.2 kHz and a size of 0.849 the third stage of the sixth chain holds 1 + 2503 frames: its length is scaled by
+    // the size's share times the rate, then over 48 kHz, a hair more than the share times the rate's share (2502.9998).
+    constexpr float kHighRate = 88200.0f;
+    constexpr std::size_t kStart = 88200;
+    AnimatedReverbEngine network;
+    network.prepare(kHighRate);
+    network.setAllpassScale(0.0f);
+    network.setFeedbackControl(0.0f);
+    network.setOutputBalance(0.0f);
+    network.setModulation(0.25f, 0.0f);
+    network.setSize(0.849f);
+    network.settle();
+    Signal left = impulse(kStart + 8000, 1.0f, kStart);
+    Signal right(left.size());
+    for (std::size_t frame = 0; frame < left.size(); frame += 100)
+        network.process({&left[frame], &right[frame], 100});
+    for (const std::size_t frame : {3557, 4223, 5201, 5389})
+        EXPECT_NEAR(std::exchange(left[kStart + frame], 0.0f), 0.71f, 1e-5f) << frame;
+    EXPECT_LT(peak(left), 1e-6f);
+}
+
 TEST(AnimatedReverb, DecaysWithItsTimeAndSpaceAndEndsItsTail) {
     const auto decay = [](Settings settings) {
         return decayTime(PlainReverb(settings).process(impulse(8 * kSecond)).left, kRate);
