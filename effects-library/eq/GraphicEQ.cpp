@@ -20,6 +20,7 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "Band16k", .name = "16 kHz", .type = &kBandType, .defaultValue = 0.5f},
     {.id = "Output", .type = &kvTypeCutBoost20, .defaultValue = 0.5f},
 };
+static_assert(std::size(kParameters) == GraphicEQ::kParameterCount);
 
 /// Factors that keep the two highest bands in place near the Nyquist frequency.
 struct TopCorrection {

@@ -12,6 +12,7 @@ public:
     static constexpr int kBands = 10;
     /// The bands come first, from the lowest upwards.
     static constexpr int kOutput = kBands;
+    static constexpr int kParameterCount = kOutput + 1;
 
     GraphicEQ(kvDSP_Parent* parent, const T7HostInfo* host);
 
