@@ -217,7 +217,7 @@ void bindSkinAssets(mvnbind::Context& context, CanvasClass& canvas) {
     mvnbind::Class<Kit::Font>{context};
     canvas.method("getBitmap", [](Canvas& self, const char* key) { return self.getSkin().getBitmap(key); })
         .method("getFont",
-                [](Canvas& self, const char* key) { return self.getSkin().get<const Kit::Font*>(key, nullptr); });
+                [](Canvas& self, const char* key) { return self.getSkin().getWithFallback<const Kit::Font*>(key); });
 }
 
 void bindGradientClass(mvnbind::Context& context) {

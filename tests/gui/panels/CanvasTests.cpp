@@ -114,8 +114,10 @@ TEST_F(Canvas, KeepsGradientsUntilTheyAreForgotten) {
 TEST_F(Canvas, DrawsTheBitmapsAndFontsOfItsClass) {
     EXPECT_EQ(evaluate("var strip = c.getBitmap('strip'); [strip.width, strip.height, c.getBitmap('no') === null]"),
               "20,20,true");
-    // A font that the class does not name is none, not the skin's default font.
-    EXPECT_EQ(evaluate("[c.getFont('big') === null, c.getFont('no') === null]"), "false,true");
+    // Unlike a bitmap, a font that the class does not name is the skin's default font, which draws.
+    EXPECT_EQ(evaluate("[c.getFont('big') === null, c.getFont('no') === null]"), "false,false");
+    draw("c.setTextColor(0, 0, 255, 255); c.drawText(c.getFont('no'), 'HHHH', 0, 0, 100, 100, 0, false)");
+    EXPECT_FALSE(ink().isEmpty());
     draw("c.drawBitmap(null, 0, 0, 9, 9, 0, 0, 1); c.drawBitmap(strip, 5, 5, 20, 10, 0, 10, 0.5)");
     EXPECT_EQ(ink(), (Kit::Rect{5, 5, 25, 15}));
     EXPECT_THAT(at(10, 10), isNear({0, 128, 0}));
