@@ -10,10 +10,13 @@
 
 namespace Nimb::T7M {
 
-/// x - x^3 / 12, which levels out at an input of 2 and stays there.
+/// x - 0.083333 x^3 with x held within -2 to 2. Its coefficient is a hair short of 1/12, so at the rail it gives
+/// 1.333336, slightly above 4/3: the flanger and the rotary speaker were voiced with that.
 template <typename Sample>
 Sample softClipAtTwo(Sample input) {
-    return Fendrel::Dsp::cubicSoftClip(input * 0.75f) * (4.0f / 3.0f);
+    constexpr float kCubic = 0.083333f;
+    const Sample limited = Fendrel::Dsp::hardClip(input, 2.0f);
+    return limited - (kCubic * limited) * (limited * limited);
 }
 
 /// Rises from 0 to 0.5 and falls back while `phase` runs from 0 to 1.

@@ -177,26 +177,32 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
         const char* ramped;
         /// A parameter that leaves the ramps alone, or null.
         const char* unramped;
+        /// The silent blocks written right after the start: most effects start settled, one starts with its targets
+        /// just written, and some fade their wet signal in (-1, not counted).
+        int startBlocks;
         /// The distortion runs its whole tail again after a ramping block: 8820 frames in blocks of 128.
         int heldBlocks = 1;
     };
-    for (const auto& [typeId, ramped, unramped, heldBlocks] : {
-             Case{"@T7Chorus", "Mix", "Rate"},
-             {"@T7DimensionChorus", "Depth", "Speed"},
-             {"@T7Ensemble", "Width", "Rate"},
-             {"@T7Flanger", "Mix", "Rate"},
-             {"@T7MultiChorus", "Width", "Rate"},
-             {"@T7VintageChorus", "Mix", "Rate"},
-             {"@T7StereoWidth", "Width", nullptr},
-             {"@T7StereoPanTrim", "PanL", nullptr},
-             {"@T7Distortion", "Drive", nullptr, 69},
-             {"@T7AmpSimulator", "Drive", nullptr},
-             {"@T7DattorroReverb", "Mix", "Decay"},
+    for (const auto& [typeId, ramped, unramped, startBlocks, heldBlocks] : {
+             Case{"@T7Chorus", "Mix", "Rate", -1},
+             {"@T7DimensionChorus", "Depth", "Speed", 0},
+             {"@T7Ensemble", "Width", "Rate", -1},
+             {"@T7Flanger", "Mix", "Rate", 0},
+             {"@T7MultiChorus", "Width", "Rate", -1},
+             {"@T7VintageChorus", "Mix", "Rate", 0},
+             {"@T7StereoWidth", "Width", nullptr, 0},
+             {"@T7StereoPanTrim", "PanL", nullptr, 0},
+             {"@T7Distortion", "Drive", nullptr, 0, 69},
+             {"@T7AmpSimulator", "Drive", nullptr, 1},
+             {"@T7DattorroReverb", "Mix", "Decay", 0},
          }) {
         EffectRig rig(typeId);
         int blocks = 0;
         while (rig.writesNextSilentBlock())
             ASSERT_LT(++blocks, 100000) << typeId;
+        if (startBlocks >= 0) {
+            EXPECT_EQ(blocks, startBlocks) << typeId;
+        }
         if (unramped != nullptr) {
             rig.set(unramped, rig.get(unramped));
             EXPECT_FALSE(rig.writesNextSilentBlock()) << typeId;

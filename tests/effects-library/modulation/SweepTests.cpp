@@ -1,3 +1,4 @@
+#include "effects-library/modulation/sweeps/SweepParts.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,33 @@ TEST(RotarySpeaker, WidthZeroIsMonoAndBalanceShowsBothShares) {
     const StereoSignal output = rig.process(noise(5000, 0.3f));
     EXPECT_LT(largestDifference(output.left, output.right), 1e-6f);
     EXPECT_EQ(rig.type("Balance").getValueText(0.3f), "70:30");
+}
+
+/// The curve of the flanger's feedback and of the rotary speaker's overdrive, in both lanes and at the rails.
+TEST(Sweeps, SaturateWithTheirOwnCubicUpToTwo) {
+    for (const float input : {0.5f, 1.0f, 1.9f, 2.0f, 2.5f, 1e6f}) {
+        const float limited = std::min(input, 2.0f);
+        const float expected = limited - 0.083333f * limited * limited * limited;
+        EXPECT_FLOAT_EQ(softClipAtTwo(input), expected) << input;
+        const Fendrel::Dsp::Stereo both = softClipAtTwo(Fendrel::Dsp::Stereo(input, -input));
+        EXPECT_EQ(both.left(), softClipAtTwo(input));
+        EXPECT_EQ(both.right(), -softClipAtTwo(input));
+    }
+    EXPECT_EQ(softClipAtTwo(2.0f), 1.333336f);
+}
+
+TEST(RotarySpeaker, OverdriveLevelsOutAtTheRailOfItsOwnCubic) {
+    // With the rotors parked, model B and a steady input, the output settles at the driven level times the drum's
+    // gain. Full drive is 8, so an input of 0.25 on both channels drives the curve to its rail, where half the clean
+    // level is replaced by half the rail's.
+    const auto settled = [](float drive) {
+        EffectRig rig("@T7RotarySpeaker");
+        rig.load({{"Speed", 0.5f}, {"Model", 1.0f}, {"Width", 0.0f}, {"Drive", drive}});
+        return static_cast<double>(lastFrames(rig.process(constant(kSecond, 0.25f)).left, 1)[0]);
+    };
+    const float rail = 2.0f - 0.083333f * 8.0f;
+    EXPECT_FLOAT_EQ(rail, 1.333336f);
+    EXPECT_NEAR(settled(1.0f) / settled(0.0f), 0.5 + 0.5 * rail, 2e-7);
 }
 
 TEST(FrequencyShifter, EachModeGivesItsSidebands) {
