@@ -10,14 +10,26 @@ inline float coefficientForTime(float seconds, float inverseSampleRate) {
     return -std::expm1(-inverseSampleRate / seconds);
 }
 
+/// The attack and release laws set the follower's speed as a natural log of its rate per second: the attack runs
+/// from e^12 (about 6 us) at 0 down to e^2 (about 135 ms) at 1, the release from e^4.5 (about 11 ms) down to
+/// e^-2.2 (about 9 s).
+constexpr float kFastestAttackLogRate = 12.0f;
+constexpr float kAttackLogRateSpan = 10.0f;
+/// Below this Attack position the follower jumps to its target.
+constexpr float kInstantAttackBelow = 0.01f;
+constexpr float kFastestReleaseLogRate = 4.5f;
+constexpr float kReleaseLogRateSpan = 6.7f;
+
 /// From a normalised Attack parameter. The lowest values are instant.
 inline float compressorAttackCoefficient(float value, float inverseSampleRate) {
-    return value < 0.01f ? 1.0f : coefficientForLogRate(12.0f - 10.0f * value, inverseSampleRate);
+    return value < kInstantAttackBelow
+               ? 1.0f
+               : coefficientForLogRate(kFastestAttackLogRate - kAttackLogRateSpan * value, inverseSampleRate);
 }
 
 /// From a normalised Release parameter.
 inline float compressorReleaseCoefficient(float value, float inverseSampleRate) {
-    return coefficientForLogRate(4.5f - 6.7f * value, inverseSampleRate);
+    return coefficientForLogRate(kFastestReleaseLogRate - kReleaseLogRateSpan * value, inverseSampleRate);
 }
 
 /// A one-pole smoother with one speed upwards and another downwards.

@@ -38,6 +38,10 @@ constexpr float kFullSweepRateHz = 6.0f;
 constexpr float kDepthPeriodSeconds = 0.1f;
 constexpr float kProductLowCutHz = 50.0f;
 constexpr float kProductBoost = 12.0f;
+/// The rates, the stereo offset and the balance glide home by keeping 0.999 of the distance per frame at 48 kHz
+/// (about 21 ms), the same time at any other rate.
+constexpr double kSmoothingRetainedPerFrame = 0.999;
+constexpr double kSmoothingReferenceRate = 48000.0;
 
 /// The delay of each channel, from 0 to `rangeFrames`. Inlined, so that the two sweeps of a frame interleave.
 [[gnu::always_inline]] inline Stereo sweep(DriftingLfo& lfo, float rangeFrames, float stereoOffset,
@@ -83,7 +87,8 @@ void DoubleVibrato::prepare() {
     leftLine.resize(static_cast<int>(sampleRate));
     rightLine.resize(static_cast<int>(sampleRate));
     maxDelayFrames = kMaxDelaySeconds * sampleRate;
-    smoothingCoefficient = static_cast<float>(1.0 - std::pow(0.999, 48000.0 / sampleRate));
+    smoothingCoefficient =
+        static_cast<float>(1.0 - std::pow(kSmoothingRetainedPerFrame, kSmoothingReferenceRate / sampleRate));
     flutter.phase = wow.phase = 0.0f;
     flutter.countdown = wow.countdown = 1;
     depth = varyGain = {};

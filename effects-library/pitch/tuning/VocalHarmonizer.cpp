@@ -95,6 +95,8 @@ constexpr float kHumanizeSeconds[VocalHarmonizer::kVoices] = {2.0f, 3.0f, 4.0f, 
 constexpr double kEqIntervalSeconds = 0.001;
 constexpr float kEqGlide = 0.2f;
 constexpr float kEqQ = 0.8f;
+/// The tuning meter reads full scale at half a semitone off the voice's interval, and holds there beyond.
+constexpr float kTuningMeterPerSemitone = 2.0f;
 
 /// Answers whether the value has changed. A step that rounding would swallow ends the glide.
 bool glideEqValue(RampedValue& value) {
@@ -304,7 +306,7 @@ kvData VocalHarmonizer::getData(int code) {
     case kChordNameQuery:
         return kvData::of(chordText);
     case kTuningQuery:
-        return answer(hardClip(2.0f * shownCorrection));
+        return answer(hardClip(kTuningMeterPerSemitone * shownCorrection));
     default:
         return {};
     }

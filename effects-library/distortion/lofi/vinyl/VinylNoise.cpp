@@ -43,19 +43,94 @@ constexpr float kToneQ = 0.2f;
 /// How much of a routed pop reaches the rumble and the crackle.
 constexpr float kRoutedPopShare = 0.25f;
 
+/// The crackle's echo, a frame short of 90 ms behind it, within a 100 ms history.
+constexpr double kCrackleHistorySeconds = 0.1;
+constexpr double kCrackleEchoSeconds = 0.09;
+/// How often the depth and tone, and the event rates, draw a new wander.
+constexpr double kDepthDriftSeconds = 0.2;
+constexpr double kRateDriftSeconds = 0.35;
+/// The depth glides by keeping 0.9999 of the distance per frame at 48 kHz (about 0.2 s), the same time at any rate.
+constexpr double kDepthGlideRetainedPerFrame = 0.9999;
+constexpr double kReferenceRate = 48000.0;
+/// A full-size click holds for 6 x 0.33 (about 2) frames at 48 kHz, as long at any rate; a smaller one for the square
+/// of its size of that.
+constexpr double kClickHoldReferenceFrames = 6.0;
+constexpr double kClickHoldShare = 0.33;
+constexpr float kHumLowCutHz = 400.0f;
+
+/// The transient detector: the steady level's corner, the peak's fall (e^3.4 per second, about 33 ms), the
+/// threshold's start (ten times the trigger level, relaxing to it at a corner of 0.5 Hz) and the channels' weights.
+constexpr float kSteadyLevelHz = 50.0f;
+constexpr float kPeakFallLogRate = 3.4f;
+constexpr float kStartingThresholdScale = 10.0f;
+constexpr float kThresholdRelaxHz = 0.5f;
+constexpr float kLeftWeight = 3.0f;
+/// The thresholds that the desensitise commands set, relaxing from there as at the start.
+constexpr float kDesensitisedScale = 20.0f;
+constexpr float kMoreDesensitisedScale = 50.0f;
+
+/// The rumble's band, the crackle's top and the grain's smoothing.
+constexpr float kRumbleTopHz = 70.0f;
+constexpr float kRumbleLowCutHz = 20.0f;
+constexpr float kCrackleTopHz = 500.0f;
+constexpr float kLowpassQ = 0.7f;
+constexpr float kGrainSmoothingHz = 8000.0f;
+/// Each click rings at a resonance that its chance sets, between these; the resonance's gain and Q.
+constexpr float kClickRingLowestHz = 500.0f;
+constexpr float kClickRingSpanHz = 3000.0f;
+constexpr float kClickRingQ = 2.0f;
+constexpr float kClickRingGain = 2.0f;
+/// A presence peak over the whole surface noise.
+constexpr float kPresenceHz = 2500.0f;
+constexpr float kPresenceDb = 7.0f;
+constexpr float kPresenceQ = 0.15f;
+/// The Tone position that leaves the shelves flat, and the tilt across the Tone range.
+constexpr float kFlatTone = 0.5f;
+constexpr float kToneTiltSpanDb = 24.0f;
+/// The share of the tilt by which both shelves are lowered, to hold the level.
+constexpr float kToneLevelShare = -0.5f;
+
+/// Each source's level at full volume, on the square of its position.
+constexpr float kCrackleLevel = 0.05f;
+constexpr float kClickLevel = 2.5f;
+constexpr float kPopLevel = 0.3f;
+constexpr float kRumbleLevel = 8.0f;
+constexpr float kHissLevel = 0.015f;
+constexpr float kHumLevel = 1.2f;
+/// The hum follows the surface's floor for this share and holds the rest.
+constexpr float kHumFloorShare = 0.6f;
+constexpr float kHumSteadyShare = 0.4f;
+/// The noise is added at twice its level, times the envelope's gain.
+constexpr float kNoiseLevel = 2.0f;
+
+/// How far Vary lets the depth, the tone and the rates wander.
+constexpr float kDepthVary = 0.3f;
+constexpr float kToneVary = 0.05f;
+constexpr float kRateVary = 0.6f;
+/// Below this rate no events happen; below the second the clicks all share one cutoff.
+constexpr float kLeastEventRate = 0.005f;
+constexpr float kLeastSpreadRate = 0.01f;
+constexpr float kClickCutoffSpread = 0.22f;
+/// The faster the events, the smaller the clicks, the likelier a crackle and the closer the pops.
+constexpr float kClickShrinkPerRate = 0.6f;
+constexpr float kCracklePerRate = 0.097f;
+constexpr float kLeastCrackle = 0.003f;
+constexpr float kLongestPopSeconds = 0.8f;
+constexpr float kPopSecondsPerRate = 0.5f;
+
 } // namespace
 
 void VinylNoise::TransientDetector::prepare(float inverseSampleRate) {
     *this = {};
-    steadyCoefficient = onePoleCoefficient(50.0f * inverseSampleRate);
-    peak.fallCoefficient = coefficientForLogRate(3.4f, inverseSampleRate);
-    thresholdScale = {.target = 1.0f, .current = 10.0f};
-    relaxCoefficient = onePoleCoefficient(0.5f * inverseSampleRate);
+    steadyCoefficient = onePoleCoefficient(kSteadyLevelHz * inverseSampleRate);
+    peak.fallCoefficient = coefficientForLogRate(kPeakFallLogRate, inverseSampleRate);
+    thresholdScale = {.target = 1.0f, .current = kStartingThresholdScale};
+    relaxCoefficient = onePoleCoefficient(kThresholdRelaxHz * inverseSampleRate);
 }
 
 inline void VinylNoise::TransientDetector::process(Stereo input) {
     // The channels weigh differently. Presets owe their response to that.
-    const float level = 3.0f * std::abs(input.left()) + std::abs(input.right()) + kAntiDenormal;
+    const float level = kLeftWeight * std::abs(input.left()) + std::abs(input.right()) + kAntiDenormal;
     envelope.lowpass(peak.process(steadyLevel.highpass(level, steadyCoefficient)), peak.fallCoefficient);
     const float threshold = isTriggered ? kRetriggerThreshold : kTriggerThreshold;
     isTriggered = envelope.low > threshold * thresholdScale.glide(relaxCoefficient);
@@ -74,15 +149,15 @@ VinylNoise::VinylNoise(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
 }
 
 void VinylNoise::prepare() {
-    crackleHistory.resize(static_cast<int>(0.1 * sampleRate));
-    crackleEchoAge = static_cast<int>(0.09 * sampleRate) - 1;
-    depthDrift.start(0.2, sampleRate);
-    rateDrift.start(0.35, sampleRate);
-    depthGlide = static_cast<float>(1.0 - std::pow(0.9999, 48000.0 / sampleRate));
-    fullClickFrames = static_cast<int>(sampleRate / 48000.0 * 6.0 * 0.33);
+    crackleHistory.resize(static_cast<int>(kCrackleHistorySeconds * sampleRate));
+    crackleEchoAge = static_cast<int>(kCrackleEchoSeconds * sampleRate) - 1;
+    depthDrift.start(kDepthDriftSeconds, sampleRate);
+    rateDrift.start(kRateDriftSeconds, sampleRate);
+    depthGlide = static_cast<float>(1.0 - std::pow(kDepthGlideRetainedPerFrame, kReferenceRate / sampleRate));
+    fullClickFrames = static_cast<int>(sampleRate / kReferenceRate * kClickHoldReferenceFrames * kClickHoldShare);
     clickHoldFrames = 0;
     pops.prepare(sampleRate);
-    hum = {.phaseStep = kMainsHz * inverseSampleRate, .lowCutCoefficient = onePoleCoefficientAt(400.0f)};
+    hum = {.phaseStep = kMainsHz * inverseSampleRate, .lowCutCoefficient = onePoleCoefficientAt(kHumLowCutHz)};
     detector.prepare(inverseSampleRate);
     gate = 0.0f;
     prepareFilters();
@@ -93,16 +168,16 @@ void VinylNoise::prepare() {
 }
 
 void VinylNoise::prepareFilters() {
-    rumbleLowpass.setLowpass(70.0f, 0.7f, 1.0f, sampleRate, true);
+    rumbleLowpass.setLowpass(kRumbleTopHz, kLowpassQ, 1.0f, sampleRate, true);
     rumbleLowCut = {};
-    rumbleLowCutCoefficient = onePoleCoefficientAt(20.0f);
-    crackleLowpass.setLowpass(500.0f, 0.7f, 1.0f, sampleRate, true);
+    rumbleLowCutCoefficient = onePoleCoefficientAt(kRumbleLowCutHz);
+    crackleLowpass.setLowpass(kCrackleTopHz, kLowpassQ, 1.0f, sampleRate, true);
     grainSmoother = clickSmoother = {};
-    grainCoefficient = onePoleCoefficientAt(8000.0f);
+    grainCoefficient = onePoleCoefficientAt(kGrainSmoothingHz);
     clickCoefficient = onePoleCoefficientAt(kClickCutoffHz);
-    clickResonator.setPeak(kClickCutoffHz, 2.0f, 2.0f, 1.0f, sampleRate, true);
-    presence.setPeak(2500.0f, decibelsToLevel(7.0f), 0.15f, 1.0f, sampleRate, true);
-    tuneTone(0.5f, true);
+    clickResonator.setPeak(kClickCutoffHz, kClickRingGain, kClickRingQ, 1.0f, sampleRate, true);
+    presence.setPeak(kPresenceHz, decibelsToLevel(kPresenceDb), kPresenceQ, 1.0f, sampleRate, true);
+    tuneTone(kFlatTone, true);
 }
 
 void VinylNoise::applyParameter(int index, float value) {
@@ -117,25 +192,25 @@ void VinylNoise::applyParameter(int index, float value) {
         varyAmount = value;
         break;
     case kCrackles:
-        crackleGain = 0.05f * square;
+        crackleGain = kCrackleLevel * square;
         break;
     case kClicks:
-        clickGain = 2.5f * square;
+        clickGain = kClickLevel * square;
         break;
     case kPops:
-        popGain = 0.3f * square;
+        popGain = kPopLevel * square;
         break;
     case kRumble:
-        rumbleGain = 8.0f * square;
+        rumbleGain = kRumbleLevel * square;
         break;
     case kHiss:
-        hissGain = 0.015f * square;
+        hissGain = kHissLevel * square;
         break;
     case kStereo:
         stereo = value;
         break;
     case kHum:
-        humGain = 1.2f * square;
+        humGain = kHumLevel * square;
         break;
     case kEnvelopeFollow: {
         const float amount = 2.0f * value - 1.0f;
@@ -154,31 +229,31 @@ void VinylNoise::applyParameter(int index, float value) {
 bool VinylNoise::handleCommand(int code, const void*, int) {
     if (code != kDesensitiseCommand && code != kDesensitiseMoreCommand)
         return false;
-    detector.thresholdScale.current = code == kDesensitiseCommand ? 20.0f : 50.0f;
+    detector.thresholdScale.current = code == kDesensitiseCommand ? kDesensitisedScale : kMoreDesensitisedScale;
     return true;
 }
 
 void VinylNoise::tuneTone(float balance, bool loadNow) {
-    const float tiltDb = 24.0f * (balance - 0.5f);
-    const float gain = decibelsToLevel(-0.5f * std::abs(tiltDb));
+    const float tiltDb = kToneTiltSpanDb * (balance - kFlatTone);
+    const float gain = decibelsToLevel(kToneLevelShare * std::abs(tiltDb));
     lowShelf.setLowShelf(kToneHz, decibelsToLevel(std::max(-tiltDb, 0.0f)), kToneQ, gain, sampleRate, loadNow);
     highShelf.setHighShelf(kToneHz, decibelsToLevel(std::max(tiltDb, 0.0f)), kToneQ, gain, sampleRate, loadNow);
 }
 
 void VinylNoise::driftDepthAndTone() {
-    const float amount = drawAround(depthSetting, 0.3f * varyAmount);
+    const float amount = drawAround(depthSetting, kDepthVary * varyAmount);
     depth.target = blend(depth.target, amount * amount, 0.5f);
-    tuneTone(drawAround(getParameter(kTone), 0.05f * varyAmount), false);
+    tuneTone(drawAround(getParameter(kTone), kToneVary * varyAmount), false);
 }
 
 void VinylNoise::driftRate() {
-    const float rate = drawAround(getParameter(kRate), 0.6f * varyAmount);
-    hasEvents = rate > 0.005f;
+    const float rate = drawAround(getParameter(kRate), kRateVary * varyAmount);
+    hasEvents = rate > kLeastEventRate;
     clicks.setDensity(rate, sampleRate);
-    clickCutoffSpread = rate < 0.01f ? 0.0f : 0.22f;
-    clickRateScale = 1.0f - 0.6f * rate;
-    crackleProbability = 0.097f * rate + 0.003f;
-    popIntervalSeconds = 0.8f - 0.5f * rate;
+    clickCutoffSpread = rate < kLeastSpreadRate ? 0.0f : kClickCutoffSpread;
+    clickRateScale = 1.0f - kClickShrinkPerRate * rate;
+    crackleProbability = kCracklePerRate * rate + kLeastCrackle;
+    popIntervalSeconds = kLongestPopSeconds - kPopSecondsPerRate * rate;
 }
 
 inline float VinylNoise::nextLevel() {
@@ -217,7 +292,8 @@ inline Stereo VinylNoise::nextClick(float chance, float level) {
         return 0.0f;
     if (clicks.isDue()) {
         clickCoefficient = onePoleCoefficientAt(blend(1.0f, chance, clickCutoffSpread) * kClickCutoffHz);
-        clickResonator.setPeak(500.0f + 3000.0f * chance, 2.0f, 2.0f, 1.0f, sampleRate, true);
+        clickResonator.setPeak(kClickRingLowestHz + kClickRingSpanHz * chance, kClickRingGain, kClickRingQ, 1.0f,
+                               sampleRate, true);
         const float size = clicks.start(chance, level) * blockClickGain;
         heldClick = ClickScheduler::drawPanning() * size;
         clickHoldFrames = static_cast<int>(size * size * static_cast<float>(fullClickFrames));
@@ -240,7 +316,7 @@ inline Stereo VinylNoise::nextNoise(float level) {
     const Stereo grain = grainSmoother.lowpass(nextCrackle(chance) + hiss, grainCoefficient);
     const Stereo click = filterFrame(clickResonator, nextClick(chance, level));
     const Stereo surface = filterFrame(presence, click * kvRandom::unipolar() + grain + pops.direct());
-    const float mains = hum.next() * (clicks.floorLevel() * 0.6f + 0.4f) * level * humGain;
+    const float mains = hum.next() * (clicks.floorLevel() * kHumFloorShare + kHumSteadyShare) * level * humGain;
     const Stereo noise = clickSmoother.lowpass(surface, clickCoefficient) + (rumble + mains);
     return filterFrame(highShelf, filterFrame(lowShelf, noise));
 }
@@ -260,7 +336,7 @@ void VinylNoise::processBlock(const StereoBlock& block) {
         const Stereo input = inputFrame(block, frame) + kAntiDenormal;
         detector.process(input);
         const Stereo noise = withWidth(nextNoise(nextLevel()), stereo);
-        setOutputFrame(block, frame, input + noise * (2.0f * followGain()));
+        setOutputFrame(block, frame, input + noise * (kNoiseLevel * followGain()));
     }
 }
 
