@@ -67,6 +67,59 @@ constexpr float kLeastBias = 0.1f;
 /// Where the servos start.
 constexpr float kFirstServoAtRest = -0.97014f;
 constexpr float kSecondServoAtRest = -0.48958f;
+/// The second stage works this far off its centre.
+constexpr float kSecondStageOffset = 0.5f;
+/// The bias glides by this share of the distance per frame, times the ramp factor.
+constexpr float kBiasGlide = 0.1f;
+
+/// The corners of the servos and the output's DC blocker, and of the band that Top Boost lifts.
+constexpr float kDcBlockHz = 60.0f;
+constexpr float kTopBoostHz = 5500.0f;
+/// Top Boost's gain at full, on the square of its position.
+constexpr float kMostTopBoost = 8.0f;
+
+/// The drive that reaches the preamp sets the stages' gain (0.25 at none, 16.25 at full, on its square) and closes
+/// their low-pass from 22 kHz down to 4 kHz.
+constexpr float kPreampGainSpan = 16.0f;
+constexpr float kLeastPreampGain = 0.25f;
+constexpr float kPreampLowpassSpanHz = 18000.0f;
+constexpr float kLowestPreampLowpassHz = 4000.0f;
+/// Above this drive the power stage clips at the cubic's limit; at or below it the limit is lifted.
+constexpr float kLeastClippingPowerDrive = 0.01f;
+/// The power stage's gain: 0.5 at no drive, 8.5 at full, on the square of the drive that reaches it.
+constexpr float kPowerGainSpan = 8.0f;
+constexpr float kLeastPowerGain = 0.5f;
+/// Below this preamp gain the makeup brings the two stages back to a gain of 16 (16 / g^2).
+constexpr float kMakeupBelowGain = 4.0f;
+constexpr float kMakeupLevel = 16.0f;
+
+/// Bass: below the centre a low cut whose corner rises from 20 Hz there to 270 Hz at 0, above it a shelf at 150 Hz.
+constexpr float kBassCutSpanHz = 1000.0f;
+constexpr float kLowestBassCutHz = 20.0f;
+constexpr float kBassShelfHz = 150.0f;
+/// The bass and mid gains run on the square of their positions, from -1 (the band taken away) to +3.
+constexpr float kToneGainSpan = 4.0f;
+constexpr float kTrebleSpanHz = 5000.0f;
+constexpr float kLowestTrebleHz = 2000.0f;
+/// The Output range's 24 dB as a natural log (ln 16), and the overall level at which Trim is 1.
+constexpr float kOutputLogSpan = 2.7726f;
+constexpr float kOutputLevel = 0.087f;
+
+/// The cabinet: the low cut's corner from 20 Hz to 1020 Hz and the mid's from 100 Hz to 6100 Hz, on the square of
+/// their positions; both dampings from 2 down to 0.2.
+constexpr float kCabLowSpanHz = 1000.0f;
+constexpr float kCabLowestLowHz = 20.0f;
+constexpr float kCabMidSpanHz = 6000.0f;
+constexpr float kCabLowestMidHz = 100.0f;
+constexpr float kCabMostDamping = 2.0f;
+constexpr float kCabDampingSpan = 1.8f;
+/// The mid and shelf gains from -2 to +6, on the square of their positions.
+constexpr float kCabGainSpan = 8.0f;
+constexpr float kCabLeastGain = 2.0f;
+/// The high cut's corner from 2 kHz to 20 kHz, on the square of its position, and its damping from 1 down to 0.2.
+constexpr float kCabHighSpanHz = 18000.0f;
+constexpr float kCabLowestHighHz = 2000.0f;
+constexpr float kCabHighDampingSpan = 0.8f;
 
 Stereo saturate(Stereo input, float limit, float cubic) {
     const Stereo limited = hardClip(input, limit);
@@ -102,8 +155,8 @@ void AmpSimulator::prepare() {
     dcBlocker = {};
     toneStack = {};
     cabinet.prepare(sampleRate);
-    dcCoefficient = onePoleCoefficientAt(60.0f);
-    topCoefficient = onePoleCoefficientAt(5500.0f);
+    dcCoefficient = onePoleCoefficientAt(kDcBlockHz);
+    topCoefficient = onePoleCoefficientAt(kTopBoostHz);
 
     reapplyParameters();
     snapRamps(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient);
@@ -126,7 +179,7 @@ void AmpSimulator::applyParameter(int index, float value) {
         applyDrive();
         break;
     case kTopBoost:
-        topBoost.target = 8.0f * squared;
+        topBoost.target = kMostTopBoost * squared;
         break;
     case kBias:
         bias.target = kLeastBias + (1.0f - kLeastBias) * value;
@@ -134,22 +187,24 @@ void AmpSimulator::applyParameter(int index, float value) {
     case kBass: {
         // The lower half is a rising low cut, the upper half a shelf.
         const float cut = 0.5f - value;
-        toneStack.bassGain = cut >= 0.0f ? -1.0f : 4.0f * squared - 1.0f;
-        toneStack.bassCoefficient = onePoleCoefficientAt(cut >= 0.0f ? 1000.0f * cut * cut + 20.0f : 150.0f);
+        toneStack.bassGain = cut >= 0.0f ? -1.0f : kToneGainSpan * squared - 1.0f;
+        toneStack.bassCoefficient =
+            onePoleCoefficientAt(cut >= 0.0f ? kBassCutSpanHz * cut * cut + kLowestBassCutHz : kBassShelfHz);
         break;
     }
     case kMid:
-        toneStack.midGain = 4.0f * squared - 1.0f;
+        toneStack.midGain = kToneGainSpan * squared - 1.0f;
         break;
     case kMidFreq:
         toneStack.midCoefficient = coefficientAt(kMidFreqType.toPlain(value), 1.0f);
         break;
     case kTreble:
-        toneStack.trebleCoefficient = coefficientAt(5000.0f * squared + 2000.0f, 1.0f);
+        toneStack.trebleCoefficient = coefficientAt(kTrebleSpanHz * squared + kLowestTrebleHz, 1.0f);
         break;
     case kOutput:
     case kCabTrim:
-        outputGain.target = std::exp((getParameter(kOutput) - 0.5f) * 2.7726f) * getParameter(kCabTrim) * 0.087f;
+        outputGain.target =
+            std::exp((getParameter(kOutput) - 0.5f) * kOutputLogSpan) * getParameter(kCabTrim) * kOutputLevel;
         break;
     case kCabModel:
         loadModel(kModelType.toStep(value));
@@ -166,22 +221,22 @@ void AmpSimulator::applyCabinetParameter(int index, float value) {
     const float squared = value * value;
     switch (index) {
     case kCabLowFreq:
-        cabinet.lowCut.coefficient = onePoleCoefficientAt(1000.0f * squared + 20.0f);
+        cabinet.lowCut.coefficient = onePoleCoefficientAt(kCabLowSpanHz * squared + kCabLowestLowHz);
         break;
     case kCabLowQ:
-        cabinet.lowCut.damping = 2.0f - 1.8f * value;
+        cabinet.lowCut.damping = kCabMostDamping - kCabDampingSpan * value;
         break;
     case kCabMidFreq:
-        cabinet.mid.coefficient = onePoleCoefficientAt(6000.0f * squared + 100.0f);
+        cabinet.mid.coefficient = onePoleCoefficientAt(kCabMidSpanHz * squared + kCabLowestMidHz);
         break;
     case kCabMidQ:
-        cabinet.mid.damping = 2.0f - 1.8f * value;
+        cabinet.mid.damping = kCabMostDamping - kCabDampingSpan * value;
         break;
     case kCabMidGain:
-        cabinet.midGain = 8.0f * squared - 2.0f;
+        cabinet.midGain = kCabGainSpan * squared - kCabLeastGain;
         break;
     case kCabMidShelf:
-        cabinet.shelfGain = 8.0f * squared - 2.0f;
+        cabinet.shelfGain = kCabGainSpan * squared - kCabLeastGain;
         break;
     case kCabComb1:
     case kCabComb2: {
@@ -197,8 +252,9 @@ void AmpSimulator::applyCabinetParameter(int index, float value) {
     case kCabHighFreq:
     case kCabHighQ: {
         const float height = getParameter(kCabHighFreq);
-        cabinet.highCut.damping = 1.0f - 0.8f * getParameter(kCabHighQ);
-        cabinet.highCut.coefficient = coefficientAt(18000.0f * height * height + 2000.0f, cabinet.highCut.damping);
+        cabinet.highCut.damping = 1.0f - kCabHighDampingSpan * getParameter(kCabHighQ);
+        cabinet.highCut.coefficient =
+            coefficientAt(kCabHighSpanHz * height * height + kCabLowestHighHz, cabinet.highCut.damping);
         break;
     }
     }
@@ -210,13 +266,14 @@ void AmpSimulator::applyDrive() {
     const float softClip = getParameter(kSoftClip);
     const float preampDrive = (2.0f - softClip) * softClip * drive;
     const float openness = 1.0f - preampDrive;
-    driveGain.target = 16.0f * preampDrive * preampDrive + 0.25f;
-    lowpassCoefficient.target = onePoleCoefficientAt(18000.0f * openness * openness + 4000.0f);
+    driveGain.target = kPreampGainSpan * preampDrive * preampDrive + kLeastPreampGain;
+    lowpassCoefficient.target =
+        onePoleCoefficientAt(kPreampLowpassSpanHz * openness * openness + kLowestPreampLowpassHz);
 
     const float powerDrive = (1.0f - 0.5f * softClip) * drive;
-    powerStageClips = powerDrive > 0.01f;
+    powerStageClips = powerDrive > kLeastClippingPowerDrive;
     cubic.target = kFullCubic * powerDrive;
-    pregain.target = 8.0f * powerDrive * powerDrive + 0.5f;
+    pregain.target = kPowerGainSpan * powerDrive * powerDrive + kLeastPowerGain;
 }
 
 void AmpSimulator::loadModel(int model) {
@@ -227,7 +284,7 @@ void AmpSimulator::loadModel(int model) {
 }
 
 inline void AmpSimulator::updateMakeup() {
-    makeup = driveGain.current > 4.0f ? 1.0f : 16.0f / (driveGain.current * driveGain.current);
+    makeup = driveGain.current > kMakeupBelowGain ? 1.0f : kMakeupLevel / (driveGain.current * driveGain.current);
 }
 
 // The limit is lifted only once the drive has died away: beyond it, what is left of the cubic would burst.
@@ -240,11 +297,12 @@ void AmpSimulator::updateClipLimit() {
 
 inline Stereo AmpSimulator::amplify(Stereo input) {
     const float gain = driveGain.current;
-    const Stereo offset = firstStage.servo - (2.0f + firstStage.servo) * bias.glide(0.1f * rampFactor);
+    const Stereo offset = firstStage.servo - (2.0f + firstStage.servo) * bias.glide(kBiasGlide * rampFactor);
     const Stereo first = firstStage.process(2.0f * gain * input + offset, dcCoefficient, lowpassCoefficient.current);
     topFilter.step(first, topCoefficient);
     const Stereo boosted = first + topBoost.current * topFilter.band;
-    const Stereo second = secondStage.process(boosted * gain - 0.5f, dcCoefficient, lowpassCoefficient.current);
+    const Stereo second =
+        secondStage.process(boosted * gain - kSecondStageOffset, dcCoefficient, lowpassCoefficient.current);
     const Stereo powered = saturate(makeup * pregain.current * second, clipLimit, cubic.current);
     return dcBlocker.highpass(powered, dcCoefficient) + kAntiDenormal;
 }
