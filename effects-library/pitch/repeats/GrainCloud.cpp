@@ -60,6 +60,26 @@ constexpr signed char kQuantizedSemitones[6][25] = {
 constexpr float kRecordingSeconds = 16.0f;
 /// Overlapping grains can add up to more than unity, and the loop would run away.
 constexpr float kFeedbackLimit = 2.0f;
+/// The feedback at full, inverted. Past this overlap it falls with the overlap, so that the grains' sum stays in hand.
+constexpr float kMostFeedback = -0.99f;
+constexpr float kFullFeedbackOverlap = 2.0f;
+
+/// Below this Low Cut position the filter holds a fixed coefficient of 10 over the rate, which still takes DC away.
+constexpr float kLowCutOffBelow = 0.01f;
+constexpr float kLowCutOffRate = 10.0f;
+/// From this High Cut position to the top the coefficient blends towards 1.33, fully at the top.
+constexpr float kHighCutOvershootFrom = 0.8f;
+constexpr float kHighCutOvershootScale = 5.0f;
+constexpr float kHighCutOvershootCoefficient = 1.33f;
+
+/// Scaled a little over 1, so that at full Probability every tick starts a grain.
+constexpr float kProbabilityScale = 1.0001f;
+constexpr float kShortestGrainFrames = 2.0f;
+/// The envelope's curve e^2 (1.5 - e) reaches a half at the top, so that the two reads' sum comes out as their mean.
+constexpr float kEnvelopeCurveTop = 1.5f;
+/// Pitch and Random Pitch span an octave each way. The quantize tables start at -12 semitones; the half rounds.
+constexpr float kPitchSpanSemitones = 12.0f;
+constexpr float kQuantizeIndexOffset = 12.5f;
 
 } // namespace
 
@@ -93,7 +113,7 @@ inline Stereo GrainCloud::Grain::next(const Recording& source) {
     // The whole recording is a frame older at the next call.
     if (++age == source.length())
         age = 0;
-    return (first + second) * (envelope * envelope * (1.5f - envelope)) * pan;
+    return (first + second) * (envelope * envelope * (kEnvelopeCurveTop - envelope)) * pan;
 }
 
 GrainCloud::GrainCloud(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -141,13 +161,14 @@ void GrainCloud::applyParameter(int index, float value) {
         setFeedbackDelay(static_cast<int>(framesOf(kDelayType.toPlain(value)) + 1.0f));
         break;
     case kLowCut:
-        lowCutCoefficient =
-            value > 0.01f ? onePoleCoefficientAt(kvTypeFreqLow.toPlain(value)) : 10.0f * inverseSampleRate;
+        lowCutCoefficient = value > kLowCutOffBelow ? onePoleCoefficientAt(kvTypeFreqLow.toPlain(value))
+                                                    : kLowCutOffRate * inverseSampleRate;
         break;
     case kHighCut:
         // Towards the top the filter overshoots, which makes up for the treble that the two reads lose.
-        highCutCoefficient = Fendrel::Dsp::blend(onePoleCoefficientAt(kvTypeFreqHigh.toPlain(value)), 1.33f,
-                                                 std::max(value - 0.8f, 0.0f) * 5.0f);
+        highCutCoefficient =
+            Fendrel::Dsp::blend(onePoleCoefficientAt(kvTypeFreqHigh.toPlain(value)), kHighCutOvershootCoefficient,
+                                std::max(value - kHighCutOvershootFrom, 0.0f) * kHighCutOvershootScale);
         break;
     case kMix:
         dryGain = 1.0f - value * value;
@@ -160,7 +181,8 @@ void GrainCloud::updateClock() {
     const float overlap = kLengthType.toPlain(getParameter(kLength)) * 0.01f;
     clockStep = kRateType.toPlain(getParameter(kRate)) * inverseSampleRate;
     grainLength = overlap / clockStep;
-    feedbackGain = getParameter(kFeedback) * -0.99f * (overlap < 2.0f ? 1.0f : 2.0f / overlap);
+    feedbackGain = getParameter(kFeedback) * kMostFeedback *
+                   (overlap < kFullFeedbackOverlap ? 1.0f : kFullFeedbackOverlap / overlap);
 }
 
 void GrainCloud::setFeedbackDelay(int frames) {
@@ -181,7 +203,7 @@ inline void GrainCloud::record(Stereo input, Stereo feedback) {
 void GrainCloud::tick() {
     clock += 1.0f;
     alternate = !alternate;
-    const bool chosen = 1.0001f * getParameter(kProbability) > kvRandom::unipolar();
+    const bool chosen = kProbabilityScale * getParameter(kProbability) > kvRandom::unipolar();
     if (chosen && !grains[nextSlot].isPlaying()) {
         grains[nextSlot] = makeGrain();
         nextSlot = (nextSlot + 1) % grains.size();
@@ -189,7 +211,7 @@ void GrainCloud::tick() {
 }
 
 GrainCloud::Grain GrainCloud::makeGrain() const {
-    const float frames = std::max(grainLength, 2.0f);
+    const float frames = std::max(grainLength, kShortestGrainFrames);
     const float attack = getParameter(kAttack);
     const float attackFrames = std::clamp(frames * (3.0f - 2.0f * attack) * attack * attack, 1.0f, frames - 1.0f);
     const float decayFrames = std::max(std::floor(frames - attackFrames), 1.0f);
@@ -211,9 +233,10 @@ GrainCloud::Grain GrainCloud::makeGrain() const {
 
 float GrainCloud::drawPitchRatio() const {
     const float randomness = getParameter(kRandomPitch) * getParameter(kRandomPitch);
-    float semitones = 12.0f * Fendrel::Dsp::blend(2.0f * getParameter(kPitch) - 1.0f, kvRandom::bipolar(), randomness);
+    float semitones =
+        kPitchSpanSemitones * Fendrel::Dsp::blend(2.0f * getParameter(kPitch) - 1.0f, kvRandom::bipolar(), randomness);
     if (const int scale = kQuantizeType.toStep(getParameter(kPitchQuantize)); scale > 0)
-        semitones = Fendrel::Dsp::clampedEntry(kQuantizedSemitones[scale - 1], semitones + 12.5f);
+        semitones = Fendrel::Dsp::clampedEntry(kQuantizedSemitones[scale - 1], semitones + kQuantizeIndexOffset);
     return Fendrel::Dsp::semitonesToRatio(semitones);
 }
 

@@ -34,6 +34,8 @@ public:
         kParameterCount,
     };
 
+    static constexpr std::size_t kMostGrains = 8;
+
     GrainCloud(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
@@ -78,7 +80,7 @@ private:
     Stereo drawPan() const;
 
     Recording recording;
-    std::array<Grain, 8> grains{};
+    std::array<Grain, kMostGrains> grains{};
     std::size_t nextSlot = 0;
     float clock = 0.0f;
     float clockStep = 0.0f;
