@@ -7,10 +7,15 @@
 namespace Bridge {
 namespace {
 
+// Every record starts with this code; the kind code follows it in the header.
 constexpr std::int32_t kImageMagic = fourCharCode("CcnK");
+// One program: its name, then every parameter value in index order.
 constexpr std::int32_t kProgramOfValues = fourCharCode("FxCk");
+// One program: its name, then the effect's own program chunk with its size.
 constexpr std::int32_t kProgramAsChunk = fourCharCode("FPCh");
+// All programs: reserved bytes, then one program-of-values record for each.
 constexpr std::int32_t kBankOfValues = fourCharCode("FxBk");
+// All programs: reserved bytes, then the effect's own bank chunk with its size.
 constexpr std::int32_t kBankAsChunk = fourCharCode("FBCh");
 constexpr std::int32_t kFormatVersion = 1;
 
