@@ -46,12 +46,61 @@ constexpr float kEchoRatioPosition = 0.7f;
 
 // The laws of Depth. Its lower half brings the effect in; the upper half makes it last or takes the dry signal away.
 
+/// The echo's level and feedback at half depth; the level rises to it, the feedback holds it.
+constexpr float kEchoAtHalfDepth = 0.7f;
+constexpr float kEchoLevelRise = 1.4f;
+/// Above half depth both go on from there to 1 at full depth.
+constexpr float kEchoUpperBase = 0.4f;
+constexpr float kEchoUpperSlope = 0.6f;
+
+/// Echo Out's feedback at half depth and what the upper half adds, up to 0.85.
+constexpr float kEchoOutFeedback = 0.7f;
+constexpr float kEchoOutFeedbackRise = 0.3f;
+
+/// The triggered echoes die away to this level (about -32 dB, and -26 dB with the high-pass) over their decay time,
+/// which is a second plus a share of Param2.
+constexpr double kTriggerEchoDecayLevel = 0.025;
+constexpr double kTriggerHighpassDecayLevel = 0.05;
+constexpr double kTriggerLeastDecaySeconds = 1.0;
+constexpr double kTriggerEchoDecayScale = 1.3;
+constexpr double kTriggerHighpassDecayPerStep = 1.8;
+
+/// The time sweep's feedback while it records unheard and while it sweeps; once it ends, each beat keeps at least
+/// half of the repeats.
+constexpr float kSweepStandbyFeedback = 0.5f;
+constexpr float kSweepFeedback = 0.7f;
+constexpr float kLeastFeedbackPerBeatAfterSweep = 0.5f;
+
+/// Below this depth the spiral is silent. Up to its full depth the feedback rises to 1 and the wet level to 0.7;
+/// beyond, only the extra feedback grows.
+constexpr float kSpiralLeastDepth = 0.02f;
+constexpr float kSpiralFullDepth = 0.8f;
+constexpr float kSpiralFeedbackSlope = 1.0625f;
+constexpr float kSpiralFeedbackBase = 0.15f;
+constexpr float kSpiralWetSlope = 0.875f;
+constexpr float kSpiralExtraFeedback = 0.05f;
+constexpr float kSpiralExtraFeedbackSlope = 0.5f;
+
+/// The repeats' final period, as a share of the loop: a quarter at half depth (4 times the speed), shrinking to a
+/// sixteenth at full depth.
+constexpr float kFinalPeriodAtHalfDepth = 0.25f;
+constexpr float kFinalPeriodShrink = 0.375f;
+constexpr int kFastestSpeedUp = 16;
+/// Above this hair of depth the dry signal of Speed Up follows its repeats.
+constexpr float kSpeedUpLeastDepth = 0.01f;
+/// Scale Down loses about half a decibel at each step down its scale.
+constexpr float kScaleDownLevelPerStep = 0.94f;
+/// The triggered modes ignore Depth and play at half of it.
+constexpr float kTriggerDepth = 0.5f;
+/// The quality of the high-pass in the wet path, a little under Butterworth's.
+constexpr float kHighpassQ = 0.7f;
+
 float echoLevel(float depth) {
-    return depth < 0.5f ? 1.4f * depth : 0.4f + 0.6f * depth;
+    return depth < 0.5f ? kEchoLevelRise * depth : kEchoUpperBase + kEchoUpperSlope * depth;
 }
 
 float echoFeedback(float depth) {
-    return depth < 0.5f ? 0.7f : 0.4f + 0.6f * depth;
+    return depth < 0.5f ? kEchoAtHalfDepth : kEchoUpperBase + kEchoUpperSlope * depth;
 }
 
 float repeatLevel(float depth) {
@@ -244,7 +293,7 @@ void DJDelay::start() {
     } else if (traits().engine == Engine::speedUp) {
         engines.speedUp.start(capture(), repeats);
         // At up to 16 times the speed, a crossfade reads that much further beyond the loop.
-        recordCountdown = static_cast<int>(16 * DJ::kJumpSeconds * sampleRate);
+        recordCountdown = static_cast<int>(kFastestSpeedUp * DJ::kJumpSeconds * sampleRate);
     }
 }
 
@@ -272,7 +321,7 @@ DJ::Capture DJDelay::capture() const {
 }
 
 float DJDelay::depth() const {
-    return DJ::isTriggerMode(mode) ? 0.5f : getParameter(kDepth);
+    return DJ::isTriggerMode(mode) ? kTriggerDepth : getParameter(kDepth);
 }
 
 void DJDelay::applyDepth() {
@@ -324,7 +373,7 @@ void DJDelay::setEchoOutGains() {
         feedbackGain.target = 0.0f;
         return;
     }
-    feedbackGain.target = 0.7f + 0.3f * upperHalf(depth());
+    feedbackGain.target = kEchoOutFeedback + kEchoOutFeedbackRise * upperHalf(depth());
     recordGain.target = dryGain.target = depth() > 0.5f ? 0.0f : 1.0f;
 }
 
@@ -337,38 +386,39 @@ void DJDelay::setTriggerEchoGains() {
     const float length = getParameter(kParam2);
     const bool plain = mode == Mode::trEcho;
     const double decaySeconds =
-        1.0 + (plain ? 1.3 * DJ::kDecayType.toPlain(length) : 1.8 * DJ::kLengthType.toStep(length));
+        kTriggerLeastDecaySeconds + (plain ? kTriggerEchoDecayScale * DJ::kDecayType.toPlain(length)
+                                           : kTriggerHighpassDecayPerStep * DJ::kLengthType.toStep(length));
     const double echoSeconds = repeats.loopBeats * 60.0 / host->tempo;
-    feedbackGain.target = static_cast<float>(std::pow(plain ? 0.025 : 0.05, echoSeconds / decaySeconds));
+    feedbackGain.target = static_cast<float>(
+        std::pow(plain ? kTriggerEchoDecayLevel : kTriggerHighpassDecayLevel, echoSeconds / decaySeconds));
     recordGain.target = dryGain.target = 0.0f;
 }
 
 void DJDelay::setTimeSweepGains() {
     const auto finalBeats = static_cast<float>(DJ::kSweepTimes.beats(getParameter(kParam1)));
-    feedbackAfterSweep = std::pow(std::max(depth(), 0.5f), finalBeats);
+    feedbackAfterSweep = std::pow(std::max(depth(), kLeastFeedbackPerBeatAfterSweep), finalBeats);
     sweepSpeed = DJ::lengthAt(getParameter(kParam2)).sweepSpeed;
     if (!state.engaged) {
         setStandbyGains();
-        feedbackGain.target = 0.5f;
+        feedbackGain.target = kSweepStandbyFeedback;
         sweepEnded = false;
         return;
     }
     dryGain.target = dryUnderRepeats(depth());
     wetGain.target = repeatLevel(depth()) * inputGain.target;
-    feedbackGain.target = sweepEnded ? feedbackAfterSweep : 0.7f;
+    feedbackGain.target = sweepEnded ? feedbackAfterSweep : kSweepFeedback;
     recordGain.target = sweepEnded ? 0.0f : 1.0f;
 }
 
 void DJDelay::setSpiralGains() {
-    constexpr float kFullDepth = 0.8f;
-    if (depth() < 0.02f) {
+    if (depth() < kSpiralLeastDepth) {
         feedbackGain.target = wetGain.target = spiral.extraFeedbackTarget = 0.0f;
         return;
     }
-    const float rise = std::min(depth(), kFullDepth);
-    feedbackGain.target = 1.0625f * rise + 0.15f;
-    wetGain.target = 0.875f * rise;
-    spiral.extraFeedbackTarget = 0.05f + 0.5f * (depth() - rise);
+    const float rise = std::min(depth(), kSpiralFullDepth);
+    feedbackGain.target = kSpiralFeedbackSlope * rise + kSpiralFeedbackBase;
+    wetGain.target = kSpiralWetSlope * rise;
+    spiral.extraFeedbackTarget = kSpiralExtraFeedback + kSpiralExtraFeedbackSlope * (depth() - rise);
 }
 
 void DJDelay::setHelixGains(float previousDry, float previousWet) {
@@ -385,7 +435,7 @@ void DJDelay::setHelixGains(float previousDry, float previousWet) {
 
 void DJDelay::setRepeatGains() {
     repeats.cutFraction = 1.0f - upperHalf(depth());
-    repeats.finalPeriod = 0.25f - 0.375f * upperHalf(depth());
+    repeats.finalPeriod = kFinalPeriodAtHalfDepth - kFinalPeriodShrink * upperHalf(depth());
     if (!state.engaged) {
         setStandbyGains();
         recordCountdown = kNoCountdown;
@@ -401,7 +451,7 @@ void DJDelay::setRepeatGains() {
     if (engine != Engine::roll) {
         dryGain.target = dryUnderRepeats(depth());
         wetGain.target = repeatLevel(depth());
-        dryFollowsRepeats = engine == Engine::speedUp && depth() > 0.01f;
+        dryFollowsRepeats = engine == Engine::speedUp && depth() > kSpeedUpLeastDepth;
     } else if (engines.roll.isPlaying()) {
         recordGain.target = 0.0f;
         dryGain.target = 1.0f - depth();
@@ -452,7 +502,7 @@ void DJDelay::updateRepeatSettings() {
 
     if (mode == Mode::scaleDown) {
         repeats.scale = DJ::fallingScale(second);
-        repeats.levelPerStep = 0.94f;
+        repeats.levelPerStep = kScaleDownLevelPerStep;
     } else if (mode == Mode::scaleRide) {
         repeats.scale = DJ::ridingScale(second);
         repeats.levelPerStep = 1.0f;
@@ -473,7 +523,7 @@ void DJDelay::updateFilters() {
 }
 
 void DJDelay::setHighpass(float frequencyHz, bool atOnce) {
-    highpass.setHighpass(frequencyHz, 0.7f, 1.0f, sampleRate, atOnce);
+    highpass.setHighpass(frequencyHz, kHighpassQ, 1.0f, sampleRate, atOnce);
 }
 
 } // namespace Nimb::T7M

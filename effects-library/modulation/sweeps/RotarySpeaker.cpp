@@ -58,6 +58,24 @@ constexpr int kUnitsBetweenMicrophones = 5;
 constexpr float kHornParkedPhase = 2.2f;
 constexpr float kDrumParkedPhase = 0.33f;
 
+/// A microphone hears the horn at least this much, however it points, and this much more facing it.
+constexpr float kHornLevelFloor = 0.2f;
+constexpr float kHornLevelSwing = 1.5f;
+/// The right microphone stands further from the horn than the left one.
+constexpr float kRightDelayScale = 1.25f;
+/// The drum's level at each microphone swings above a floor, the two a quarter turn apart; the balance takes the
+/// swing away as it moves towards the horn.
+constexpr float kDrumSwing = 0.7f;
+constexpr float kDrumLevelFloor = 0.05f;
+constexpr float kDrumMicrophonesApart = 0.25f;
+
+/// How fast the rotors spin up and slow down, as speed per tick times the square of the sample rate. The horn is
+/// far lighter than the drum.
+constexpr float kHornAcceleration = 22000.0f;
+constexpr float kDrumAcceleration = 300.0f;
+/// The speed controls scale the rotors' rates from half to one and a half times.
+constexpr float kLeastSpeedFactor = 0.5f;
+
 /// Turns per second with the speed's control in the middle.
 struct RotorRates {
     float horn = 0.0f;
@@ -65,6 +83,12 @@ struct RotorRates {
 };
 constexpr RotorRates kSlowRates{0.85f, 1.42f};
 constexpr RotorRates kFastRates{6.52f, 5.77f};
+
+/// The body has coefficients for 44.1 and 48 kHz. Above this rate it runs at a half or a quarter of the rate, with
+/// twice or four times the state sets.
+constexpr float kHighestBodyRate = 64000.0f;
+constexpr float kLowestBodyRateFor48kHz = 46000.0f;
+constexpr int kBodyStateSets = 3;
 
 /// The horn of model B, as a lattice filter at a third of the sample rate.
 constexpr int kBodyOrder = 20;
@@ -86,10 +110,46 @@ float directivityAt(float phase, int unitsLater) {
     return blend(kDirectivity[index], kDirectivity[index + 1], phase - static_cast<float>(unit));
 }
 
+/// The most of its way that something settling covers in one block, however long the block.
+constexpr float kMostSettlingShare = 0.1f;
+
 /// The share of its way that something which settles in about a second covers in a block.
 float settlingShare(int frames, float inverseSampleRate) {
-    return std::min(static_cast<float>(frames) * inverseSampleRate, 0.1f);
+    return std::min(static_cast<float>(frames) * inverseSampleRate, kMostSettlingShare);
 }
+
+// The filters' corners, in radians per second.
+
+/// Model A's bass resonance and the smoothing after it.
+constexpr float kBassRadians = 20000.0f;
+constexpr float kBassSmoothingRadians = 1200.0f;
+/// The crossover's corner is e^8.7 at the bottom of its control, and its control spans ln 4 (two octaves) above that.
+constexpr float kCrossoverLowestLog = 8.7f;
+constexpr float kCrossoverSpanLog = 1.386f;
+/// The drum's split runs at a third of the crossover's corner.
+constexpr float kSplitShare = 0.33f;
+/// The overdrive's added harmonics are low-passed from this corner at no drive, higher with more.
+constexpr float kDriveSmoothingLeastRadians = 3160.0f;
+constexpr float kDriveSmoothingSpanRadians = 5000.0f;
+/// Keeps the filters stable at sample rates below 22 kHz.
+constexpr float kMostFilterCoefficient = 1.1f;
+
+/// The overdrive's gain at full drive; its share in the output bends down to a half there.
+constexpr float kMostDrive = 8.0f;
+constexpr float kDriveMixBend = 0.5f;
+/// The input's two channels, summed and doubled, go to the rotors.
+constexpr float kInputGain = 2.0f;
+
+/// Width 0 gives both outputs the mean of the microphones; full width spreads them a little wider than they stand.
+constexpr float kNarrowingAtNoWidth = 0.5f;
+constexpr float kNarrowingPerWidth = 0.65f;
+/// The Doppler shift's reach at full Chorus, about 60 frames at 44.1 kHz.
+constexpr float kMostDopplerSeconds = 0.00136f;
+/// The model A horn's damping at Fla Mix 0, and what a full Fla Mix takes off it.
+constexpr float kMostHornDamping = 0.6f;
+constexpr float kHornDampingSpan = 0.35f;
+/// The left microphone's shortest delay (and a frame more), before the Doppler reach is added.
+constexpr float kShortestDelaySeconds = 0.0004f;
 
 } // namespace
 
@@ -116,34 +176,33 @@ RotarySpeaker::RotarySpeaker(kvDSP_Parent* parent, const T7HostInfo* host) : T7E
 
 void RotarySpeaker::prepare() {
     configureHornBody();
-    horn = {.acceleration = 22000.0f * inverseSampleRate * inverseSampleRate};
-    drum = {.acceleration = 300.0f * inverseSampleRate * inverseSampleRate};
+    horn = {.acceleration = kHornAcceleration * inverseSampleRate * inverseSampleRate};
+    drum = {.acceleration = kDrumAcceleration * inverseSampleRate * inverseSampleRate};
     tickCountdown = 1;
     startupBlocks = 2;
     distortion = bassSmooth = 0.0f;
     bass = crossover = hornFilter = {};
-    bassCoefficient = filterCoefficient(20000.0f);
-    bassSmoothCoefficient = filterCoefficient(1200.0f);
+    bassCoefficient = filterCoefficient(kBassRadians);
+    bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians);
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     left = right = Microphone();
-    baseDelay = 0.0004f * sampleRate + 1.0f;
+    baseDelay = kShortestDelaySeconds * sampleRate + 1.0f;
     reapplyParameters();
     snapRamps(mix, drive, driveMix, balance);
 }
 
 void RotarySpeaker::configureHornBody() {
     float baseRate = sampleRate;
-    int stateSets = 3;
-    for (; baseRate > 64000.0f; baseRate *= 0.5f)
+    int stateSets = kBodyStateSets;
+    for (; baseRate > kHighestBodyRate; baseRate *= 0.5f)
         stateSets *= 2;
-    const HornBody& body = baseRate > 46000.0f ? kBodyAt48kHz : kBodyAt44kHz;
+    const HornBody& body = baseRate > kLowestBodyRateFor48kHz ? kBodyAt48kHz : kBodyAt44kHz;
     hornBody.configure(body.reflections, kBodyOrder, &body.gain, stateSets);
     hornBody.clear();
 }
 
-/// The limit keeps the filters stable at sample rates below 22 kHz.
 float RotarySpeaker::filterCoefficient(float radiansPerSecond) const {
-    return std::min(radiansPerSecond * inverseSampleRate, 1.1f);
+    return std::min(radiansPerSecond * inverseSampleRate, kMostFilterCoefficient);
 }
 
 void RotarySpeaker::applyParameter(int index, float value) {
@@ -154,18 +213,18 @@ void RotarySpeaker::applyParameter(int index, float value) {
         updateSpeeds();
         break;
     case kXover:
-        crossoverCoefficient = filterCoefficient(std::exp(1.386f * value + 8.7f));
+        crossoverCoefficient = filterCoefficient(std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog));
         break;
     case kBalance:
         balance.target = value + kAntiDenormal;
         break;
     case kDrive:
-        drive.target = 8.0f * value;
-        driveMix.target = value - 0.5f * value * value;
-        driveSmoothing = filterCoefficient(5000.0f * value * value + 3160.0f);
+        drive.target = kMostDrive * value;
+        driveMix.target = value - kDriveMixBend * value * value;
+        driveSmoothing = filterCoefficient(kDriveSmoothingSpanRadians * value * value + kDriveSmoothingLeastRadians);
         break;
     case kWidth:
-        narrowing = 0.5f - 0.65f * value;
+        narrowing = kNarrowingAtNoWidth - kNarrowingPerWidth * value;
         break;
     case kMix:
         mix.target = value;
@@ -174,10 +233,10 @@ void RotarySpeaker::applyParameter(int index, float value) {
         modelB = value >= 0.5f;
         break;
     case kChorus:
-        dopplerFrames = 0.00136f * sampleRate * value;
+        dopplerFrames = kMostDopplerSeconds * sampleRate * value;
         break;
     case kFlaDepth:
-        hornDamping = 0.6f - 0.35f * value;
+        hornDamping = kMostHornDamping - kHornDampingSpan * value;
         break;
     }
 }
@@ -185,7 +244,8 @@ void RotarySpeaker::applyParameter(int index, float value) {
 void RotarySpeaker::updateSpeeds() {
     const auto speed = static_cast<Speed>(kSpeedType.toStep(getParameter(kSpeed)));
     const RotorRates rates = speed == Speed::slow ? kSlowRates : speed == Speed::fast ? kFastRates : RotorRates{};
-    const float scale = (getParameter(speed == Speed::slow ? kSlow : kFast) + 0.5f) * kTickFrames * inverseSampleRate;
+    const float scale =
+        (getParameter(speed == Speed::slow ? kSlow : kFast) + kLeastSpeedFactor) * kTickFrames * inverseSampleRate;
     horn.targetSpeed = rates.horn * kHornUnits * scale;
     drum.targetSpeed = rates.drum * scale;
 }
@@ -221,15 +281,15 @@ void RotarySpeaker::tick() {
     horn.tick(kHornUnits);
     const auto listen = [this](Microphone& microphone, float directivity, float shortestDelay) {
         microphone.steer(dopplerFrames * directivity + shortestDelay,
-                         (1.5f * directivity + 0.2f) * kHornLevel * balance.current);
+                         (kHornLevelSwing * directivity + kHornLevelFloor) * kHornLevel * balance.current);
     };
     listen(left, directivityAt(horn.phase, 0), baseDelay);
-    listen(right, directivityAt(horn.phase, kUnitsBetweenMicrophones), 1.25f * baseDelay);
+    listen(right, directivityAt(horn.phase, kUnitsBetweenMicrophones), kRightDelayScale * baseDelay);
 
     drum.tick(1.0f);
-    const float drumSwing = 0.7f * (1.0f - balance.glide(kBalanceGlide));
-    left.drumGain.target = drumSwing * halfTriangle(wrapCycle(drum.phase + 0.25f)) + 0.05f;
-    right.drumGain.target = drumSwing * halfTriangle(drum.phase) + 0.05f;
+    const float drumSwing = kDrumSwing * (1.0f - balance.glide(kBalanceGlide));
+    left.drumGain.target = drumSwing * halfTriangle(wrapCycle(drum.phase + kDrumMicrophonesApart)) + kDrumLevelFloor;
+    right.drumGain.target = drumSwing * halfTriangle(drum.phase) + kDrumLevelFloor;
     updateFeeds();
 }
 
@@ -250,7 +310,7 @@ inline float RotarySpeaker::shapeBass(float input) {
 
 /// The drum's share is left in `crossover.low`.
 inline float RotarySpeaker::splitOffTreble(float input) {
-    const float coefficient = 0.33f * crossoverCoefficient;
+    const float coefficient = kSplitShare * crossoverCoefficient;
     const float treble = input - crossover.band - crossover.low;
     crossover.band += treble * coefficient;
     crossover.low += crossover.band * coefficient;
@@ -285,7 +345,7 @@ void RotarySpeaker::processBlock(const StereoBlock& block) {
             tick();
         const float inLeft = block.inLeft[frame];
         const float inRight = block.inRight[frame];
-        const float driven = overdrive(2.0f * (inLeft + inRight));
+        const float driven = overdrive(kInputGain * (inLeft + inRight));
         const float hornSignal = colourHorn(splitOffTreble(modelB ? driven : shapeBass(driven)));
         line.push(hornSignal);
 

@@ -126,8 +126,18 @@ constexpr Space kSpaces[] = {
     {0.1f, 0.08f, 0.0f, 0.54f, 0.85f}, // Nano
 };
 
+/// The lengthening of a short time grows over the first quarter of Space Time, so that a time of 0 stays 0.
+constexpr float kTimeCurveRise = 4.0f;
+/// Every space shares the loop's filters, as fractions of half the sample rate.
+constexpr float kLoopLowpass = 0.75f;
+constexpr float kLoopHighpass = 0.4f;
+/// The sway's depth factor at full Mod Depth, which is squared on the way.
+constexpr float kFullSwayDepth = 0.01f;
+/// The output's gain at the top of its control: 4 (+12 dB), with the middle (0.5 squared) at unity.
+constexpr float kMostOutputGain = 4.0f;
+
 float feedbackFor(const Space& space, float time) {
-    return std::min(1.0f, 4.0f * time) * space.timeCurve * (1.0f - time) + time;
+    return std::min(1.0f, kTimeCurveRise * time) * space.timeCurve * (1.0f - time) + time;
 }
 
 } // namespace
@@ -174,8 +184,8 @@ void AnimatedReverb::applyToSpace(int index, float value) {
         network.setSize(space.size);
         network.setOutputBalance(space.outputBalance);
         network.setLowpassWeightControl(space.lowpassWeight);
-        network.setLoopLowpass(0.75f);
-        network.setLoopHighpass(0.4f);
+        network.setLoopLowpass(kLoopLowpass);
+        network.setLoopHighpass(kLoopHighpass);
         [[fallthrough]];
     case kSpaceTime:
         network.setFeedbackControl(feedbackFor(space, getParameter(kSpaceTime)));
@@ -309,7 +319,7 @@ void AnimatedReverb::applyToOutput(int index, float value) {
         width.target = value;
         break;
     case kOutput:
-        outputGain.target = 4.0f * value * value;
+        outputGain.target = kMostOutputGain * value * value;
         break;
     }
 }
@@ -335,7 +345,7 @@ void AnimatedReverb::updateControls() {
 
     const float swayDepth = modulated(modDepth, kModDepth, kModOn, 0.0f);
     const float swayRate = modulated(modRate, kModRate, kModOn, getParameter(kModRate));
-    network.setModulation(kModRateType.toPlain(swayRate), 0.01f * swayDepth * swayDepth);
+    network.setModulation(kModRateType.toPlain(swayRate), kFullSwayDepth * swayDepth * swayDepth);
 
     pitch.configure(kPitchModeType.toStep(getParameter(kPitchMode)),
                     modulated(pitchDepth, kPitchDepth, kPitchOn, 0.0f));

@@ -88,7 +88,9 @@ void PitchSection::setAlgorithm(int choice) {
             voice.shifter.handleCommand(kReverbModeCommand, nullptr, 0);
         } else {
             voice.shifter.handleCommand(kNormalModeCommand, nullptr, 0);
-            voice.shifter.setParameter(PitchShifter::kMode, static_cast<float>(choice - 1) * 0.25f);
+            // The algorithms after "Default" pick the shifter's modes in order.
+            voice.shifter.setParameter(PitchShifter::kMode,
+                                       voice.shifter.getParameterInfo(PitchShifter::kMode)->type->fromStep(choice - 1));
         }
     }
 }
