@@ -10,12 +10,17 @@ namespace {
 
 using namespace Fendrel::Dsp;
 
+/// The drive runs from 1 to 100 on the square of its position.
+constexpr float kDriveSpan = 99.0f;
+/// The bias leans by the cube of its distance from the centre, up to 0.5 either way.
+constexpr float kBiasScale = 4.0f;
+
 /// It maps 0 to 0, and whichever of -1 and 1 swings further to full scale.
 class BiasedClipper {
 public:
-    BiasedClipper(float driveValue, float biasValue) : drive(driveValue * driveValue * 99.0f + 1.0f) {
+    BiasedClipper(float driveValue, float biasValue) : drive(driveValue * driveValue * kDriveSpan + 1.0f) {
         const float lean = biasValue - 0.5f;
-        bias = lean * lean * lean * 4.0f;
+        bias = lean * lean * lean * kBiasScale;
         restingLevel = clip(bias);
         outputGain = 1.0f / std::max(clip(bias + 1.0f) - restingLevel, restingLevel - clip(bias - 1.0f));
     }

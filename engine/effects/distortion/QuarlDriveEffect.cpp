@@ -10,13 +10,18 @@ namespace {
 
 using namespace Fendrel::Dsp;
 
+/// Drive runs from 1 to 10 across its range.
+constexpr float kDriveSpan = 9.0f;
+/// Below this drive, compared in double precision, the effect steps aside and the signal passes bit for bit.
+constexpr double kLeastActiveDrive = 1.05;
+
 class Saturator {
 public:
     explicit Saturator(float driveValue)
-        : drive(1.0f + 9.0f * driveValue), outputGain(fullScaleOutput(drive) / nearTanh(drive)) {}
+        : drive(1.0f + kDriveSpan * driveValue), outputGain(fullScaleOutput(drive) / nearTanh(drive)) {}
 
     /// With hardly any drive, the effect steps aside.
-    bool isActive() const { return static_cast<double>(drive) >= 1.05; }
+    bool isActive() const { return static_cast<double>(drive) >= kLeastActiveDrive; }
 
     template <typename Sample>
     Sample operator()(Sample input) const {

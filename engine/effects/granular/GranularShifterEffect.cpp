@@ -9,8 +9,16 @@ namespace {
 
 using namespace Fendrel::Dsp;
 
+/// The ring runs from 10 ms to 1 s.
+constexpr float kRingSpanSeconds = 0.99f;
+constexpr float kShortestRingSeconds = 0.01f;
+/// A tap reaches full level 0.01 to 0.509 of the ring from the write position: always some fade, and never more
+/// than about half the ring.
+constexpr float kFadeSpan = 0.499f;
+constexpr float kLeastFade = 0.01f;
+
 float ringSeconds(float position) {
-    return 0.99f * position + 0.01f;
+    return kRingSpanSeconds * position + kShortestRingSeconds;
 }
 
 /// Evenly spaced taps that overtake the write position once a lap, and fade out while they do.
@@ -84,7 +92,7 @@ public:
 
     void handleParameterChange(int index, float value) override {
         if (index == kFadeRange)
-            ring.setFade(0.499f * value + 0.01f);
+            ring.setFade(kFadeSpan * value + kLeastFade);
         else if (index == kDelaySize)
             ring.setSize(getSampleRate() * ringSeconds(value));
     }

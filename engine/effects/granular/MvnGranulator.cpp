@@ -21,13 +21,24 @@ constexpr float kShortestDelayMs = 100.0f;
 constexpr float kLongestTimeMs = 60000.0f;
 constexpr std::int64_t kMostGrains = 4096;
 constexpr float kLargestFeedback = 0.99f;
+/// A burst starts 1 to 8 grains, across "Simult"'s range.
+constexpr float kExtraGrainsSpan = 7.0f;
+/// A grain's level runs on the square of "Level" from 0.01 (-40 dB) to 1.
+constexpr float kLevelSpan = 0.99f;
+constexpr float kQuietestLevel = 0.01f;
+/// A stolen grain fades out over 256 frames at 44.1 kHz, as long at any rate.
+constexpr float kStealFadeReferenceFrames = 256.0f;
+constexpr float kStealReferenceRate = 44100.0f;
+/// "Pitch" transposes by -12 to +12 semitones across its range.
+constexpr float kPitchSpanSemitones = 24.0f;
+constexpr float kPitchDownSemitones = 12.0f;
 
 float grainsPerBurst(float position) {
-    return 7.0f * position + 1.0f;
+    return kExtraGrainsSpan * position + 1.0f;
 }
 
 float levelAt(float position) {
-    return 0.99f * position * position + 0.01f;
+    return kLevelSpan * position * position + kQuietestLevel;
 }
 
 /// Keeps an offset from building up in the feedback path.
@@ -154,7 +165,7 @@ private:
         const float wanted = grainsPerBurst(getVoiceParameter(kSimult));
         const float whole = std::floor(wanted);
         const int numGrains = static_cast<int>(whole) + (wanted - whole > SharedRandom::unipolar() ? 1 : 0);
-        const auto stealFrames = static_cast<int>(getSampleRate() * 256.0f / 44100.0f);
+        const auto stealFrames = static_cast<int>(getSampleRate() * kStealFadeReferenceFrames / kStealReferenceRate);
         for (int started = 0; started < numGrains; ++started) {
             if (grains.makeRoom(isOn(getVoiceParameter(kSteal)), stealFrames))
                 grains.add(makeGrain());
@@ -165,7 +176,8 @@ private:
         const float length =
             std::trunc(getSampleRate() * valueIn(options.grainMs, getVoiceParameter(kLength)) * 0.001f);
         const float range = std::trunc((static_cast<float>(delayLine.size()) - length) * getVoiceParameter(kRange));
-        const float semitones = 24.0f * getVoiceParameter(kPitch) - 12.0f + (getVoiceParameter(kFine) - 0.5f);
+        const float semitones =
+            kPitchSpanSemitones * getVoiceParameter(kPitch) - kPitchDownSemitones + (getVoiceParameter(kFine) - 0.5f);
         const float ratio = Fendrel::defaultTuningScale().getTranspositionRatio(semitones);
         const bool reverse = isOn(getVoiceParameter(kReverse));
         const float pan = getVoiceParameter(kPan);

@@ -20,6 +20,8 @@ constexpr float kLongestDelayMs = 10000.0f;
 constexpr int kShortestLineFrames = 4;
 constexpr float kDepthSmoothingMs = 200.0f;
 constexpr float kLargestCrossGain = 0.75f;
+/// Speed runs on a quarter of the square of its position, squared again: v^4 / 16 of the rate range.
+constexpr float kSpeedSquareScale = 0.25f;
 
 /// Two zeros and no poles. With a radius of 0 it changes nothing; with 1 it removes its frequency.
 class TwoZeroNotch {
@@ -63,7 +65,7 @@ struct MvnChorus::ChorusSettings {
 
     /// The control covers only the first sixteenth of the range. Presets are made for that.
     float speedAt(float value) const {
-        const float square = 0.25f * value * value;
+        const float square = kSpeedSquareScale * value * value;
         return valueIn(speedHz, square * square);
     }
 

@@ -17,6 +17,9 @@ constexpr float kLargestFeedback = 0.98f;
 constexpr float kInnerLevel = 0.25f;
 /// The sample rate that the coefficients of the sweep are given for.
 constexpr float kVoicingRate = 44100.0f;
+/// At that rate the all-pass coefficient runs from -0.5 at the sweep's centre to -0.9 at either end.
+constexpr float kCentreCoefficient = -0.5f;
+constexpr float kCoefficientSwing = 0.4f;
 
 /// A cosine and a sine from a rotation, whose radius is pulled back to 1 at every step.
 class QuadratureOscillator {
@@ -79,7 +82,7 @@ private:
 
 /// The all-pass coefficient for a sweep of -1..1, warped so that the notches lie alike at every sample rate.
 Stereo coefficientAt(Stereo sweep, float rateScale) {
-    const Stereo voiced = -0.5f - abs(sweep) * 0.4f;
+    const Stereo voiced = kCentreCoefficient - abs(sweep) * kCoefficientSwing;
     const Stereo scaled = voiced * rateScale + rateScale;
     return (scaled + voiced - 1.0f) / (scaled - voiced + 1.0f);
 }

@@ -16,6 +16,10 @@ using namespace Fendrel::Dsp;
 constexpr float kFastestRpm = 60000.0f;
 /// Longer than any delay that a rotor asks for.
 constexpr float kRotorLineMs = 30.0f;
+constexpr float kSecondsPerMinute = 60.0f;
+/// The cabinet's fixed reflections: 40 ms on the left, 35 ms on the right.
+constexpr float kLeftReflectionMs = 40.0f;
+constexpr float kRightReflectionMs = 35.0f;
 
 /// Travels from 0 to 1 and back.
 struct Triangle {
@@ -62,8 +66,8 @@ public:
 
     /// At once: the rotor has no inertia.
     void setSpeed(float rpm) {
-        left.setCyclesPerStep(rpm / (60.0f * sampleRate));
-        right.setCyclesPerStep(rpm / (60.0f * sampleRate));
+        left.setCyclesPerStep(rpm / (kSecondsPerMinute * sampleRate));
+        right.setCyclesPerStep(rpm / (kSecondsPerMinute * sampleRate));
     }
 
     void reset() {
@@ -96,8 +100,8 @@ private:
 class Reflections {
 public:
     void prepare(float sampleRate) {
-        left.setDelay(lineFrames(40.0f, std::trunc(sampleRate)));
-        right.setDelay(lineFrames(35.0f, std::trunc(sampleRate)));
+        left.setDelay(lineFrames(kLeftReflectionMs, std::trunc(sampleRate)));
+        right.setDelay(lineFrames(kRightReflectionMs, std::trunc(sampleRate)));
     }
 
     void reset() {

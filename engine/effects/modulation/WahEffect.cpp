@@ -13,6 +13,11 @@ using Fendrel::formatFrequency;
 
 constexpr ParameterRange kHeelHz{250.0f, 450.0f};
 constexpr ParameterRange kToeHz{1200.0f, 2200.0f};
+/// The resonance falls from 0.5 at the heel to 0.25 at the toe; "Rez" moves it by up to 0.1 either way.
+constexpr float kHeelResonance = 0.5f;
+constexpr float kToeResonance = 0.25f;
+constexpr float kLeastRezOffset = -0.1f;
+constexpr float kMostRezOffset = 0.1f;
 
 /// All three arguments are parameter values.
 float cutoffHzAt(float pedal, float heel, float toe) {
@@ -64,7 +69,8 @@ private:
         const float pedal = getVoiceParameter(kFrequency);
         const float cutoffHz = cutoffHzAt(pedal, getVoiceParameter(kLowFrequency), getVoiceParameter(kHighFrequency));
         filter.setCutoff(cutoffHz / getSampleRate());
-        filter.setResonance(blend(0.5f, 0.25f, pedal) + blend(-0.1f, 0.1f, getVoiceParameter(kRez)));
+        filter.setResonance(blend(kHeelResonance, kToeResonance, pedal) +
+                            blend(kLeastRezOffset, kMostRezOffset, getVoiceParameter(kRez)));
     }
 
     TptSvf<Stereo> filter;

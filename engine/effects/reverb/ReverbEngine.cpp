@@ -17,6 +17,25 @@ constexpr float kCutQ = 0.70710677f;
 constexpr float kHighCrossoverHz = 5000.0f;
 /// The pole of a deeper shelf rounds to 1, and the tail would leave an offset that never ends.
 constexpr float kDeepestShelfDb = 120.0f;
+/// A tail falls by 60 dB over its decay time: per millisecond of a second's decay, this much in energy (tenths of
+/// a decade) and this much in decibels.
+constexpr float kEnergyDecadesPerMsSecond = -0.006f;
+constexpr float kDecayDbPerMsSecond = -0.06f;
+/// The early reflections spread over 20 to 40 ms.
+constexpr float kEarliestReflectionMs = 20.0f;
+constexpr float kLatestReflectionMs = 40.0f;
+/// The network's lines start at 10 ms; Density spreads the longest over 30 to 100 percent of 250 ms, less those 10.
+constexpr float kShortestLineMs = 10.0f;
+constexpr float kDensitySpan = 0.7f;
+constexpr float kLeastDensity = 0.3f;
+constexpr float kLongestLineMs = 250.0f;
+/// The diffuser's longest line, 50 to 120 ms less 40: at most 80 ms.
+constexpr float kDiffuserSpanMs = 70.0f;
+constexpr float kDiffuserBaseMs = 50.0f;
+constexpr float kDiffuserOffsetMs = 40.0f;
+/// The cut filters start open: the low cut at 20 Hz, the high cut at 20 kHz.
+constexpr float kOpenLowCutHz = 20.0f;
+constexpr float kOpenHiCutHz = 20000.0f;
 
 ReverbFrame spreadDelayTimes(float shortestMs, float longestMs) {
     ReverbFrame times{};
@@ -84,11 +103,11 @@ void FeedbackNetwork::clear() {
 // The bass decays as fast as the middle, so the shelf between those two bands is flat and needs no section.
 void FeedbackNetwork::updateDecay() {
     const float warpedCrossover = fastTan(std::min(kHighCrossoverHz / sampleRate, kMaxCutoffRatio));
-    const float energyPerMs = std::pow(10.0f, -0.006f / decaySeconds);
+    const float energyPerMs = std::pow(10.0f, kEnergyDecadesPerMsSecond / decaySeconds);
     float keptEnergy = 0.0f;
     for (std::size_t line = 0; line < kReverbLines; ++line) {
         const float delayMs = lines.getDelaysMs()[line];
-        const float midGainDb = delayMs * -0.06f / decaySeconds;
+        const float midGainDb = delayMs * kDecayDbPerMsSecond / decaySeconds;
         const float highGainDb = std::max(midGainDb / highRatio, midGainDb - kDeepestShelfDb);
 
         const float depth = dbToLinear(midGainDb - highGainDb);
@@ -123,11 +142,11 @@ ReverbFrame FeedbackNetwork::tick(const ReverbFrame& input) {
 }
 
 ReverbEngine::ReverbEngine() {
-    earlyLines.setDelaysMs(spreadDelayTimes(20.0f, 40.0f));
+    earlyLines.setDelaysMs(spreadDelayTimes(kEarliestReflectionMs, kLatestReflectionMs));
     setDiffuserSize(0.5f);
     setDensity(0.5f);
-    setLowCut(20.0f);
-    setHiCut(20000.0f);
+    setLowCut(kOpenLowCutHz);
+    setHiCut(kOpenHiCutHz);
 }
 
 void ReverbEngine::setSampleRate(float rate) {
@@ -142,12 +161,13 @@ void ReverbEngine::setSampleRate(float rate) {
 }
 
 void ReverbEngine::setDensity(float amount) {
-    network.setLineDelays(spreadDelayTimes(10.0f, (amount * 0.7f + 0.3f) * 250.0f - 10.0f));
+    network.setLineDelays(
+        spreadDelayTimes(kShortestLineMs, (amount * kDensitySpan + kLeastDensity) * kLongestLineMs - kShortestLineMs));
 }
 
 void ReverbEngine::setDiffuserSize(float amount) {
     // Up to 80 ms less 40, in that order: the rounding of the sum decides a frame here and there.
-    diffuserLines.setDelaysMs(spreadDelayTimes(0.0f, amount * 70.0f + 50.0f - 40.0f));
+    diffuserLines.setDelaysMs(spreadDelayTimes(0.0f, amount * kDiffuserSpanMs + kDiffuserBaseMs - kDiffuserOffsetMs));
 }
 
 void ReverbEngine::setLowCut(float frequencyHz) {

@@ -10,20 +10,30 @@ namespace {
 using Fendrel::formatDuration;
 using Fendrel::formatFrequency;
 
+/// "DecayTime" runs from 0.1 to 10 s.
+constexpr float kDecaySpanSeconds = 9.9f;
+constexpr float kShortestDecaySeconds = 0.1f;
+/// "Damping" shortens the high band's decay down to a fifth of the middle's.
+constexpr float kDampingSpan = 4.0f;
+/// The low cut sweeps notes 0 to 64 (about 8 Hz to 330 Hz), the high cut notes 64 to 127 (about 330 Hz to 12.5 kHz).
+constexpr float kLowCutNotes = 64.0f;
+constexpr float kHiCutNotes = 63.0f;
+constexpr float kLowestHiCutNote = 64.0f;
+
 float preDelayMs(float position) {
     return position * ReverbEngine::kMaxPreDelayMs;
 }
 
 float decaySeconds(float position) {
-    return position * 9.9f + 0.1f;
+    return position * kDecaySpanSeconds + kShortestDecaySeconds;
 }
 
 float lowCutHz(float position) {
-    return Fendrel::defaultTuningScale().getFrequency(position * 64.0f);
+    return Fendrel::defaultTuningScale().getFrequency(position * kLowCutNotes);
 }
 
 float hiCutHz(float position) {
-    return Fendrel::defaultTuningScale().getFrequency(position * 63.0f + 64.0f);
+    return Fendrel::defaultTuningScale().getFrequency(position * kHiCutNotes + kLowestHiCutNote);
 }
 
 } // namespace
@@ -49,7 +59,7 @@ public:
         case kDecayTime:
             return engine.setDecayTime(decaySeconds(value));
         case kDamping:
-            return engine.setHighRatio(1.0f / (value * 4.0f + 1.0f));
+            return engine.setHighRatio(1.0f / (value * kDampingSpan + 1.0f));
         case kLowCut:
             return engine.setLowCut(lowCutHz(value));
         case kHiCut:

@@ -22,6 +22,13 @@ constexpr ParameterRange kBipolarPercent{-100.0f, 100.0f};
 constexpr int kStretchFrames = 64;
 /// Shorter stretches would not pay: so a delay of fewer than 15 frames, or one of the whole line, runs frame by frame.
 constexpr int kShortestStretch = 16;
+/// The damping's corner, as a share of the notes up to 127: the high pass sweeps down from the top to 0.3 of it as
+/// it opens, the low pass up from 0.7 of it to the top.
+constexpr float kTopNote = 127.0f;
+constexpr float kOpenHighPassShare = 0.3f;
+constexpr float kHighPassSweep = 0.7f;
+constexpr float kClosedLowPassShare = 0.7f;
+constexpr float kLowPassSweep = 0.3f;
 
 enum class ProcessMode { Normal, CaptureOnly, Frozen };
 constexpr ProcessMode kProcessModes[] = {ProcessMode::Normal, ProcessMode::CaptureOnly, ProcessMode::Frozen};
@@ -63,7 +70,8 @@ class DampingFilter {
 public:
     /// The filter is widest open at 1, whatever its type.
     void tune(bool highPass, float openness, float sampleRate) {
-        const float note = 127.0f * (highPass ? 0.3f + 0.7f * (1.0f - openness) : 0.7f + 0.3f * openness);
+        const float note = kTopNote * (highPass ? kOpenHighPassShare + kHighPassSweep * (1.0f - openness)
+                                                : kClosedLowPassShare + kLowPassSweep * openness);
         MixSvfCoefficients coefficients;
         coefficients.setParameters<SineAccuracy::Order7>(Fendrel::defaultTuningScale().getFrequency(note) / sampleRate,
                                                          0.0f);

@@ -14,6 +14,11 @@ using namespace Fendrel::Dsp;
 
 constexpr float kLineMs = 60.0f;
 constexpr float kLargestFeedback = 0.99f;
+/// The sweep's corner stays just below half the rate, where the warping tangent would grow without bound.
+constexpr float kHighestCutoffRatio = 0.4999f;
+/// "Cutoff" sets the sweep's corner from 0.1 to 10 Hz, on the square of its position.
+constexpr float kLowestSweepHz = 0.1f;
+constexpr float kHighestSweepHz = 10.0f;
 
 /// `value` in the lanes where `tested` is finite, and 0 in the others.
 Stereo whereFinite(Stereo tested, Stereo value) {
@@ -24,7 +29,7 @@ Stereo whereFinite(Stereo tested, Stereo value) {
 class SweepFilter {
 public:
     void setCutoff(float cutoffRatio) {
-        warped = static_cast<float>(std::tan(std::numbers::pi * clampTo(cutoffRatio, 0.0f, 0.4999f)));
+        warped = static_cast<float>(std::tan(std::numbers::pi * clampTo(cutoffRatio, 0.0f, kHighestCutoffRatio)));
         scale = 1.0f / (warped + 1.0f);
     }
 
@@ -66,7 +71,7 @@ public:
     void handleParameterChange(int index, float value) override {
         VoiceOf::handleParameterChange(index, value);
         if (index == kCutoff)
-            sweepFilter.setCutoff(blend(0.1f, 10.0f, value * value) / getSampleRate());
+            sweepFilter.setCutoff(blend(kLowestSweepHz, kHighestSweepHz, value * value) / getSampleRate());
     }
 
     void resetDsp() override {
