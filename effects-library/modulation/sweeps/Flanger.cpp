@@ -56,6 +56,7 @@ void Flanger::prepare() {
     reapplyParameters();
     snapRamps(mix.dry, mix.wet, preDelayFrames, depthFrames, feedback, phaseOffset, shape);
     disarmRamps();
+    movedInLastBlock = false;
 }
 
 void Flanger::applyParameter(int index, float value) {
@@ -148,7 +149,7 @@ inline float Flanger::delayAt(float phase) const {
 }
 
 void Flanger::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, rampsHoldTail(isRamping()))) {
+    if (tailHasEnded(block, rampsHoldTail(movedInLastBlock))) {
         if (isLockedToSong())
             lfo.phase = phaseAtBeat(beatPosition(), lfo.unitsPerBeat);
         else
@@ -183,6 +184,7 @@ void Flanger::processBlock(const StereoBlock& block) {
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
     }
+    movedInLastBlock = isRamping();
     watchOutput(block);
 }
 

@@ -123,6 +123,22 @@ TEST(Flangers, FullFeedbackRingsWithinBoundsUntilToldToDecay) {
     }
 }
 
+TEST(Flanger, TamedFeedbackLeavesAnEndedTailEndedUntilAParameterRunsTheRamps) {
+    EffectRig rig("@T7Flanger");
+    rig.load({{"Feedback", 1.0f}});
+    int blocks = 0;
+    while (rig.writesNextSilentBlock())
+        ASSERT_LT(++blocks, 100000);
+    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("T7zz"), nullptr, 0));
+    EXPECT_FALSE(rig.writesNextSilentBlock());
+    // A target written again holds the tail for one block; here the feedback then keeps it running on its way down.
+    rig.set("Mix", rig.get("Mix"));
+    int held = 0;
+    while (rig.writesNextSilentBlock())
+        ASSERT_LT(++held, 100000);
+    EXPECT_GT(held, 1);
+}
+
 TEST(Phaser, NotchesWhereItsStagesTurnThePhaseByHalfACycle) {
     for (const int poles : {2, 4, 6, 8}) {
         EffectRig rig("@T7Phaser", k48kHz);
