@@ -65,6 +65,16 @@ TEST(QMod, OffersItsSourceUntilThatGoesOrRunsPerNote) {
     }
 }
 
+TEST(QMod, LetsGoOfItsSourceWhenAStateIsReadEvenIfRefused) {
+    ModuleRig rig(registerTypes, "nQMod");
+    auto& qmod = rig.as<Mvn::MvnQMod>();
+    qmod.setSource(&rig.add("@TestMeter", {.uid = "meter"}));
+    ASSERT_EQ(qmod.getNumModulationOutputs(), 2);
+    EXPECT_FALSE(qmod.setState(mvnjson::value(mvnjson::Kind::Object)));
+    EXPECT_EQ(qmod.getNumModulationOutputs(), 0);
+    EXPECT_FALSE(rig.state().contains("qmodSourcePlugin"));
+}
+
 TEST(QMod, LetsGoOfASourceThatIsDeletedWithItsLayer) {
     InstrumentRig rig({.registerTypes = registerTypes});
     auto& qmod = dynamic_cast<Mvn::MvnQMod&>(*rig->addModulator("nQMod", "qmod"));
