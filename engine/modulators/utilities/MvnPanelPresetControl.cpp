@@ -52,8 +52,7 @@ void MvnPanelPresetControl::getState(mvnjson::value& out) {
 }
 
 bool MvnPanelPresetControl::setState(const mvnjson::value& state) {
-    if (!state.hasStringMember("uid"))
-        return false;
+    // Even a state that is refused leaves the target unbound, to be found again after the restore.
     const RestoreScope restoring(*this);
     target.readState(state);
     listPresets();

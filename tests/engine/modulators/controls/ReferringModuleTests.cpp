@@ -213,6 +213,17 @@ TEST(PanelPresetControlThreads, AppliesThePresetAtEachWrite) {
     EXPECT_FALSE(rig.state().contains("targetPlugin"));
 }
 
+TEST(PanelPresetControl, LetsGoOfItsTargetWhenAStateIsReadEvenIfRefused) {
+    ModuleRig rig(registerTypes, "@TestLevel", {}, {.content = {{"panelPresets/@TestLevel/A.json", "{}"}}});
+    MvnPlugin& control = rig.add("lppres", {.state = R"({"targetPlugin": "module"})", .uid = "control"});
+    ASSERT_EQ(control.getParameterDisplay(3, 0.0f), "A");
+    EXPECT_FALSE(control.setState(mvnjson::value(mvnjson::Kind::Object)));
+    EXPECT_EQ(control.getParameterDisplay(3, 0.0f), "");
+    mvnjson::value state;
+    control.getState(state);
+    EXPECT_FALSE(state.contains("targetPlugin"));
+}
+
 TEST(PanelPresetControl, MayBeItsOwnTarget) {
     ModuleRig rig(registerTypes, "lppres", {.state = R"({"targetPlugin": "module"})"},
                   {.content = {{"panelPresets/lppres/A.json",
