@@ -35,7 +35,7 @@ void MvnPanelPresetControl::setParameter(int index, float value) {
 void MvnPanelPresetControl::applyPreset(std::uint64_t valueBits) {
     const std::string name = presetName(std::bit_cast<float>(static_cast<std::uint32_t>(valueBits)));
     MvnPlugin* const module = target.get();
-    if (isApplying || !module || name.empty())
+    if (isApplying || !module)
         return;
 
     isApplying = true;

@@ -6,7 +6,7 @@
 #include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/modules/ModuleRig.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -222,6 +222,18 @@ TEST(PanelPresetControl, LetsGoOfItsTargetWhenAStateIsReadEvenIfRefused) {
     mvnjson::value state;
     control.getState(state);
     EXPECT_FALSE(state.contains("targetPlugin"));
+}
+
+TEST(PanelPresetControl, AsksATargetWithoutPresetsForTheUnnamedOne) {
+    ModuleRig rig(registerTypes, "@TestLevel", {}, {.description = R"({"wantsPanelPresetNotifications": true})"});
+    MvnPlugin& control = rig.add("lppres", {.state = R"({"targetPlugin": "module"})", .uid = "control"});
+    std::vector<std::string> notices;
+    const auto subscription = rig.project.shell.events.evaluateScriptRequest.subscribe(
+        [&](const std::string& code) { notices.push_back(code); });
+    EXPECT_EQ(control.getParameterDisplay(3, 0.5f), "");
+    set(control, "Preset", 0.5f);
+    EXPECT_THAT(notices, testing::ElementsAre(R"js(plugin.beforePanelPresetChanged("module");)js",
+                                              R"js(plugin.whenPanelPresetChanged("module");)js"));
 }
 
 TEST(PanelPresetControl, MayBeItsOwnTarget) {
