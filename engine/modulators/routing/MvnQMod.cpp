@@ -52,10 +52,9 @@ void MvnQMod::getState(mvnjson::value& out) {
 
 bool MvnQMod::setState(const mvnjson::value& state) {
     const RestoreScope restoring(*this);
-    const bool accepted = MvnModulator::setState(state);
-    if (accepted)
-        source.readState(state);
-    return accepted;
+    // Even a state that is refused leaves the source unbound, to be found again after the restore.
+    source.readState(state);
+    return MvnModulator::setState(state);
 }
 
 void MvnQMod::afterStateRestored(int pass) {

@@ -5,6 +5,8 @@
 #include "engine/modulators/common/ValueText.h"
 #include "engine/modulators/routing/ValueVoice.h"
 
+#include <algorithm>
+
 namespace Mvn {
 
 struct MvnValueSelector::Options {
@@ -28,9 +30,15 @@ struct MvnValueSelector::Options {
         return Fendrel::Dsp::choiceIndex(value, numOutputs);
     }
 
+    /// Output g takes 1 - f and output g + 1 takes f, where g and f are the whole and fractional parts of
+    /// value x (n - 1). The fraction is taken directly, so that a small one reaches output 1 unrounded.
     float shareOf(int output, float value) const {
-        const float distance = std::abs(value * static_cast<float>(numOutputs - 1) - static_cast<float>(output));
-        return std::max(1.0f - distance, 0.0f);
+        const float position = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(numOutputs - 1);
+        const int lower = static_cast<int>(position);
+        const float fraction = position - static_cast<float>(lower);
+        if (output == lower)
+            return 1.0f - fraction;
+        return output == lower + 1 ? fraction : 0.0f;
     }
 };
 

@@ -35,7 +35,7 @@ void MvnPanelPresetControl::setParameter(int index, float value) {
 void MvnPanelPresetControl::applyPreset(std::uint64_t valueBits) {
     const std::string name = presetName(std::bit_cast<float>(static_cast<std::uint32_t>(valueBits)));
     MvnPlugin* const module = target.get();
-    if (isApplying || !module || name.empty())
+    if (isApplying || !module)
         return;
 
     isApplying = true;
@@ -52,8 +52,7 @@ void MvnPanelPresetControl::getState(mvnjson::value& out) {
 }
 
 bool MvnPanelPresetControl::setState(const mvnjson::value& state) {
-    if (!state.hasStringMember("uid"))
-        return false;
+    // Even a state that is refused leaves the target unbound, to be found again after the restore.
     const RestoreScope restoring(*this);
     target.readState(state);
     listPresets();

@@ -60,6 +60,19 @@ TEST(Mapping, GivesTheOutputsThatTheSettingsDescribe) {
     }
 }
 
+TEST(Mapping, SelectorFadesInTheSmallestShareOfTheNextOutput) {
+    for (const char* mode : {"1", "2"}) {
+        SCOPED_TRACE(mode);
+        ModuleRig rig(registerModulators, "nVSelector",
+                      {.settings = std::string(R"({"nsteps": 2, "interpolationMode": )") + mode + "}",
+                       .parameters = {{"Value", 1e-9f}}});
+        rig.tick();
+        EXPECT_EQ(rig.output(0), 1.0f);
+        EXPECT_GT(rig.output(1), 0.0f);
+        EXPECT_LT(rig.output(1), 2e-9f);
+    }
+}
+
 TEST(Mapping, SelectorNamesTheLitOutput) {
     const ModuleRig rig(registerModulators, "nVSelector",
                         {.settings = R"({"displayCurrentOutput": true})", .state = R"({"customOutputs": ["", "B"]})"});

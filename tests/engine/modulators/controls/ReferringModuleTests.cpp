@@ -6,7 +6,7 @@
 #include "tests/support/modules/InstrumentRig.h"
 #include "tests/support/modules/ModuleRig.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -63,6 +63,16 @@ TEST(QMod, OffersItsSourceUntilThatGoesOrRunsPerNote) {
         EXPECT_EQ(rig.output(1), 0.0f);
         EXPECT_FALSE(rig.state().contains("qmodSourcePlugin"));
     }
+}
+
+TEST(QMod, LetsGoOfItsSourceWhenAStateIsReadEvenIfRefused) {
+    ModuleRig rig(registerTypes, "nQMod");
+    auto& qmod = rig.as<Mvn::MvnQMod>();
+    qmod.setSource(&rig.add("@TestMeter", {.uid = "meter"}));
+    ASSERT_EQ(qmod.getNumModulationOutputs(), 2);
+    EXPECT_FALSE(qmod.setState(mvnjson::value(mvnjson::Kind::Object)));
+    EXPECT_EQ(qmod.getNumModulationOutputs(), 0);
+    EXPECT_FALSE(rig.state().contains("qmodSourcePlugin"));
 }
 
 TEST(QMod, LetsGoOfASourceThatIsDeletedWithItsLayer) {
@@ -201,6 +211,29 @@ TEST(PanelPresetControlThreads, AppliesThePresetAtEachWrite) {
     rig.project.shell.advance(100);
     EXPECT_EQ(control.getParameterDisplay(3, 0.5f), "");
     EXPECT_FALSE(rig.state().contains("targetPlugin"));
+}
+
+TEST(PanelPresetControl, LetsGoOfItsTargetWhenAStateIsReadEvenIfRefused) {
+    ModuleRig rig(registerTypes, "@TestLevel", {}, {.content = {{"panelPresets/@TestLevel/A.json", "{}"}}});
+    MvnPlugin& control = rig.add("lppres", {.state = R"({"targetPlugin": "module"})", .uid = "control"});
+    ASSERT_EQ(control.getParameterDisplay(3, 0.0f), "A");
+    EXPECT_FALSE(control.setState(mvnjson::value(mvnjson::Kind::Object)));
+    EXPECT_EQ(control.getParameterDisplay(3, 0.0f), "");
+    mvnjson::value state;
+    control.getState(state);
+    EXPECT_FALSE(state.contains("targetPlugin"));
+}
+
+TEST(PanelPresetControl, AsksATargetWithoutPresetsForTheUnnamedOne) {
+    ModuleRig rig(registerTypes, "@TestLevel", {}, {.description = R"({"wantsPanelPresetNotifications": true})"});
+    MvnPlugin& control = rig.add("lppres", {.state = R"({"targetPlugin": "module"})", .uid = "control"});
+    std::vector<std::string> notices;
+    const auto subscription = rig.project.shell.events.evaluateScriptRequest.subscribe(
+        [&](const std::string& code) { notices.push_back(code); });
+    EXPECT_EQ(control.getParameterDisplay(3, 0.5f), "");
+    set(control, "Preset", 0.5f);
+    EXPECT_THAT(notices, testing::ElementsAre(R"js(plugin.beforePanelPresetChanged("module");)js",
+                                              R"js(plugin.whenPanelPresetChanged("module");)js"));
 }
 
 TEST(PanelPresetControl, MayBeItsOwnTarget) {
