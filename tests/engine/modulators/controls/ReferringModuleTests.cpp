@@ -225,7 +225,11 @@ TEST(PanelPresetControl, LetsGoOfItsTargetWhenAStateIsReadEvenIfRefused) {
 }
 
 TEST(PanelPresetControl, AsksATargetWithoutPresetsForTheUnnamedOne) {
-    ModuleRig rig(registerTypes, "@TestLevel", {}, {.description = R"({"wantsPanelPresetNotifications": true})"});
+    // A hidden ".json" is no preset: it is not listed, and the unnamed preset does not load it.
+    ModuleRig rig(registerTypes, "@TestLevel", {},
+                  {.description = R"({"wantsPanelPresetNotifications": true})",
+                   .content = {{"panelPresets/@TestLevel/.json", R"({"programName": "hidden"})"}}});
+    const std::string programName = rig->getProgramName();
     MvnPlugin& control = rig.add("lppres", {.state = R"({"targetPlugin": "module"})", .uid = "control"});
     std::vector<std::string> notices;
     const auto subscription = rig.project.shell.events.evaluateScriptRequest.subscribe(
@@ -234,6 +238,7 @@ TEST(PanelPresetControl, AsksATargetWithoutPresetsForTheUnnamedOne) {
     set(control, "Preset", 0.5f);
     EXPECT_THAT(notices, testing::ElementsAre(R"js(plugin.beforePanelPresetChanged("module");)js",
                                               R"js(plugin.whenPanelPresetChanged("module");)js"));
+    EXPECT_EQ(rig->getProgramName(), programName);
 }
 
 TEST(PanelPresetControl, MayBeItsOwnTarget) {
