@@ -29,13 +29,10 @@ float resonanceOf(float value) {
     return cubicShape(kRezCurveSpan * value + kRezCurveStart) * kHighestResonance;
 }
 
-/// The Mode position's scale: the last of the five modes sits at 4.
-constexpr float kLastMode = 4.0f;
-
 /// Unlike other choices it rounds down, so only 1 is "Peak".
 std::string modeText(float value) {
     static constexpr const char* kModes[] = {"LowPass", "HiPass", "BandPass", "Notch", "Peak"};
-    return clampedEntry(kModes, value * kLastMode);
+    return clampedEntry(kModes, value * SvfMix::kLastMode);
 }
 
 } // namespace
