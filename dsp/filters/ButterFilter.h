@@ -76,12 +76,17 @@ public:
 private:
     static constexpr float kFullResonanceCut = 0.2f;
 
+    /// The cutoff's range as a share of the sample rate: above zero, where the low-pass warp (a cotangent) grows
+    /// without bound, and below half, where the high-pass one (a tangent) does.
+    static constexpr float kLowestCutoffRatio = 0.0001f;
+    static constexpr float kHighestCutoffRatio = 0.49f;
+
     /// Full resonance leaves a damping of 0.05 for one section and of 0.2 for each of two.
     static constexpr float kResonanceScale = Sections == 1 ? 1.3642136f : 1.2142135f;
 
     template <typename Sine>
     static SectionCoefficients compute(bool isHighPass, float cutoff, float resonance, Sine sineOf) {
-        const float ratio = clampTo(cutoff, 0.0001f, 0.49f);
+        const float ratio = clampTo(cutoff, kLowestCutoffRatio, kHighestCutoffRatio);
         const float sine = sineOf(kPi * ratio);
         const float cosine = sineOf(kPi * (0.5f - ratio));
         const float warped = isHighPass ? sine / cosine : cosine / sine;

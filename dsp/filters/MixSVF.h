@@ -20,11 +20,14 @@ struct SvfMix {
     float bandMix = 1.0f;
     float highMix = 1.0f;
 
+    /// The Mode position's scale: the last of the five modes sits at 4.
+    static constexpr float kLastMode = 4.0f;
+
     /// Picks low-pass, high-pass, band-pass, notch or peak by the whole part of 4 * `value`. Beyond these the gains
     /// stay.
     void setMode(float value) {
         static constexpr SvfMix kModes[] = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 1}, {-1, 0, 1}};
-        const float position = value * 4.0f;
+        const float position = value * kLastMode;
         if (position > -1.0f && position < static_cast<float>(std::size(kModes))) {
             *this = clampedEntry(kModes, position);
         }

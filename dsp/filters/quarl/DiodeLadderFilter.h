@@ -15,7 +15,7 @@ public:
 
     void updateCoefficients(const Tuning& tuning) {
         const float g = tuning.integratorGain();
-        k = (tuning.resonance - 1.0f) * (17.0f / 9.0f);
+        k = (tuning.resonance - 1.0f) * kLoopGainPerResonance;
         alpha = g / (1.0f + g);
 
         // Each stage's gain depends on the load of the next, so they are worked out from the last one backwards.
@@ -76,6 +76,9 @@ private:
         float feedbackWeight = 1.0f;
     };
 
+    /// The loop gain climbs from 0 at the lowest resonance to 17 at the highest, where the loaded ladder just
+    /// oscillates.
+    static constexpr float kLoopGainPerResonance = 17.0f / 9.0f;
     static constexpr float kInputGains[kNumStages] = {1.0f, 0.5f, 0.5f, 0.5f};
 
     std::array<DiodeStage, kNumStages> stages{};

@@ -67,8 +67,13 @@ struct LadderOutputs {
     static constexpr bool isAnalogMatched(int output) { return output >= kNumStages; }
     static constexpr int stageOf(int output) { return output % kNumStages; }
 
-    /// The loop is solved for the plain chain. Further up, high resonance makes the other one run away.
-    static constexpr float highestCutoffRatio(int output) { return isAnalogMatched(output) ? 0.27f : kMaxCutoffRatio; }
+    /// The loop is solved for the plain chain. Above this share of the rate, high resonance makes the other one run
+    /// away.
+    static constexpr float kHighestAnalogMatchedRatio = 0.27f;
+
+    static constexpr float highestCutoffRatio(int output) {
+        return isAnalogMatched(output) ? kHighestAnalogMatchedRatio : kMaxCutoffRatio;
+    }
 };
 
 } // namespace Quarl

@@ -12,7 +12,7 @@ public:
 
     void updateCoefficients(const Tuning& tuning) {
         const float g = tuning.integratorGain();
-        k = (tuning.resonance - 1.0f) * 0.14366667f + 0.707f;
+        k = (tuning.resonance - 1.0f) * kLoopGainPerResonance + kLowestLoopGain;
         alpha = g / (1.0f + g);
         alpha0 = 1.0f / (alpha * k * alpha + (1.0f - alpha * k));
         lowpassPath.forwardBeta = (1.0f - alpha) * k / (1.0f + g);
@@ -58,6 +58,11 @@ private:
 
         Stereo feedback() const { return forwardBeta * forward.state + returnBeta * returning.state; }
     };
+
+    /// The loop gain climbs from the Butterworth value at the lowest resonance to 2 at the highest, where the loop
+    /// just oscillates.
+    static constexpr float kLowestLoopGain = 0.707f;
+    static constexpr float kLoopGainPerResonance = 0.14366667f;
 
     Path lowpassPath;
     Path highpassPath;

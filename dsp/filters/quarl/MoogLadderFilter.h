@@ -15,7 +15,7 @@ public:
 
     void updateCoefficients(const Tuning& tuning) {
         const float g = tuning.integratorGain();
-        k = (tuning.resonance - 1.0f) * (4.0f / 9.0f);
+        k = (tuning.resonance - 1.0f) * kLoopGainPerResonance;
         alpha = g / (1.0f + g);
         alpha0 = 1.0f / (alpha * k * alpha * alpha * alpha + 1.0f);
 
@@ -52,6 +52,9 @@ public:
     }
 
 private:
+    /// The feedback climbs from 0 at the lowest resonance to 4 at the highest, where four equal poles just oscillate.
+    static constexpr float kLoopGainPerResonance = 4.0f / 9.0f;
+
     std::array<OnePoleStage, kNumStages> stages{};
     /// What each state adds to the last stage's output.
     std::array<float, kNumStages> betas{};

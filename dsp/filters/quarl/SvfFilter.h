@@ -10,7 +10,7 @@ public:
     static constexpr const char* kOutputNames[] = {"LPF2", "HPF2", "BPF2", "BSF2", "ANM_LPF2"};
 
     void updateCoefficients(const Tuning& tuning) {
-        const float q = (tuning.resonance - 1.0f) * 2.7555554f + 0.707f;
+        const float q = (tuning.resonance - 1.0f) * kQPerResonance + kLowestQ;
         const float damping = 1.0f / q;
         const float nyquistOverCutoff = 0.5f / tuning.cutoffRatio;
         g = tuning.integratorGain();
@@ -36,6 +36,9 @@ public:
     bool isFinite() const { return Fendrel::Dsp::isFinite(bandState) && Fendrel::Dsp::isFinite(lowState); }
 
 private:
+    /// Q climbs from the Butterworth value at the lowest resonance to about 25.5 at the highest.
+    static constexpr float kLowestQ = 0.707f;
+    static constexpr float kQPerResonance = 2.7555554f;
     /// Above it only the saturators stop the ringing.
     static constexpr float kHighestDampedQ = 24.9f;
 

@@ -19,15 +19,20 @@ float cutoffToHz(float value) {
     return CutoffScale{.factor = CutoffScale::kUntunedFactor}.toHz(cubicShape(value));
 }
 
-/// From 0.06 to just short of self-oscillation.
+/// Rez runs the curve from 0.04, a resonance of 0.06, to its top; the top is scaled just short of 1, where the
+/// damping would vanish and the filter would ring on by itself.
+constexpr float kRezCurveSpan = 0.96f;
+constexpr float kRezCurveStart = 0.04f;
+constexpr float kHighestResonance = 0.999f;
+
 float resonanceOf(float value) {
-    return cubicShape(0.96f * value + 0.04f) * 0.999f;
+    return cubicShape(kRezCurveSpan * value + kRezCurveStart) * kHighestResonance;
 }
 
 /// Unlike other choices it rounds down, so only 1 is "Peak".
 std::string modeText(float value) {
     static constexpr const char* kModes[] = {"LowPass", "HiPass", "BandPass", "Notch", "Peak"};
-    return clampedEntry(kModes, value * 4.0f);
+    return clampedEntry(kModes, value * SvfMix::kLastMode);
 }
 
 } // namespace

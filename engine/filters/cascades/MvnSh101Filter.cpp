@@ -20,8 +20,13 @@ constexpr int kResponseOversampling = 2;
 /// The curve shows what an impulse of half of full scale meets.
 constexpr float kResponseImpulse = 0.5f * kInputGain;
 
+/// Rez is scaled twice, so that the resonance tops out at 0.828 (a damping of 0.344): the filter never rings on by
+/// itself, though the noise that Rez adds excites it even on silent input.
+constexpr float kRezScale = 0.9f;
+constexpr float kRezTrim = 0.92f;
+
 float resonanceOf(float rez) {
-    return (rez * 0.9f) * 0.92f;
+    return (rez * kRezScale) * kRezTrim;
 }
 
 } // namespace

@@ -15,6 +15,9 @@ namespace {
 using namespace Fendrel::Dsp;
 
 constexpr CutoffScale kScale;
+/// Rez spreads the circuits' resonance from 1 to 10.
+constexpr float kLowestResonance = 1.0f;
+constexpr float kResonanceSpan = 9.0f;
 
 /// A circuit with the parameters that steer it, as a voice and the response curve both need it.
 template <typename Circuit>
@@ -38,7 +41,7 @@ public:
 
         Quarl::Tuning wanted{std::min(kScale.toHz(valueOf(MvnFilter::kCutoff)) * samplePeriod, highestRatio)};
         if constexpr (kHasRez)
-            wanted.resonance = valueOf(kRez) * 9.0f + 1.0f;
+            wanted.resonance = valueOf(kRez) * kResonanceSpan + kLowestResonance;
         if (std::exchange(tuning, wanted) != wanted)
             circuit.updateCoefficients(tuning);
     }
