@@ -8,13 +8,16 @@
 namespace Nimb::T7M {
 namespace {
 
+/// Above this position the decay time shows as endless.
+constexpr float kEndlessTimeAbove = 0.99f;
+
 /// The decay time in seconds. Its text follows a reciprocal law, while `toPlain` is linear.
 class kvParameterTypeW2RevT : public kvParameterTypeFloat {
 public:
     kvParameterTypeW2RevT() : kvParameterTypeFloat(0.45f, 144.0f, "s", "%.1f") {}
 
     std::string getValueText(float value) const override {
-        return value > 0.99f ? "+inf" : printNumber(format, (value + minimum) / (1.0f - value));
+        return value > kEndlessTimeAbove ? "+inf" : printNumber(format, (value + minimum) / (1.0f - value));
     }
 
 protected:
