@@ -34,7 +34,7 @@ constexpr float kStartAge = 100.0f;
 constexpr float kFeedback = 0.2f;
 /// Keeps the delay above zero at the bottom of its control.
 constexpr float kLeastDelayFrames = 0.001f;
-/// The fast vibrato's depth at full Shimmer, as a share of Depth.
+/// At full Shimmer the fast vibrato swings over twice this share of Depth.
 constexpr float kMostShimmer = 0.1f;
 /// Full Width adds the difference of the first two voices to the sides at one and a half times.
 constexpr float kMostWidth = 1.5f;

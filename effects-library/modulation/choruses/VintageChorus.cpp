@@ -24,7 +24,7 @@ constexpr float kLargestDepthSeconds = 0.0098f;
 constexpr float kSweepSmoothingPerSecond = 200.0f;
 /// The triangle sags below its line by this share of t - t^2, most in its middle.
 constexpr float kSweepSag = 0.1f;
-/// The delayed signal is this much quieter at the short end of the sweep than at the long end.
+/// The delayed signal's level: this at the short end of the sweep, rising by the swing to 1 at the long end.
 constexpr float kShortEndLevel = 0.91f;
 constexpr float kSweepLevelSwing = 0.09f;
 /// Full Mix takes this much off the dry signal.

@@ -24,7 +24,7 @@ constexpr float kDcBlockerFrequency = 250.0f;
 constexpr float kLargestFeedback = 0.95f;
 constexpr float kLargestWetSample = 2.0f;
 constexpr float kFadedOutMix = 0.01f;
-/// Shifting both ways, the wet signal is taken down by this share of the feedback, which builds up in its loop.
+/// Shifting both ways, the wet signal is taken down by this share of the feedback.
 constexpr float kBothWaysFeedbackCut = 0.7f;
 
 } // namespace

@@ -32,8 +32,8 @@ constexpr int kStepsToScale[][kPitchClasses] = {
 
 constexpr float kNoteStartMs = 200.0f;
 constexpr float kLargestStepSemitones = 2.0f;
-/// Once a note has settled, a Retune Time below 5 ms stays as it is, one from 5 to 20 ms stretches five times as
-/// fast (to 80 ms), and a longer one takes at least 80 ms.
+/// Once a note has settled, a Retune Time below 5 ms stays as it is; from 5 ms on the time grows five times as fast
+/// as the control, to 80 ms at 20 ms, and a longer one takes at least 80 ms.
 constexpr float kUnstretchedRetuneMs = 5.0f;
 constexpr float kStretchedRetuneMs = 20.0f;
 constexpr float kRetuneStretch = 5.0f;
