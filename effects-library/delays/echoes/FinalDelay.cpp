@@ -65,7 +65,7 @@ void FinalDelay::Limiter::prepare(float inverseSampleRate) {
 inline Stereo FinalDelay::Limiter::process(Stereo input) {
     constexpr float kCeiling = 0.7f;
     constexpr float kRestLevel = 0.69f;
-    /// The left side counts a hair louder than it is.
+    /// Added to the left side, it keeps the envelope out of the denormal range.
     constexpr float kLeftLead = 0.01f;
     const float level = std::max(std::abs(input.right()), std::abs(input.left()) + kLeftLead);
     envelope +=
