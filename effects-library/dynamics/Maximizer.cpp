@@ -245,8 +245,9 @@ bool Maximizer::handleCommand(int code, const void* /*data*/, int /*size*/) {
         limiterScale = true;
         setParameterType(kThreshold, kLimiterDriveType);
         setParameterType(kCeiling, kLimiterCeilingType);
-        setParameter(kThreshold, 0.25f);
-        setParameter(kCeiling, 1.0f);
+        // On the limiter's scale it starts with no drive and its ceiling at 0 dB.
+        setParameter(kThreshold, kLimiterDriveType.toPosition(0.0f));
+        setParameter(kCeiling, kLimiterCeilingType.toPosition(0.0f));
     }
     return code == kFixLatencyCommand || code == kLimiterCommand;
 }
