@@ -27,8 +27,8 @@ constexpr float kBassFirstStageShare = 0.15f;
 /// The treble filter's damping, a little lower as its coefficient grows.
 constexpr float kTrebleDamping = 2.16f;
 constexpr float kTrebleDampingFall = 0.9f;
-/// What each part adds at the top of its control, with the square of its position; the harmonics' sign follows
-/// their phase.
+/// What the bass, the treble and the harmonics add at the top of their controls, with the square of the position; the
+/// harmonics' sign follows their phase.
 constexpr float kMostBass = 2.0f;
 constexpr float kMostTreble = 0.75f;
 constexpr float kMostHarmonics = 4.0f;
