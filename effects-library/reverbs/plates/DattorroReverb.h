@@ -8,7 +8,7 @@ namespace Nimb::T7M {
 class DattorroReverb final : public PlateReverb {
 public:
     enum Parameter {
-        kOctaveMix = kDampingHighCut + 1,
+        kOctaveMix = kNetworkParameterCount,
         kOctaveMode,
         kOctaveFeedback,
         kModulationSpeed,

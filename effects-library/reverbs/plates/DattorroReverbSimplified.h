@@ -7,7 +7,13 @@ namespace Nimb::T7M {
 
 class DattorroReverbSimplified final : public PlateReverb {
 public:
-    enum Parameter { kModulationSpeed = kDampingHighCut + 1, kModulationAmount, kStereoWidth, kMix, kParameterCount };
+    enum Parameter {
+        kModulationSpeed = kNetworkParameterCount,
+        kModulationAmount,
+        kStereoWidth,
+        kMix,
+        kParameterCount
+    };
 
     DattorroReverbSimplified(kvDSP_Parent* parent, const T7HostInfo* host);
 

@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 class ModReverb final : public PlateReverb {
 public:
     enum Parameter {
-        kGranularMix = kDampingHighCut + 1,
+        kGranularMix = kNetworkParameterCount,
         kGranularMode,
         kGranularFeedback,
         kModulationSpeed,

@@ -6,7 +6,9 @@ namespace Nimb::T7M {
 namespace {
 
 /// The order of `kPlateOutputRows`. Each plate reads the width itself.
-enum OutputRow { kSpeedRow, kAmountRow, kWidthRow, kMixRow };
+enum OutputRow { kSpeedRow, kAmountRow, kWidthRow, kMixRow, kOutputRowCount };
+static_assert(std::size(kPlateOutputRows) == kOutputRowCount);
+static_assert(std::size(kPlateNetworkRows) == PlateReverb::kNetworkParameterCount);
 
 /// Full Modulation Amount swings the tank's allpasses by half their length.
 constexpr float kMostDepth = 0.5f;

@@ -14,7 +14,16 @@ namespace Nimb::T7M {
 class PlateReverb : public T7Effect {
 public:
     /// Every plate's table starts with these.
-    enum NetworkParameter { kPreDelay, kPreLowCut, kPreHighCut, kDiffusion, kDecay, kDampingLowCut, kDampingHighCut };
+    enum NetworkParameter {
+        kPreDelay,
+        kPreLowCut,
+        kPreHighCut,
+        kDiffusion,
+        kDecay,
+        kDampingLowCut,
+        kDampingHighCut,
+        kNetworkParameterCount
+    };
 
 protected:
     struct OutputLaw {

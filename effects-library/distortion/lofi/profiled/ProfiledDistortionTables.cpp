@@ -98,6 +98,9 @@ constexpr kvParameterDescriptor kParameters[] = {
     {.id = "DistDummy14", .type = &kvTypePercent, .defaultValue = 0.0f},
     {.id = "DistWriteAction", .type = &kvTypeOnOff, .defaultValue = 0.0f},
 };
+// The header gives the table the enum's count, so a row too many fails to build, but a row too few would leave an
+// empty row at the end.
+static_assert(kParameters[ProfiledDistortion::kParameterCount - 1].id != nullptr);
 
 // Amp Classic, Amp Heavy, Tubes, Transformer, Vinyl, Speaker, Diodes, Synth, Digital.
 // clang-format off
