@@ -1,17 +1,51 @@
 #include "engine/base/display/ScrollingSampleProvider.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Fendrel {
+namespace {
+
+/// `numerator / denominator` for 0 <= numerator < denominator < 2^63, rounded once to the nearest float (ties to even).
+/// Long division gives the quotient's bits exactly, however wide the two numbers are.
+float roundedQuotient(std::uint64_t numerator, std::uint64_t denominator) {
+    if (numerator == 0)
+        return 0.0f;
+    std::uint64_t remainder = numerator;
+    int exponent = 0;
+    // The leading bit, then the 23 bits behind it and one more to round by.
+    std::uint32_t bits = 0;
+    while (bits == 0) {
+        remainder <<= 1;
+        --exponent;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            bits = 1;
+        }
+    }
+    for (int bit = 0; bit < 24; ++bit) {
+        remainder <<= 1;
+        bits <<= 1;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            bits |= 1;
+        }
+    }
+    const bool halfOrMore = (bits & 1) != 0;
+    bits >>= 1;
+    if (halfOrMore && (remainder != 0 || (bits & 1) != 0))
+        ++bits;
+    return std::ldexp(static_cast<float>(bits), exponent - 23);
+}
+
+} // namespace
 
 ScrollingSampleProvider::ScrollingSampleProvider(int numPoints)
     : points(static_cast<std::size_t>(std::max(numPoints, 0))) {
-    // Up to 4096 points the squares are exact in a float, and so the quotient is rounded only once.
-    const auto squareOf = [](std::size_t count) { return static_cast<float>(std::uint64_t{count} * count); };
-    const float last = squareOf(points.size());
+    const std::uint64_t last = std::uint64_t{points.size()} * points.size();
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const float height = squareOf(i) / last;
+        const float height = roundedQuotient(std::uint64_t{i} * i, last);
         points[i] = {.positive = height, .negative = -height};
     }
 }

@@ -49,7 +49,7 @@ EnvelopeModulator::EnvelopeModulator(const ModuleContext& context, int retrigger
 ParameterInfo EnvelopeModulator::timeParameter(std::string name, float defaultValue,
                                                const EnvelopeTimeRange& range) const {
     const auto text = [this, &range](float value) {
-        return Fendrel::formatDuration(value == 0.0f && common.forceZeroDisplay ? 0.0f : range.secondsAt(value));
+        return Fendrel::formatDuration(value == 0.0f && common.forceZeroDisplay ? 0.0f : range.shownSecondsAt(value));
     };
     const auto plainRange = [&range] { return ParameterRange{range.minMs, range.maxMs}; };
     return {.name = std::move(name),
@@ -61,7 +61,7 @@ ParameterInfo EnvelopeModulator::timeParameter(std::string name, float defaultVa
 
 float EnvelopeModulator::shownSeconds(int index, const EnvelopeTimeRange& range) const {
     const float value = getLimitedParameter(index);
-    return value == 0.0f && &range != &common.delay ? kShownInstantSeconds : range.secondsAt(value);
+    return value == 0.0f && &range != &common.delay ? kShownInstantSeconds : range.shownSecondsAt(value);
 }
 
 std::string EnvelopeModulator::getDefaultOutputName(int output) const {

@@ -15,7 +15,11 @@ struct EnvelopeTimeRange {
     /// Reads or writes "min<stage>Time" and "max<stage>Time".
     void describe(SettingsTable& table, const std::string& stage);
     float msAt(float value) const { return value * value * value * (maxMs - minMs) + minMs; }
+    /// What the generator counts its steps from.
     float secondsAt(float value) const { return msAt(value) * 0.001f; }
+    /// What the text and the curve show: the quotient, which the product above can miss by a bit, and so show 1.25 ms
+    /// as "1.3 ms".
+    float shownSecondsAt(float value) const { return msAt(value) / 1000.0f; }
     float valueAtMs(float timeMs) const;
 };
 

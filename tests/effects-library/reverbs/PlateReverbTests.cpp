@@ -1,7 +1,10 @@
+#include "effects-library/blocks/generators/Random.h"
+#include "effects-library/reverbs/plates/GrainShifter.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace Testing {
@@ -65,6 +68,48 @@ TEST(PlateReverbs, AreMonoWithoutWidthAndEndTheirTails) {
         EXPECT_GT(blocks, 300) << id;
         EXPECT_LT(blocks, 5000) << id;
     }
+}
+
+TEST(PlateReverbs, GranularOneIsThePlainOneFedByItsGrains) {
+    // With the whole share granular, the network hears only the grains. An impulse on the left alone keeps every
+    // mix exact: no grain sounds while the impulse is the input, and the right output has no dry part. The layer's
+    // feedback fills its ring, so that a ratio one float away soon reads other samples.
+    EffectRig granular(kGranularPlate);
+    granular.load({{"PreDelay", 0.0f},
+                   {"Mix", 1.0f},
+                   {"OctaveMix", 1.0f},
+                   {"OctaveFeedback", 1.0f},
+                   {"GrainPitch", 10.0f / 48.0f}});
+    EXPECT_EQ(granular.text("GrainPitch"), "-14 semis");
+    constexpr unsigned kSeed = 12345;
+    Nimb::T7M::kvRandom::threadState() = kSeed;
+    granular.init();
+    const Signal input = impulse(88200, 2.0f);
+    const Signal silence(input.size());
+    const Signal output = granular.process(input, silence).right;
+
+    const auto feed = [&](float pitchRatio) {
+        // 20 ms (0.1111 of 10..100 ms) at 44100 Hz.
+        const Nimb::T7M::GrainShifter::Settings grains{
+            .grainFrames = 881, .pitchRatio = pitchRatio, .skew = 0.5f, .shape = 0.28f};
+        Nimb::T7M::kvRandom::threadState() = kSeed;
+        std::array<Nimb::T7M::GrainShifter, 2> layers;
+        for (Nimb::T7M::GrainShifter& layer : layers) {
+            layer.settings = grains;
+            layer.prepare(kRate);
+        }
+        Signal fed(input.size());
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            fed[frame] = 2.0f * layers[0].process(0.5f * input[frame], 0.5f);
+        return fed;
+    };
+    // 2^(-14/12) = 0.4454493590..., whose nearest float is 0x1.c823ep-2.
+    const Signal fed = feed(0x1.c823ep-2f);
+    ASSERT_GT(largestDifference(feed(0x1.c823e2p-2f), fed), 0.0f);
+
+    EffectRig plain(kSimplePlate);
+    plain.load({{"PreDelay", 0.0f}, {"Mix", 1.0f}});
+    EXPECT_EQ(largestDifference(plain.process(fed, silence).right, output), 0.0f);
 }
 
 /// The power within 5 % of `hz`, as a share of all the power.

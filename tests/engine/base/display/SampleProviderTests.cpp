@@ -132,6 +132,22 @@ TEST(ScrollingSampleProvider, StartsAsTheSquareOfEachIndexOverTheSquareOfTheCoun
             ASSERT_EQ(negative[i], -expected) << i << " of " << numPoints;
         }
     }
+
+    // Wider rings square past the 24 bits of a float; the quotients are worked out exactly and rounded once. At 4097
+    // of 8192 the quotient is halfway between two floats, and goes to the even one.
+    struct Point {
+        int numPoints;
+        std::uint64_t index;
+        float expected;
+    };
+    for (const Point point : {Point{4097, 1, 0x1.ffc006p-25f},
+                              {4097, 4096, 0x1.ffc006p-1f},
+                              {8192, 4097, 0x1.002p-2f},
+                              {10000, 4099, 0x1.5819d4p-3f},
+                              {100003, 5, 0x1.5793a8p-29f}}) {
+        const ScrollingSampleProvider ring(point.numPoints);
+        EXPECT_EQ(ring.getSample(point.index), point.expected) << point.index << " of " << point.numPoints;
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engine/base/display/EnvelopeSampleProvider.h"
 #include "engine/base/display/SampleProvider.h"
 #include "engine/modulators/Modulators.h"
 #include "tests/support/modules/ModuleRig.h"
@@ -75,6 +76,37 @@ TEST(Adsr, ShowsAndReadsItsTimes) {
     EXPECT_EQ(adsr->normalizeValue(hold, -5.0f), 0.0f);
     adsr.applySettings(R"({"forceZeroDisplay": false})");
     EXPECT_EQ(adsr.text("Release", 0.0f), "1.0 ms");
+}
+
+TEST(Envelopes, ShowAndDrawMillisecondsDividedByAThousand) {
+    // 1.25 ms is 0.00125 s, shown as "1.2 ms" since the half goes to the even digit; 0.001 times 1.25 is a float
+    // above it. Likewise 3000 ms is 3 s, where 0.001 times 3000 is one float more.
+    for (const char* typeId : kBothTypes) {
+        Envelope envelope(typeId, {.settings = R"({"forceZeroDisplay": false, "minReleaseTime": 1.25})"});
+        EXPECT_EQ(envelope.text("Release", 0.0f), "1.2 ms") << typeId;
+    }
+
+    struct Drawing : Fendrel::EnvelopeSampleProvider {
+        Drawing() : EnvelopeSampleProvider(200) {}
+        float shapeStage(Stage, float progress) const override { return progress; }
+        StageTimes getStageTimes() const override {
+            return {.delay = 3.0f, .attack = 3.0f, .hold = 3.0f, .decay = 3.0f, .release = 3.0f};
+        }
+        float getSustainLevel() const override { return 0.5f; }
+        float getPeakLevel() const override { return 0.75f; }
+    } expected;
+    expected.notifyChanged();
+    Envelope extended("@ADSRxt", {.settings = R"({"maxDelayTime": 3000, "minAttackTime": 3000, "maxAttackTime": 3000,
+                          "minDecay1Time": 3000, "maxDecay1Time": 3000, "minDecay2Time": 3000, "maxDecay2Time": 3000,
+                          "minReleaseTime": 3000, "maxReleaseTime": 3000})",
+                                  .parameters = {{"Delay", 1.0f},
+                                                 {"Attack Curve", 0.0f},
+                                                 {"Decay1 curve", 0.0f},
+                                                 {"Decay2 curve", 0.0f},
+                                                 {"Release curve", 0.0f}}});
+    const auto curve = extended.curves().getWaveformProvider(0, 200, 1);
+    for (std::uint64_t index = 0; index < 200; ++index)
+        ASSERT_EQ(curve->getSample(index), expected.getSample(index)) << index;
 }
 
 TEST(Adsr, PassesOverStagesOfNoLength) {
