@@ -6,7 +6,7 @@
 namespace Nimb::T7M {
 namespace {
 
-/// The bits whose difference from half a float's bits come close to the bits of its inverse root.
+/// A float's bits, halved and taken from these, come close to the bits of its inverse root.
 constexpr std::uint32_t kInverseRootBits = 0x5F3759DFu;
 /// A gain meter shows 100 dB either way of unity across its range.
 constexpr float kGainMeterRangeDb = 100.0f;

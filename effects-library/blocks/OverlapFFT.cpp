@@ -48,8 +48,8 @@ void fillFromConjugates(std::span<ComplexQuad> quads, const std::complex<float>*
     }
 }
 
-/// 1/√2, rounded. With 1/√size in each window, a frame through both windows and both transforms comes back at
-/// (1 - cos)² / 2.
+/// 1 / sqrt 2, rounded. With 1 / sqrt(size) in each window, a frame through both windows and both transforms comes back
+/// at (1 - cos)^2 / 2.
 constexpr float kWindowScale = 0.7071f;
 
 } // namespace

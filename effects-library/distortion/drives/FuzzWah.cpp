@@ -44,11 +44,11 @@ constexpr float kGlidesPerSecond = 40.0f;
 
 /// The band-pass voicing's gain table spans the frequency range in ten equal steps.
 constexpr float kBandGainSteps = 10.0f;
-/// Damping falls with the cube of the resonance, from 1 to this floor, which keeps the filter from ringing on.
+/// Damping falls with the cube of what the resonance leaves, from 1 down to this floor, which keeps the filter stable.
 constexpr float kLeastDamping = 0.05f;
 constexpr float kDampingSpan = 0.95f;
 
-/// Below this peak the envelope falls twice in a tick; above it the peak, ten times over, leads the level.
+/// Below this peak the level takes an extra fall in the tick. The peak, ten times over, leads the level.
 constexpr float kSilentPeak = 0.001f;
 constexpr float kEnvelopePeakGain = 10.0f;
 /// Each tick starts the treble peak over from a little above zero.
@@ -61,7 +61,7 @@ constexpr float kDriveOffset = 1.5f;
 constexpr float kBiasScale = 0.25f;
 /// Depth reaches 1.5 pedal widths each way, on the square of its distance from the centre.
 constexpr float kModDepthScale = 6.0f;
-/// Bends the filter coefficient down as the frequency rises, so that the upper settings stay in tune.
+/// Bends the coefficient below 2 pi f as the frequency rises, towards the lower one that high frequencies need.
 constexpr float kCoefficientWarp = 3.0f;
 
 /// The envelope's release: log rates 2.5 to 5.5 over the square of Rate.

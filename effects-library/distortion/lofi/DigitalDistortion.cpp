@@ -82,7 +82,7 @@ constexpr float kEnvelopeSensitivity = 6.0f;
 /// A glitch chunk lasts 30 ms at the shortest Glitch Length and 60 ms at the longest.
 constexpr float kChunkSecondsPerLength = 0.03f;
 constexpr float kShortestChunkSeconds = 0.03f;
-/// With Stereo the right chunk is this many frames shorter, so that the two sides drift apart.
+/// With Stereo the right chunk's length is taken this many frames shorter before it is cut to whole frames.
 constexpr float kRightChunkShortening = 0.01f;
 /// From this Glitch Length on, a chunk repeats three times instead of two.
 constexpr float kLongGlitchLength = 0.3f;

@@ -54,7 +54,7 @@ constexpr int kDitherSeed = 9999;
 /// Formant Shift reads the tube's sections at 0.67 to 1.33 times their spacing.
 constexpr float kLeastFormantScale = 0.67f;
 constexpr float kFormantScaleSpan = 0.66f;
-/// LFO Depth reaches a whole vowel cycle each way, on the square of its distance from the centre.
+/// LFO Depth sweeps up to a whole cycle of vowels, up or down, on the square of its distance from the centre.
 constexpr float kLfoDepthScale = 4.0f;
 /// About ln 1000: the threshold's 60 dB.
 constexpr float kLogThresholdRange = 6.9f;

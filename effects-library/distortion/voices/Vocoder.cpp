@@ -38,7 +38,7 @@ constexpr float kLowBandMakeup = 28.0f;
 /// Keeps the filters behind the inputs out of the denormal range.
 constexpr float kInputOffset = 1e-6f;
 
-/// The corner of the modulator's low cut: high for the digital mode's analysis, low for the analog bands.
+/// The corner of the modulator's low cut, in the digital and in the analog mode.
 constexpr float kDigitalLowCutHz = 9000.0f;
 constexpr float kAnalogLowCutHz = 300.0f;
 /// The gains at the top of each mix level's travel, on the square of its position.

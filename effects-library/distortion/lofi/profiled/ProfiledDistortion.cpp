@@ -27,9 +27,9 @@ constexpr float kFullWetDepthScale = 10.0f;
 
 /// The rate of the low-pass that gives the diodes the fundamental to square.
 constexpr float kDiodeFundamentalRate = 100.0f;
-/// The diodes' envelope: log rates from 12 at no softness down to 0, the release a tenth of the travel behind.
+/// The diodes' envelope: log rates from 12 at no Soft down to 0, the right channel's as though Soft were a tenth lower.
 constexpr float kDiodeEnvelopeLogRate = 12.0f;
-constexpr float kDiodeReleaseLag = 0.1f;
+constexpr float kDiodeRightChannelLead = 0.1f;
 /// The square's high cut runs from 500 Hz to 12 kHz with the fourth power of the drive.
 constexpr float kDiodeLowestHighCutHz = 500.0f;
 constexpr float kDiodeHighCutSpanHz = 11500.0f;
@@ -199,7 +199,7 @@ void ProfiledDistortion::applyStageParameter(Stage& stage, int parameter, float 
         if (&stage == &lastStage())
             diodes.envelopeCoefficients = {
                 coefficientForLogRate(kDiodeEnvelopeLogRate - kDiodeEnvelopeLogRate * value, inverseSampleRate),
-                coefficientForLogRate(kDiodeEnvelopeLogRate - kDiodeEnvelopeLogRate * (value - kDiodeReleaseLag),
+                coefficientForLogRate(kDiodeEnvelopeLogRate - kDiodeEnvelopeLogRate * (value - kDiodeRightChannelLead),
                                       inverseSampleRate)};
         break;
     case kBias:
