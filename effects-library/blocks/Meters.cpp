@@ -6,11 +6,17 @@
 namespace Nimb::T7M {
 namespace {
 
+/// A float's bits, halved and taken from these, come close to the bits of its inverse root.
+constexpr std::uint32_t kInverseRootBits = 0x5F3759DFu;
+/// A gain meter shows 100 dB either way of unity across its range.
+constexpr float kGainMeterRangeDb = 100.0f;
+constexpr float kRmsWindowSeconds = 0.7f;
+
 /// Within 0.2 %: an estimate of the inverse root from the float's bits, improved by one Newton step.
 float fastSquareRoot(float value) {
     if (!(value > 0.0f))
         return 0.0f;
-    const float estimate = std::bit_cast<float>(0x5F3759DFu - (std::bit_cast<std::uint32_t>(value) >> 1));
+    const float estimate = std::bit_cast<float>(kInverseRootBits - (std::bit_cast<std::uint32_t>(value) >> 1));
     return 1.0f / (estimate * (1.5f - 0.5f * value * estimate * estimate));
 }
 
@@ -38,13 +44,13 @@ std::optional<float> PeakMeters::read(int code) {
 }
 
 float GainHold::read() {
-    const float meter = std::clamp(Fendrel::Dsp::linearToDb(held) / 100.0f, -1.0f, 1.0f);
+    const float meter = std::clamp(Fendrel::Dsp::linearToDb(held) / kGainMeterRangeDb, -1.0f, 1.0f);
     held = (held - 1.0f) * 0.5f + 1.0f;
     return meter;
 }
 
 void RmsHold::prepare(float sampleRate) {
-    window.resize(static_cast<int>(0.7f * sampleRate));
+    window.resize(static_cast<int>(kRmsWindowSeconds * sampleRate));
     squareSum = highestSum = 0.0;
 }
 

@@ -48,6 +48,10 @@ void fillFromConjugates(std::span<ComplexQuad> quads, const std::complex<float>*
     }
 }
 
+/// 1 / sqrt 2, rounded. With 1 / sqrt(size) in each window, a frame through both windows and both transforms comes back
+/// at (1 - cos)^2 / 2.
+constexpr float kWindowScale = 0.7071f;
+
 } // namespace
 
 void OverlapFFT::configure(int size, int overlap) {
@@ -56,7 +60,7 @@ void OverlapFFT::configure(int size, int overlap) {
         fft.emplace(length);
         spectrum.resize(length);
         window.resize(length);
-        const float scale = 0.7071f / std::sqrt(static_cast<float>(size));
+        const float scale = kWindowScale / std::sqrt(static_cast<float>(size));
         for (std::size_t index = 0; index < length; ++index)
             window[index] = (1.0f - rootOfUnity(index, length).real()) * scale;
     }

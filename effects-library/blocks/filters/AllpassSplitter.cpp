@@ -6,9 +6,16 @@
 #include <numbers>
 
 namespace Nimb::T7M {
+namespace {
+
+/// The crossover, as a share of half the rate, is held inside these ends, where the pole stays inside the unit circle.
+constexpr float kLowestFrequency = 0.0004f;
+constexpr float kHighestFrequency = 0.999f;
+
+} // namespace
 
 void kvAllpassSplitter::setFrequency(float frequency) {
-    pole = firstOrderPole(std::numbers::pi * std::clamp(frequency, 0.0004f, 0.999f));
+    pole = firstOrderPole(std::numbers::pi * std::clamp(frequency, kLowestFrequency, kHighestFrequency));
     pathA.warp(pole);
     pathB.warp(pole);
 }

@@ -42,7 +42,8 @@ struct OnePoleState {
     void flushResidue() {
         using Fendrel::Dsp::selectIfLess;
         using std::abs;
-        low = selectIfLess(abs(low), 1e-8f, 0.0f, low);
+        constexpr float kResidue = 1e-8f;
+        low = selectIfLess(abs(low), kResidue, 0.0f, low);
     }
 
     Sample low = 0.0f;

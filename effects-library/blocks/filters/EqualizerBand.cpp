@@ -10,6 +10,15 @@ namespace {
 constexpr float kLowestSampleRate = 32000.0f;
 constexpr float kGainLimitDb = 48.0f;
 constexpr float kInaudibleGainDb = 0.1f;
+/// The ends between which the frequency, a share of half the rate, and the width are held.
+constexpr float kLowestFrequency = 0.0001f;
+constexpr float kHighestFrequency = 0.999f;
+constexpr float kNarrowestWidth = 0.0004f;
+constexpr float kWidestWidth = 5.0f;
+/// States below this are cleared, so that a silent band does not run on in denormals.
+constexpr double kDenormalFloor = 1e-15;
+/// From this rate up the response is drawn at the rate itself.
+constexpr float kFullRateDrawingAboveHz = 96000.0f;
 
 /// The input plus a share of what an allpass leaves of it. A cut is the mirror image of the same boost.
 BiquadDesign bell(double angle, double width, double gain) {
@@ -33,7 +42,7 @@ inline float kvEqualizerBand::Channel::tick(const Coefficients& set, float input
 
 void kvEqualizerBand::Channel::flushDenormals() {
     for (double* state : {&state1, &state2}) {
-        if (std::abs(*state) < 1e-15)
+        if (std::abs(*state) < kDenormalFloor)
             *state = 0.0;
     }
 }
@@ -45,7 +54,7 @@ void kvEqualizerBand::setSampleRate(float rate) {
 }
 
 void kvEqualizerBand::setParameters(float frequency, float width, float gainDb, Type type, bool enabled) {
-    settings = {std::clamp(frequency, 0.0001f, 0.999f), std::clamp(width, 0.0004f, 5.0f),
+    settings = {std::clamp(frequency, kLowestFrequency, kHighestFrequency), std::clamp(width, kNarrowestWidth, kWidestWidth),
                 std::abs(gainDb) < kInaudibleGainDb ? 0.0f : std::clamp(gainDb, -kGainLimitDb, kGainLimitDb), type};
     const bool filters = type >= Type::firstOrderLowpass && type < Type::off;
     const bool active = enabled && filters && (type < Type::bell || settings.gainDb != 0.0f);
@@ -130,7 +139,7 @@ bool kvEqualizerBand::getMagnitudeResponse(std::span<const float> frequencies, s
     if (!target.active)
         return false;
     // At the lower rates the curve is drawn as if at twice the rate, which keeps it from bending near the top.
-    const double nyquistAngle = sampleRate > 96000.0f ? std::numbers::pi : 0.5 * std::numbers::pi;
+    const double nyquistAngle = sampleRate > kFullRateDrawingAboveHz ? std::numbers::pi : 0.5 * std::numbers::pi;
     const BiquadDesign design = designAt(nyquistAngle * settings.frequency);
     for (std::size_t point = 0; point < std::min(frequencies.size(), magnitudes.size()); ++point)
         magnitudes[point] = static_cast<float>(design.magnitudeAt(nyquistAngle * frequencies[point]));

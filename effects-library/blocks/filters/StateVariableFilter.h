@@ -20,7 +20,7 @@ public:
     float highpass(int stageIndex, float input) {
         Stage& stage = stages[stageIndex];
         const float high = step(stage, input);
-        return stage.smoothedHigh += (high - stage.smoothedHigh) * (1.9f - smoothing);
+        return stage.smoothedHigh += (high - stage.smoothedHigh) * (kHighpassSmoothingTop - smoothing);
     }
 
     /// One step of a stage as a low-pass followed by two more poles at the cutoff. Its passband gain is 2.
@@ -49,6 +49,8 @@ public:
 
 private:
     static constexpr float kLimiterAtRest = 1e-8f;
+    /// The high-pass output's smoothing falls from 1.9 as the cutoff rises.
+    static constexpr float kHighpassSmoothingTop = 1.9f;
 
     /// Answers the high-pass node.
     float step(Stage& stage, float input) const {

@@ -7,6 +7,14 @@
 #include <cmath>
 
 namespace Nimb::T7M {
+namespace {
+
+/// The drawn waves run twice as fast as the rate says, so that each cycle draws two values.
+constexpr double kDrawnWaveSpeedUp = 2.0;
+/// A beat-locked phase this far behind the running one means that the song has just ended a cycle.
+constexpr float kCycleEndedDistance = 0.9f;
+
+} // namespace
 
 const kvParameterType& ControlLfo::rateType(bool synced) {
     return typeForSync(synced, kvTypeLfoDivision, kvTypeLfoRate);
@@ -16,7 +24,7 @@ void ControlLfo::configure(Settings newSettings, double tickSeconds, double temp
     settings = newSettings;
     const double rateHz = settings.synced ? kvTypeLfoDivision.cyclesPerBeat(settings.rate) * tempo / 60.0
                                           : kvTypeLfoRate.toPlain(settings.rate);
-    increment = static_cast<float>(rateHz * tickSeconds * (settings.wave >= Wave::morse ? 2.0 : 1.0));
+    increment = static_cast<float>(rateHz * tickSeconds * (settings.wave >= Wave::morse ? kDrawnWaveSpeedUp : 1.0));
 }
 
 void ControlLfo::lockToBeat(double beatPosition) {
@@ -25,7 +33,7 @@ void ControlLfo::lockToBeat(double beatPosition) {
     const double cycles = beatPosition * kvTypeLfoDivision.cyclesPerBeat(settings.rate);
     const auto locked = static_cast<float>(cycles - std::floor(cycles));
     // A cycle that the song has just ended is left for the next tick to end, so that it draws a new value.
-    phase = locked < phase - 0.9f ? locked + 1.0f : locked;
+    phase = locked < phase - kCycleEndedDistance ? locked + 1.0f : locked;
 }
 
 void ControlLfo::skip(int ticks) {

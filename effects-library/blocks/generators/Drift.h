@@ -24,7 +24,9 @@ inline float drawAround(float setting, float spread, float highest = 1.0f) {
 
 /// The length of one leg of a random walk, 0.4 to 1.2 s.
 inline int drawVaryFrames(float sampleRate) {
-    return static_cast<int>((kvRandom::unipolar() * 0.8f + 0.4f) * sampleRate);
+    constexpr float kLegRangeSeconds = 0.8f;
+    constexpr float kShortestLegSeconds = 0.4f;
+    return static_cast<int>((kvRandom::unipolar() * kLegRangeSeconds + kShortestLegSeconds) * sampleRate);
 }
 
 struct DriftingLfo {

@@ -24,8 +24,12 @@ public:
     static void fillRaw(std::uint32_t& state, std::span<float> output);
 
 private:
+    /// A multiplicative generator, kept to the low 23 bits, so that every state is exact as a float.
+    static constexpr std::uint32_t kMultiplier = 48271u;
+    static constexpr std::uint32_t kStateMask = 0x7FFFFFu;
+
     static float next(std::uint32_t& state) {
-        state = (state * 48271u) & 0x7FFFFFu;
+        state = (state * kMultiplier) & kStateMask;
         return static_cast<float>(state);
     }
     static float toBipolar(float raw) { return raw * 0x1p-22f - 1.0f; }
@@ -38,12 +42,16 @@ public:
     void setSeed(std::uint16_t seed) { state = seed; }
 
     float unipolar() {
-        state = static_cast<std::uint16_t>(state * 13709 + 13849);
+        state = static_cast<std::uint16_t>(state * kMultiplier + kIncrement);
         return static_cast<float>(state) * (1.0f / 65535.0f);
     }
     float bipolar() { return 2.0f * unipolar() - 1.0f; }
 
 private:
+    /// A linear congruential step, taken modulo 2^16 by the state's width.
+    static constexpr int kMultiplier = 13709;
+    static constexpr int kIncrement = 13849;
+
     std::uint16_t state = 1234;
 };
 

@@ -43,9 +43,36 @@ static_assert(std::size(kParameters) == Decimator::kParameterCount);
 /// The logarithm of 100, the ratio of the highest rate to the lowest.
 constexpr float kLogRateRange = 4.60517f;
 
+/// An anti-alias filter's corner at the centre of its range, in coefficient per hold.
+constexpr float kCentreFilterScale = 3.2f;
+/// The logarithm of 16: the range reaches a quarter of the centre and four times it.
+constexpr float kLogFilterScaleRange = 2.7726f;
+/// The second pole of the steep low-pass sits higher and resonates a little, which sharpens the knee.
+constexpr float kSecondPoleTuning = 1.7f;
+constexpr float kSecondPoleDamping = 0.32f;
+
+/// The rate of the DC blocker and of the leak of the integrator that builds the steps.
+constexpr float kDcRate = 100.0f;
+/// About ln 100: Clip drives by up to 40 dB.
+constexpr float kLogClipRange = 4.605f;
+/// The clip's makeup stops at 12 dB, so that hard clipping comes out louder.
+constexpr float kMostClipMakeup = 4.0f;
+/// Rectify bends its blend by two thirds of v (v - 1), so that the first of its travel does less.
+constexpr float kRectifyBend = 0.66667f;
+/// The rate that the lowest Sample Rate holds at.
+constexpr float kLowestHoldRateHz = 500.0f;
+/// The envelope's attack and release run over log rates 10 down to 1.
+constexpr float kFastestEnvelopeLogRate = 10.0f;
+constexpr float kEnvelopeLogRateSpan = 9.0f;
+/// What is left of the input's peak at each control tick.
+constexpr float kPeakDecay = 0.9f;
+/// The clip stage runs only once Clip or Noise Mod is this far from off.
+constexpr float kClipOnAbove = 1.01f;
+constexpr float kNoiseOnAbove = 0.01f;
+
 /// An anti-alias filter's coefficient, per hold in a frame.
 float filterScale(float value) {
-    return 3.2f * std::exp((value - 0.5f) * 2.7726f);
+    return kCentreFilterScale * std::exp((value - 0.5f) * kLogFilterScaleRange);
 }
 
 } // namespace
@@ -53,7 +80,7 @@ float filterScale(float value) {
 inline Stereo Decimator::SteepLowpass::process(Stereo input, float coefficient) {
     const Stereo previous = first.low;
     first.step(input, coefficient);
-    second.step(first.low + previous, 1.7f * coefficient, 0.32f);
+    second.step(first.low + previous, kSecondPoleTuning * coefficient, kSecondPoleDamping);
     return second.low;
 }
 
@@ -69,7 +96,7 @@ void Decimator::prepare() {
     antiAliasState = {};
     leftSteps = rightSteps = {};
     dcBlocker = {};
-    dcCoefficient = 100.0f * inverseSampleRate;
+    dcCoefficient = kDcRate * inverseSampleRate;
     reapplyParameters();
     snapRamps(mix, clipGain, clipScale, rectify, bitScale);
     // Until the first tick it tunes only the pre-filter, for one frame.
@@ -83,17 +110,17 @@ void Decimator::applyParameter(int index, float value) {
         bitScale.target = std::exp(kFinestQuantiserLogScale * value * value);
         break;
     case kClip:
-        clipGain.target = std::exp(4.605f * value);
-        clipScale.target = 1.0f / std::min(clipGain.target, 4.0f);
+        clipGain.target = std::exp(kLogClipRange * value);
+        clipScale.target = 1.0f / std::min(clipGain.target, kMostClipMakeup);
         break;
     case kRectify:
-        rectify.target = (value * value - value) * 0.66667f + value;
+        rectify.target = (value * value - value) * kRectifyBend + value;
         break;
     case kNoise:
         noiseAmount = value * value;
         break;
     case kSampleRate:
-        logHoldPeriod = std::log(sampleRate / 500.0f) - kLogRateRange * value;
+        logHoldPeriod = std::log(sampleRate / kLowestHoldRateHz) - kLogRateRange * value;
         break;
     case kAntiAlias:
         antiAlias = value >= 0.5f;
@@ -115,10 +142,12 @@ void Decimator::applyParameter(int index, float value) {
         lfoDepth = bipolar * bipolar * bipolar * kLogRateRange;
         break;
     case kEnvAttack:
-        envelope.riseCoefficient = coefficientForLogRate(10.0f - 9.0f * value, inverseSampleRate);
+        envelope.riseCoefficient =
+            coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, inverseSampleRate);
         break;
     case kEnvRelease:
-        envelope.fallCoefficient = coefficientForLogRate(10.0f - 9.0f * value, inverseSampleRate);
+        envelope.fallCoefficient =
+            coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, inverseSampleRate);
         break;
     case kEnvDepth:
         envelopeDepth = std::abs(bipolar) * bipolar * 2.0f * kLogRateRange;
@@ -150,7 +179,7 @@ void Decimator::tuneFilters() {
 
 void Decimator::modulateRate() {
     const float level = envelope.process(peak);
-    peak = 0.9f * peak + kAntiDenormal;
+    peak = kPeakDecay * peak + kAntiDenormal;
     holdClock.setPeriod(std::exp(logHoldPeriod - lfo.tick() * lfoDepth - level * envelopeDepth));
     tuneFilters();
 }
@@ -222,7 +251,7 @@ void Decimator::processBlock(const StereoBlock& block) {
 
     lfo.lockToBeat(beatPosition());
     const bool ramping = beginRamps(mix, clipGain, clipScale, rectify, bitScale);
-    clipStageOn = clipGain.target > 1.01f || clipGain.isMoving() || noiseAmount > 0.01f;
+    clipStageOn = clipGain.target > kClipOnAbove || clipGain.isMoving() || noiseAmount > kNoiseOnAbove;
     if (antiAlias) {
         tuneFilters();
         render<true>(block, ramping);

@@ -25,6 +25,16 @@ constexpr float kHoldRateHz = 50000.0f;
 constexpr float kQuantiserBiasSteps = 0.12575f;
 const float kQuantiserScale = std::exp(kFinestQuantiserLogScale);
 constexpr float kButterworthWidth = 1.414f;
+/// The width of the second-order section that follows the first-order one in the input's high-pass.
+constexpr float kInputSecondOrderWidth = 1.111f;
+/// The oversampled path's anti-alias low-pass, as a fraction of the rate at which it runs.
+constexpr float kDownsamplerCutoff = 0.45f;
+/// The envelope runs over log rates 12 down to 0 as Envelope Rate rises.
+constexpr float kFastestEnvelopeLogRate = 12.0f;
+/// Level reaches +20 dB, on the square of its position.
+constexpr float kMostLevel = 10.0f;
+/// The rate of the converter's DC blocker.
+constexpr float kConverterDcRate = 100.0f;
 
 } // namespace
 
@@ -41,7 +51,7 @@ void DiodeClip::prepare() {
     holdClock.setPeriod(sampleRate / kHoldRateHz);
     downsampler.reset();
     downsampler.setMode(0);
-    downsampler.setCutoffAndResonance(0.45f, 0.0f);
+    downsampler.setCutoffAndResonance(kDownsamplerCutoff, 0.0f);
 
     const std::array bands = {&inputFirstOrder, &inputSecondOrder, &outputHighpass, &outputLowpass};
     for (kvEqualizerBand* band : bands) {
@@ -62,10 +72,11 @@ void DiodeClip::applyParameter(int index, float value) {
     switch (index) {
     case kInputHighpass:
         tune(inputFirstOrder, kInputHighpassType, kButterworthWidth, Type::firstOrderHighpass);
-        tune(inputSecondOrder, kInputHighpassType, 1.111f, Type::highpass);
+        tune(inputSecondOrder, kInputHighpassType, kInputSecondOrderWidth, Type::highpass);
         break;
     case kEnvelopeRate:
-        envelopeCoefficient = coefficientForLogRate(12.0f - 12.0f * value, inverseSampleRate);
+        envelopeCoefficient =
+            coefficientForLogRate(kFastestEnvelopeLogRate - kFastestEnvelopeLogRate * value, inverseSampleRate);
         break;
     case kOutputHighpass:
         tune(outputHighpass, kOutputHighpassType, kButterworthWidth, Type::highpass);
@@ -83,7 +94,7 @@ void DiodeClip::applyParameter(int index, float value) {
         oversample = value > 0.5f;
         break;
     case kLevel:
-        level.target = 10.0f * value * value;
+        level.target = kMostLevel * value * value;
         break;
     }
 }
@@ -94,7 +105,7 @@ inline float DiodeClip::square(int side, float input, bool takesSample) {
     const float envelope = channel.envelope.lowpass(std::abs(input) + kAntiDenormal, envelopeCoefficient);
     if (takesSample)
         channel.held = quantiseWithBias(input, kQuantiserScale, kQuantiserBiasSteps);
-    const float difference = channel.dcBlocker.highpass(channel.held, 100.0f * inverseSampleRate) - input;
+    const float difference = channel.dcBlocker.highpass(channel.held, kConverterDcRate * inverseSampleRate) - input;
     const auto envelopeWithSignOf = [envelope](float signal) { return signal < 0.0f ? -envelope : envelope; };
     if (!oversample)
         return envelopeWithSignOf(difference);

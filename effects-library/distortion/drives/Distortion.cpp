@@ -30,9 +30,27 @@ constexpr float kWrapFoldAmount = 220.0f;
 constexpr float kTrebleLiftStart = 0.75f;
 constexpr float kTrebleLiftCoefficient = 1.5f;
 
+/// The corner of the band that Pre-Shape tilts against the rest.
+constexpr float kPreShapeHz = 600.0f;
+/// The slew follower rests at a half. Input whose change in a frame, times 0.13 ms worth of frames, lifts it past 1
+/// is turned down.
+constexpr float kSlewRate = 300.0f;
+constexpr float kSlewScaleSeconds = 0.00013f;
+constexpr float kRestingSteepness = 0.5f;
+constexpr float kDcRate = 100.0f;
+/// Edge biases the clipper's input by up to the clipper's threshold, a quarter.
+constexpr float kMostBias = 0.25f;
+/// About ln 10 and ln 1000: Threshold's 20 dB and Drive's 60 dB.
+constexpr float kLogThresholdRange = 2.3f;
+constexpr float kLogDriveRange = 6.9f;
+/// Keeps the output gain above zero at no Output.
+constexpr float kLeastOutputGain = 0.00001f;
+/// A ramp this close to its target, in shares of it, ends there.
+constexpr float kCloseShare = 0.001f;
+
 /// The last steps of a large value would be lost in rounding, and it would never arrive.
 void snapWhenClose(RampedValue& value) {
-    if (std::abs(value.target - value.current) < 0.001f * value.target)
+    if (std::abs(value.target - value.current) < kCloseShare * value.target)
         value.snap();
 }
 
@@ -44,10 +62,10 @@ Distortion::Distortion(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
 
 void Distortion::prepare() {
     left = right = Channel();
-    shapeCoefficient = onePoleCoefficientAt(600.0f);
-    slewCoefficient = 300.0f * inverseSampleRate;
-    slewScale = 0.00013f * sampleRate;
-    dcCoefficient = 100.0f * inverseSampleRate;
+    shapeCoefficient = onePoleCoefficientAt(kPreShapeHz);
+    slewCoefficient = kSlewRate * inverseSampleRate;
+    slewScale = kSlewScaleSeconds * sampleRate;
+    dcCoefficient = kDcRate * inverseSampleRate;
     reapplyParameters();
     snapRamps(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias, right.drive,
               right.bias);
@@ -71,7 +89,7 @@ void Distortion::applyParameter(int index, float value) {
         applyGains();
         break;
     case kBias:
-        left.bias.target = right.bias.target = kAntiDenormal - 0.25f * value;
+        left.bias.target = right.bias.target = kAntiDenormal - kMostBias * value;
         break;
     case kHighCut: {
         const float lift = std::max(0.0f, (value - kTrebleLiftStart) / (1.0f - kTrebleLiftStart));
@@ -92,9 +110,9 @@ void Distortion::applyParameter(int index, float value) {
 void Distortion::applyGains() {
     const float drive = getParameter(kDrive);
     const float output = getParameter(kOutput);
-    const float logThreshold = 2.3f * (getParameter(kHeadroom) - 1.0f);
-    left.drive.target = right.drive.target = std::exp(6.9f * drive * drive - logThreshold);
-    outputGain.target = std::exp(logThreshold) * 2.0f * output * output + 0.00001f;
+    const float logThreshold = kLogThresholdRange * (getParameter(kHeadroom) - 1.0f);
+    left.drive.target = right.drive.target = std::exp(kLogDriveRange * drive * drive - logThreshold);
+    outputGain.target = std::exp(logThreshold) * 2.0f * output * output + kLeastOutputGain;
 }
 
 void Distortion::setStereo(bool on) {
@@ -137,8 +155,8 @@ inline float Distortion::distort(Channel& channel, float input) const {
     float driven = tilted * channel.drive.current + channel.bias.current;
 
     // Steep input is turned down, which keeps the edges of the clipped wave from aliasing.
-    const float steepness =
-        channel.slew.lowpass(std::abs(driven - channel.previousDriven) * slewScale + 0.5f, slewCoefficient);
+    const float steepness = channel.slew.lowpass(
+        std::abs(driven - channel.previousDriven) * slewScale + kRestingSteepness, slewCoefficient);
     channel.previousDriven = driven;
     if (steepness > 1.0f)
         driven /= steepness;

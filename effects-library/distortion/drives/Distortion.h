@@ -16,13 +16,16 @@ public:
     void processBlock(const StereoBlock& block) override;
 
 private:
+    /// The clip level, fixed; Threshold and Drive move the signal against it.
+    static constexpr float kClipThreshold = 0.25f;
+
     struct Channel {
         RampedValue drive;
         RampedValue bias;
         ChamberlinFilter<float> shape;
         OnePoleState<float> slew;
         float previousDriven = 0.0f;
-        AntiAliasedClipper clipper{0.25f};
+        AntiAliasedClipper clipper{kClipThreshold};
         OnePoleState<float> dcBlocker;
         OnePoleState<float> highCut;
     };

@@ -42,17 +42,63 @@ static_assert(std::size(kParameters) == FuzzWah::kParameterCount);
 constexpr int kTickFrames = 32;
 constexpr float kGlidesPerSecond = 40.0f;
 
+/// The band-pass voicing's gain table spans the frequency range in ten equal steps.
+constexpr float kBandGainSteps = 10.0f;
+/// Damping falls with the cube of what the resonance leaves, from 1 down to this floor, which keeps the filter stable.
+constexpr float kLeastDamping = 0.05f;
+constexpr float kDampingSpan = 0.95f;
+
+/// Below this peak the level takes an extra fall in the tick. The peak, ten times over, leads the level.
+constexpr float kSilentPeak = 0.001f;
+constexpr float kEnvelopePeakGain = 10.0f;
+/// Each tick starts the treble peak over from a little above zero.
+constexpr float kRestingPeak = 1e-6f;
+
+/// Drive runs as e^(4.6 v^2) - 1.5 (4.6 is close to ln 100), from -0.5 to about 98.
+constexpr float kDriveLogSpan = 4.6f;
+constexpr float kDriveOffset = 1.5f;
+/// The clipper's bias: an eighth below zero up to a Drive position of 0.71, then rising to 0 at full.
+constexpr float kBiasScale = 0.25f;
+/// Depth reaches 1.5 pedal widths each way, on the square of its distance from the centre.
+constexpr float kModDepthScale = 6.0f;
+/// Bends the coefficient below 2 pi f as the frequency rises, towards the lower one that high frequencies need.
+constexpr float kCoefficientWarp = 3.0f;
+
+/// The envelope's release: log rates 2.5 to 5.5 over the square of Rate.
+constexpr float kSlowestReleaseLogRate = 2.5f;
+constexpr float kReleaseLogRateSpan = 3.0f;
+/// In envelope mode the sweep's smoothing runs 2 to 32 frames' worth, faster with Rate.
+constexpr float kLeastEnvelopeSmoothing = 2.0f;
+constexpr float kEnvelopeSmoothingSpan = 30.0f;
+/// Where the sweep stands on the beat, in the LFO's phase of 0 to 2: three tenths of a cycle in, rising.
+constexpr double kLfoPhaseOnBeat = 0.6;
+
+/// The rates of the wah's low cut: low in the low-pass voicing, higher in the others.
+constexpr float kLowpassLowCutRate = 100.0f;
+constexpr float kLowCutRate = 2000.0f;
+/// The band-pass voicing carries its body at about -15 dB under the band itself.
+constexpr float kBandpassBodyGain = 0.178f;
+
+/// The rate of the fuzz's level follower and its DC trap.
+constexpr float kFuzzSlowRate = 315.0f;
+/// The treble that Drive adds before the clipper, above this rate.
+constexpr float kFuzzEmphasisRate = 1250.0f;
+/// 64/27: the cubic x - k x^3 turns flat at 0.375, the clipper's ceiling, where it gives 0.25.
+constexpr float kFuzzCubic = 2.37037f;
+/// The treble above this rate is what the envelope follows.
+constexpr float kDetectorRate = 14000.0f;
+
 /// The gain of the band-pass voicing at a normalised frequency.
 float bandGainAt(float frequency) {
     constexpr float kGains[] = {0.34f, 0.3f, 0.29f, 0.25f, 0.25f, 0.34f, 0.53f, 0.94f, 1.14f, 1.32f, 1.32f, 1.32f};
-    const float position = 10.0f * clampUnit(frequency);
+    const float position = kBandGainSteps * clampUnit(frequency);
     const auto below = static_cast<int>(position);
     return blend(kGains[below], kGains[below + 1], position - static_cast<float>(below));
 }
 
 float dampingFor(float resonance) {
     const float rest = 1.0f - resonance;
-    return 0.95f * rest * rest * rest + 0.05f;
+    return kDampingSpan * rest * rest * rest + kLeastDamping;
 }
 
 } // namespace
@@ -63,9 +109,9 @@ void FuzzWah::Section::set(float switchValue, float mixValue) {
 }
 
 float FuzzWah::Envelope::tick(float release, float smoothWeight) {
-    if (peak < 0.001f)
+    if (peak < kSilentPeak)
         level *= release;
-    level = 10.0f * peak > level ? 10.0f * peak : level * release;
+    level = kEnvelopePeakGain * peak > level ? kEnvelopePeakGain * peak : level * release;
     smoothLevel = smoothLevel > level ? level : blend(level, smoothLevel, release);
     return level - smoothLevel * smoothWeight;
 }
@@ -110,8 +156,8 @@ void FuzzWah::applyParameter(int index, float value) {
         fuzz.set(getParameter(kFuzz), getParameter(kFuzzMix));
         break;
     case kDrive:
-        drive.target = std::exp(4.6f * squared) - 1.5f;
-        bias.target = 0.25f * std::max(squared, 0.5f) - 0.25f;
+        drive.target = std::exp(kDriveLogSpan * squared) - kDriveOffset;
+        bias.target = kBiasScale * std::max(squared, 0.5f) - kBiasScale;
         break;
     case kTone:
         toneCoefficient.target = onePoleCoefficientAt(kToneType.toPlain(value));
@@ -148,7 +194,7 @@ void FuzzWah::applyParameter(int index, float value) {
         applyRate();
         break;
     case kModDepth:
-        modDepth = 6.0f * std::abs(value - 0.5f) * (value - 0.5f);
+        modDepth = kModDepthScale * std::abs(value - 0.5f) * (value - 0.5f);
         break;
     }
 }
@@ -156,7 +202,7 @@ void FuzzWah::applyParameter(int index, float value) {
 void FuzzWah::applyFrequencyRange() {
     const auto coefficientOf = [this](Parameter parameter) {
         const float frequency = kFrequencyType.toPlain(getParameter(parameter)) * inverseSampleRate;
-        return 6.283f * frequency * (1.0f - 3.0f * frequency * frequency);
+        return 6.283f * frequency * (1.0f - kCoefficientWarp * frequency * frequency);
     };
     minCoefficient = coefficientOf(kMinFreq);
     logCoefficientRange = std::log(coefficientOf(kMaxFreq) / minCoefficient);
@@ -165,8 +211,10 @@ void FuzzWah::applyFrequencyRange() {
 void FuzzWah::applyRate() {
     const float rate = getParameter(kModRate);
     envelopeWeight = 1.0f - rate;
-    envelopeRelease = 1.0f - coefficientForLogRate(3.0f * rate * rate + 2.5f, inverseSampleRate);
-    modSmoothing = (envelopeMode ? 30.0f * rate + 2.0f : kTickFrames) * kGlidesPerSecond * inverseSampleRate;
+    envelopeRelease =
+        1.0f - coefficientForLogRate(kReleaseLogRateSpan * rate * rate + kSlowestReleaseLogRate, inverseSampleRate);
+    modSmoothing = (envelopeMode ? kEnvelopeSmoothingSpan * rate + kLeastEnvelopeSmoothing : kTickFrames) *
+                   kGlidesPerSecond * inverseSampleRate;
     cycleBeats = kvTypeLfoDivision.beats(rate);
     lfoIncrement = static_cast<float>(2 * kTickFrames * beatsPerSample() / cycleBeats);
 }
@@ -186,7 +234,7 @@ bool FuzzWah::handleCommand(int code, const void* /*data*/, int /*size*/) {
 void FuzzWah::lockLfoToBeat() {
     constexpr double kLeadBeats = 0.025;
     const double cycles = beatPosition() / cycleBeats;
-    lfoPhase = static_cast<float>(2.0 * (cycles - std::floor(cycles) + kLeadBeats / cycleBeats) + 0.6);
+    lfoPhase = static_cast<float>(2.0 * (cycles - std::floor(cycles) + kLeadBeats / cycleBeats) + kLfoPhaseOnBeat);
 }
 
 float FuzzWah::tickLfo() {
@@ -199,7 +247,7 @@ float FuzzWah::tickLfo() {
 
 void FuzzWah::movePedal() {
     const float sweep = envelopeMode ? envelope.tick(envelopeRelease, envelopeWeight) : tickLfo();
-    envelope.peak = 1e-6f;
+    envelope.peak = kRestingPeak;
     const float position = clampUnit(pedal + sweep * modDepth);
     damping.lowpass(blend(minDamping, maxDamping, position), modSmoothing);
     roughCoefficient.lowpass(minCoefficient * std::exp(position * logCoefficientRange), modSmoothing);
@@ -224,9 +272,10 @@ inline Stereo FuzzWah::processWah(Stereo input) {
     WahState& state = wahState;
     const Stereo high = state.filter.step(input + state.previousInput, coefficient.low, damping.low);
     state.filter.low += kAntiDenormal;
-    const float lowCutRate = voicing == Voicing::lowpass ? 100.0f : 2000.0f;
+    const float lowCutRate = voicing == Voicing::lowpass ? kLowpassLowCutRate : kLowCutRate;
     const Stereo low = state.lowCut.highpass(state.filter.low, lowCutRate * inverseSampleRate);
-    const Stereo body = (voicing == Voicing::highpass ? high : low) * (voicing == Voicing::bandpass ? 0.178f : 0.5f);
+    const Stereo body =
+        (voicing == Voicing::highpass ? high : low) * (voicing == Voicing::bandpass ? kBandpassBodyGain : 0.5f);
     const Stereo wet = bandGain.next() * state.filter.band + inputWeight * (state.previousInput - input) + body;
     state.previousInput = input;
 
@@ -237,16 +286,16 @@ inline Stereo FuzzWah::processWah(Stereo input) {
 
 inline Stereo FuzzWah::processFuzz(Stereo input) {
     FuzzState& state = fuzzState;
-    const float slowCoefficient = 315.0f * inverseSampleRate;
+    const float slowCoefficient = kFuzzSlowRate * inverseSampleRate;
     advanceRamps(bias, drive);
 
     const float sum = input.left() + input.right();
-    float driven = sum + state.emphasis.highpass(sum, 1250.0f * inverseSampleRate) * drive.current;
+    float driven = sum + state.emphasis.highpass(sum, kFuzzEmphasisRate * inverseSampleRate) * drive.current;
     if (const float level = state.envelope.lowpass(std::abs(driven), slowCoefficient); level > 1.0f)
         driven /= level;
     state.tone.step(state.clipper.process(driven + bias.current) - bias.current, toneCoefficient.current);
     const float toned = state.tone.low;
-    const float wet = state.dcTrap.highpass(toned - 2.37037f * toned * toned * toned, slowCoefficient);
+    const float wet = state.dcTrap.highpass(toned - kFuzzCubic * toned * toned * toned, slowCoefficient);
 
     const Stereo output = blend(input, Stereo(wet * fuzzLevel.current), fuzz.mix.current);
     advanceRamps(toneCoefficient, fuzzLevel, fuzz.mix);
@@ -283,7 +332,7 @@ void FuzzWah::processBlock(const StereoBlock& block) {
     beginRamps(mix, drive, bias, toneCoefficient, fuzzLevel, fuzz.mix, wah.mix);
     const bool fuzzActive = fuzz.isActive();
     const bool wahActive = wah.isActive();
-    const float detectorCoefficient = 14000.0f * inverseSampleRate;
+    const float detectorCoefficient = kDetectorRate * inverseSampleRate;
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo dry(block.inLeft[frame], block.inRight[frame]);
         const float treble = envelope.highpass.step(dry.left() + dry.right() + kAntiDenormal, detectorCoefficient);

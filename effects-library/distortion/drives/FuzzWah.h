@@ -53,9 +53,12 @@ private:
         RampedValue mix;
     };
     struct FuzzState {
+        /// The fuzz's cubic that follows the clipper turns flat at this level.
+        static constexpr float kClipThreshold = 0.375f;
+
         OnePoleState<float> emphasis;
         OnePoleState<float> envelope;
-        AntiAliasedClipper clipper{0.375f};
+        AntiAliasedClipper clipper{kClipThreshold};
         ChamberlinFilter<float> tone;
         OnePoleState<float> dcTrap;
     };

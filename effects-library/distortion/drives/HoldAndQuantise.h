@@ -38,12 +38,17 @@ private:
 /// The logarithm of the finest quantiser's steps per unit: 23 bits.
 constexpr float kFinestQuantiserLogScale = 15.942f;
 
+/// Truncation is towards zero, so this offset keeps its double-width step away from quiet signals.
+constexpr float kTruncationOffsetSteps = 100.0f;
+/// Below four steps per unit the steps stay a quarter high.
+constexpr float kCoarsestStepsPerUnit = 4.0f;
+constexpr float kCoarsestStep = 0.25f;
+
 /// `scale` is in steps per unit, and `biasSteps` moves the steps off zero. The coarsest settings keep steps of 0.25.
 inline float quantiseWithBias(float sample, float scale, float biasSteps) {
-    // Truncation is towards zero, so the offset keeps its double-width step away from quiet signals.
-    const float offset = biasSteps + 100.0f;
+    const float offset = biasSteps + kTruncationOffsetSteps;
     const int steps = Fendrel::Dsp::truncateToInt(scale * sample + offset);
-    return (static_cast<float>(steps) - offset) * (scale < 4.0f ? 0.25f : 1.0f / scale);
+    return (static_cast<float>(steps) - offset) * (scale < kCoarsestStepsPerUnit ? kCoarsestStep : 1.0f / scale);
 }
 
 } // namespace Nimb::T7M

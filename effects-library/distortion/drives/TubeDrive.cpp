@@ -21,9 +21,31 @@ static_assert(std::size(kParameters) == TubeDrive::kParameterCount);
 
 constexpr float kLeastDrive = 0.072f;
 constexpr float kCurveAtSilence = -0.21891f;
+/// The tube's working point: the curve is read this far below the signal, which makes it asymmetric.
+constexpr float kTubeBias = 0.22f;
+
+/// The headroom gain is 24 e^(2 - 4 h): e^2 either way of 24.
+constexpr float kHeadroomGainScale = 24.0f;
+constexpr float kHeadroomLogReach = 2.0f;
+constexpr float kHeadroomLogSpan = 4.0f;
+/// Below this drive the makeup falls as its inverse, above it as its logarithm. The two meet at 1.5.
+constexpr float kQuietDriveBelow = 0.1f;
+constexpr float kQuietCompensation = 0.15f;
+constexpr float kLoudCompensation = 0.5f;
+/// About ln 100: Output reaches 20 dB either way of its centre.
+constexpr float kLogOutputRange = 4.6f;
+/// About 20 / 3: the output gain over the headroom gain.
+constexpr float kOutputGainScale = 6.66667f;
+/// Saturation moves the emphasis corner from e^9.9, about 20 kHz, down to e^5.52, about 250 Hz.
+constexpr float kHighestLogCorner = 9.9f;
+constexpr float kLogCornerSpan = 4.38f;
+constexpr float kDcRate = 250.0f;
+/// The emphasised band goes in at three times, and the tone filter takes three quarters of the output.
+constexpr float kEmphasisGain = 3.0f;
+constexpr float kToneShare = 0.75f;
 
 Stereo tubeCurve(Stereo input) {
-    const Stereo biased = Fendrel::Dsp::hardClip(input - 0.22f, 2.0f);
+    const Stereo biased = Fendrel::Dsp::hardClip(input - kTubeBias, 2.0f);
     const Stereo squared = biased * biased;
     return biased + (0.002914f * squared - 0.1025f) * squared * biased;
 }
@@ -56,18 +78,20 @@ void TubeDrive::applyParameter(int index, float value) {
 void TubeDrive::applyGains() {
     const float amount = getParameter(kDrive);
     const float headroom = getParameter(kHeadroom);
-    const float headroomGain = 24.0f * std::exp(2.0f - 4.0f * headroom);
+    const float headroomGain = kHeadroomGainScale * std::exp(kHeadroomLogReach - kHeadroomLogSpan * headroom);
     const float addedDrive = (amount * amount + 0.5f) * amount;
     drive.target = (2.0f * headroom * addedDrive + kLeastDrive) * headroomGain;
 
     const float fullDrive = addedDrive + kLeastDrive;
-    const float compensation = fullDrive < 0.1f ? 0.15f / fullDrive : 0.5f - std::log10(fullDrive);
-    outputGain.target = std::exp(4.6f * (getParameter(kOutput) - 0.5f)) * (6.66667f / headroomGain) * compensation;
+    const float compensation =
+        fullDrive < kQuietDriveBelow ? kQuietCompensation / fullDrive : kLoudCompensation - std::log10(fullDrive);
+    outputGain.target =
+        std::exp(kLogOutputRange * (getParameter(kOutput) - 0.5f)) * (kOutputGainScale / headroomGain) * compensation;
 }
 
 // The tone filter follows the emphasis, so that the two nearly cancel for a quiet signal.
 void TubeDrive::applySaturation(float value) {
-    const float corner = onePoleCoefficientAt(std::exp(9.9f - 4.38f * value));
+    const float corner = onePoleCoefficientAt(std::exp(kHighestLogCorner - kLogCornerSpan * value));
     emphasisCoefficient.target = corner;
     toneCoefficient.target = ((((corner - 0.862f) * corner + 0.4452f) * corner + 0.1599f) * corner + 0.25f) * corner;
 }
@@ -78,14 +102,14 @@ void TubeDrive::processBlock(const StereoBlock& block) {
         return;
     }
 
-    const float dcCoefficient = 250.0f * inverseSampleRate;
+    const float dcCoefficient = kDcRate * inverseSampleRate;
     beginRamps(drive, outputGain, emphasisCoefficient, toneCoefficient);
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo input = Stereo(block.inLeft[frame], block.inRight[frame]) + kAntiDenormal;
-        const Stereo emphasised = input + 3.0f * emphasis.highpass(input, emphasisCoefficient.current);
+        const Stereo emphasised = input + kEmphasisGain * emphasis.highpass(input, emphasisCoefficient.current);
         const Stereo saturated =
             dcBlocker.highpass(tubeCurve(emphasised * drive.current), dcCoefficient) * outputGain.current;
-        const Stereo output = blend(saturated, tone.lowpass(saturated, toneCoefficient.current), 0.75f);
+        const Stereo output = blend(saturated, tone.lowpass(saturated, toneCoefficient.current), kToneShare);
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
         advanceRamps(drive, outputGain, emphasisCoefficient, toneCoefficient);

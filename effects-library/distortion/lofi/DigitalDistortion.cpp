@@ -79,6 +79,34 @@ constexpr float kDcCutHz = 5.0f;
 constexpr float kEnvelopeLogRate = 4.6f;
 constexpr float kEnvelopeSensitivity = 6.0f;
 
+/// A glitch chunk lasts 30 ms at the shortest Glitch Length and 60 ms at the longest.
+constexpr float kChunkSecondsPerLength = 0.03f;
+constexpr float kShortestChunkSeconds = 0.03f;
+/// With Stereo the right chunk's length is taken this many frames shorter before it is cut to whole frames.
+constexpr float kRightChunkShortening = 0.01f;
+/// From this Glitch Length on, a chunk repeats three times instead of two.
+constexpr float kLongGlitchLength = 0.3f;
+
+/// Below this many bits the steps grow quieter, down to a fifth of full scale at the fewest bits.
+constexpr float kQuietBitsBelow = 7.0f;
+constexpr float kFewestBitsLoss = 0.8f;
+/// One over the span from the fewest bits to the quiet limit.
+constexpr float kQuietBitsSlope = 0.2f;
+
+/// Past half Depth the wet mix is boosted up to threefold where the envelope holds it back.
+constexpr float kDepthBoostScale = 4.0f;
+
+/// The seconds between new draws of each varied value. They differ, so that the three rarely move at once.
+constexpr double kBitsDrawSeconds = 0.42;
+constexpr double kRateDrawSeconds = 0.62;
+constexpr double kGlitchLengthDrawSeconds = 0.38;
+/// The filters glide at five times the control rate, the varied values at the control rate.
+constexpr float kFilterGlideScale = 5.0f;
+/// How far Vary at full draws each value from its setting, in shares of the setting.
+constexpr float kBitsVarySpread = 0.2f;
+constexpr float kRateVarySpread = 0.7f;
+constexpr float kGlitchLengthVarySpread = 0.5f;
+
 } // namespace
 
 void DigitalDistortion::GlitchLoop::prepare(float sampleRate) {
@@ -129,10 +157,10 @@ void DigitalDistortion::Glitcher::prepare(float sampleRate) {
 }
 
 void DigitalDistortion::Glitcher::setLength(float length, float stereo, float sampleRate) {
-    const float chunkFrames = (0.03f * length + 0.03f) * sampleRate;
+    const float chunkFrames = (kChunkSecondsPerLength * length + kShortestChunkSeconds) * sampleRate;
     left.chunkFrames = static_cast<int>(chunkFrames);
-    right.chunkFrames = static_cast<int>(chunkFrames - 0.01f * std::min(2.0f * stereo, 1.0f));
-    right.maxRepeats = length >= 0.3f ? 3 : 2;
+    right.chunkFrames = static_cast<int>(chunkFrames - kRightChunkShortening * std::min(2.0f * stereo, 1.0f));
+    right.maxRepeats = length >= kLongGlitchLength ? 3 : 2;
     left.maxRepeats = stereo > 0.5f ? 2 : right.maxRepeats;
     needsResync = true;
 }
@@ -149,7 +177,8 @@ inline Stereo DigitalDistortion::Glitcher::process(Stereo input) {
 
 void DigitalDistortion::Crusher::setBitDepth(float bits) {
     // Rounding away from zero makes few bits loud.
-    const float gain = bits < 7.0f ? 1.0f - 0.8f * (1.0f - (bits - kFewestBits) * 0.2f) : 1.0f;
+    const float gain =
+        bits < kQuietBitsBelow ? 1.0f - kFewestBitsLoss * (1.0f - (bits - kFewestBits) * kQuietBitsSlope) : 1.0f;
     stepsPerUnit = std::exp2(bits - 1.0f);
     stepHeight = gain / stepsPerUnit;
 }
@@ -192,10 +221,10 @@ void DigitalDistortion::prepare() {
     inputEnvelope = {};
 
     controlTick.start(kControlPeriodSeconds, sampleRate);
-    bits.nextDraw.start(0.42, sampleRate);
-    rateHz.nextDraw.start(0.62, sampleRate);
-    glitchLength.nextDraw.start(0.38, sampleRate);
-    filterGlide = onePoleCoefficientAt(5.0f * static_cast<float>(controlTick.period));
+    bits.nextDraw.start(kBitsDrawSeconds, sampleRate);
+    rateHz.nextDraw.start(kRateDrawSeconds, sampleRate);
+    glitchLength.nextDraw.start(kGlitchLengthDrawSeconds, sampleRate);
+    filterGlide = onePoleCoefficientAt(kFilterGlideScale * static_cast<float>(controlTick.period));
     valueGlide = onePoleCoefficientAt(static_cast<float>(controlTick.period));
 
     reapplyParameters();
@@ -212,7 +241,7 @@ void DigitalDistortion::applyParameter(int index, float value) {
     case kDepth: {
         const float amount = value * getParameter(kDepthOffset);
         depth.target = amount * amount;
-        depthBoost = 1.0f + 4.0f * std::max(amount - 0.5f, 0.0f);
+        depthBoost = 1.0f + kDepthBoostScale * std::max(amount - 0.5f, 0.0f);
         break;
     }
     case kVary:
@@ -265,11 +294,12 @@ void DigitalDistortion::updateControls() {
 
 inline void DigitalDistortion::drawVariations() {
     if (bits.nextDraw.fires() && bits.setting < kMostBits)
-        bits.value.target = std::max(drawAround(bits.setting, 0.2f * varyAmount, kMostBits), kFewestBits);
+        bits.value.target = std::max(drawAround(bits.setting, kBitsVarySpread * varyAmount, kMostBits), kFewestBits);
     if (rateHz.nextDraw.fires() && rateHz.setting < kFullRateHz)
-        rateHz.value.target = std::max(drawAround(rateHz.setting, 0.7f * varyAmount, kFullRateHz), kLowestRateHz);
+        rateHz.value.target =
+            std::max(drawAround(rateHz.setting, kRateVarySpread * varyAmount, kFullRateHz), kLowestRateHz);
     if (glitchLength.nextDraw.fires())
-        glitchLength.value.target = drawAround(glitchLength.setting, 0.5f * varyAmount);
+        glitchLength.value.target = drawAround(glitchLength.setting, kGlitchLengthVarySpread * varyAmount);
 }
 
 inline float DigitalDistortion::nextMix(Stereo input) {

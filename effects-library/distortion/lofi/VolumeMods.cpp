@@ -28,6 +28,21 @@ constexpr float kSmoothingHz = 10.0f;
 constexpr float kDropoutFadeHz = 20.0f;
 constexpr float kMaxDriftOctaves = 1.6f;
 constexpr float kFullLevelPhase = 0.75f;
+/// Vary at full lets the random walk take up to this share off the swing.
+constexpr float kMostVary = 0.8f;
+
+/// A dropout lasts 5 ms plus up to 100 ms at full severity; the millionth of a second keeps it from being empty.
+constexpr float kShortestDropoutSeconds = 0.005f;
+constexpr float kDropoutRangeSeconds = 0.1f;
+constexpr float kLeastDropoutSeconds = 1e-6f;
+/// The gaps between them shrink from 0.55 s plus up to 1.5 s to 0.05 s plus up to 0.2 s at full severity.
+constexpr float kShortestGapSeconds = 0.55f;
+constexpr float kShortestGapCut = 0.5f;
+constexpr float kGapRangeSeconds = 1.5f;
+constexpr float kGapRangeCut = 1.3f;
+/// Dropouts reach full severity at two fifths of the depth, and fade fully in by a twentieth of it.
+constexpr float kDropoutSeverityScale = 2.5f;
+constexpr float kDropoutFadeInScale = 20.0f;
 
 int drawFrames(float shortestSeconds, float rangeSeconds, float sampleRate) {
     return static_cast<int>((kvRandom::unipolar() * rangeSeconds + shortestSeconds) * sampleRate);
@@ -36,10 +51,14 @@ int drawFrames(float shortestSeconds, float rangeSeconds, float sampleRate) {
 } // namespace
 
 void VolumeMods::Dropouts::schedule(float sampleRate) {
-    const auto drawLength = [&] { return drawFrames(0.005f * severity + 1e-6f, 0.1f * severity, sampleRate); };
+    const auto drawLength = [&] {
+        return drawFrames(kShortestDropoutSeconds * severity + kLeastDropoutSeconds, kDropoutRangeSeconds * severity,
+                          sampleRate);
+    };
     leftFrames = drawLength();
     rightFrames = channelsDiffer ? drawLength() : leftFrames;
-    gapFrames = drawFrames(0.55f - 0.5f * severity, 1.5f - 1.3f * severity, sampleRate);
+    gapFrames = drawFrames(kShortestGapSeconds - kShortestGapCut * severity, kGapRangeSeconds - kGapRangeCut * severity,
+                           sampleRate);
 }
 
 inline Stereo VolumeMods::Dropouts::nextGain(float sampleRate) {
@@ -88,7 +107,7 @@ void VolumeMods::applyParameter(int index, float value) {
         break;
     }
     case kVary:
-        varyAmount = 0.8f * value;
+        varyAmount = kMostVary * value;
         break;
     case kFastRate:
         flutter.setRate(kFastRateType.toPlain(value));
@@ -110,8 +129,8 @@ void VolumeMods::applyParameter(int index, float value) {
         dropouts.channelsDiffer = value > 0.5f;
         break;
     case kDropouts:
-        dropouts.severity = value * std::min(2.5f * depth.target, 1.0f);
-        dropoutAmount.target = std::min(20.0f * depth.target, 1.0f);
+        dropouts.severity = value * std::min(kDropoutSeverityScale * depth.target, 1.0f);
+        dropoutAmount.target = std::min(kDropoutFadeInScale * depth.target, 1.0f);
         break;
     case kDepthOffset:
         reapplyParameter(kDepth);

@@ -5,12 +5,16 @@
 namespace Nimb::T7M {
 namespace {
 
+/// The last hundredth of each global filter's travel switches it off.
+constexpr float kHighpassOffBelow = 0.01f;
+constexpr float kLowpassOffAbove = 0.99f;
+
 bool isHighpassOff(float value) {
-    return value < 0.01f;
+    return value < kHighpassOffBelow;
 }
 
 bool isLowpassOff(float value) {
-    return value > 0.99f;
+    return value > kLowpassOffAbove;
 }
 
 const kvParameterTypedB kGainType(-100.0f, 6.0f);
@@ -39,6 +43,8 @@ constexpr float kHighpassFadeSeconds = 0.01f;
 constexpr double kLowpassRetuneSeconds = 0.0007;
 constexpr float kLowpassGlide = onePoleCoefficient(0.0035f);
 constexpr float kLowpassArrivalHz = 0.01f;
+/// Intensity reaches each stage's Depth Offset through this power, so that its lower half already does much.
+constexpr float kIntensityCurve = 0.6f;
 
 /// A stage whose tail has ended leaves its output unwritten, but the chain goes on to read it.
 void runStage(T7Effect& stage, const StereoBlock& block) {
@@ -157,7 +163,7 @@ void ZudizorMKII::applyParameter(int index, float value) {
     case kIntensity:
         noise.handleCommand(kDesensitiseCommand, nullptr, 0);
         for (Slot& slot : slots)
-            slot.effect.setParameter(slot.depthOffsetParameter, std::pow(value, 0.6f));
+            slot.effect.setParameter(slot.depthOffsetParameter, std::pow(value, kIntensityCurve));
         break;
     case kGain:
         gain.target = 2.0f * value * value;

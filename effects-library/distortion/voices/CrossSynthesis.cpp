@@ -6,6 +6,13 @@
 #include <utility>
 
 namespace Nimb::T7M {
+namespace {
+
+/// A formant ratio this near 1 reads the modulator as it stands.
+constexpr float kUnshiftedBelow = 0.999f;
+constexpr float kUnshiftedAbove = 1.001f;
+
+} // namespace
 
 CrossSynthesis::CrossSynthesis() {
     for (int slot = 0; slot < kFrameLength; ++slot)
@@ -53,7 +60,7 @@ std::span<const float> CrossSynthesis::stretch(const Frame& frame) {
 }
 
 void CrossSynthesis::synthesiseFrame(Frame& frame) {
-    const bool shifted = formantRatio < 0.999f || formantRatio > 1.001f;
+    const bool shifted = formantRatio < kUnshiftedBelow || formantRatio > kUnshiftedAbove;
     const std::span<const float> modulator = shifted ? stretch(frame) : frame.modulator;
     // The analysis of a silent frame ends early, and leaves the later coefficients alone.
     reflections.fill(0.0f);

@@ -42,6 +42,32 @@ constexpr kvParameterDescriptor kParameters[] = {
 };
 static_assert(std::size(kParameters) == TalkBox::kParameterCount);
 
+/// The filters run at a base rate of at most 64 kHz, each halving of the host's rate doubling their state sets.
+constexpr float kHighestBaseRateHz = 64000.0f;
+/// The vowel shapes were taken at 44.1 kHz. Base rates above this one read them as if at 48 kHz.
+constexpr float kHighRateAboveHz = 46000.0f;
+constexpr float kShapeRateHz = 44100.0f;
+constexpr float kHighShapeRateHz = 48000.0f;
+/// A fixed seed, so that the dither between shapes comes out the same in every render.
+constexpr int kDitherSeed = 9999;
+
+/// Formant Shift reads the tube's sections at 0.67 to 1.33 times their spacing.
+constexpr float kLeastFormantScale = 0.67f;
+constexpr float kFormantScaleSpan = 0.66f;
+/// LFO Depth sweeps up to a whole cycle of vowels, up or down, on the square of its distance from the centre.
+constexpr float kLfoDepthScale = 4.0f;
+/// About ln 1000: the threshold's 60 dB.
+constexpr float kLogThresholdRange = 6.9f;
+/// The envelope's attack and release run over log rates 10 down to 1.
+constexpr float kFastestEnvelopeLogRate = 10.0f;
+constexpr float kEnvelopeLogRateSpan = 9.0f;
+/// A note at a quarter of full scale or louder brings the vowel back at the full attack rate.
+constexpr float kAttackPeakScale = 4.0f;
+/// What is left of the input's peak at each control tick.
+constexpr float kPeakDecay = 0.9f;
+/// The rate at which the filter glides towards the shape drawn at each tick.
+constexpr float kShapeGlideRate = 1000.0f;
+
 } // namespace
 
 TalkBox::TalkBox(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -52,11 +78,11 @@ TalkBox::TalkBox(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent
 void TalkBox::prepare() {
     int stateSets = 3;
     float baseRate = sampleRate;
-    for (; baseRate > 64000.0f; baseRate *= 0.5f)
+    for (; baseRate > kHighestBaseRateHz; baseRate *= 0.5f)
         stateSets *= 2;
-    highRate = baseRate > 46000.0f;
+    highRate = baseRate > kHighRateAboveHz;
 
-    dither.setSeed(9999);
+    dither.setSeed(kDitherSeed);
     ticker.start(sampleRate);
     peak = envelopeOffset = 0.0f;
     reapplyParameters();
@@ -76,7 +102,8 @@ void TalkBox::applyParameter(int index, float value) {
         vowel = vowelPosition = value;
         break;
     case kFormant:
-        formantScale = (0.66f * value + 0.67f) * (highRate ? 44100.0f / 48000.0f : 1.0f);
+        formantScale =
+            (kFormantScaleSpan * value + kLeastFormantScale) * (highRate ? kShapeRateHz / kHighShapeRateHz : 1.0f);
         break;
     case kLfoSync:
         setParameterType(kLfoRate, ControlLfo::rateType(kvTypeOnOff.toStep(value) != 0));
@@ -86,16 +113,16 @@ void TalkBox::applyParameter(int index, float value) {
         applyLfoSettings();
         break;
     case kLfoDepth:
-        lfoDepth = 4.0f * std::abs(offCentre) * offCentre;
+        lfoDepth = kLfoDepthScale * std::abs(offCentre) * offCentre;
         break;
     case kEnvThreshold:
-        threshold = std::exp(6.9f * (value - 1.0f));
+        threshold = std::exp(kLogThresholdRange * (value - 1.0f));
         break;
     case kEnvAttack:
-        attack = coefficientForLogRate(10.0f - 9.0f * value, inverseSampleRate);
+        attack = coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, inverseSampleRate);
         break;
     case kEnvRelease:
-        release = coefficientForLogRate(10.0f - 9.0f * value, inverseSampleRate);
+        release = coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, inverseSampleRate);
         break;
     case kEnvDepth:
         envelopeDepth = std::abs(offCentre) < kAntiDenormal ? kAntiDenormal : offCentre;
@@ -124,10 +151,10 @@ kvData TalkBox::getData(int code) {
 // In the pauses the vowel drifts away by the envelope's depth; a note brings it back, the louder the faster.
 void TalkBox::moveVowel() {
     if (peak > threshold)
-        envelopeOffset = blend(envelopeOffset, kAntiDenormal, attack * std::min(1.0f, 4.0f * peak));
+        envelopeOffset = blend(envelopeOffset, kAntiDenormal, attack * std::min(1.0f, kAttackPeakScale * peak));
     else
         envelopeOffset = blend(envelopeOffset, envelopeDepth, release);
-    peak *= 0.9f;
+    peak *= kPeakDecay;
 
     constexpr float kWholeCycles = 8.0f;
     vowelPosition = std::fmod(lfo.tick() * lfoDepth + vowel + envelopeOffset + kWholeCycles, 1.0f);
@@ -143,7 +170,7 @@ const VowelShape& TalkBox::ditheredShape() {
 
 // The coefficients are the sections of a tube, so reading them faster shortens it and raises the formants.
 void TalkBox::glideTowards(const VowelShape& target) {
-    const float glide = 1000.0f * inverseSampleRate;
+    const float glide = kShapeGlideRate * inverseSampleRate;
     shape.gain = blend(shape.gain, target.gain, glide);
     for (int section = 0; section < VowelShape::kOrder; ++section) {
         const float position = static_cast<float>(section) * formantScale;

@@ -38,6 +38,29 @@ constexpr float kLowBandMakeup = 28.0f;
 /// Keeps the filters behind the inputs out of the denormal range.
 constexpr float kInputOffset = 1e-6f;
 
+/// The corner of the modulator's low cut, in the digital and in the analog mode.
+constexpr float kDigitalLowCutHz = 9000.0f;
+constexpr float kAnalogLowCutHz = 300.0f;
+/// The gains at the top of each mix level's travel, on the square of its position.
+constexpr float kDryBoost = 4.0f;
+constexpr float kModulatorHighBoost = 40.0f;
+constexpr float kVocoderBoost = 1.2f;
+constexpr float kVocoderHighBoost = 500.0f;
+/// Where the bands hand over to the highs: 11 to 18 kHz as High Band rises.
+constexpr float kLowestCrossoverHz = 11000.0f;
+constexpr float kCrossoverSpanHz = 7000.0f;
+/// The bands' damping runs from 0.05 at full Resonance to 0.45 at none.
+constexpr float kLeastBandDamping = 0.05f;
+constexpr float kBandDampingSpan = 0.4f;
+/// The bands' followers: attack over log rates 9 down to 3, release over 6 down to 0. At the top the release holds.
+constexpr float kFastestBandAttackLogRate = 9.0f;
+constexpr float kBandAttackLogRateSpan = 6.0f;
+constexpr float kFastestBandReleaseLogRate = 6.0f;
+constexpr float kHoldingBandReleaseFrom = 0.99f;
+/// Evens the level out over the count of bands and their width.
+constexpr float kBandNormCountOffset = 0.5f;
+constexpr float kBandNormFloor = 0.75f;
+
 } // namespace
 
 Vocoder::Vocoder(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -65,25 +88,25 @@ void Vocoder::applyParameter(int index, float value) {
         break;
     case kMode:
         digital = value < 0.5f;
-        lowCutCoefficient = onePoleCoefficientAt(digital ? 9000.0f : 300.0f);
+        lowCutCoefficient = onePoleCoefficientAt(digital ? kDigitalLowCutHz : kAnalogLowCutHz);
         bandsToClear = VocoderBands::kMostBands;
         slotsToClear = CrossSynthesis::kFrameLength;
         break;
     case kModulatorMix:
-        modulatorGain = 4.0f * squared;
+        modulatorGain = kDryBoost * squared;
         break;
     case kModulatorHigh:
-        modulatorHighGain = 40.0f * squared;
+        modulatorHighGain = kModulatorHighBoost * squared;
         break;
     case kVocoderMix:
-        vocoderGain = 1.2f * squared * kLowBandMakeup;
+        vocoderGain = kVocoderBoost * squared * kLowBandMakeup;
         crossSynthesis.level = vocoderGain;
         break;
     case kVocoderHigh:
-        vocoderHighGain = 500.0f * squared;
+        vocoderHighGain = kVocoderHighBoost * squared;
         break;
     case kCarrierMix:
-        carrierGain = 4.0f * squared;
+        carrierGain = kDryBoost * squared;
         break;
     default:
         layoutDirty = true;
@@ -91,7 +114,7 @@ void Vocoder::applyParameter(int index, float value) {
 }
 
 void Vocoder::setupBands() {
-    const float crossover = (7000.0f * getParameter(kHighBand) + 11000.0f) * inverseSampleRate;
+    const float crossover = (kCrossoverSpanHz * getParameter(kHighBand) + kLowestCrossoverHz) * inverseSampleRate;
     carrierSplit.setFrequency(crossover);
     interpolator.setFrequency(crossover);
 
@@ -105,13 +128,18 @@ void Vocoder::setupBands() {
         .lowestAngle = kLowBandType.toPlain(getParameter(kLowBand)) * anglePerHz,
         .highestAngle = kHighBandType.toPlain(getParameter(kHighBand)) * 1000.0f * anglePerHz,
         .linearWeight = linearity * linearity,
-        .damping = 0.4f * width + 0.05f,
+        .damping = kBandDampingSpan * width + kLeastBandDamping,
         .formantRatio = Fendrel::Dsp::semitonesToRatio(-kFormantType.toPlain(getParameter(kFormant))),
-        .attack = coefficientForLogRate(9.0f - 6.0f * getParameter(kAttack), inverseSampleRate),
-        .release = release < 0.99f ? coefficientForLogRate(6.0f - 6.0f * release, inverseSampleRate) : 0.0f,
+        .attack = coefficientForLogRate(kFastestBandAttackLogRate - kBandAttackLogRateSpan * getParameter(kAttack),
+                                        inverseSampleRate),
+        .release = release < kHoldingBandReleaseFrom
+                       ? coefficientForLogRate(kFastestBandReleaseLogRate - kFastestBandReleaseLogRate * release,
+                                               inverseSampleRate)
+                       : 0.0f,
     };
     bands.setLayout(layout);
-    bandNorm = ((getParameter(kBands) + 0.5f) * width + 0.75f) / static_cast<float>(layout.count);
+    bandNorm =
+        ((getParameter(kBands) + kBandNormCountOffset) * width + kBandNormFloor) / static_cast<float>(layout.count);
     crossSynthesis.formantRatio = layout.formantRatio;
     highEnvelope.riseCoefficient = layout.attack / framesPerStep;
     highEnvelope.fallCoefficient = layout.release / framesPerStep;

@@ -9,10 +9,16 @@ namespace Nimb::T7M {
 
 using Fendrel::Dsp::blend;
 
-// The second stage is tuned a little lower, which flattens the top of the band.
+namespace {
+
+/// The second stage is tuned a little lower, which flattens the top of the band.
+constexpr float kSecondStageTuning = 0.95f;
+
+} // namespace
+
 inline void VocoderBands::BandPass::step(Quad input, Quad coefficient, float damping) {
     first.step(input, coefficient, damping);
-    second.step(first.band * damping, 0.95f * coefficient, damping);
+    second.step(first.band * damping, kSecondStageTuning * coefficient, damping);
 }
 
 void VocoderBands::reset() {

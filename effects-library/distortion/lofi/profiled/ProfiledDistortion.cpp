@@ -18,6 +18,27 @@ constexpr float kFirstFadeSeconds = 0.05f;
 constexpr float kSwitchFadeSeconds = 0.2f;
 constexpr int kRestingBlocks = 3;
 
+/// Vary at full draws the drive down by up to this share.
+constexpr float kMostVary = 0.6f;
+/// The input high-pass fades in over the first twentieth of its travel.
+constexpr float kHighpassFadeInScale = 20.0f;
+/// The wet signal is fully in from a tenth of Depth.
+constexpr float kFullWetDepthScale = 10.0f;
+
+/// The rate of the low-pass that gives the diodes the fundamental to square.
+constexpr float kDiodeFundamentalRate = 100.0f;
+/// The diodes' envelope: log rates from 12 at no Soft down to 0, the right channel's as though Soft were a tenth lower.
+constexpr float kDiodeEnvelopeLogRate = 12.0f;
+constexpr float kDiodeRightChannelLead = 0.1f;
+/// The square's high cut runs from 500 Hz to 12 kHz with the fourth power of the drive.
+constexpr float kDiodeLowestHighCutHz = 500.0f;
+constexpr float kDiodeHighCutSpanHz = 11500.0f;
+/// The square is added at up to six times the stage's volume, fully from a fifth of the drive.
+constexpr float kDiodeGain = 6.0f;
+constexpr float kDiodeFullDriveScale = 5.0f;
+/// Below the threshold the output undoes the input gain only by a 101st root at no Compensation, wholly at full.
+constexpr float kCompensationRootSpan = 100.0f;
+
 /// As `RampedValue::beginBlock`, for values that need finer steps before they may snap.
 void beginFineRamp(RampedValue& value, float factor) {
     constexpr float kSmallestStep = 1e-8f;
@@ -40,7 +61,7 @@ void ProfiledDistortion::Shelf::tuneAsHigh(float sampleRate, bool loadNow) {
 void ProfiledDistortion::Diodes::reset(float inverseSampleRate) {
     envelope = kAntiDenormal;
     fundamental = lowCut = highCut = {};
-    fundamentalCoefficient = 100.0f * inverseSampleRate;
+    fundamentalCoefficient = kDiodeFundamentalRate * inverseSampleRate;
 }
 
 inline Stereo ProfiledDistortion::Diodes::process(Stereo input) {
@@ -108,7 +129,7 @@ void ProfiledDistortion::applyParameter(int index, float value) {
         depth.target = value * getParameter(kDepthOffset);
         break;
     case kVary:
-        varyAmount = 0.6f * value;
+        varyAmount = kMostVary * value;
         break;
     case kModel:
         requestedModel = kParameters[index].type->toStep(value);
@@ -118,7 +139,7 @@ void ProfiledDistortion::applyParameter(int index, float value) {
         break;
     case kInputHighpass:
         inputHighpassHz.target = std::max(plain, kLowestInputHighpassHz);
-        highpassBypass.target = std::max(1.0f - 20.0f * value, 0.0f);
+        highpassBypass.target = std::max(1.0f - kHighpassFadeInScale * value, 0.0f);
         break;
     case kInputLowpass:
         inputLowpassHz.target = plain;
@@ -176,14 +197,16 @@ void ProfiledDistortion::applyStageParameter(Stage& stage, int parameter, float 
     case kSoft:
         stage.saturator.setSoftness(value);
         if (&stage == &lastStage())
-            diodes.envelopeCoefficients = {coefficientForLogRate(12.0f - 12.0f * value, inverseSampleRate),
-                                           coefficientForLogRate(12.0f - 12.0f * (value - 0.1f), inverseSampleRate)};
+            diodes.envelopeCoefficients = {
+                coefficientForLogRate(kDiodeEnvelopeLogRate - kDiodeEnvelopeLogRate * value, inverseSampleRate),
+                coefficientForLogRate(kDiodeEnvelopeLogRate - kDiodeEnvelopeLogRate * (value - kDiodeRightChannelLead),
+                                      inverseSampleRate)};
         break;
     case kBias:
         settings.bias = 2.0f * value - 1.0f;
         break;
     case kCompensation:
-        settings.compensationRoot = std::pow(1.0f - value, 3.0f) * 100.0f + 1.0f;
+        settings.compensationRoot = std::pow(1.0f - value, 3.0f) * kCompensationRootSpan + 1.0f;
         gainsAreStale = true;
         break;
     case kLowpass:
@@ -242,7 +265,7 @@ void ProfiledDistortion::tuneLowShelves(float share, bool loadNow) {
 
 void ProfiledDistortion::aimGains() {
     const float square = drive.current * drive.current;
-    diodes.highCutCoefficient = onePoleCoefficientAt(square * square * 11500.0f + 500.0f);
+    diodes.highCutCoefficient = onePoleCoefficientAt(square * square * kDiodeHighCutSpanHz + kDiodeLowestHighCutHz);
 
     const auto stagesOn =
         std::ranges::count_if(stages, [](const Stage& stage) { return stage.saturator.settings.isOn; });
@@ -336,7 +359,8 @@ Stereo ProfiledDistortion::processLastStage(Stereo input, float blockDrive) {
     Stage& stage = lastStage();
     if constexpr (character == Character::diodes) {
         const SaturationStage::Settings& settings = stage.saturator.settings;
-        const float gain = 6.0f * settings.outputVolume * std::min(5.0f * blockDrive, 1.0f) * settings.drive;
+        const float gain =
+            kDiodeGain * settings.outputVolume * std::min(kDiodeFullDriveScale * blockDrive, 1.0f) * settings.drive;
         return input + diodes.process(input) * gain;
     } else {
         const Stereo emphasised = filterFrame(preHighShelf.filter, filterFrame(preLowShelf.filter, input));
@@ -386,7 +410,8 @@ void ProfiledDistortion::render(const StereoBlock& block) {
 
         const Stereo wet = smoother.lowpass(signal, smootherCoefficient.current) * outputGain +
                            addedLows.lowpass(input, addedLowsCoefficient) * addedLowsGain;
-        setOutputFrame(block, frame, input + (wet - band) * (std::min(10.0f * depth.current, 1.0f) * mix * fadeGain));
+        setOutputFrame(block, frame,
+                       input + (wet - band) * (std::min(kFullWetDepthScale * depth.current, 1.0f) * mix * fadeGain));
     }
 }
 

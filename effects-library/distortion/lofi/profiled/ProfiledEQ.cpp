@@ -29,6 +29,9 @@ constexpr float kNeutralHighpassHz = 10.0f;
 constexpr float kLowestHighpassHz = 40.0f;
 constexpr float kSwitchStep = 0.001f;
 constexpr float kDepthArrivalDistance = 1e-4f;
+/// Every 0.3 s Vary draws a new depth, at full up to 60% of the setting either way.
+constexpr double kDriftSeconds = 0.3;
+constexpr float kMostVary = 0.6f;
 
 void tuneBand(kvBiquad& filter, const TimbreProfile::Band& band, float amount, float sampleRate, bool loadNow) {
     const float amplitude = decibelsToLevel(0.5f * amount * band.gainDb);
@@ -91,7 +94,7 @@ ProfiledEQ::ProfiledEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
 }
 
 void ProfiledEQ::prepare() {
-    drift.start(0.3, sampleRate);
+    drift.start(kDriftSeconds, sampleRate);
     glideTick.start(kControlPeriodSeconds, sampleRate);
     glideCoefficient = onePoleCoefficientAt(0.5f * static_cast<float>(glideTick.period));
     reapplyParameters();
@@ -106,7 +109,7 @@ void ProfiledEQ::applyParameter(int index, float value) {
         depthSetting = depth.target = value * getParameter(kDepthOffset);
         break;
     case kVary:
-        varyAmount = 0.6f * value;
+        varyAmount = kMostVary * value;
         break;
     case kProfile:
         requestedProfile = kProfileType.toStep(value);

@@ -76,8 +76,22 @@ private:
         OnePoleState<float> outputLows;
     };
 
+    /// The tubes, the core and the wrapped character are fully in from a fifth of Depth.
+    static constexpr float kFullMixDepthScale = 5.0f;
+    /// The transformer's core saturates at a flux of 200 with no drive, and of 2 at full.
+    static constexpr float kLeastFluxLimit = 2.0f;
+    static constexpr float kFluxLimitSpan = 198.0f;
+    /// The cone's slope limit runs from 1 with no drive down to a thousandth at full.
+    static constexpr float kLeastSlopeLimit = 0.001f;
+    static constexpr float kSlopeLimitSpan = 0.999f;
+    /// The half-wave tube's gain runs from 0.1 to 4 with the square of the drive.
+    static constexpr float kLeastTubeGain = 0.1f;
+    static constexpr float kTubeGainSpan = 3.9f;
+    /// The right channel of the stereo wrapped character overflows a little sooner.
+    static constexpr float kRightWrapRange = 1.95f;
+
     static float signOf(float value) { return value >= 0.0f ? 1.0f : -1.0f; }
-    static float depthMix(float depth) { return std::min(5.0f * depth, 1.0f); }
+    static float depthMix(float depth) { return std::min(kFullMixDepthScale * depth, 1.0f); }
     /// Rises from 0 to 1 as `position` does, and runs on as a sine beyond.
     static float sineRise(float position) { return kSkewedSine.at(0.25f * position + 0.5f); }
 
@@ -121,7 +135,7 @@ private:
     float integrate(float input, Channel& channel, float depth) const {
         const float amount = settings.drive * depth;
         const float rest = (1.0f - amount) * (1.0f - amount);
-        const float limit = 2.0f + 198.0f * rest * rest;
+        const float limit = kLeastFluxLimit + kFluxLimitSpan * rest * rest;
         channel.integrator = (channel.integrator + input) * settings.integratorLeak;
         const float position = std::abs(channel.integrator) / limit;
         float level = 1.0f;
@@ -138,7 +152,7 @@ private:
     /// Limits the slope of the highs, as a heavy cone does.
     float differentiate(float input, Channel& channel, float depth) const {
         const float rest = 1.0f - settings.drive * depth;
-        const float limit = 0.001f + 0.999f * rest * rest;
+        const float limit = kLeastSlopeLimit + kSlopeLimitSpan * rest * rest;
         const float highs = channel.inputLows.highpass(input, settings.differentiatorCoefficient);
         const float slope = highs - channel.previous;
         channel.previous = highs;
@@ -153,7 +167,7 @@ private:
     /// Rounds off the upper half-wave alone. It leaves a large offset for the DC filter.
     float uniTube(float input, float depth) const {
         const float amount = settings.drive * depth;
-        const float gain = 3.9f * amount * amount + 0.1f;
+        const float gain = kTubeGainSpan * amount * amount + kLeastTubeGain;
         const float position = 0.5f * gain * input + 0.5f;
         const float level = position > 1.0f ? 1.0f : position >= 0.0f ? sineRise(position) : position;
         return blend(input, 2.0f * settings.outputVolume * level / gain - 1.0f, depthMix(depth));
@@ -162,7 +176,7 @@ private:
     /// Overflows like an integer.
     float wrapped(float input, Side side, float depth) const {
         const float magnitude = std::abs(input * inputGain.current);
-        const float range = settings.isStereo && side == kRight && magnitude > 1.0f ? 1.95f : 2.0f;
+        const float range = settings.isStereo && side == kRight && magnitude > 1.0f ? kRightWrapRange : 2.0f;
         const float overflowed = (std::fmod(magnitude + 1.0f, range) - 1.0f) * signOf(input);
         return blend(input, overflowed * outputGain.current, depthMix(depth));
     }

@@ -10,7 +10,10 @@ namespace Nimb::T7M {
 
 /// What remains of the noise after each frame, from a normalised Release parameter.
 inline float noiseReleaseFactor(float value, float sampleRate) {
-    return std::exp(-std::exp(5.44f - 6.9077f * value) / sampleRate);
+    // The log rate of the release, from 5.44 down by ln 1000: three decades of time.
+    constexpr float kFastestLogRate = 5.44f;
+    constexpr float kLogRateRange = 6.9077f;
+    return std::exp(-std::exp(kFastestLogRate - kLogRateRange * value) / sampleRate);
 }
 
 /// Steps that decay. Each is either heard as it is, or routed into the filters of the noise floor.
@@ -30,11 +33,13 @@ public:
 
     /// Uses up `chance`, and draws it anew.
     void start(float& chance, float strength, float intervalSeconds, float sampleRate) {
-        value += (chance - 0.5f) * 4.0f * strength;
+        value += (chance - 0.5f) * kStepScale * strength;
         if (countdown < 0)
-            countdown = static_cast<int>(intervalSeconds * sampleRate * (chance + 0.8f));
+            countdown = static_cast<int>(intervalSeconds * sampleRate * (chance + kShortestIntervalShare));
         chance = kvRandom::unipolar();
-        secondStepMark = chance > 0.75f ? -1 : static_cast<int>(sampleRate * 0.04f * chance + 0.02f);
+        secondStepMark = chance > kSinglePopAbove
+                             ? -1
+                             : static_cast<int>(sampleRate * kSecondStepRangeSeconds * chance + kSecondStepFrameOffset);
         isRouted = secondStepMark % 2 != 0;
     }
 
@@ -44,6 +49,15 @@ public:
 
 private:
     static constexpr float kDecayPerSecond = 32.0f;
+    /// A step reaches up to twice the strength either way.
+    static constexpr float kStepScale = 4.0f;
+    /// The gap to the next pop is 0.8 to 1.8 times the interval.
+    static constexpr float kShortestIntervalShare = 0.8f;
+    /// A quarter of the pops come alone; the others come in pairs, up to 40 ms apart.
+    static constexpr float kSinglePopAbove = 0.75f;
+    static constexpr float kSecondStepRangeSeconds = 0.04f;
+    /// A fiftieth of a frame, added after the scaling.
+    static constexpr float kSecondStepFrameOffset = 0.02f;
 
     float value = 0.0f;
     float decay = 0.0f;
@@ -58,10 +72,10 @@ class ClickScheduler {
 public:
     void reset(float level) {
         countdown = 0;
-        floor = 0.25f * level;
+        floor = kStartingFloor * level;
     }
     void setDensity(float density, float sampleRate) {
-        longestGapFrames = std::exp(1.69f - 4.69f * density) * sampleRate;
+        longestGapFrames = std::exp(kLongestGapLogSeconds - kGapLogRange * density) * sampleRate;
     }
 
     /// A changed setting is heard at once, and so is a density that the running gap is too long for.
@@ -84,7 +98,7 @@ public:
     /// Answers the click's size, at most `level`.
     float start(float chance, float level) {
         const float square = chance * chance;
-        floor += (kHighestFloor * level * chance - floor) * 0.33f;
+        floor += (kHighestFloor * level * chance - floor) * kFloorJumpShare;
         countdown = static_cast<int>(square * square * longestGapFrames);
         return square * level;
     }
@@ -98,6 +112,12 @@ public:
 private:
     static constexpr float kLowestFloor = 0.2f;
     static constexpr float kHighestFloor = 0.4f;
+    static constexpr float kStartingFloor = 0.25f;
+    /// Each click takes the floor a third of the way towards its share of the highest floor.
+    static constexpr float kFloorJumpShare = 0.33f;
+    /// The longest gap between clicks: e^1.69, about 5.4 s, at no Density, down to e^-3, about 50 ms, at full.
+    static constexpr float kLongestGapLogSeconds = 1.69f;
+    static constexpr float kGapLogRange = 4.69f;
 
     float longestGapFrames = 0.0f;
     int countdown = 0;

@@ -33,6 +33,23 @@ constexpr float kHissRadiansPerSecond = 500.0f;
 constexpr float kPopIntervalSeconds = 1.0f;
 constexpr float kQuickReleasePerSecond = 7.3f;
 
+/// Reso takes up to 70% of the drive filter's damping away, and 30% of its gain to make up for the peak.
+constexpr float kResonanceDampingCut = 0.7f;
+constexpr float kResonanceGainCut = 0.3f;
+/// The gain into the tracing distortion at full Drive.
+constexpr float kMostDriveGain = 16.0f;
+/// Above half, the noise level rises ten times as steeply from the quarter that it reaches there.
+constexpr float kLoudNoiseCurve = 10.0f;
+constexpr float kHalfNoiseLevel = 0.25f;
+/// The chance of a crackle in a frame, 1% to 8% with Density.
+constexpr float kLeastCrackleChance = 0.01f;
+constexpr float kCrackleChanceSpan = 0.07f;
+/// A brighter Tone damps the clicks more and spreads their brightness wider.
+constexpr float kLeastClickDamping = 0.35f;
+constexpr float kClickDampingSpan = 0.35f;
+constexpr float kLeastClickSpread = 0.16f;
+constexpr float kClickSpreadSpan = 0.5f;
+
 } // namespace
 
 Vinyl::Vinyl(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -54,8 +71,9 @@ void Vinyl::applyParameter(int index, float value) {
     switch (index) {
     case kDrive:
     case kReso:
-        driveDamping = 1.0f - 0.7f * getParameter(kReso);
-        driveGain = (1.0f - 0.3f * getParameter(kReso)) * 16.0f * getParameter(kDrive) * getParameter(kDrive);
+        driveDamping = 1.0f - kResonanceDampingCut * getParameter(kReso);
+        driveGain = (1.0f - kResonanceGainCut * getParameter(kReso)) * kMostDriveGain * getParameter(kDrive) *
+                    getParameter(kDrive);
         break;
     case kFreq:
         driveCoefficient = std::min(Fendrel::Dsp::kTwoPi * kFreqType.toPlain(value) * inverseSampleRate, 1.0f);
@@ -67,18 +85,19 @@ void Vinyl::applyParameter(int index, float value) {
         drivePolarity = {1.0f, value < 0.5f ? 1.0f : -1.0f};
         break;
     case kNoise:
-        openGateLevel = value < 0.5f ? value * value : 10.0f * (value - 0.5f) * (value - 0.5f) + 0.25f;
+        openGateLevel =
+            value < 0.5f ? value * value : kLoudNoiseCurve * (value - 0.5f) * (value - 0.5f) + kHalfNoiseLevel;
         settingChanged = true;
         break;
     case kDensity:
         clicks.setDensity(value, sampleRate);
-        crackleProbability = 0.07f * value + 0.01f;
+        crackleProbability = kCrackleChanceSpan * value + kLeastCrackleChance;
         break;
     case kTone: {
         const float frequency = kToneType.toPlain(value) * inverseSampleRate;
         brightestClickCoefficient = (6.7f - 8.0f * frequency) * frequency;
-        clickDamping = 0.35f * value + 0.35f;
-        clickSpread = 0.5f * value + 0.16f;
+        clickDamping = kClickDampingSpan * value + kLeastClickDamping;
+        clickSpread = kClickSpreadSpan * value + kLeastClickSpread;
         settingChanged = true;
         break;
     }
