@@ -121,17 +121,24 @@ Signal convolveByBlocks(const Signal& input, const Signal& response, std::size_t
 }
 
 TEST(DirectConvolver, SumsEachProductInTheOrderOfItsInput) {
-    // The block groups the sums, also for an impulse that a shorter block would hold.
+    // The block groups the sums, also for an impulse that a shorter block would hold, alone or as a two-stage head.
     constexpr std::size_t kFrames = 8;
     const Signal input = noise(20 * kFrames);
     for (const std::size_t impulseFrames : {30, 3}) {
         const Signal response = noise(impulseFrames, 1.0f, 5);
-        DirectConvolver convolver;
-        ASSERT_TRUE(convolver.init(kFrames, response.data(), response.size()));
-        Signal output(input.size());
-        for (std::size_t start = 0; start < input.size(); start += kFrames)
-            convolver.process(&input[start], &output[start], kFrames);
-        EXPECT_EQ(largestDifference(output, convolveByBlocks(input, response, kFrames)), 0.0f) << impulseFrames;
+        const Signal expected = convolveByBlocks(input, response, kFrames);
+        DirectConvolver alone;
+        TwoStageConvolver<DirectConvolver> staged;
+        ASSERT_TRUE(alone.init(kFrames, response.data(), response.size()));
+        ASSERT_TRUE(staged.init(kFrames, 4096, response.data(), response.size()));
+        Signal aloneOutput(input.size());
+        Signal stagedOutput(input.size());
+        for (std::size_t start = 0; start < input.size(); start += kFrames) {
+            alone.process(&input[start], &aloneOutput[start], kFrames);
+            staged.process(&input[start], &stagedOutput[start], kFrames);
+        }
+        EXPECT_EQ(largestDifference(aloneOutput, expected), 0.0f) << impulseFrames;
+        EXPECT_EQ(largestDifference(stagedOutput, expected), 0.0f) << impulseFrames;
     }
 }
 
