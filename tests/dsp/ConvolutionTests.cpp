@@ -132,11 +132,11 @@ TEST(DirectConvolver, SumsEachProductInTheOrderOfItsInput) {
         ASSERT_TRUE(alone.init(kFrames, response.data(), response.size()));
         ASSERT_TRUE(staged.init(kFrames, 4096, response.data(), response.size()));
         Signal aloneOutput(input.size());
-        Signal stagedOutput(input.size());
-        for (std::size_t start = 0; start < input.size(); start += kFrames) {
+        for (std::size_t start = 0; start < input.size(); start += kFrames)
             alone.process(&input[start], &aloneOutput[start], kFrames);
-            staged.process(&input[start], &stagedOutput[start], kFrames);
-        }
+        // A block that is not full yet gives the samples it holds as a full block would.
+        Signal stagedOutput = input;
+        convolveInUnevenCalls(staged, stagedOutput);
         EXPECT_EQ(largestDifference(aloneOutput, expected), 0.0f) << impulseFrames;
         EXPECT_EQ(largestDifference(stagedOutput, expected), 0.0f) << impulseFrames;
     }
