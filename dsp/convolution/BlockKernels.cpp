@@ -24,19 +24,22 @@ void addScaled(const float* source, float gain, float* sum, std::size_t count) {
 
 void DirectBlockKernel::Segment::clear() {
     std::ranges::fill(samples, 0.0f);
+    length = 0;
 }
 
+// Without the zeros, a block longer than the impulse costs no more than one of the impulse's length.
 void DirectBlockKernel::addProduct(Segment& sum, const Segment& input, const Segment& impulse) {
     // Output i gathers input j times impulse i - j with j ascending; the last output takes nothing.
     product.clear();
-    for (std::size_t delay = 0; delay < blockSize; ++delay) {
-        addScaled(impulse.samples.data(), input.samples[delay], product.samples.data() + delay, blockSize);
+    for (std::size_t delay = 0; delay < input.length; ++delay) {
+        addScaled(impulse.samples.data(), input.samples[delay], product.samples.data() + delay, impulse.length);
     }
     addScaled(product.samples.data(), 1.0f, sum.samples.data(), sum.samples.size());
 }
 
 void DirectBlockKernel::encode(std::span<const float> samples, Segment& segment) const {
     copyPadded(samples, segment.samples);
+    segment.length = samples.size();
 }
 
 void FftBlockKernel::encode(std::span<const float> samples, Segment& segment) {

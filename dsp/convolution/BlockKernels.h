@@ -13,6 +13,8 @@ public:
     /// Twice the block size, of which an encoded block fills the first half.
     struct Segment {
         std::vector<float> samples;
+        /// The samples after these are zero, and so add nothing to a product.
+        std::size_t length = 0;
 
         void clear();
     };
@@ -25,7 +27,8 @@ public:
 
     /// `samples` is at most a block, and is padded with zeros.
     void encode(std::span<const float> samples, Segment& segment) const;
-    /// Each sample of the product is summed over the input in its order, and only then added to `sum`.
+    /// Each sample of the product is summed over the input in its order, and only then added to `sum`. The products
+    /// with the zeros past either segment's length are left out: of finite samples, each adds a zero and moves no sum.
     void addProduct(Segment& sum, const Segment& input, const Segment& impulse);
     std::span<const float> decode(const Segment& sum) const { return sum.samples; }
 

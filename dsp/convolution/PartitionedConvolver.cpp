@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
+#include <stdexcept>
 
 namespace mvnconv {
 
@@ -14,6 +16,13 @@ std::span<const float> trimImpulse(const float* ir, std::size_t irLen) {
     return {ir, length};
 }
 
+std::size_t roundBlockSize(std::size_t blockSize) {
+    constexpr std::size_t kLongestBlock = std::size_t{1} << (std::numeric_limits<std::size_t>::digits - 2);
+    if (blockSize > kLongestBlock)
+        throw std::length_error("convolution block too long");
+    return std::bit_ceil(blockSize);
+}
+
 template <typename Kernel>
 bool PartitionedConvolver<Kernel>::init(std::size_t blockSize, const float* ir, std::size_t irLen) {
     reset(false);
@@ -22,8 +31,8 @@ bool PartitionedConvolver<Kernel>::init(std::size_t blockSize, const float* ir, 
         return false;
     }
 
-    // A block longer than the impulse gains nothing, so a wild setting cannot ask for a huge one.
-    const std::size_t frames = std::max(std::bit_ceil(std::min(blockSize, impulse.size())), Kernel::kMinBlockSize);
+    // A block longer than the impulse costs more, yet it is kept: the block decides how the sums group, and so round.
+    const std::size_t frames = std::max(roundBlockSize(blockSize), Kernel::kMinBlockSize);
     Kernel newKernel(frames);
     olderProducts = sum = newKernel.makeSegment();
     inputHistory.assign((impulse.size() + frames - 1) / frames, sum);

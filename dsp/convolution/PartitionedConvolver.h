@@ -10,11 +10,15 @@ namespace mvnconv {
 /// The impulse without the near-silence at its end; empty for a null pointer.
 std::span<const float> trimImpulse(const float* ir, std::size_t irLen);
 
+/// The smallest power of two not below `blockSize`. A block whose segments, twice as long, could not be counted throws
+/// `std::length_error`, as a buffer too long for the library would.
+std::size_t roundBlockSize(std::size_t blockSize);
+
 template <typename Kernel>
 class PartitionedConvolver {
 public:
-    /// Copies the impulse. The block size is rounded up to a power of two, and affects only the cost. Without a block
-    /// size or an audible impulse it returns false and leaves the convolver empty.
+    /// Copies the impulse. The block size is rounded up to a power of two, whatever the impulse's length. Without a
+    /// block size or an audible impulse it returns false and leaves the convolver empty.
     bool init(std::size_t blockSize, const float* ir, std::size_t irLen);
 
     /// Overwrites `output`, which may be `input`, with silence while empty. It takes any length and never allocates.

@@ -3,7 +3,6 @@
 #include "dsp/maths/Denormals.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace mvnconv {
 
@@ -37,9 +36,9 @@ bool TwoStageConvolver<Head>::init(std::size_t headBlockSize, std::size_t tailBl
         return false;
     }
 
-    const auto fit = [&](std::size_t blockSize) { return std::bit_ceil(std::min(blockSize, impulse.size())); };
-    const std::size_t period = fit(std::max(headBlockSize, tailBlockSize));
-    shortBlockSize = fit(std::min(headBlockSize, tailBlockSize));
+    shortBlockSize = roundBlockSize(std::min(headBlockSize, tailBlockSize));
+    // A period that the impulse does not outlast leaves no tail, whatever its length, so a wild one is never rounded.
+    const std::size_t period = roundBlockSize(std::min(std::max(headBlockSize, tailBlockSize), impulse.size()));
 
     head.init(shortBlockSize, impulse.data(), std::min(period, impulse.size()));
     if (impulse.size() > period) {

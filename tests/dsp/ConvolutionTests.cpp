@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace mvnconv {
 namespace {
 
@@ -49,11 +51,14 @@ using Kinds = testing::Types<DirectConvolver, UniformConvolver>;
 TYPED_TEST_SUITE(Convolvers, Kinds);
 
 TYPED_TEST(Convolvers, OneStageMatchesTheSumForAnyBlockSize) {
-    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{100}, kHuge}) {
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{100}, std::size_t{3000}}) {
         for (const std::size_t impulseFrames : {1, 127, 256, 257}) {
             expectConvolution<TypeParam>(impulseFrames, blockSize);
         }
     }
+    const Signal response = noise(100);
+    TypeParam convolver;
+    EXPECT_THROW(convolver.init(kHuge, response.data(), response.size()), std::length_error);
 }
 
 TYPED_TEST(Convolvers, TwoStagesMatchTheSumWhicheverPartsTheImpulseReaches) {
@@ -116,29 +121,42 @@ Signal convolveByBlocks(const Signal& input, const Signal& response, std::size_t
 }
 
 TEST(DirectConvolver, SumsEachProductInTheOrderOfItsInput) {
+    // The block groups the sums, also for an impulse that a shorter block would hold, alone or as a two-stage head.
     constexpr std::size_t kFrames = 8;
-    const Signal response = noise(30, 1.0f, 5);
     const Signal input = noise(20 * kFrames);
-    DirectConvolver convolver;
-    ASSERT_TRUE(convolver.init(kFrames, response.data(), response.size()));
-    Signal output(input.size());
-    for (std::size_t start = 0; start < input.size(); start += kFrames)
-        convolver.process(&input[start], &output[start], kFrames);
-    EXPECT_EQ(largestDifference(output, convolveByBlocks(input, response, kFrames)), 0.0f);
+    for (const std::size_t impulseFrames : {30, 3}) {
+        const Signal response = noise(impulseFrames, 1.0f, 5);
+        const Signal expected = convolveByBlocks(input, response, kFrames);
+        DirectConvolver alone;
+        TwoStageConvolver<DirectConvolver> staged;
+        ASSERT_TRUE(alone.init(kFrames, response.data(), response.size()));
+        ASSERT_TRUE(staged.init(kFrames, 4096, response.data(), response.size()));
+        Signal aloneOutput(input.size());
+        for (std::size_t start = 0; start < input.size(); start += kFrames)
+            alone.process(&input[start], &aloneOutput[start], kFrames);
+        // A block that is not full yet gives the samples it holds as a full block would.
+        Signal stagedOutput = input;
+        convolveInUnevenCalls(staged, stagedOutput);
+        EXPECT_EQ(largestDifference(aloneOutput, expected), 0.0f) << impulseFrames;
+        EXPECT_EQ(largestDifference(stagedOutput, expected), 0.0f) << impulseFrames;
+    }
 }
 
 TYPED_TEST(Convolvers, TwoStagesLeaveAnImpulseWithinATailBlockToTheHead) {
-    const Signal response = noise(3000, 1.0f, 5);
+    // Also one shorter than half the head's block, which keeps its block.
     const Signal input = noise(10000);
-    TypeParam single;
-    TwoStageConvolver<TypeParam> twoStage;
-    ASSERT_TRUE(single.init(64, response.data(), response.size()));
-    ASSERT_TRUE(twoStage.init(64, 4096, response.data(), response.size()));
-    Signal alone = input;
-    Signal staged = input;
-    convolveInUnevenCalls(single, alone);
-    convolveInUnevenCalls(twoStage, staged);
-    EXPECT_EQ(largestDifference(staged, alone), 0.0f);
+    for (const std::size_t impulseFrames : {3000, 20}) {
+        const Signal response = noise(impulseFrames, 1.0f, 5);
+        TypeParam single;
+        TwoStageConvolver<TypeParam> twoStage;
+        ASSERT_TRUE(single.init(64, response.data(), response.size()));
+        ASSERT_TRUE(twoStage.init(64, 4096, response.data(), response.size()));
+        Signal alone = input;
+        Signal staged = input;
+        convolveInUnevenCalls(single, alone);
+        convolveInUnevenCalls(twoStage, staged);
+        EXPECT_EQ(largestDifference(staged, alone), 0.0f) << impulseFrames;
+    }
 }
 
 TEST(TwoStageConvolver, MatchesTheSumAtTheSizesOfAReverb) {

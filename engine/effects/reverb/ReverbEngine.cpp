@@ -1,5 +1,6 @@
 #include "engine/effects/reverb/ReverbEngine.h"
 
+#include "dsp/filters/BiquadFilter.h"
 #include "engine/modules/core/StereoLoop.h"
 
 namespace Mvn {
@@ -64,14 +65,37 @@ Stereo sumTaps(const ReverbFrame& taps) {
     return {taps[0] + taps[3] + taps[5] + taps[6], taps[1] + taps[2] + taps[4] + taps[7]};
 }
 
-void tune(BiquadFilter<float>& filter, BiquadType type, float frequencyHz) {
-    filter.type = type;
-    filter.q = kCutQ;
-    filter.setFrequency(frequencyHz);
-    filter.updateCoefficientsFast();
+} // namespace
+
+void ReverbCut::setSampleRate(float rate) {
+    reset();
+    sampleRate = rate;
+    inverseSampleRate = 1.0f / rate;
+    setFrequency(frequency);
 }
 
-} // namespace
+void ReverbCut::setFrequency(float frequencyHz) {
+    frequency = clampTo(frequencyHz, 0.0f, kMaxCutoffRatio * sampleRate);
+    design();
+}
+
+void ReverbCut::design() {
+    const float warped = fastTan(frequency * inverseSampleRate);
+    const float band = warped / kCutQ;
+    const float low = warped * warped;
+    const float norm = 1.0f / (1.0f + band + low);
+    if (highPass) {
+        b0 = norm;
+        b1 = -2.0f * norm;
+        b2 = norm;
+    } else {
+        b0 = low * norm;
+        b1 = 2.0f * b0;
+        b2 = b0;
+    }
+    a1 = 2.0f * (low - 1.0f) * norm;
+    a2 = (1.0f - band + low) * norm;
+}
 
 void FeedbackNetwork::setSampleRate(float rate) {
     sampleRate = rate;
@@ -152,8 +176,6 @@ ReverbEngine::ReverbEngine() {
 void ReverbEngine::setSampleRate(float rate) {
     lowCut.setSampleRate(rate);
     hiCut.setSampleRate(rate);
-    lowCut.updateCoefficientsFast();
-    hiCut.updateCoefficientsFast();
     preDelay.setSampleRate(rate);
     earlyLines.setSampleRate(rate);
     diffuserLines.setSampleRate(rate);
@@ -171,11 +193,11 @@ void ReverbEngine::setDiffuserSize(float amount) {
 }
 
 void ReverbEngine::setLowCut(float frequencyHz) {
-    tune(lowCut, BiquadType::HighPass, frequencyHz);
+    lowCut.setFrequency(frequencyHz);
 }
 
 void ReverbEngine::setHiCut(float frequencyHz) {
-    tune(hiCut, BiquadType::LowPass, frequencyHz);
+    hiCut.setFrequency(frequencyHz);
 }
 
 void ReverbEngine::clear() {

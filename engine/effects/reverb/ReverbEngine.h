@@ -2,10 +2,11 @@
 // feed one another. Only `setSampleRate` allocates; it serves one thread at a time.
 #pragma once
 
-#include "dsp/filters/BiquadFilter.h"
+#include "dsp/maths/Clamp.h"
 #include "dsp/maths/VSimd.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace Mvn {
@@ -110,6 +111,47 @@ private:
     float inputGain = 1.0f;
 };
 
+/// The second-order cut at the network's input, a Butterworth low-pass or high-pass. It designs and runs its section
+/// with the terms in the reverb's own order: summed as the shared biquad sums them, a corner of a few tens of hertz
+/// moves the output far above the last bit.
+class ReverbCut {
+public:
+    explicit ReverbCut(bool highPass) : highPass(highPass) {}
+
+    /// Forgets the signal, and places the corner again below half the new rate.
+    void setSampleRate(float rate);
+    /// Kept below half the sample rate, and warped with `fastTan`.
+    void setFrequency(float frequencyHz);
+
+    void reset() { z1 = z2 = 0.0f; }
+
+    /// In transposed direct form II.
+    float process(float input) {
+        const float output = b0 * input + z1;
+        z1 = b1 * input - a1 * output + z2;
+        z2 = b2 * input - a2 * output;
+        return output;
+    }
+
+    /// False once a sample that was not finite has reached the memory, which then holds it for good.
+    bool isFinite() const { return Fendrel::Dsp::isFinite(z1) && Fendrel::Dsp::isFinite(z2); }
+
+private:
+    void design();
+
+    bool highPass;
+    float sampleRate = 44100.0f;
+    float inverseSampleRate = 1.0f / sampleRate;
+    float frequency = 0.0f;
+    float b0 = 1.0f;
+    float b1 = 0.0f;
+    float b2 = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float z1 = 0.0f;
+    float z2 = 0.0f;
+};
+
 class ReverbEngine {
 public:
     static constexpr float kMaxPreDelayMs = 250.0f;
@@ -134,8 +176,8 @@ private:
     Fendrel::Dsp::Stereo reverberate(float input);
     bool isFinite() const;
 
-    Fendrel::Dsp::BiquadFilter<float> lowCut;
-    Fendrel::Dsp::BiquadFilter<float> hiCut;
+    ReverbCut lowCut{true};
+    ReverbCut hiCut{false};
     ReverbDelay<float, 1> preDelay{kMaxPreDelayMs};
     ReverbDelay<float> earlyLines{40.0f};
     ReverbDelay<ReverbFrame> diffuserLines{80.0f};

@@ -34,20 +34,14 @@ std::string withoutExtension(const std::string& path) {
     return beginsExtension ? path.substr(0, dot) : path;
 }
 
-/// Reads only a file that the listing offers as a preset: an empty name would otherwise reach the hidden
-/// ".json" of the folder, which has no extension and so is no preset.
-std::string readListable(FileSystem& fileSystem, const std::string& file) {
-    return hasExtension(file, kExtension.substr(1)) ? fileSystem.readFile(file) : std::string();
-}
-
 /// Empty when there is no such preset.
 std::string readPreset(const MvnPlugin& module, const std::string& name, FileSystem* fileSystem) {
     const auto path = presetPath(module, module.getPresetsFolder(), name);
     if (!path || !fileSystem)
         return {};
     // The dot in "Pad 1.5" begins no extension; the one in "Pad.json" does.
-    const std::string text = readListable(*fileSystem, *path + std::string(kExtension));
-    return text.empty() ? readListable(*fileSystem, withoutExtension(*path) + std::string(kExtension)) : text;
+    const std::string text = fileSystem->readFile(*path + std::string(kExtension));
+    return text.empty() ? fileSystem->readFile(withoutExtension(*path) + std::string(kExtension)) : text;
 }
 
 /// A uid comes from a preset, so it may hold anything.

@@ -1,4 +1,6 @@
+#include "dsp/filters/BiquadFilter.h"
 #include "engine/effects/EngineEffects.h"
+#include "engine/effects/reverb/ReverbEngine.h"
 #include "tests/support/modules/ModuleRig.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,39 @@ TEST(Reverb, RoundsTheLongestTimeOfTheDiffuserStepByStep) {
     const StereoSignal upper = respond(std::nextafter(0.0835f, 1.0f));
     EXPECT_EQ(largestDifference(lower.left, upper.left), 0.0f);
     EXPECT_EQ(largestDifference(lower.right, upper.right), 0.0f);
+}
+
+/// The cut filters computed term by term, each sum from left to right.
+Signal cutByFormula(const Signal& input, bool highPass, float frequencyHz, float rate) {
+    constexpr float kQ = 0.70710677f;
+    const float k = Fendrel::Dsp::fastTan(frequencyHz * (1.0f / rate));
+    const float norm = 1.0f / (1.0f + k / kQ + k * k);
+    const float b0 = highPass ? norm : k * k * norm;
+    const float b1 = highPass ? -2.0f * norm : 2.0f * b0;
+    const float a1 = 2.0f * (k * k - 1.0f) * norm;
+    const float a2 = (1.0f - k / kQ + k * k) * norm;
+    Signal output(input.size());
+    float z1 = 0.0f, z2 = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float x = input[frame];
+        const float y = output[frame] = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b0 * x - a2 * y;
+    }
+    return output;
+}
+
+TEST(Reverb, CutsWithTheTermsOfItsFormulasInTheirOrder) {
+    // At the lowest corners the poles lie so near 1 that any other order of the sums shows well above the last bit.
+    const Signal input = noise(20000);
+    for (const auto& [highPass, hz] : {std::pair{true, 8.18f}, {true, 35.0f}, {false, 329.6f}, {false, 12543.9f}}) {
+        Mvn::ReverbCut cut(highPass);
+        cut.setSampleRate(48000.0f);
+        cut.setFrequency(hz);
+        Signal output = input;
+        std::ranges::transform(output, output.begin(), [&](float x) { return cut.process(x); });
+        EXPECT_EQ(largestDifference(output, cutByFormula(input, highPass, hz, 48000.0f)), 0.0f) << hz;
+    }
 }
 
 TEST(Reverb, DecaysInItsTimeAndDampsTheTreble) {

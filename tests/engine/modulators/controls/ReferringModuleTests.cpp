@@ -225,11 +225,7 @@ TEST(PanelPresetControl, LetsGoOfItsTargetWhenAStateIsReadEvenIfRefused) {
 }
 
 TEST(PanelPresetControl, AsksATargetWithoutPresetsForTheUnnamedOne) {
-    // A hidden ".json" is no preset: it is not listed, and the unnamed preset does not load it.
-    ModuleRig rig(registerTypes, "@TestLevel", {},
-                  {.description = R"({"wantsPanelPresetNotifications": true})",
-                   .content = {{"panelPresets/@TestLevel/.json", R"({"programName": "hidden"})"}}});
-    const std::string programName = rig->getProgramName();
+    ModuleRig rig(registerTypes, "@TestLevel", {}, {.description = R"({"wantsPanelPresetNotifications": true})"});
     MvnPlugin& control = rig.add("lppres", {.state = R"({"targetPlugin": "module"})", .uid = "control"});
     std::vector<std::string> notices;
     const auto subscription = rig.project.shell.events.evaluateScriptRequest.subscribe(
@@ -238,7 +234,6 @@ TEST(PanelPresetControl, AsksATargetWithoutPresetsForTheUnnamedOne) {
     set(control, "Preset", 0.5f);
     EXPECT_THAT(notices, testing::ElementsAre(R"js(plugin.beforePanelPresetChanged("module");)js",
                                               R"js(plugin.whenPanelPresetChanged("module");)js"));
-    EXPECT_EQ(rig->getProgramName(), programName);
 }
 
 TEST(PanelPresetControl, MayBeItsOwnTarget) {

@@ -70,6 +70,16 @@ TEST_F(PanelPresets, ComeBackUnderANameWithADot) {
     EXPECT_EQ(rig.get("Offset"), 0.75f);
 }
 
+TEST_F(PanelPresets, ComeBackUnderAnEmptyName) {
+    // Saved as ".json", which no listing offers; the empty name still reaches it.
+    module.setProgramName("");
+    rig.set("Offset", 0.75f);
+    ASSERT_TRUE(savePanelPreset(module, "", user));
+    rig.set("Offset", 0.0f);
+    setPanelPresetByName(module, "", user);
+    EXPECT_EQ(rig.get("Offset"), 0.75f);
+}
+
 TEST_F(PanelPresets, StayInsideTheirFolder) {
     for (const char* folder : {"..", "sub/..", "sub\\..\\..", "/sub", "\\sub", "C:sub"}) {
         SCOPED_TRACE(folder);
