@@ -25,11 +25,15 @@ std::string timescaleText(float value) {
     return std::to_string(static_cast<int>(timescaleOf(value) * 100.0f)) + " %";
 }
 
-/// The factor by which a segment's slope shrinks at each step. A long segment bends as one of a hundred steps does.
+/// The factor by which a segment's slope shrinks at each step. A long segment bends as one of a hundred steps does:
+/// its factor lies as much nearer to 1 as it is longer.
 float curveCoefficient(float curve, int steps) {
     constexpr float kStrongestBend = 0.25f;
-    constexpr float kReferenceSteps = 100.0f;
-    return 1.0f - kStrongestBend * curve * kReferenceSteps / std::max(static_cast<float>(steps), kReferenceSteps);
+    constexpr int kReferenceSteps = 100;
+    const float shortFactor = 1.0f - kStrongestBend * curve;
+    if (steps <= kReferenceSteps)
+        return shortFactor;
+    return 1.0f - static_cast<float>(kReferenceSteps) / static_cast<float>(steps) * (1.0f - shortFactor);
 }
 
 /// What the display draws for that.

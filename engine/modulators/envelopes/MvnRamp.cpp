@@ -88,9 +88,10 @@ private:
             trigger();
     }
 
+    /// A finished run rests on "Max" itself, which the blend towards it can miss by a bit.
     void updateOutput() {
         const ShapedRange range{getVoiceParameter(kMin), getVoiceParameter(kMax), getVoiceParameter(kShape)};
-        output = range.at(phase);
+        output = phase < 1.0f ? range.at(phase) : range.max;
     }
 
     float phase = 1.0f;

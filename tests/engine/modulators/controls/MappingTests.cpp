@@ -132,6 +132,16 @@ TEST(Ramp, RunsForItsTimeAndKeepsItsPlaceWhenRetimed) {
     EXPECT_FLOAT_EQ(rig->normalizeValue(10, 2507.5f), 0.5f);
 }
 
+TEST(Ramp, EndsOnMaxItself) {
+    // 0.7 + (0.1 - 0.7) is a float above 0.1.
+    ModuleRig rig(registerModulators, "@Ramp", {.parameters = {{"Min", 0.7f}, {"Max", 0.1f}, {"Time", 0.0f}}});
+    EXPECT_EQ(rig.output(), 0.1f);
+    rig.set("Retrigger", 1.0f);
+    EXPECT_EQ(rig.output(), 0.7f);
+    EXPECT_EQ(rig.outputs(3).back(), 0.1f); // 10 ms are 3 ticks.
+    EXPECT_TRUE(rig.voice().isSilenced());
+}
+
 TEST(Ramp, FollowsNotesAndTheTempo) {
     ModuleRig rig(registerModulators, "@Ramp",
                   {.settings = R"({"triggerAtStartup": true})", .parameters = {{"Tempo sync", 1}}, .level = 0},

@@ -265,6 +265,26 @@ TEST(ExtendedEnvelope, BendsALongSegmentAsAShortOne) {
     EXPECT_NEAR(envelope.outputs(31).back(), 0.5f * 0.9f * std::pow(1.0f - 25.0f / 300.0f, 30.0f), 1e-5f);
 }
 
+TEST(ExtendedEnvelope, BendsBySlopeFactorsThatAreOneLessAQuarterOfTheCurve) {
+    // Up to 100 steps the factor is k = 1 - c/4 itself; beyond, 1 - (100 / steps)(1 - k). Worked out as
+    // 1 - (c/4 x 100) / steps instead, both are a float away at these curves, which the attack's second level shows.
+    struct Row {
+        const char* times;
+        int steps;
+        float curve;
+    };
+    for (const Row row : {Row{R"({"minAttackTime": 100, "maxAttackTime": 100})", 37, 0.3221f},
+                          Row{R"({"minAttackTime": 400, "maxAttackTime": 400})", 150, 0.9f}}) {
+        Envelope envelope("@ADSRxt",
+                          {.settings = row.times, .parameters = {{"Delay", 0.0f}, {"Attack Curve", row.curve}}});
+        envelope.noteOn();
+        const float shortFactor = 1.0f - 0.25f * row.curve;
+        const float factor = row.steps <= 100 ? shortFactor : 1.0f - 100.0f / row.steps * (1.0f - shortFactor);
+        const Signal levels = envelope.outputs(2);
+        EXPECT_EQ(levels[1], 1.0f - (row.steps - 1) * (1.0f / row.steps * factor)) << row.steps;
+    }
+}
+
 TEST(ExtendedEnvelope, LoopsOrIgnoresTheNoteOffByItsMode) {
     Envelope looped("@ADSRxt", {.settings = kShortStages, .parameters = {{"Mode", 0.5f}}});
     looped.noteOn();
