@@ -1,3 +1,4 @@
+#include "dsp/filters/TptSvf.h"
 #include "engine/effects/EngineEffects.h"
 #include "tests/support/modules/ModuleRig.h"
 
@@ -228,6 +229,35 @@ TEST(Wah, PeaksAtThePedalsFrequencyAndWidensAsItRises) {
         const double peakGain = std::hypot(1.0, each.lowMix) / std::pow(1.0 - each.resonance, 4.0);
         EXPECT_NEAR(responseAt(response, each.cutoffHz, kRate) * 100.0, peakGain, 0.005 * peakGain);
         EXPECT_NEAR(responseAt(response, 0.0, kRate) * 100.0, each.lowMix, 1e-3);
+    }
+}
+
+/// The pedal's cutoff and resonance are rounded in this order: ((hi - lo) f^2 + 1) + lo, and
+/// (0.5 - f / 4) + (2 rez - 1) / 10.
+TEST(Wah, TunesItsFilterAsItsCurvesAreWritten) {
+    struct Case {
+        float pedal, heel, toe, rez;
+    };
+    // The first differs from other orders in its cutoff, the second in its resonance.
+    for (const Case each : {Case{0.07f, 0.3f, 0.7f, 0.3f}, Case{0.01f, 0.1f, 0.9f, 0.1f}}) {
+        auto rig = makeEffect(
+            "@Wah",
+            {.parameters = {
+                 {"Frequency", each.pedal}, {"Low Freq", each.heel}, {"Hi Freq", each.toe}, {"Rez", each.rez}}});
+        const float lo = each.heel * 200.0f + 250.0f;
+        const float hi = each.toe * 1000.0f + 1200.0f;
+        Fendrel::Dsp::TptSvf<float> model;
+        model.lpGain = 0.0f;
+        model.bpGain = 1.0f;
+        model.setCutoff((((hi - lo) * (each.pedal * each.pedal) + 1.0f) + lo) / static_cast<float>(kRate));
+        model.setResonance((0.5f - each.pedal * 0.25f) + (each.rez * 2.0f - 1.0f) * 0.1f);
+
+        const Signal input = noise(2048);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const float expected = (model.processMixed(input[frame] + 1e-24f) - input[frame]) * 1.0f + input[frame];
+            ASSERT_EQ(out[frame], expected) << frame;
+        }
     }
 }
 
