@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -118,6 +119,37 @@ TEST(Phaser, HasTheResponseOfSixAllPassesInALoopAtAnyRate) {
                 const double expected = std::abs(1.0 + gain * allPasses / (1.0 - feedback * allPasses));
                 EXPECT_NEAR(responseAt(*response, hz, rate) * 100.0, expected, 0.01) << hz << " Hz at " << rate;
             }
+        }
+    }
+}
+
+/// At rest the left side's all-passes have the coefficient -0.9, and the feedback is 0.98 (v^3 - 3 v^2 + 3 v), rounded
+/// in that order.
+TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
+    for (const float position : {0.8f, 0.9f}) {
+        auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})",
+                                          .parameters = {{"Speed", 0.0f}, {"Feedback", position}}});
+        const float v = position;
+        const float feedback = (v * v * v - 3.0f * v * v + 3.0f * v) * 0.98f;
+        const float voiced = -0.5f - 0.4f;
+        const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+        std::array<float, 6> inputs{}, outputs{};
+        float denormalGuard = 1e-24f;
+
+        const Signal input = noise(2048);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            float signal = outputs[5] * feedback + 0.25f * input[frame] + denormalGuard;
+            denormalGuard = -denormalGuard;
+            for (std::size_t stage = 0; stage < 6; ++stage) {
+                const float shifted = (signal - outputs[stage]) * coefficient + inputs[stage];
+                inputs[stage] = signal;
+                outputs[stage] = shifted;
+                signal = shifted;
+            }
+            const float wet = signal * 0.5f + 0.25f * input[frame];
+            const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
+            ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame]) << frame;
         }
     }
 }
