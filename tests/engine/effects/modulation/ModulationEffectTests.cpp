@@ -1,3 +1,4 @@
+#include "dsp/delay/DelayLine.h"
 #include "dsp/filters/TptSvf.h"
 #include "engine/effects/EngineEffects.h"
 #include "tests/support/modules/ModuleRig.h"
@@ -215,6 +216,50 @@ TEST(RotarySpeaker, SwingsItsLowBandWithTheTopSpeed) {
         const double nearSide = 1.5 * left(now - 0.040) + left(now - 0.021 + 0.001 * triangle(now, 0.0));
         const double farSide = -1.5 * right(now - 0.035) + right(now - 0.025 - 0.001 * triangle(now, 0.5));
         EXPECT_NEAR(out[static_cast<std::size_t>(now * kRate)], 0.75 * nearSide + farSide, 1e-3) << now;
+    }
+}
+
+/// The levels are rounded as written: (1 - 0.6 b1) + 1 and 0.6 b2 + 1 for the horn, (1 - t1) 1.9 + 2 and
+/// 1.9 t2 + 2 for the low band.
+TEST(RotarySpeaker, SwingsTheLevelsOfItsBandsAsWritten) {
+    // For the first 35 ms nothing has come back from the reflections.
+    auto rig = makeEffect("@RotarySpeaker", {.parameters = {{"Bottom Speed", 0.5f}, {"Top Speed", 0.5f}}});
+    const auto rate = static_cast<float>(kRate);
+    Fendrel::Dsp::TptSvf<float> split, horn;
+    split.setCutoff(400.0f / rate);
+    split.setResonance(0.25f);
+    horn.setCutoff(1700.0f / rate);
+    horn.setResonance(0.15f);
+    const float bottomStep = 2.0f * (191.0f / (60.0f * rate));
+    const float topStep = 2.0f * (224.0f / (60.0f * rate));
+    float bottom1 = 0.0f, bottom2 = 0.5f, top1 = 0.0f, top2 = 0.5f;
+    std::array<Fendrel::Dsp::DelayLine, 4> lines; // Horn left, horn right, low left, low right.
+    for (Fendrel::Dsp::DelayLine& line : lines)
+        line.resize(2000);
+    const float framesPerMs = rate * 0.001f;
+
+    const Signal input = noise(1500);
+    const Signal out = rig.process(input).left;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float mono = (input[frame] + input[frame]) * 0.1f;
+        const float lowBand = split.tick(mono).lp;
+        const float hornBand = horn.tick(mono - lowBand).lp;
+        const float low = lowBand * 0.375f;
+        bottom1 += bottomStep;
+        bottom2 += bottomStep;
+        top1 += topStep;
+        top2 += topStep;
+        const float hornLeft = ((1.0f - bottom1 * 0.6f) + 1.0f) * hornBand;
+        const float hornRight = (bottom2 * 0.6f + 1.0f) * hornBand;
+        lines[0].write(hornLeft);
+        lines[1].write(hornRight);
+        lines[2].write(((1.0f - top1) * 1.9f + 2.0f) * low);
+        lines[3].write((top2 * 1.9f + 2.0f) * low);
+        const float near = (lines[0].readInterpolated((4.0f - 0.6f * bottom1) * framesPerMs) + hornLeft * 0.3f) +
+                           lines[2].readInterpolated((21.0f - top1) * framesPerMs);
+        const float far = (lines[1].readInterpolated((4.0f + 0.6f * bottom2) * framesPerMs) + hornRight * 0.3f) +
+                          lines[3].readInterpolated((25.0f + top2) * framesPerMs);
+        ASSERT_EQ(out[frame], (near * 0.75f + far - input[frame]) * 1.0f + input[frame]) << frame;
     }
 }
 
