@@ -87,6 +87,11 @@ Stereo coefficientAt(Stereo sweep, float rateScale) {
     return (scaled + voiced - 1.0f) / (scaled - voiced + 1.0f);
 }
 
+/// 1 - (1 - position)^3, rounded as the polynomial in its written order: it rises fast and levels off at 1.
+float feedbackAt(float position) {
+    return position * position * position - 3.0f * position * position + 3.0f * position;
+}
+
 /// The quintic that is flat where it reaches 1 at 1.
 Stereo saturate(Stereo input) {
     const Stereo square = input * input;
@@ -126,7 +131,7 @@ public:
         if (index == kSpeed)
             updateSpeed();
         else if (index == kFeedback)
-            feedback.setTarget(((value - 3.0f) * value + 3.0f) * value); // 1 - (1 - value)^3
+            feedback.setTarget(feedbackAt(value));
     }
 
     void resetDsp() override {

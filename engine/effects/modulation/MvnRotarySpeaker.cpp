@@ -41,14 +41,25 @@ struct Triangle {
 
 /// How a rotor's position, from 0 to 1 on each side, sets the level and the delay of its band.
 struct RotorVoicing {
-    float level[2];
-    float levelSwing[2];
+    Stereo (*levels)(Stereo position);
     float delayMs[2];
     float delaySwingMs[2];
 };
 
-constexpr RotorVoicing kHornVoicing{{2.0f, 1.0f}, {-0.6f, 0.6f}, {4.0f, 4.0f}, {-0.6f, 0.6f}};
-constexpr RotorVoicing kLowVoicing{{3.9f, 2.0f}, {-1.9f, 1.9f}, {21.0f, 25.0f}, {-1.0f, 1.0f}};
+// The levels are rounded term by term as written: the left side falls as the right one rises.
+
+/// From 2 down to 1.4 on the left, from 1 up to 1.6 on the right.
+Stereo hornLevels(Stereo position) {
+    return {(1.0f - position.left() * 0.6f) + 1.0f, position.right() * 0.6f + 1.0f};
+}
+
+/// From 3.9 down to 2 on the left, from 2 up to 3.9 on the right.
+Stereo lowLevels(Stereo position) {
+    return {(1.0f - position.left()) * 1.9f + 2.0f, position.right() * 1.9f + 2.0f};
+}
+
+constexpr RotorVoicing kHornVoicing{hornLevels, {4.0f, 4.0f}, {-0.6f, 0.6f}};
+constexpr RotorVoicing kLowVoicing{lowLevels, {21.0f, 25.0f}, {-1.0f, 1.0f}};
 
 /// Spreads one band over both sides.
 template <const RotorVoicing& Voicing>
@@ -81,7 +92,7 @@ public:
 
     Outputs process(float band) {
         const Stereo position(left.next(), right.next());
-        const Stereo direct = (sides(Voicing.level) + sides(Voicing.levelSwing) * position) * band;
+        const Stereo direct = Voicing.levels(position) * band;
         lines.write(direct);
         const Stereo delayMs = sides(Voicing.delayMs) + sides(Voicing.delaySwingMs) * position;
         return {direct, lines.readInterpolated(delayMs * (sampleRate * 0.001f))};

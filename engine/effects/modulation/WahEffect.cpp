@@ -15,13 +15,17 @@ constexpr ParameterRange kHeelHz{250.0f, 450.0f};
 constexpr ParameterRange kToeHz{1200.0f, 2200.0f};
 /// The resonance falls from 0.5 at the heel to 0.25 at the toe; "Rez" moves it by up to 0.1 either way.
 constexpr float kHeelResonance = 0.5f;
-constexpr float kToeResonance = 0.25f;
-constexpr float kLeastRezOffset = -0.1f;
-constexpr float kMostRezOffset = 0.1f;
+constexpr float kResonanceFall = 0.25f;
+constexpr float kRezSwing = 0.1f;
 
-/// All three arguments are parameter values.
+/// All three arguments are parameter values. Both curves are rounded term by term in the order written here.
 float cutoffHzAt(float pedal, float heel, float toe) {
-    return blend(valueIn(kHeelHz, heel), valueIn(kToeHz, toe), pedal * pedal) + 1.0f;
+    const float heelHz = valueIn(kHeelHz, heel);
+    return ((valueIn(kToeHz, toe) - heelHz) * (pedal * pedal) + 1.0f) + heelHz;
+}
+
+float resonanceAt(float pedal, float rez) {
+    return (kHeelResonance - pedal * kResonanceFall) + (rez * 2.0f - 1.0f) * kRezSwing;
 }
 
 } // namespace
@@ -69,8 +73,7 @@ private:
         const float pedal = getVoiceParameter(kFrequency);
         const float cutoffHz = cutoffHzAt(pedal, getVoiceParameter(kLowFrequency), getVoiceParameter(kHighFrequency));
         filter.setCutoff(cutoffHz / getSampleRate());
-        filter.setResonance(blend(kHeelResonance, kToeResonance, pedal) +
-                            blend(kLeastRezOffset, kMostRezOffset, getVoiceParameter(kRez)));
+        filter.setResonance(resonanceAt(pedal, getVoiceParameter(kRez)));
     }
 
     TptSvf<Stereo> filter;

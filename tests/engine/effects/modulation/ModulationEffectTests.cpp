@@ -1,8 +1,11 @@
+#include "dsp/delay/DelayLine.h"
+#include "dsp/filters/TptSvf.h"
 #include "engine/effects/EngineEffects.h"
 #include "tests/support/modules/ModuleRig.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -121,6 +124,37 @@ TEST(Phaser, HasTheResponseOfSixAllPassesInALoopAtAnyRate) {
     }
 }
 
+/// At rest the left side's all-passes have the coefficient -0.9, and the feedback is 0.98 (v^3 - 3 v^2 + 3 v), rounded
+/// in that order.
+TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
+    for (const float position : {0.8f, 0.9f}) {
+        auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})",
+                                          .parameters = {{"Speed", 0.0f}, {"Feedback", position}}});
+        const float v = position;
+        const float feedback = (v * v * v - 3.0f * v * v + 3.0f * v) * 0.98f;
+        const float voiced = -0.5f - 0.4f;
+        const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+        std::array<float, 6> inputs{}, outputs{};
+        float denormalGuard = 1e-24f;
+
+        const Signal input = noise(2048);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            float signal = outputs[5] * feedback + 0.25f * input[frame] + denormalGuard;
+            denormalGuard = -denormalGuard;
+            for (std::size_t stage = 0; stage < 6; ++stage) {
+                const float shifted = (signal - outputs[stage]) * coefficient + inputs[stage];
+                inputs[stage] = signal;
+                outputs[stage] = shifted;
+                signal = shifted;
+            }
+            const float wet = signal * 0.5f + 0.25f * input[frame];
+            const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
+            ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame]) << frame;
+        }
+    }
+}
+
 TEST(Phaser, ClipsSoftlyWithoutDepth) {
     const Signal out = makeEffect("@Phaser", {.parameters = {{"Depth", 0.0f}}}).process(Signal{3.0f, -7.0f}).left;
     EXPECT_NEAR(out[0], 3.0f - 27.0f / 108.0f, 1e-5f);
@@ -185,6 +219,50 @@ TEST(RotarySpeaker, SwingsItsLowBandWithTheTopSpeed) {
     }
 }
 
+/// The levels are rounded as written: (1 - 0.6 b1) + 1 and 0.6 b2 + 1 for the horn, (1 - t1) 1.9 + 2 and
+/// 1.9 t2 + 2 for the low band.
+TEST(RotarySpeaker, SwingsTheLevelsOfItsBandsAsWritten) {
+    // For the first 35 ms nothing has come back from the reflections.
+    auto rig = makeEffect("@RotarySpeaker", {.parameters = {{"Bottom Speed", 0.5f}, {"Top Speed", 0.5f}}});
+    const auto rate = static_cast<float>(kRate);
+    Fendrel::Dsp::TptSvf<float> split, horn;
+    split.setCutoff(400.0f / rate);
+    split.setResonance(0.25f);
+    horn.setCutoff(1700.0f / rate);
+    horn.setResonance(0.15f);
+    const float bottomStep = 2.0f * (191.0f / (60.0f * rate));
+    const float topStep = 2.0f * (224.0f / (60.0f * rate));
+    float bottom1 = 0.0f, bottom2 = 0.5f, top1 = 0.0f, top2 = 0.5f;
+    std::array<Fendrel::Dsp::DelayLine, 4> lines; // Horn left, horn right, low left, low right.
+    for (Fendrel::Dsp::DelayLine& line : lines)
+        line.resize(2000);
+    const float framesPerMs = rate * 0.001f;
+
+    const Signal input = noise(1500);
+    const Signal out = rig.process(input).left;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float mono = (input[frame] + input[frame]) * 0.1f;
+        const float lowBand = split.tick(mono).lp;
+        const float hornBand = horn.tick(mono - lowBand).lp;
+        const float low = lowBand * 0.375f;
+        bottom1 += bottomStep;
+        bottom2 += bottomStep;
+        top1 += topStep;
+        top2 += topStep;
+        const float hornLeft = ((1.0f - bottom1 * 0.6f) + 1.0f) * hornBand;
+        const float hornRight = (bottom2 * 0.6f + 1.0f) * hornBand;
+        lines[0].write(hornLeft);
+        lines[1].write(hornRight);
+        lines[2].write(((1.0f - top1) * 1.9f + 2.0f) * low);
+        lines[3].write((top2 * 1.9f + 2.0f) * low);
+        const float near = (lines[0].readInterpolated((4.0f - 0.6f * bottom1) * framesPerMs) + hornLeft * 0.3f) +
+                           lines[2].readInterpolated((21.0f - top1) * framesPerMs);
+        const float far = (lines[1].readInterpolated((4.0f + 0.6f * bottom2) * framesPerMs) + hornRight * 0.3f) +
+                          lines[3].readInterpolated((25.0f + top2) * framesPerMs);
+        ASSERT_EQ(out[frame], (near * 0.75f + far - input[frame]) * 1.0f + input[frame]) << frame;
+    }
+}
+
 TEST(RotarySpeaker, SpreadsItsHornBandOverSixTaps) {
     // With the rotors at rest, the split closed and the horn wide open, each tap is a copy of the input.
     const char* const settings =
@@ -228,6 +306,35 @@ TEST(Wah, PeaksAtThePedalsFrequencyAndWidensAsItRises) {
         const double peakGain = std::hypot(1.0, each.lowMix) / std::pow(1.0 - each.resonance, 4.0);
         EXPECT_NEAR(responseAt(response, each.cutoffHz, kRate) * 100.0, peakGain, 0.005 * peakGain);
         EXPECT_NEAR(responseAt(response, 0.0, kRate) * 100.0, each.lowMix, 1e-3);
+    }
+}
+
+/// The pedal's cutoff and resonance are rounded in this order: ((hi - lo) f^2 + 1) + lo, and
+/// (0.5 - f / 4) + (2 rez - 1) / 10.
+TEST(Wah, TunesItsFilterAsItsCurvesAreWritten) {
+    struct Case {
+        float pedal, heel, toe, rez;
+    };
+    // The first differs from other orders in its cutoff, the second in its resonance.
+    for (const Case each : {Case{0.07f, 0.3f, 0.7f, 0.3f}, Case{0.01f, 0.1f, 0.9f, 0.1f}}) {
+        auto rig = makeEffect(
+            "@Wah",
+            {.parameters = {
+                 {"Frequency", each.pedal}, {"Low Freq", each.heel}, {"Hi Freq", each.toe}, {"Rez", each.rez}}});
+        const float lo = each.heel * 200.0f + 250.0f;
+        const float hi = each.toe * 1000.0f + 1200.0f;
+        Fendrel::Dsp::TptSvf<float> model;
+        model.lpGain = 0.0f;
+        model.bpGain = 1.0f;
+        model.setCutoff((((hi - lo) * (each.pedal * each.pedal) + 1.0f) + lo) / static_cast<float>(kRate));
+        model.setResonance((0.5f - each.pedal * 0.25f) + (each.rez * 2.0f - 1.0f) * 0.1f);
+
+        const Signal input = noise(2048);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const float expected = (model.processMixed(input[frame] + 1e-24f) - input[frame]) * 1.0f + input[frame];
+            ASSERT_EQ(out[frame], expected) << frame;
+        }
     }
 }
 
