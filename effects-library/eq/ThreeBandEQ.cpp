@@ -86,10 +86,13 @@ ThreeBandEQ::ThreeBandEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effec
 void ThreeBandEQ::prepare() {
     reapplyParameters();
     withRamps([](auto&... ramps) { snapRamps(ramps...); });
+    disarmRamps();
     state = {};
 }
 
 void ThreeBandEQ::applyParameter(int index, float value) {
+    if (index != kMonoMode)
+        armRamps();
     if (index <= kLowFreq)
         applyLowShelf();
     else if (index <= kMidQ)
@@ -149,7 +152,7 @@ inline ThreeBandEQ::Stereo ThreeBandEQ::filterShelves(Stereo input) {
 }
 
 void ThreeBandEQ::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, withRamps([](auto&... ramps) { return anyMoving(ramps...); })))
+    if (tailHasEnded(block, rampsHoldTail(withRamps([](auto&... ramps) { return anyMoving(ramps...); }))))
         return;
 
     const bool gliding = withRamps([this](auto&... ramps) { return beginRamps(ramps...); });
