@@ -79,6 +79,12 @@ void ThreeBandEQ::State::flushDenormals() {
         *value = selectIfLess(abs(*value), kAntiDenormal, 0.0f, *value);
 }
 
+void ThreeBandEQ::State::restoreRight(const State& earlier) {
+    for (const auto member : {&State::previousInput, &State::midBand, &State::midLow, &State::previousMid,
+                              &State::lowShelf, &State::highShelf})
+        this->*member = Stereo((this->*member).left(), (earlier.*member).right());
+}
+
 ThreeBandEQ::ThreeBandEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
     declareParameters(kParameters, kPrimaryParameters);
 }
@@ -155,6 +161,8 @@ void ThreeBandEQ::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block, rampsHoldTail(withRamps([](auto&... ramps) { return anyMoving(ramps...); }))))
         return;
 
+    // In mono the left side alone is filtered, and the right side's filters wait until stereo comes back.
+    const State stereoState = state;
     const bool gliding = withRamps([this](auto&... ramps) { return beginRamps(ramps...); });
     const bool midActive = gliding || std::abs(midGain.current) > kInaudibleMidGain;
     if (!midActive)
@@ -168,6 +176,8 @@ void ThreeBandEQ::processBlock(const StereoBlock& block) {
         block.outLeft[frame] = output.left();
         block.outRight[frame] = mono ? output.left() : output.right();
     }
+    if (mono)
+        state.restoreRight(stereoState);
     state.flushDenormals();
 }
 
