@@ -92,6 +92,16 @@ TEST(NoiseGate, KeepsItsStateBetweenTheTwoThresholds) {
     EXPECT_NEAR(gainAfter(rig, 220, -0.005f), 0.5f, 0.005f);
 }
 
+TEST(NoiseGate, HoldsForTheWholeFramesOfItsHoldTime) {
+    // 198.390015 ms at 44100 Hz are 8748.9996 frames.
+    EffectRig rig("@T7NoiseGate");
+    rig.load({{"Hold", 0.19839f}, {"Attack", 0.0f}});
+    rig.process(constant(1000, 0.01f));
+    const Signal quiet = constant(10000, 1e-4f);
+    const Signal output = rig.process(quiet).left;
+    EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 8748);
+}
+
 TEST(NoiseGate, MetersNegativePeaksAndReadsItsOwnTexts) {
     EffectRig rig("@T7NoiseGate");
     gainAfter(rig, 100, -1.0f);
