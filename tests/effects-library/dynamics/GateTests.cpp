@@ -33,6 +33,16 @@ TEST(Gate, OpensHoldsAndReleasesAndShowsEachState) {
     EXPECT_EQ(indicator(), Gate::Indicator::closed);
 }
 
+TEST(Gate, HoldsForTheWholeFramesOfItsHoldTime) {
+    // 6.19047601 ms at 44100 Hz fall just short of 273 frames.
+    EffectRig rig("@T7Gate");
+    rig.set("Hold", 0.197931007f);
+    rig.process(constant(100, 0.1f));
+    const Signal quiet = constant(1000, 0.001f);
+    const Signal output = rig.process(quiet).left;
+    EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 272);
+}
+
 TEST(Gate, DucksWithANegativeRange) {
     EffectRig rig("@T7Gate");
     rig.load({{"Range", 0.25f}});
