@@ -84,7 +84,7 @@ inline float Expander::nextGain(float left, float right, float floorLevel) {
     const float floorGain = lowestGain.next();
     if (!(level > 0.0f) || relativeLevel < floorLevel)
         return floorGain;
-    return relativeLevel < 1.0f ? std::max(floorGain, std::pow(relativeLevel, power)) : 1.0f;
+    return relativeLevel < 1.0f ? std::max(floorGain, std::exp(std::log(relativeLevel) * power)) : 1.0f;
 }
 
 void Expander::processBlock(const StereoBlock& block) {

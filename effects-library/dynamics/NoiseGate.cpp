@@ -59,7 +59,8 @@ void NoiseGate::applyParameter(int index, float value) {
         attackStep = 1.0f / std::max(framesOf(kAttackType), 1.0f);
         break;
     case kHold:
-        holdLength = static_cast<int>(framesOf(kHoldType));
+        // In single precision, some times would count one frame more than they last.
+        holdLength = static_cast<int>(static_cast<double>(kHoldType.toPlain(value)) * sampleRate / 1000.0);
         break;
     case kRelease:
         releaseFactor = std::pow(kLeftAfterRelease, 1.0f / framesOf(kReleaseType));

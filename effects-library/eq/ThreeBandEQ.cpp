@@ -79,6 +79,12 @@ void ThreeBandEQ::State::flushDenormals() {
         *value = selectIfLess(abs(*value), kAntiDenormal, 0.0f, *value);
 }
 
+void ThreeBandEQ::State::restoreRight(const State& earlier) {
+    for (const auto member : {&State::previousInput, &State::midBand, &State::midLow, &State::previousMid,
+                              &State::lowShelf, &State::highShelf})
+        this->*member = Stereo((this->*member).left(), (earlier.*member).right());
+}
+
 ThreeBandEQ::ThreeBandEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
     declareParameters(kParameters, kPrimaryParameters);
 }
@@ -86,10 +92,13 @@ ThreeBandEQ::ThreeBandEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effec
 void ThreeBandEQ::prepare() {
     reapplyParameters();
     withRamps([](auto&... ramps) { snapRamps(ramps...); });
+    disarmRamps();
     state = {};
 }
 
 void ThreeBandEQ::applyParameter(int index, float value) {
+    if (index != kMonoMode)
+        armRamps();
     if (index <= kLowFreq)
         applyLowShelf();
     else if (index <= kMidQ)
@@ -149,9 +158,11 @@ inline ThreeBandEQ::Stereo ThreeBandEQ::filterShelves(Stereo input) {
 }
 
 void ThreeBandEQ::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, withRamps([](auto&... ramps) { return anyMoving(ramps...); })))
+    if (tailHasEnded(block, rampsHoldTail(withRamps([](auto&... ramps) { return anyMoving(ramps...); }))))
         return;
 
+    // In mono the left side alone is filtered, and the right side's filters wait until stereo comes back.
+    const State stereoState = state;
     const bool gliding = withRamps([this](auto&... ramps) { return beginRamps(ramps...); });
     const bool midActive = gliding || std::abs(midGain.current) > kInaudibleMidGain;
     if (!midActive)
@@ -165,6 +176,8 @@ void ThreeBandEQ::processBlock(const StereoBlock& block) {
         block.outLeft[frame] = output.left();
         block.outRight[frame] = mono ? output.left() : output.right();
     }
+    if (mono)
+        state.restoreRight(stereoState);
     state.flushDenormals();
 }
 

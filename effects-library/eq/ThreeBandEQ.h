@@ -43,6 +43,8 @@ private:
     /// Each filter is fed the sum of two frames, which gives it a zero at the Nyquist frequency.
     struct State {
         void flushDenormals();
+        /// Takes the right side back from `earlier`.
+        void restoreRight(const State& earlier);
 
         Stereo previousInput;
         Stereo midBand;

@@ -33,6 +33,16 @@ TEST(Gate, OpensHoldsAndReleasesAndShowsEachState) {
     EXPECT_EQ(indicator(), Gate::Indicator::closed);
 }
 
+TEST(Gate, HoldsForTheWholeFramesOfItsHoldTime) {
+    // 6.19047601 ms at 44100 Hz fall just short of 273 frames.
+    EffectRig rig("@T7Gate");
+    rig.set("Hold", 0.197931007f);
+    rig.process(constant(100, 0.1f));
+    const Signal quiet = constant(1000, 0.001f);
+    const Signal output = rig.process(quiet).left;
+    EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 272);
+}
+
 TEST(Gate, DucksWithANegativeRange) {
     EffectRig rig("@T7Gate");
     rig.load({{"Range", 0.25f}});
@@ -90,6 +100,16 @@ TEST(NoiseGate, KeepsItsStateBetweenTheTwoThresholds) {
     EXPECT_NEAR(rig.query(kGateGainQuery), -0.6f, 1e-4f);
     // Halfway through an attack of 10 ms.
     EXPECT_NEAR(gainAfter(rig, 220, -0.005f), 0.5f, 0.005f);
+}
+
+TEST(NoiseGate, HoldsForTheWholeFramesOfItsHoldTime) {
+    // 198.390015 ms at 44100 Hz are 8748.9996 frames.
+    EffectRig rig("@T7NoiseGate");
+    rig.load({{"Hold", 0.19839f}, {"Attack", 0.0f}});
+    rig.process(constant(1000, 0.01f));
+    const Signal quiet = constant(10000, 1e-4f);
+    const Signal output = rig.process(quiet).left;
+    EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 8748);
 }
 
 TEST(NoiseGate, MetersNegativePeaksAndReadsItsOwnTexts) {

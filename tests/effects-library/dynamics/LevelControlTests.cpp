@@ -57,6 +57,18 @@ TEST(Expander, LowersWhatIsBelowTheThresholdDownToTheRange) {
     EXPECT_NEAR(settledGainDb(rig, -50.0), 10.0, 0.01);
 }
 
+TEST(Expander, RaisesTheRelativeLevelToItsPowerThroughItsLogarithm) {
+    EffectRig rig("@T7Expander");
+    rig.load({{"Range", 1.0f}, {"Attack", 0.0f}});
+    const float threshold = decibelsToLevel(-20.0f);
+    const float exponent = 10.0f * 0.505f * 0.505f;
+    // Rising, so that the instant attack sets the envelope to each level plus its offset.
+    for (const float level : {0.02f, 0.03f, 0.05f, 0.08f}) {
+        const float gain = std::exp(std::log((level + 1e-8f) / threshold) * exponent);
+        EXPECT_EQ(rig.process(constant(100, level)).left.back(), level * gain) << level;
+    }
+}
+
 TEST(DeEsser, HoldsTheTrebleAtTheThresholdAndLeavesTheBass) {
     EffectRig rig("@T7DeEsser");
     const auto levelDb = [&](double hz, float amplitude) {

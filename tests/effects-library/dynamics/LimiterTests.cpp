@@ -15,7 +15,9 @@ using namespace Testing;
 constexpr double kRate = 44100.0;
 
 TEST(Maximizer, DelaysByItsLookAhead) {
-    for (const auto& [lookAhead, frames] : {std::pair{0.0f, 8u}, {0.1f, 8u}, {0.35f, 104u}, {1.0f, 880u}}) {
+    // At 0.680136025, 20 ms times the square of the position is 407.99998 frames: 50 chunks of 8.
+    for (const auto& [lookAhead, frames] :
+         {std::pair{0.0f, 8u}, {0.1f, 8u}, {0.35f, 104u}, {1.0f, 880u}, {0.680136025f, 400u}}) {
         EffectRig rig("@T7Maximizer");
         rig.set("LookAhead", lookAhead);
         rig.processSilence(2100);

@@ -167,6 +167,21 @@ TEST(ThreeBandEQ, GlidesToItsOutputGainAndCopiesTheLeftSideInMono) {
     EXPECT_NEAR(right.back(), 1.0f, 1e-4f);
 }
 
+TEST(ThreeBandEQ, HoldsTheRightSideWhereItWasWhileMono) {
+    EffectRig stereo("@T7ThreeBandEQ");
+    EffectRig paused("@T7ThreeBandEQ");
+    for (EffectRig* rig : {&stereo, &paused}) {
+        rig->load({{"LowGain", 0.9f}, {"MidGain", 0.2f}, {"HighGain", 0.8f}});
+        rig->process(noise(20000), sine(20000, 300.0, 44100.0));
+    }
+    paused.set("MonoMode", 1.0f);
+    paused.process(sine(500, 2000.0, 44100.0), noise(500));
+    paused.set("MonoMode", 0.0f);
+    const Signal left = noise(500);
+    const Signal right = sine(500, 700.0, 44100.0);
+    EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right);
+}
+
 TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {
     EffectRig rig("@T7ThreeBandEQ");
     rig.load({{"LowGain", 1.0f}, {"HighGain", 0.0f}, {"HighFreq", 1.0f}});

@@ -195,6 +195,7 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
              {"@T7Distortion", "Drive", nullptr, 0, 69},
              {"@T7AmpSimulator", "Drive", nullptr, 1},
              {"@T7DattorroReverb", "Mix", "Decay", 0},
+             {"@T7ThreeBandEQ", "LowGain", "MonoMode", 0},
          }) {
         EffectRig rig(typeId);
         int blocks = 0;
