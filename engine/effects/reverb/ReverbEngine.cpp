@@ -20,7 +20,8 @@ constexpr float kLowCrossoverHz = 250.0f;
 constexpr float kHighCrossoverHz = 5000.0f;
 constexpr float kLowRatio = 1.0f;
 constexpr float kMidRatio = 1.0f;
-/// The pole of a deeper shelf rounds to 1, and the tail would leave an offset that never ends.
+/// The treble shelf goes no deeper than this below the middle. Deeper, its pole lies so near 1, or rounds to it, that
+/// the rounding of the coefficients leaves an offset in the tail that takes seconds to die away or never does.
 constexpr float kDeepestShelfDb = 120.0f;
 /// A tail falls by 60 dB over its decay time: per millisecond of a second's decay, this much in energy (tenths of
 /// a decade) and this much in decibels.
