@@ -15,8 +15,13 @@ constexpr float kMixGain = 0.35355338f;
 constexpr float kEarlyWeight = 0.17782794f;
 constexpr float kLateWeight = 0.25118864f;
 constexpr float kCutQ = 0.70710677f;
+/// The bands of the decay filters meet at these, and the bass and the middle decay alike.
+constexpr float kLowCrossoverHz = 250.0f;
 constexpr float kHighCrossoverHz = 5000.0f;
-/// The pole of a deeper shelf rounds to 1, and the tail would leave an offset that never ends.
+constexpr float kLowRatio = 1.0f;
+constexpr float kMidRatio = 1.0f;
+/// The treble shelf goes no deeper than this below the middle. Deeper, its pole lies so near 1, or rounds to it, that
+/// the rounding of the coefficients leaves an offset in the tail that takes seconds to die away or never does.
 constexpr float kDeepestShelfDb = 120.0f;
 /// A tail falls by 60 dB over its decay time: per millisecond of a second's decay, this much in energy (tenths of
 /// a decade) and this much in decibels.
@@ -97,8 +102,37 @@ void ReverbCut::design() {
     a2 = (1.0f - band + low) * norm;
 }
 
+void ReverbDecayFilters::design(std::size_t line, float lowGainDb, float midGainDb, float highGainDb, float warpedLow,
+                                float warpedHigh) {
+    // Each shelf has its zero and its pole as far above as below its crossover; the section is scaled so that the
+    // treble passes at its own gain.
+    const float lowShelf = dbToLinear(lowGainDb - midGainDb);
+    const float lowCorner = warpedLow / std::sqrt(lowShelf);
+    const float lowZero = (lowCorner * lowShelf - 1.0f) / (lowCorner * lowShelf + 1.0f);
+    const float lowPole = (lowCorner - 1.0f) / (lowCorner + 1.0f);
+    const float highShelf = dbToLinear(midGainDb - highGainDb);
+    const float highCorner = warpedHigh / std::sqrt(highShelf);
+    const float highZero = (highCorner * highShelf - 1.0f) / (highCorner * highShelf + 1.0f);
+    const float highPole = (highCorner - 1.0f) / (highCorner + 1.0f);
+    const float gain = dbToLinear(highGainDb) * (highCorner * highShelf + 1.0f) / (highCorner + 1.0f) *
+                       (lowCorner * lowShelf + 1.0f) / (lowCorner + 1.0f);
+    b0[line] = gain;
+    b1[line] = gain * (lowZero + highZero);
+    b2[line] = gain * lowZero * highZero;
+    a1[line] = lowPole + highPole;
+    a2[line] = lowPole * highPole;
+}
+
+bool ReverbDecayFilters::isFinite() const {
+    float sum = 0.0f;
+    for (std::size_t line = 0; line < kReverbLines; ++line)
+        sum += std::abs(z1[line]) + std::abs(z2[line]);
+    return std::isfinite(sum);
+}
+
 void FeedbackNetwork::setSampleRate(float rate) {
     sampleRate = rate;
+    inverseSampleRate = 1.0f / rate;
     lines.setSampleRate(rate);
     updateDecay();
 }
@@ -120,26 +154,24 @@ void FeedbackNetwork::setHighRatio(float ratio) {
 
 void FeedbackNetwork::clear() {
     lines.clear();
-    filters.memory = {};
+    filters.reset();
     circulating = {};
 }
 
-// The bass decays as fast as the middle, so the shelf between those two bands is flat and needs no section.
+// The bass decays as fast as the middle, so the lower shelf is flat; it is designed all the same, and its pole and
+// zero cancel only as far as the rounding lets them.
 void FeedbackNetwork::updateDecay() {
-    const float warpedCrossover = fastTan(std::min(kHighCrossoverHz / sampleRate, kMaxCutoffRatio));
+    const float highestCrossover = kMaxCutoffRatio * sampleRate;
+    const float warpedLow = fastTan(inverseSampleRate * clampTo(kLowCrossoverHz, 0.0f, highestCrossover));
+    const float warpedHigh = fastTan(inverseSampleRate * clampTo(kHighCrossoverHz, 0.0f, highestCrossover));
     const float energyPerMs = std::pow(10.0f, kEnergyDecadesPerMsSecond / decaySeconds);
     float keptEnergy = 0.0f;
     for (std::size_t line = 0; line < kReverbLines; ++line) {
         const float delayMs = lines.getDelaysMs()[line];
-        const float midGainDb = delayMs * kDecayDbPerMsSecond / decaySeconds;
-        const float highGainDb = std::max(midGainDb / highRatio, midGainDb - kDeepestShelfDb);
-
-        const float depth = dbToLinear(midGainDb - highGainDb);
-        const float pole = warpedCrossover / std::sqrt(depth);
-        const float zero = pole * depth;
-        filters.b0[line] = dbToLinear(highGainDb) * (zero + 1.0f) / (pole + 1.0f);
-        filters.b1[line] = filters.b0[line] * (zero - 1.0f) / (zero + 1.0f);
-        filters.a1[line] = (pole - 1.0f) / (pole + 1.0f);
+        const float passDb = delayMs * kDecayDbPerMsSecond / decaySeconds;
+        const float midGainDb = passDb / kMidRatio;
+        const float highGainDb = std::max(passDb / highRatio, midGainDb - kDeepestShelfDb);
+        filters.design(line, passDb / kLowRatio, midGainDb, highGainDb, warpedLow, warpedHigh);
         keptEnergy += std::pow(energyPerMs, delayMs);
     }
     // Makes the tail equally loud for every decay time.
@@ -149,18 +181,15 @@ void FeedbackNetwork::updateDecay() {
 bool FeedbackNetwork::isFinite() const {
     float sum = 0.0f;
     for (std::size_t line = 0; line < kReverbLines; ++line)
-        sum += std::abs(circulating[line]) + std::abs(filters.memory[line]);
-    return std::isfinite(sum);
+        sum += std::abs(circulating[line]);
+    return std::isfinite(sum) && filters.isFinite();
 }
 
 ReverbFrame FeedbackNetwork::tick(const ReverbFrame& input) {
-    ReverbFrame output;
+    const ReverbFrame output = filters.process(circulating);
     ReverbFrame fed;
-    for (std::size_t line = 0; line < kReverbLines; ++line) {
-        output[line] = filters.b0[line] * circulating[line] + filters.memory[line];
-        filters.memory[line] = filters.b1[line] * circulating[line] - filters.a1[line] * output[line];
+    for (std::size_t line = 0; line < kReverbLines; ++line)
         fed[line] = inputGain * input[line] + output[line];
-    }
     circulating = lines.tick(mixHadamard8(fed));
     return output;
 }

@@ -77,7 +77,44 @@ private:
     std::array<int, Taps> delays{};
 };
 
-/// Eight lines that are mixed into one another, each through a shelf that takes off what a pass through it should lose.
+/// The decay filters of the network's eight lines, side by side so that they run as vectors. Each line has one
+/// second-order section: a shelf from the bass to the middle and one from the middle to the treble, multiplied out.
+class ReverbDecayFilters {
+public:
+    /// The gains that one pass through the line keeps in the three bands, and the two crossovers warped with
+    /// `fastTan`.
+    void design(std::size_t line, float lowGainDb, float midGainDb, float highGainDb, float warpedLow,
+                float warpedHigh);
+
+    void reset() { z1 = z2 = ReverbFrame{}; }
+
+    /// In transposed direct form II.
+    ReverbFrame process(const ReverbFrame& input) {
+        ReverbFrame output;
+        for (std::size_t line = 0; line < kReverbLines; ++line) {
+            const float x = input[line];
+            const float y = output[line] = b0[line] * x + z1[line];
+            z1[line] = b1[line] * x - a1[line] * y + z2[line];
+            z2[line] = b2[line] * x - a2[line] * y;
+        }
+        return output;
+    }
+
+    /// False once a sample that was not finite has reached the memory, which then holds it for good.
+    bool isFinite() const;
+
+private:
+    ReverbFrame b0{};
+    ReverbFrame b1{};
+    ReverbFrame b2{};
+    ReverbFrame a1{};
+    ReverbFrame a2{};
+    ReverbFrame z1{};
+    ReverbFrame z2{};
+};
+
+/// Eight lines that are mixed into one another, each through a filter that takes off what a pass through it should
+/// lose.
 class FeedbackNetwork {
 public:
     void setSampleRate(float rate);
@@ -92,20 +129,13 @@ public:
     bool isFinite() const;
 
 private:
-    /// First-order sections, y[n] = b0 x[n] + b1 x[n-1] - a1 y[n-1], side by side so that they run as vectors.
-    struct DecayFilters {
-        ReverbFrame b0{};
-        ReverbFrame b1{};
-        ReverbFrame a1{};
-        ReverbFrame memory{};
-    };
-
     void updateDecay();
 
     ReverbDelay<ReverbFrame> lines{240.0f};
-    DecayFilters filters;
+    ReverbDecayFilters filters;
     ReverbFrame circulating{};
     float sampleRate = 44100.0f;
+    float inverseSampleRate = 1.0f / sampleRate;
     float decaySeconds = 1.0f;
     float highRatio = 1.0f;
     float inputGain = 1.0f;

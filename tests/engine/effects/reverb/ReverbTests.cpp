@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -70,6 +71,61 @@ TEST(Reverb, CutsWithTheTermsOfItsFormulasInTheirOrder) {
         Signal output = input;
         std::ranges::transform(output, output.begin(), [&](float x) { return cut.process(x); });
         EXPECT_EQ(largestDifference(output, cutByFormula(input, highPass, hz, 48000.0f)), 0.0f) << hz;
+    }
+}
+
+/// One decay filter computed term by term, each product and sum from left to right.
+Signal decayByFormula(const Signal& input, float lowDb, float midDb, float highDb, float k1, float k2) {
+    const auto dB = [](float gain) { return std::exp(gain * 0.115129255f); };
+    const float cL = dB(lowDb - midDb);
+    const float kL = k1 / std::sqrt(cL);
+    const float zL = (kL * cL - 1.0f) / (kL * cL + 1.0f);
+    const float pL = (kL - 1.0f) / (kL + 1.0f);
+    const float cH = dB(midDb - highDb);
+    const float kH = k2 / std::sqrt(cH);
+    const float zH = (kH * cH - 1.0f) / (kH * cH + 1.0f);
+    const float pH = (kH - 1.0f) / (kH + 1.0f);
+    const float g = dB(highDb) * (kH * cH + 1.0f) / (kH + 1.0f) * (kL * cL + 1.0f) / (kL + 1.0f);
+    const float b1 = g * (zL + zH), b2 = g * zL * zH, a1 = pL + pH, a2 = pL * pH;
+    Signal output(input.size());
+    float z1 = 0.0f, z2 = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float x = input[frame];
+        const float y = output[frame] = g * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+    }
+    return output;
+}
+
+TEST(Reverb, DecayFiltersAreBothShelvesInOneSectionWithTheTermsInTheirOrder) {
+    // Gains of one pass in the bass, middle and treble: flat, the shortest and longest lines at the defaults and at
+    // the extremes of the decay time and the damping, the treble held 120 dB under the middle, and a bass of its own.
+    constexpr std::array<std::array<float, 3>, Mvn::kReverbLines> kGainsDb{{{-0.6f, -0.6f, -0.6f},
+                                                                            {-0.1188119f, -0.1188119f, -0.3564356f},
+                                                                            {-1.811881f, -1.811881f, -5.435643f},
+                                                                            {-6.0f, -6.0f, -30.0f},
+                                                                            {-1.44f, -1.44f, -7.2f},
+                                                                            {-91.5f, -91.5f, -211.5f},
+                                                                            {-144.0f, -144.0f, -264.0f},
+                                                                            {-3.0f, -6.0f, -12.0f}}};
+    const float k1 = Fendrel::Dsp::fastTan(1.0f / 48000.0f * 250.0f);
+    const float k2 = Fendrel::Dsp::fastTan(1.0f / 48000.0f * 5000.0f);
+    Mvn::ReverbDecayFilters filters;
+    for (std::size_t line = 0; line < Mvn::kReverbLines; ++line)
+        filters.design(line, kGainsDb[line][0], kGainsDb[line][1], kGainsDb[line][2], k1, k2);
+    const Signal input = noise(20000);
+    std::array<Signal, Mvn::kReverbLines> outputs;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        Mvn::ReverbFrame frameIn;
+        frameIn.fill(input[frame]);
+        const Mvn::ReverbFrame frameOut = filters.process(frameIn);
+        for (std::size_t line = 0; line < Mvn::kReverbLines; ++line)
+            outputs[line].push_back(frameOut[line]);
+    }
+    for (std::size_t line = 0; line < Mvn::kReverbLines; ++line) {
+        const auto& [low, mid, high] = kGainsDb[line];
+        EXPECT_EQ(largestDifference(outputs[line], decayByFormula(input, low, mid, high, k1, k2)), 0.0f) << line;
     }
 }
 
