@@ -38,9 +38,12 @@ public:
     }
 
 private:
+    /// About ln 9: the number of time constants in which an exponential goes from 10 % to 90 % of its way.
+    static constexpr double kRiseTimeConstants = 2.2;
+
     /// The times are those in which an exponential goes from 10 % to 90 %.
     static Sample shareOfOneFrame(Sample seconds, Sample sampleRate) {
-        return 1 - std::exp(static_cast<Sample>(-2.2) / (sampleRate * seconds));
+        return 1 - std::exp(static_cast<Sample>(-kRiseTimeConstants) / (sampleRate * seconds));
     }
 
     SimpleLPF<Sample> smoother;

@@ -35,9 +35,11 @@ Sample cubicShape(Sample input) {
 template <typename Sample>
 Sample cubicSoftClip(Sample input) {
     constexpr float kKnee = 1.5f;
+    /// 4/27, which gives x - (4/27) x^3 its peak of 1, with zero slope, at the knee.
+    constexpr float kCurvature = 0.14814815f;
     using std::abs;
     const Sample limited = hardClip(input, kKnee);
-    const Sample curve = (1.0f - limited * 0.14814815f * limited) * limited;
+    const Sample curve = (1.0f - limited * kCurvature * limited) * limited;
     // In single precision the curve ends a step short of full scale, where the rail is exactly 1.
     return selectIfLess(abs(input), kKnee, curve, limited * (1.0f / kKnee));
 }

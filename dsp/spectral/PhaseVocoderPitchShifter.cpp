@@ -35,10 +35,13 @@ std::vector<float> makeSynthesisWindow(const std::vector<float>& window, std::si
     return scaled;
 }
 
+/// The natural log of the gain per squared bin of detuning.
+constexpr float kDetuningGainPerSquaredBin = 0.4f;
+
 /// A partial moves by whole bins and gets the rest from its phase. Its frames then overlap a little out of step, and
 /// this gain makes up for that: 0.87 dB at half a bin.
 float detuningCompensation(float remainderBins) {
-    return std::exp(0.4f * remainderBins * remainderBins);
+    return std::exp(kDetuningGainPerSquaredBin * remainderBins * remainderBins);
 }
 
 } // namespace

@@ -8,15 +8,21 @@
 namespace Fendrel::Dsp {
 namespace {
 
+/// Each level after the first halves the rate, so the last reads periods 64 times longer; a level shorter than
+/// eight samples holds too few swings to measure.
 constexpr int kNumLevels = 7;
 constexpr std::size_t kShortestLevel = 8;
+/// A signal whose crest and trough both stay within this of zero is taken as silence.
 constexpr float kSilence = 1e-6f;
 
 /// A swing must reach this share of the deepest trough and of the highest crest. Most ripple of overtones does not.
 constexpr float kSwingShare = 0.6f;
 /// How far a distance may lie from the median, as a share of it and beyond one sample.
 constexpr float kDistanceTolerance = 0.05f;
+/// The share of the distances that must lie near the median for it to count as the period.
 constexpr float kLeastEvenShare = 0.6f;
+/// How closely the signal must match itself one period later: twice their product over their energies, 1 for a
+/// perfect repeat.
 constexpr float kLeastSimilarity = 0.8f;
 
 /// One step of the transform, in place. The detail is not needed.

@@ -10,13 +10,18 @@ namespace {
 
 /// A crossed tap reads a frame less, and must still lie behind the write position.
 constexpr int kShortestFrames = 2;
+/// The top of High Cut opens the filter fully.
+constexpr float kHighCutOpenAbove = 0.99f;
 
 /// Makes the middle of a ratio control easy to hit.
 float withCentreDetent(float ratio) {
+    /// The hundredth of the control around its middle gives the middle; the rest stretches by 1 / 0.99 to cover all.
+    constexpr float kDetentBelow = 0.495f;
+    constexpr float kDetentAbove = 0.505f;
     constexpr float kStretch = 1.010101f;
-    if (ratio < 0.495f)
+    if (ratio < kDetentBelow)
         return ratio * kStretch;
-    return ratio >= 0.505f ? 1.0f - (1.0f - ratio) * kStretch : 0.5f;
+    return ratio >= kDetentAbove ? 1.0f - (1.0f - ratio) * kStretch : 0.5f;
 }
 
 } // namespace
@@ -61,7 +66,7 @@ void setEchoLowCut(kvBandFilter& filter, float value, float inverseSampleRate) {
 }
 
 void setEchoHighCut(kvBandFilter& filter, float value, float inverseSampleRate) {
-    if (value > 0.99f)
+    if (value > kHighCutOpenAbove)
         filter.highCutCoefficient = 1.0f;
     else
         filter.setHighCut(kvTypeFreqHigh.toPlain(value), inverseSampleRate);

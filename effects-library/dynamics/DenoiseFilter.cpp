@@ -20,11 +20,25 @@ constexpr BandDesign kBands[] = {
 };
 constexpr float kLowestCutoffHz = 362.0f;
 
+/// A band's level follower has this share of its way left after its attack or release time.
+constexpr float kLeftAfterTime = 0.1f;
+/// The cutoff's glide coefficients per frame at the rate the presets were voiced at; the cutoff opens faster than it
+/// closes.
+constexpr float kVoicedRate = 44100.0f;
+constexpr float kOpeningGlide = 0.02f;
+constexpr float kClosingGlide = 0.0005f;
+/// Hysteresis: once the cutoff opens, the bands need only half the threshold to keep it open, and twice it to open
+/// again once it closes.
+constexpr float kOpenThresholdScale = 0.5f;
+constexpr float kClosedThresholdScale = 2.0f;
+
 } // namespace
 
 void DenoiseFilter::prepare(float newSampleRate) {
     sampleRate = newSampleRate;
-    const auto coefficientFor = [this](float ms) { return 1.0f - std::pow(0.1f, 1000.0f / (ms * sampleRate)); };
+    const auto coefficientFor = [this](float ms) {
+        return 1.0f - std::pow(kLeftAfterTime, 1000.0f / (ms * sampleRate));
+    };
     for (std::size_t index = 0; index < bands.size(); ++index) {
         const BandDesign& design = kBands[index];
         const float highpassHz = std::min(design.highpassHz, Fendrel::Dsp::kMaxCutoffRatio * sampleRate);
@@ -32,8 +46,8 @@ void DenoiseFilter::prepare(float newSampleRate) {
         bands[index].level = {coefficientFor(design.attackMs), coefficientFor(design.releaseMs)};
     }
     // The glides get faster with the sample rate. Presets were voiced with that.
-    openingCoefficient = std::pow(0.02f, 44100.0f / sampleRate);
-    closingCoefficient = std::pow(0.0005f, 44100.0f / sampleRate);
+    openingCoefficient = std::pow(kOpeningGlide, kVoicedRate / sampleRate);
+    closingCoefficient = std::pow(kClosingGlide, kVoicedRate / sampleRate);
     clear();
     openFully();
 }
@@ -74,7 +88,7 @@ DenoiseFilter::Stereo DenoiseFilter::process(Stereo input, float key) {
     if (const float wantedHz = cutoffFor(key); wantedHz != targetCutoffHz) {
         const bool opening = wantedHz > targetCutoffHz;
         glideCoefficient = opening ? openingCoefficient : closingCoefficient;
-        threshold = baseThreshold * (opening ? 0.5f : 2.0f);
+        threshold = baseThreshold * (opening ? kOpenThresholdScale : kClosedThresholdScale);
         targetCutoffHz = wantedHz;
     }
     if (const float nextHz = cutoffHz + (targetCutoffHz - cutoffHz) * glideCoefficient; nextHz != cutoffHz)

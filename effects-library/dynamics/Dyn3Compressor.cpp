@@ -30,10 +30,20 @@ constexpr double kWidestKneeDb = 30.0;
 constexpr float kDetectorFloor = 1e-10f;
 constexpr int kSmoothingPeriodFrames = 8;
 constexpr float kSmoothingRateHz = 265.0f;
+/// Ratio's position runs the ratio from 1:1 to 100:1.
+constexpr double kRatioReach = 0.99;
+/// The detector starts from -20 dB.
+constexpr float kStartEnvelope = 0.1f;
+/// A term that glided to exactly 0 would pass through the denormal range, so each keeps this much.
+constexpr double kTermOffset = 1e-14;
 
 constexpr int kLogSegments = 4096;
+/// The table holds -10 (about -60 dB) for silence. Levels scale to a hair under the segment count, so that full
+/// scale falls within the last segment.
+constexpr float kLog2OfSilence = -10.0f;
+constexpr float kSegmentsPerLevel = 4095.999f;
 const auto kLog2Table = [] {
-    std::array<float, kLogSegments + 1> table{-10.0f};
+    std::array<float, kLogSegments + 1> table{kLog2OfSilence};
     for (int point = 1; point <= kLogSegments; ++point)
         table[point] = std::log2(static_cast<float>(point) / kLogSegments);
     return table;
@@ -41,7 +51,7 @@ const auto kLog2Table = [] {
 
 /// Above full scale the last segment runs on in a straight line, so overloads are pressed harder than the ratio says.
 float tabulatedLog2(float level) {
-    const float position = level * 4095.999f;
+    const float position = level * kSegmentsPerLevel;
     const int point = Fendrel::Dsp::clampedIndex(position, kLogSegments);
     return kLog2Table[point] + (kLog2Table[point + 1] - kLog2Table[point]) * (position - static_cast<float>(point));
 }
@@ -49,8 +59,7 @@ float tabulatedLog2(float level) {
 } // namespace
 
 Dyn3Compressor::GainCurve Dyn3Compressor::GainCurve::design(double threshold, double kneeWidth, double ratio) {
-    // A term that glided to exactly 0 would pass through the denormal range.
-    const auto term = [](double value) { return static_cast<float>(value + 1e-14); };
+    const auto term = [](double value) { return static_cast<float>(value + kTermOffset); };
     const double slope = 1.0 / ratio - 1.0;
     const double bend = kneeWidth > 0.0 ? slope / (2.0 * kneeWidth) : 0.0;
     return {.kneeStart = term(threshold - kneeWidth / 2.0),
@@ -86,7 +95,7 @@ void Dyn3Compressor::prepare() {
     curve = targetCurve;
     snapRamps(makeUp, mix);
     framesToSmoothing = 1;
-    envelope = 0.1f;
+    envelope = kStartEnvelope;
     gainMeter.reset();
     meters.prepare(sampleRate);
     tailLength = meters.windowFrames();
@@ -99,7 +108,7 @@ void Dyn3Compressor::applyParameter(int index, float value) {
     case kKnee:
         targetCurve = GainCurve::design(kThresholdType.toPlain(getParameter(kThreshold)) / kDbPerOctave,
                                         getParameter(kKnee) * kWidestKneeDb / kDbPerOctave,
-                                        1.0 / (1.0 - 0.99 * getParameter(kRatio)));
+                                        1.0 / (1.0 - kRatioReach * getParameter(kRatio)));
         break;
     case kAttack:
         attackCoefficient = detectorCoefficient(kAttackType.toPlain(value));

@@ -21,6 +21,9 @@ constexpr kvParameterDescriptor kParameters[] = {
 };
 static_assert(std::size(kParameters) == Expander::kParameterCount);
 
+/// Below the threshold the gain follows the relative level to a power that Ratio raises to this, with its square.
+constexpr float kMostExponent = 10.0f;
+
 } // namespace
 
 Expander::Expander(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -46,7 +49,7 @@ void Expander::applyParameter(int index, float value) {
         threshold.target = decibelsToLevel(kThresholdType.toPlain(value));
         break;
     case kRatio:
-        exponent.target = 10.0f * value * value;
+        exponent.target = kMostExponent * value * value;
         break;
     case kRange:
         lowestGain.target = decibelsToLevel(-kRangeType.toPlain(value));

@@ -25,6 +25,9 @@ constexpr kvParameterDescriptor kParameters[] = {
 static_assert(std::size(kParameters) == Gate::kParameterCount);
 
 constexpr float kLowestGain = 1e-8f;
+/// The bottom of Attack opens at once; the top of Lowpass leaves the key unfiltered.
+constexpr float kOpensAtOnceBelow = 0.001f;
+constexpr float kLowpassOpenAbove = 0.999f;
 
 } // namespace
 
@@ -58,7 +61,8 @@ void Gate::applyParameter(int index, float value) {
         threshold = decibelsToLevel(kThresholdType.toPlain(value));
         break;
     case kAttack:
-        attackCoefficient = value < 0.001f ? 1.0f : coefficientForTime(kAttackType.toPlain(value), inverseSampleRate);
+        attackCoefficient =
+            value < kOpensAtOnceBelow ? 1.0f : coefficientForTime(kAttackType.toPlain(value), inverseSampleRate);
         break;
     case kHold:
         holdLength = static_cast<int>(kTimeType.toPlain(value) * sampleRate);
@@ -76,7 +80,7 @@ void Gate::applyParameter(int index, float value) {
     case kLowpass:
         // At low sample rates the top of the range would make the filter unstable.
         lowpassCoefficient =
-            value > 0.999f ? 1.0f : std::min(onePoleCoefficientAt(kFrequencyType.toPlain(value)), 1.0f);
+            value > kLowpassOpenAbove ? 1.0f : std::min(onePoleCoefficientAt(kFrequencyType.toPlain(value)), 1.0f);
         break;
     case kKeyFilter:
         keyMode = static_cast<KeyMode>(kKeyModeType.toStep(value));

@@ -32,6 +32,20 @@ constexpr float kLineSeconds = 0.022f;
 constexpr float kFixedLookAhead = 0.35f;
 constexpr float kDelayFadeStep = 0.001f;
 
+/// Without look-ahead each peak is spread backwards with a time constant of e^-8.4 s, about a quarter of a millisecond.
+constexpr float kFastPeakLogRate = 8.4f;
+/// Below this Look Ahead (0.2 ms) the gain is worked out within each block, without chunks.
+constexpr float kFastModeBelow = 0.1f;
+/// The release's time constant, as e^-logRate seconds: from e^-4.5 (11 ms) down to a second.
+constexpr float kReleaseLogRateAtFastest = 4.5f;
+constexpr float kReleaseLogRateRange = 4.5f;
+/// At the bottom of Low Mono the side keeps all but 1 Hz and below.
+constexpr float kLowMonoOffBelow = 0.01f;
+constexpr float kLowMonoOffHz = 1.0f;
+/// The ceiling's tenth of a decibel below what it shows, in decibels on the limiter's scale and as a level on its own.
+constexpr float kLimiterCeilingMarginDb = 0.1f;
+constexpr float kCeilingMarginLevel = 0.99f;
+
 } // namespace
 
 inline float Maximizer::SideFilter::process(float side) {
@@ -72,7 +86,7 @@ void Maximizer::prepare() {
     sideFilter = {};
     ramp = {};
     previousSum = 0.0f;
-    peakDecay = coefficientForLogRate(8.4f, inverseSampleRate);
+    peakDecay = coefficientForLogRate(kFastPeakLogRate, inverseSampleRate);
     reapplyParameters();
     delay = {latency, latency};
     comeToRest();
@@ -95,17 +109,19 @@ void Maximizer::applyParameter(int index, float value) {
     case kLookAhead: {
         const auto frames = static_cast<int>(kLookAheadType.toPlain(value) * sampleRate / 1000.0f);
         latency = GainRamp::kChunks * std::max(frames / GainRamp::kChunks, 1);
-        fastMode = value < 0.1f;
+        fastMode = value < kFastModeBelow;
         break;
     }
     case kRelease:
-        releaseCoefficient = coefficientForLogRate(4.5f - 4.5f * value, inverseSampleRate);
+        releaseCoefficient =
+            coefficientForLogRate(kReleaseLogRateAtFastest - kReleaseLogRateRange * value, inverseSampleRate);
         break;
     case kKnee:
         knee = kKneeType.toPlain(value);
         break;
     case kLowMono:
-        sideFilter.coefficient = onePoleCoefficientAt(value < 0.01f ? 1.0f : kLowMonoType.toPlain(value));
+        sideFilter.coefficient =
+            onePoleCoefficientAt(value < kLowMonoOffBelow ? kLowMonoOffHz : kLowMonoType.toPlain(value));
         break;
     }
 }
@@ -114,10 +130,10 @@ void Maximizer::applyParameter(int index, float value) {
 void Maximizer::applyLevels() {
     if (limiterScale) {
         drive.target = decibelsToLevel(kLimiterDriveType.toPlain(getParameter(kThreshold)));
-        ceiling.target = decibelsToLevel(kLimiterCeilingType.toPlain(getParameter(kCeiling)) - 0.1f);
+        ceiling.target = decibelsToLevel(kLimiterCeilingType.toPlain(getParameter(kCeiling)) - kLimiterCeilingMarginDb);
     } else {
         drive.target = decibelsToLevel(-kThresholdType.toPlain(getParameter(kThreshold)));
-        ceiling.target = decibelsToLevel(kCeilingType.toPlain(getParameter(kCeiling))) * 0.99f;
+        ceiling.target = decibelsToLevel(kCeilingType.toPlain(getParameter(kCeiling))) * kCeilingMarginLevel;
     }
 }
 
@@ -229,8 +245,9 @@ bool Maximizer::handleCommand(int code, const void* /*data*/, int /*size*/) {
         limiterScale = true;
         setParameterType(kThreshold, kLimiterDriveType);
         setParameterType(kCeiling, kLimiterCeilingType);
-        setParameter(kThreshold, 0.25f);
-        setParameter(kCeiling, 1.0f);
+        // On the limiter's scale it starts with no drive and its ceiling at 0 dB.
+        setParameter(kThreshold, kLimiterDriveType.toPosition(0.0f));
+        setParameter(kCeiling, kLimiterCeilingType.toPosition(0.0f));
     }
     return code == kFixLatencyCommand || code == kLimiterCommand;
 }

@@ -23,6 +23,8 @@ constexpr kvParameterDescriptor kParameters[] = {
 static_assert(std::size(kParameters) == NoiseGate::kParameterCount);
 
 constexpr float kHysteresisDb = 6.0f;
+/// Over the release time the gain falls to a tenth (-20 dB).
+constexpr float kLeftAfterRelease = 0.1f;
 
 } // namespace
 
@@ -60,7 +62,7 @@ void NoiseGate::applyParameter(int index, float value) {
         holdLength = static_cast<int>(framesOf(kHoldType));
         break;
     case kRelease:
-        releaseFactor = std::pow(0.1f, 1.0f / framesOf(kReleaseType));
+        releaseFactor = std::pow(kLeftAfterRelease, 1.0f / framesOf(kReleaseType));
         break;
     case kDepth:
         lowestGain = decibelsToLevel(kDepthType.toPlain(value));

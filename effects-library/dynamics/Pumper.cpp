@@ -30,6 +30,21 @@ constexpr float kSegmentFrames = 20.0f;
 /// A grid point that follows a trigger within this share of the grid is taken to be the same one.
 constexpr double kRetriggerGuard = 0.1;
 constexpr int kTransportFlags = 2 | 4;
+/// A move of the song position by more than this restarts the grid; the last trigger then counts as long past.
+constexpr double kLeastJump = 0.01;
+constexpr int kLongPastFrames = 1000;
+/// A position this close above the start of the song is on its first grid point.
+constexpr double kOnStartBeats = 1e-6;
+
+/// The stages' lengths in seconds: each spans its scale above a short floor, Hold and Release with the square of
+/// their positions.
+constexpr float kShortestAttackShare = 0.01f;
+constexpr float kAttackSeconds = 0.1f;
+constexpr float kShortestHoldShare = 0.001f;
+constexpr float kHoldSeconds = 0.5f;
+constexpr float kShortestReleaseSeconds = 0.01f;
+/// Release Shape raises the release curve's exponent from 1 to this.
+constexpr float kMostReleaseExponent = 100.0f;
 
 } // namespace
 
@@ -104,16 +119,16 @@ void Pumper::applyParameter(int index, float value) {
         envelope.depthLevel = (1.0f - value) * (1.0f - value);
         break;
     case kAttackTime:
-        envelope.setDuration(Envelope::kAttack, (value + 0.01f) * 0.1f * sampleRate);
+        envelope.setDuration(Envelope::kAttack, (value + kShortestAttackShare) * kAttackSeconds * sampleRate);
         break;
     case kHoldTime:
-        envelope.setDuration(Envelope::kHold, (value * value + 0.001f) * 0.5f * sampleRate);
+        envelope.setDuration(Envelope::kHold, (value * value + kShortestHoldShare) * kHoldSeconds * sampleRate);
         break;
     case kReleaseTime:
-        envelope.setDuration(Envelope::kRelease, (value * value + 0.01f) * sampleRate);
+        envelope.setDuration(Envelope::kRelease, (value * value + kShortestReleaseSeconds) * sampleRate);
         break;
     case kReleaseShape:
-        envelope.releaseExponent = std::pow(100.0f, value);
+        envelope.releaseExponent = std::pow(kMostReleaseExponent, value);
         break;
     case kShift:
         offsetSeconds = kShiftType.toPlain(value) * 0.001f;
@@ -127,8 +142,8 @@ void Pumper::applyParameter(int index, float value) {
 }
 
 void Pumper::hostChanged(int flags, double jump) {
-    if ((flags & kTransportFlags) != 0 || std::abs(jump) > 0.01) {
-        framesSinceTrigger = 1000;
+    if ((flags & kTransportFlags) != 0 || std::abs(jump) > kLeastJump) {
+        framesSinceTrigger = kLongPastFrames;
         framesToNext = framesToGridPoint(0);
     }
 }
@@ -138,7 +153,7 @@ int Pumper::framesToGridPoint(int frame) const {
     double beats = beatPosition() + (frame - static_cast<double>(offsetSeconds) * sampleRate) * beatsPerSample();
     if (beats < 0.0)
         beats -= std::floor(beats / host->beatsPerBar) * host->beatsPerBar;
-    const double beatsToGo = beats < 1e-6 ? 0.0 : gridBeats - std::fmod(beats, gridBeats);
+    const double beatsToGo = beats < kOnStartBeats ? 0.0 : gridBeats - std::fmod(beats, gridBeats);
     return Fendrel::Dsp::truncateTo(beatsToGo * samplesPerBeat(), 1, std::numeric_limits<int>::max());
 }
 

@@ -34,7 +34,8 @@ void SafetyLimiter::prepare() {
 
 void SafetyLimiter::applyParameter(int index, float value) {
     if (index == kAttack)
-        attackRetention = value < 0.01f ? 0.0f : std::exp(-inverseSampleRate / kAttackType.toPlain(value));
+        attackRetention =
+            value < kInstantAttackBelow ? 0.0f : std::exp(-inverseSampleRate / kAttackType.toPlain(value));
     else
         releaseCoefficient = coefficientForTime(kReleaseType.toPlain(value), inverseSampleRate);
 }

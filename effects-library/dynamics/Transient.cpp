@@ -28,6 +28,23 @@ constexpr int kPrimaryParameters = 5;
 constexpr int kHighpassMode = 6;
 enum FilterStage { kFirstLeft, kFirstRight, kSecondLeft, kSecondRight };
 
+/// The followers' time constants, as e^-logRate seconds: from e^-12 (6 us) at the bottom of a time control to a second
+/// at its top. The very bottom follows at once.
+constexpr float kInstantTimeBelow = 0.001f;
+constexpr float kFastestLogRate = 12.0f;
+constexpr float kLogRateSpan = 12.0f;
+/// Attack Length sets the attack detector's two followers, as positions on that law; the slow one stays behind.
+constexpr float kAttackFastLeast = 0.43f;
+constexpr float kAttackFastSpan = 0.14f;
+constexpr float kAttackSlowLeast = 0.54f;
+constexpr float kAttackSlowSpan = 0.16f;
+/// Attack and Sustain scale the gain's bend by up to 2.5 and 5 either way from their middles.
+constexpr float kAttackAmountScale = 5.0f;
+constexpr float kSustainAmountScale = 10.0f;
+/// Curve sets the gain's slope beyond a ratio of 2, from a tenth to 1.
+constexpr float kLeastCurve = 0.1f;
+constexpr float kCurveSpan = 0.9f;
+
 /// The gain for a ratio of two envelopes. It is 1 up to a ratio of 1, and grows by `slopeAboveTwo` beyond 2.
 float shapedGain(float ratio, float slopeAboveTwo, float amount) {
     const float bent = ratio > 2.0f ? (ratio - 2.0f) * slopeAboveTwo + 2.0f : std::max(ratio, 1.0f);
@@ -71,16 +88,18 @@ void Transient::comeToRest() {
 
 void Transient::applyParameter(int index, float value) {
     const auto coefficientAt = [this](float time) {
-        return time < 0.001f ? 1.0f : coefficientForLogRate(12.0f - 12.0f * time, inverseSampleRate);
+        return time < kInstantTimeBelow
+                   ? 1.0f
+                   : coefficientForLogRate(kFastestLogRate - kLogRateSpan * time, inverseSampleRate);
     };
     const auto cutoffOf = [this](Parameter row) { return kCutoffType.toPlain(getParameter(row)) * inverseSampleRate; };
     switch (index) {
     case kAttack:
-        attackAmount = (value - 0.5f) * 5.0f;
+        attackAmount = (value - 0.5f) * kAttackAmountScale;
         break;
     case kAttackLength:
-        attackDetector.fastCoefficient = coefficientAt(0.14f * value + 0.43f);
-        attackDetector.slowCoefficient = coefficientAt(0.16f * value + 0.54f);
+        attackDetector.fastCoefficient = coefficientAt(kAttackFastSpan * value + kAttackFastLeast);
+        attackDetector.slowCoefficient = coefficientAt(kAttackSlowSpan * value + kAttackSlowLeast);
         break;
     case kSustain:
         sustain.target = value;
@@ -104,7 +123,7 @@ void Transient::applyParameter(int index, float value) {
         attackFilter.setCutoffAndResonance(cutoffOf(kHighpass), 0.0f);
         break;
     case kCurve:
-        curve = 0.9f * value + 0.1f;
+        curve = kCurveSpan * value + kLeastCurve;
         break;
     case kSustainHighpass:
         // Despite its name this sets the resonance. Every preset that uses Sustain owes its sound to that.
@@ -124,7 +143,8 @@ inline float Transient::nextAttackGain(float left, float right) {
 inline float Transient::nextSustainGain(float left, float right) {
     sustainDetector.process(sustainFilter.highpass(kFirstLeft, left), sustainFilter.highpass(kFirstRight, right),
                             peakDecay);
-    return shapedGain(sustainDetector.slow / sustainDetector.fast, curve, (sustain.next() - 0.5f) * 10.0f);
+    return shapedGain(sustainDetector.slow / sustainDetector.fast, curve,
+                      (sustain.next() - 0.5f) * kSustainAmountScale);
 }
 
 void Transient::processBlock(const StereoBlock& block) {

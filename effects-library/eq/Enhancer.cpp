@@ -22,19 +22,29 @@ constexpr kvParameterDescriptor kParameters[] = {
 static_assert(std::size(kParameters) == Enhancer::kParameterCount);
 
 constexpr float kRectifierCrossoverHz = 750.0f;
+/// The bass is its second low-pass stage less this share of its first.
+constexpr float kBassFirstStageShare = 0.15f;
+/// The treble filter's damping, a little lower as its coefficient grows.
+constexpr float kTrebleDamping = 2.16f;
+constexpr float kTrebleDampingFall = 0.9f;
+/// What the bass, the treble and the harmonics add at the top of their controls, with the square of the position; the
+/// harmonics' sign follows their phase.
+constexpr float kMostBass = 2.0f;
+constexpr float kMostTreble = 0.75f;
+constexpr float kMostHarmonics = 4.0f;
 
 } // namespace
 
 inline float Enhancer::BassFilter::process(float input) {
     first += (input - first) * coefficient;
     second += (first - second) * coefficient;
-    return second - 0.15f * first;
+    return second - kBassFirstStageShare * first;
 }
 
 void Enhancer::TrebleFilter::setCoefficient(float newCoefficient) {
     // At low sample rates the top of the range would make the filter unstable.
     coefficient = std::min(newCoefficient, 1.0f);
-    damping = 2.16f - 0.9f * coefficient * coefficient;
+    damping = kTrebleDamping - kTrebleDampingFall * coefficient * coefficient;
 }
 
 inline float Enhancer::TrebleFilter::process(float input) {
@@ -65,13 +75,13 @@ void Enhancer::prepare() {
 void Enhancer::applyParameter(int index, float value) {
     switch (index) {
     case kLowGain:
-        bassAmount.target = 2.0f * value * value;
+        bassAmount.target = kMostBass * value * value;
         break;
     case kLowFreq:
         bass.coefficient = onePoleCoefficientAt(kLowFreqType.toPlain(value));
         break;
     case kHighGain:
-        trebleAmount.target = 0.75f * value * value;
+        trebleAmount.target = kMostTreble * value * value;
         break;
     case kHighFreq: {
         const float frequency = kHighFreqType.toPlain(value) * inverseSampleRate;
@@ -84,7 +94,8 @@ void Enhancer::applyParameter(int index, float value) {
     case kHarmonics:
     case kHarmonicsPhase: {
         const float amount = getParameter(kHarmonics);
-        harmonicsAmount.target = amount * amount * (getParameter(kHarmonicsPhase) < 0.5f ? 4.0f : -4.0f);
+        harmonicsAmount.target =
+            amount * amount * (getParameter(kHarmonicsPhase) < 0.5f ? kMostHarmonics : -kMostHarmonics);
         break;
     }
     case kOutput:

@@ -44,6 +44,24 @@ constexpr double kFlatOutputWeight = 0.318;
 /// At rates too low for the highest bands, their poles would leave the unit circle.
 constexpr double kHighestDamping = 1.5;
 
+/// The lowest band's angle in radians per second (about 25 Hz); each band lies an octave above the one before.
+constexpr double kLowestBandRadians = 156.25;
+/// The flat weights fall off a little with the angle.
+constexpr double kWeightDroop = 0.33;
+/// The low path runs at a fifth of the lowest band's rate, and adds the lows four times over, inverted; a cut of the
+/// lowest band scales it down.
+constexpr float kLowPathRate = 31.25f;
+constexpr float kLowPathScale = -4.0f;
+/// A band's slider spans e^3.7 (about 32 dB) from end to end, before its neighbours' give: beside a cut it yields,
+/// most in its middle.
+constexpr float kBandNepersPerUnit = 3.7f;
+constexpr float kYieldRise = 1.4f;
+constexpr float kYieldFall = 0.6f;
+/// Keeps the resonators out of the denormal range.
+constexpr double kFeedOffset = 1e-11;
+/// Below this the low path is cleared after each block.
+constexpr float kLowPathFloor = 1e-4f;
+
 } // namespace
 
 GraphicEQ::GraphicEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -60,7 +78,7 @@ void GraphicEQ::prepare() {
 
 void GraphicEQ::designBank() {
     const TopCorrection correction = topCorrectionAt(sampleRate);
-    double angle = 156.25 / sampleRate;
+    double angle = kLowestBandRadians / sampleRate;
     double damping = angle / 2.0;
     for (int band = 0; band < kBands; ++band, angle *= 2.0, damping *= 2.0) {
         if (const int topBand = band - (kBands - 2); topBand >= 0) {
@@ -70,11 +88,11 @@ void GraphicEQ::designBank() {
         const double radius = 1.0 - std::min(damping, kHighestDamping);
         secondFeedback[band] = -radius * radius;
         firstFeedback[band] = std::cos(angle) * 4.0 * secondFeedback[band] / (secondFeedback[band] - 1.0);
-        flatWeights[band] = (1.0 - 0.33 * angle) * angle;
+        flatWeights[band] = (1.0 - kWeightDroop * angle) * angle;
     }
     flatWeights[kBands - 1] *= correction.highestWeight;
     flatWeights[kOutput] = kFlatOutputWeight;
-    lowPathCoefficient = 31.25f * inverseSampleRate;
+    lowPathCoefficient = kLowPathRate * inverseSampleRate;
 }
 
 /// The bands overlap, so a band gives way beside one that is cut.
@@ -85,8 +103,8 @@ float GraphicEQ::sliderGain(int index) const {
     const float below = index > 0 ? getParameter(index - 1) : 0.5f;
     const float above = index < kBands - 1 ? getParameter(index + 1) : 0.5f;
     const float neighbourCut = std::min({below, above, 0.5f}) - 0.5f;
-    const float yielding = slider < 0.5f ? 1.4f * slider : 1.0f - 0.6f * slider;
-    return std::exp((slider - 0.5f + neighbourCut * yielding) * 3.7f);
+    const float yielding = slider < 0.5f ? kYieldRise * slider : 1.0f - kYieldFall * slider;
+    return std::exp((slider - 0.5f + neighbourCut * yielding) * kBandNepersPerUnit);
 }
 
 void GraphicEQ::applyParameter(int index, float /*value*/) {
@@ -94,13 +112,13 @@ void GraphicEQ::applyParameter(int index, float /*value*/) {
         const float gain = sliderGain(affected);
         targetWeights[affected] = gain * flatWeights[affected];
         if (affected == 0)
-            lowPathGain = -4.0f * std::min(gain, 1.0f);
+            lowPathGain = kLowPathScale * std::min(gain, 1.0f);
     }
 }
 
 inline float GraphicEQ::filter(Channel& channel, float input) const {
     // The difference over two frames gives each resonator its zeros, at 0 Hz and at the Nyquist frequency.
-    const double feed = static_cast<double>(input) - channel.inputBeforeThat + 1e-11;
+    const double feed = static_cast<double>(input) - channel.inputBeforeThat + kFeedOffset;
     channel.inputBeforeThat = channel.previousInput;
     channel.previousInput = input;
     channel.lowPath += (input * lowPathGain - channel.lowPath) * lowPathCoefficient;
@@ -130,7 +148,7 @@ void GraphicEQ::processBlock(const StereoBlock& block) {
         glidingWeight = glidingWeight > 0 ? glidingWeight - 1 : kOutput;
     }
     for (Channel* channel : {&left, &right}) {
-        if (std::abs(channel->lowPath) < 1e-4f)
+        if (std::abs(channel->lowPath) < kLowPathFloor)
             channel->lowPath = 0.0f;
     }
 }

@@ -18,6 +18,9 @@ static_assert(std::size(kParameters) == HarmonicEQ::kParameterCount);
 
 constexpr float kHistorySeconds = 0.1f;
 constexpr float kFirstPitchHz = 1800.0f;
+/// The period's glide has a time constant of e^-logRate seconds: from e^-8 (a third of a millisecond) to e^4.
+constexpr float kFastestSmoothingLogRate = 8.0f;
+constexpr float kSmoothingLogRateSpan = 12.0f;
 
 } // namespace
 
@@ -41,7 +44,8 @@ void HarmonicEQ::applyParameter(int index, float value) {
         mode = static_cast<Mode>(kModeType.toStep(value));
         break;
     case kSmoothing:
-        smoothingCoefficient = coefficientForLogRate(8.0f - 12.0f * value, inverseSampleRate);
+        smoothingCoefficient =
+            coefficientForLogRate(kFastestSmoothingLogRate - kSmoothingLogRateSpan * value, inverseSampleRate);
         break;
     case kHarmonic:
         harmonic = kHarmonicType.toPlain(value);

@@ -26,6 +26,9 @@ static_assert(std::size(kParameters) == KillEQ::kParameterCount);
 /// As a fraction of the Nyquist frequency.
 constexpr float kHighestCrossover = 0.9f;
 constexpr float kHighestBandGain = 4.0f;
+/// Freq Offset spans twice a knob's range each way from its middle.
+constexpr float kOffsetSpan = 4.0f;
+constexpr float kOffsetReach = 2.0f;
 
 } // namespace
 
@@ -49,7 +52,8 @@ void KillEQ::applyParameter(int index, float /*value*/) {
 /// The offset moves a crossover by up to twice the range of its own knob.
 void KillEQ::applyCrossovers() {
     const auto crossover = [this](const kvParameterType& type, Parameter row) {
-        const float frequencyHz = type.toPlain(getParameter(row) + 4.0f * getParameter(kFreqOffset) - 2.0f);
+        const float frequencyHz =
+            type.toPlain(getParameter(row) + kOffsetSpan * getParameter(kFreqOffset) - kOffsetReach);
         return std::min(2.0f * frequencyHz * inverseSampleRate, kHighestCrossover);
     };
     for (Channel* channel : {&left, &right}) {

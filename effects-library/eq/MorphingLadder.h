@@ -37,10 +37,17 @@ public:
         const Stereo first = output(settings);
         step(-feedback * saturate(poles[3]), gain);
         settings.morph += morphStep;
-        return firstPath.process(first, 0.609f) + secondPath.process(output(settings), 0.155f);
+        return firstPath.process(first, kFirstPathCoefficient) +
+               secondPath.process(output(settings), kSecondPathCoefficient);
     }
 
 private:
+    /// The coefficients of the half-band filter's two branches.
+    static constexpr float kFirstPathCoefficient = 0.609f;
+    static constexpr float kSecondPathCoefficient = 0.155f;
+    /// Below this coefficient the saturated signal bends the cutoff.
+    static constexpr float kBendBelow = 0.2f;
+
     /// One of the two branches of the half-band filter that returns to the host's rate.
     struct Allpass {
         Stereo process(Stereo input, float coefficient) {
@@ -60,7 +67,7 @@ private:
 
     /// At low cutoffs the saturated signal of both sides bends the cutoff itself.
     static Stereo poleGain(float coefficient, Stereo saturated) {
-        const float bend = std::max(0.2f - coefficient, 0.0f) * coefficient;
+        const float bend = std::max(kBendBelow - coefficient, 0.0f) * coefficient;
         const Stereo bent = coefficient - (saturated + saturated.swapped()) * bend;
         return bent * (1.8f - 0.8f * bent);
     }

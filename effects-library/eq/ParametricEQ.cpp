@@ -218,8 +218,14 @@ bool ParametricEQ::handleCommand(int code, const void* data, int size) {
 
 void ParametricEQ::drawCurve() {
     constexpr float kLowestHz = 20.0f;
-    const float highestHz = std::min(20000.0f, 0.4995f * sampleRate);
-    const int intervals = std::clamp(curvePoints, 10, kMaxCurvePoints - 1);
+    constexpr float kHighestHz = 20000.0f;
+    /// The curve stops just short of the Nyquist frequency at low rates.
+    constexpr float kHighestShareOfRate = 0.4995f;
+    constexpr int kFewestIntervals = 10;
+    /// A magnitude of 0 shows as -300 dB.
+    constexpr float kLeastMagnitude = 1e-15f;
+    const float highestHz = std::min(kHighestHz, kHighestShareOfRate * sampleRate);
+    const int intervals = std::clamp(curvePoints, kFewestIntervals, kMaxCurvePoints - 1);
 
     std::array<float, kMaxCurvePoints> frequencies{};
     std::array<float, kMaxCurvePoints> magnitudes{};
@@ -234,7 +240,7 @@ void ParametricEQ::drawCurve() {
             std::ranges::transform(product, magnitudes, product.begin(), std::multiplies());
     }
     for (int point = 0; point <= intervals; ++point)
-        curveDb[point] = 20.0f * std::log10(std::max(product[point], 1e-15f));
+        curveDb[point] = 20.0f * std::log10(std::max(product[point], kLeastMagnitude));
 }
 
 kvData ParametricEQ::getData(int code) {

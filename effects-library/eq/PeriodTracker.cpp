@@ -15,6 +15,10 @@ constexpr int kWindowPoints = 85;
 constexpr int kShortestLag = 3;
 constexpr int kShortestAnalysisGap = 43;
 constexpr float kLowestConfidence = 0.1f;
+/// A later peak counts only above this share of the best so far, and must beat it by a handicap that grows with the
+/// logarithm of its lag over the best one's.
+constexpr float kLeastShareOfBest = 0.7f;
+constexpr float kHandicapPerLogLag = 0.15f;
 
 const auto kWindow = [] {
     std::array<float, kWindowPoints> window{};
@@ -75,12 +79,13 @@ PeriodTracker::Peak PeriodTracker::findBestPeak() const {
         const float before = correlation[lag - 2];
         const float top = correlation[lag - 1];
         const float after = correlation[lag];
-        if (pastFirstDip && top > before && top > after && top > 0.7f * best.height) {
+        if (pastFirstDip && top > before && top > after && top > kLeastShareOfBest * best.height) {
             // The vertex of the parabola through the three values.
             const float offset = (after - before) / (2.0f * ((top - after) + (top - before)));
             const Peak peak{static_cast<float>(lag - 1) + offset,
                             std::min(top + 0.25f * (after - before) * offset, 1.0f)};
-            const float handicap = best.height > 0.0f ? 1.0f - 0.15f * std::log(peak.lag / best.lag) : 1.0f;
+            const float handicap =
+                best.height > 0.0f ? 1.0f - kHandicapPerLogLag * std::log(peak.lag / best.lag) : 1.0f;
             if (peak.height * handicap > best.height)
                 best = peak;
         }

@@ -32,14 +32,42 @@ constexpr float kInaudibleMidGain = 0.01f;
 constexpr float kHighestLowCoefficient = 1.9f;
 constexpr float kMarkerPositions[] = {0.0f, 0.5663f, 0.1f, 0.9677f, 0.6667f, 1.0f};
 
+/// The bands' gains span 15 dB either way, their roots half that; 0.115 is about ln 10 / 20, the nepers in a decibel.
+constexpr float kGainRangeDb = 15.0f;
+constexpr float kNepersPerDb = 0.115f;
+/// The low shelf's coefficient is this many times its frequency as a share of the rate, over the root gain.
+constexpr float kLowCoefficientPerFrequency = 13.0f;
+/// The mid band's damping from its widest Q down, doubled for a cut.
+constexpr float kWidestMidDamping = 1.75f;
+constexpr float kMidDampingSpan = 1.7f;
+constexpr float kCutDampingScale = 2.0f;
+/// While the mid band glides, its damping stays under a bound on the coefficient's room below this limit, so that the
+/// pair stays stable on its way.
+constexpr float kGlideCoefficientLimit = 1.98f;
+
+// Where the drawn curve places each band, as shares of its width.
+
+/// The low corner, the high corner and the mid centre, from the bottom of each frequency control over its span.
+constexpr float kLowCornerFrom = 0.1f;
+constexpr float kLowCornerSpan = 0.5663f;
+constexpr float kHighCornerFrom = 0.5667f;
+constexpr float kHighCornerSpan = 0.3333f;
+constexpr float kMidCentreFrom = 0.1f;
+constexpr float kMidCentreSpan = 0.867f;
+/// The mid bell's sharpness, e^-9 at the widest Q and e^-3 at the narrowest.
+constexpr float kMidSharpnessSpanLog = 6.0f;
+constexpr float kBluntestMidLog = 9.0f;
+/// A shelf's drawn skirt reaches a third of the curve's width either side of its corner.
+constexpr float kSkirtsPerWidth = 3.0f;
+
 /// The square root of the linear gain that a band's parameter stands for.
 float rootGain(float value) {
-    return std::exp(15.0f * 0.115f * (value - 0.5f));
+    return std::exp(kGainRangeDb * kNepersPerDb * (value - 0.5f));
 }
 
 /// The share of a shelf's gain that is drawn at a distance from its corner, in curve widths towards the shelf.
 float shelfShare(float distance) {
-    const float nearness = std::max(1.0f - 3.0f * std::abs(distance), 0.0f);
+    const float nearness = std::max(1.0f - kSkirtsPerWidth * std::abs(distance), 0.0f);
     const float skirt = 0.5f * nearness * nearness;
     return distance > 0.0f ? 1.0f - skirt : skirt;
 }
@@ -78,13 +106,14 @@ void ThreeBandEQ::applyLowShelf() {
     const float root = rootGain(getParameter(kLowGain));
     const float frequency = kvTypeFreqLow.toPlain(getParameter(kLowFreq)) * inverseSampleRate;
     lowGain.target = (root * root - 1.0f) / 2.0f;
-    lowCoefficient.target = std::min(frequency * 13.0f / root, kHighestLowCoefficient);
+    lowCoefficient.target = std::min(frequency * kLowCoefficientPerFrequency / root, kHighestLowCoefficient);
 }
 
 void ThreeBandEQ::applyMid() {
     const float root = rootGain(getParameter(kMidGain));
     midGain.target = (root * root - 1.0f) / 2.0f;
-    midDamping.target = (1.75f - 1.7f * getParameter(kMidQ)) * (midGain.target < 0.0f ? 2.0f : 1.0f);
+    midDamping.target =
+        (kWidestMidDamping - kMidDampingSpan * getParameter(kMidQ)) * (midGain.target < 0.0f ? kCutDampingScale : 1.0f);
     const float angle = Fendrel::Dsp::kTwoPi * kMidFreqType.toPlain(getParameter(kMidFreq)) * inverseSampleRate;
     midCoefficient.target = chamberlinCoefficient(angle, midDamping.target);
 }
@@ -102,7 +131,7 @@ inline ThreeBandEQ::Stereo ThreeBandEQ::filterMid(Stereo input, bool gliding) {
     float damping = midDamping.current;
     if (gliding) {
         // On their way the two can form a pair that is not stable.
-        const float room = 1.98f - coefficient;
+        const float room = kGlideCoefficientLimit - coefficient;
         damping = std::min(damping, room * (1.0f + room * room * (0.3f + 0.15f * room * room)));
     }
     const Stereo feed = (input + state.previousInput) * midGain.current + kAntiDenormal;
@@ -149,10 +178,10 @@ bool ThreeBandEQ::handleCommand(int code, const void* data, int size) {
 
 void ThreeBandEQ::drawCurve() {
     const auto width = static_cast<float>(curvePoints - 1);
-    const float lowCorner = std::trunc((0.5663f * getParameter(kLowFreq) + 0.1f) * width);
-    const float highCorner = std::trunc((0.3333f * getParameter(kHighFreq) + 0.5667f) * width);
-    const float midCentre = (0.867f * getParameter(kMidFreq) + 0.1f) * width;
-    const float midSharpness = std::exp(6.0f * getParameter(kMidQ) - 9.0f);
+    const float lowCorner = std::trunc((kLowCornerSpan * getParameter(kLowFreq) + kLowCornerFrom) * width);
+    const float highCorner = std::trunc((kHighCornerSpan * getParameter(kHighFreq) + kHighCornerFrom) * width);
+    const float midCentre = (kMidCentreSpan * getParameter(kMidFreq) + kMidCentreFrom) * width;
+    const float midSharpness = std::exp(kMidSharpnessSpanLog * getParameter(kMidQ) - kBluntestMidLog);
     const float lowDb = kGainType.toPlain(getParameter(kLowGain));
     const float highDb = kGainType.toPlain(getParameter(kHighGain));
     const float midDb = std::abs(midGain.target) > kInaudibleMidGain ? kGainType.toPlain(getParameter(kMidGain)) : 0.0f;

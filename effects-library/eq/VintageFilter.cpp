@@ -39,9 +39,34 @@ constexpr float kEnvelopeFloor = 0.0001f;
 constexpr float kEnvelopeFloorNepers = 9.21f;
 constexpr float kKeyBassRate = 3000.0f;
 constexpr float kOffsetRate = 150.0f;
+/// The filter starts from near its highest coefficient.
+constexpr float kStartCoefficient = 0.45f;
+
+/// Attack and Release set time constants of e^-4 to e^2 in steps of the envelope, which the law counts as a
+/// millisecond each.
+constexpr float kFastestEnvelopeLogRate = 4.0f;
+constexpr float kEnvelopeLogRateSpan = 6.0f;
+constexpr float kEnvelopeStepSeconds = 0.001f;
+
+/// Resonance runs from a twentieth to 0.95; Fat rises with the cube of its position to 8.
+constexpr float kLeastResonance = 0.05f;
+constexpr float kResonanceSpan = 0.9f;
+constexpr float kMostFat = 8.0f;
+/// The envelope moves the cutoff by up to 2 nepers per neper of level, either way; the LFO, whose curve peaks at a
+/// quarter, by up to 4 nepers.
+constexpr float kEnvDepthScale = 8.0f;
+constexpr float kMostLfoDepth = 16.0f;
+/// A morph towards the next tap moves on once this near its end, and one back once this near its start; a hair from
+/// its goal it lands.
+constexpr float kMorphOnFrom = 0.97f;
+constexpr float kMorphBackBelow = 0.03f;
+constexpr float kMorphLandsWithin = 1e-6f;
+/// Above this resonance the input carries a slight offset, in proportion to the resonance.
+constexpr float kRingingResonance = 0.9f;
+constexpr float kRingingOffset = 0.0001f;
 
 float envelopeCoefficient(float value) {
-    return coefficientForLogRate(4.0f - 6.0f * value, 0.001f);
+    return coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, kEnvelopeStepSeconds);
 }
 
 } // namespace
@@ -59,7 +84,7 @@ void VintageFilter::prepare() {
     envelope.value = tickEnergy = kEnvelopeFloor;
     reapplyParameters();
     snapSettings();
-    settings.coefficient = 0.45f;
+    settings.coefficient = kStartCoefficient;
 }
 
 void VintageFilter::snapSettings() {
@@ -79,13 +104,13 @@ void VintageFilter::applyParameter(int index, float value) {
         break;
     }
     case kResonance:
-        settings.resonance = 0.9f * value + 0.05f;
+        settings.resonance = kResonanceSpan * value + kLeastResonance;
         break;
     case kFat:
-        settings.fat = 8.0f * value * value * value;
+        settings.fat = kMostFat * value * value * value;
         break;
     case kEnvDepth:
-        envelopeDepth = 8.0f * (value - 0.5f) * std::abs(value - 0.5f);
+        envelopeDepth = kEnvDepthScale * (value - 0.5f) * std::abs(value - 0.5f);
         break;
     case kAttack:
         envelope.riseCoefficient = envelopeCoefficient(value);
@@ -94,7 +119,7 @@ void VintageFilter::applyParameter(int index, float value) {
         envelope.fallCoefficient = envelopeCoefficient(value);
         break;
     case kLfoDepth:
-        lfoDepth = 16.0f * value * value;
+        lfoDepth = kMostLfoDepth * value * value;
         break;
     case kLfoRate:
         applyLfoRate();
@@ -135,15 +160,15 @@ void VintageFilter::skipSilence(int frames) {
 
 /// Walks towards the wanted tap through those in between. Answers the morph's step for this block.
 float VintageFilter::beginMorph(int frames) {
-    if (settings.tap < targetTap && settings.morph >= 0.97f) {
+    if (settings.tap < targetTap && settings.morph >= kMorphOnFrom) {
         ++settings.tap;
         settings.morph = 0.0f;
-    } else if (settings.tap > targetTap && settings.morph < 0.03f) {
+    } else if (settings.tap > targetTap && settings.morph < kMorphBackBelow) {
         --settings.tap;
         settings.morph = 1.0f;
     }
     const float goal = settings.tap < targetTap ? 1.0f : 0.0f;
-    if (std::abs(goal - settings.morph) < 1e-6f)
+    if (std::abs(goal - settings.morph) < kMorphLandsWithin)
         settings.morph = goal;
     return std::clamp((goal - settings.morph) / static_cast<float>(frames), -rampFactor, rampFactor);
 }
@@ -172,7 +197,8 @@ void VintageFilter::processBlock(const StereoBlock& block) {
     const float morphStep = beginMorph(block.frames);
     beginRamps(outputGain);
     // At the highest resonances a slight offset lets the filter start to ring from silence.
-    const float bias = kAntiDenormal + (settings.resonance > 0.9f ? settings.resonance * 0.0001f : 0.0f);
+    const float bias =
+        kAntiDenormal + (settings.resonance > kRingingResonance ? settings.resonance * kRingingOffset : 0.0f);
     const float keyBassCoefficient = kKeyBassRate * inverseSampleRate;
     const float offsetCoefficient = kOffsetRate * inverseSampleRate;
 

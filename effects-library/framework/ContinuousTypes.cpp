@@ -13,6 +13,19 @@ constexpr const char* kMetricPrefixes[] = {"p", "n", "u", "m", "", "k", "M", "G"
 /// The position of the empty prefix, and so the number of prefixes to each side of it.
 constexpr int kNoPrefix = 4;
 
+/// A level type's position is the square root of its gain below the top: 40 dB for each decade of the position, and
+/// its reciprocal. Positions this close to 0 read as the floor's decibels.
+constexpr float kDecibelsPerDecade = 40.0f;
+constexpr float kDecadesPerDecibel = 0.025f;
+constexpr float kSilentPosition = 1e-20f;
+constexpr float kSilentDecibels = -200.0f;
+/// A Q's reciprocal falls linearly from 2 by this over the range, which takes the Q from 0.5 to 10.
+constexpr float kReciprocalQSpan = 1.9f;
+/// A ratio's reciprocal falls linearly from 1 by this over the range, which takes it from 1:1 to 100:1. From the
+/// position of about 9.7:1 on, it shows in its format for high ratios.
+constexpr float kReciprocalRatioSpan = 0.99f;
+constexpr float kHighRatioFrom = 0.906f;
+
 struct MetricNumber {
     float scaled;
     const char* prefix;
@@ -108,7 +121,7 @@ kvParameterTypedB::kvParameterTypedB(float minimum, float maximum, const char* u
 }
 
 float kvParameterTypedB::toPlain(float value) const {
-    return value < 1e-20f ? -200.0f : 40.0f * std::log10(value) + maximum;
+    return value < kSilentPosition ? kSilentDecibels : kDecibelsPerDecade * std::log10(value) + maximum;
 }
 
 std::string kvParameterTypedB::getValueText(float value) const {
@@ -117,7 +130,7 @@ std::string kvParameterTypedB::getValueText(float value) const {
 }
 
 float kvParameterTypedB::fromPlain(float plain) const {
-    return plain < minimum ? 0.0f : std::pow(10.0f, (std::min(plain, maximum) - maximum) * 0.025f);
+    return plain < minimum ? 0.0f : std::pow(10.0f, (std::min(plain, maximum) - maximum) * kDecadesPerDecibel);
 }
 
 kvParameterTypeExp::kvParameterTypeExp(float minimum, float maximum, const char* unit, const char* format)
@@ -170,16 +183,16 @@ std::string kvParameterTypeExpWithEndText::getUnitText(float value) const {
 }
 
 std::string kvParameterTypeQ::getValueText(float value) const {
-    return printNumber(format, 1.0f / (2.0f - 1.9f * value));
+    return printNumber(format, 1.0f / (2.0f - kReciprocalQSpan * value));
 }
 
 float kvParameterTypeQ::fromPlain(float plain) const {
-    return plain < minimum ? 0.0f : clampUnit((2.0f - 1.0f / plain) / 1.9f);
+    return plain < minimum ? 0.0f : clampUnit((2.0f - 1.0f / plain) / kReciprocalQSpan);
 }
 
 std::string kvParameterTypeRatio::getValueText(float value) const {
-    const bool high = highFormat != nullptr && value > 0.906f;
-    return printNumber(high ? highFormat : format, 1.0f / (1.0f - 0.99f * value));
+    const bool high = highFormat != nullptr && value > kHighRatioFrom;
+    return printNumber(high ? highFormat : format, 1.0f / (1.0f - kReciprocalRatioSpan * value));
 }
 
 float kvParameterTypeRatio::fromText(std::string_view text, float current) const {
@@ -191,7 +204,7 @@ float kvParameterTypeRatio::fromText(std::string_view text, float current) const
 }
 
 float kvParameterTypeRatio::fromPlain(float plain) const {
-    return plain < minimum ? 0.0f : clampUnit((1.0f - 1.0f / plain) / 0.99f);
+    return plain < minimum ? 0.0f : clampUnit((1.0f - 1.0f / plain) / kReciprocalRatioSpan);
 }
 
 std::string kvParameterTypePan::getValueText(float value) const {

@@ -14,7 +14,9 @@ constexpr float kAntiDenormal = 1e-8f;
 /// 0 at -100 dB and below, 1 at full scale, more above it.
 inline float levelToMeter(float level) {
     constexpr double kFloorLevel = 1e-5;
-    return static_cast<float>(std::log10(std::max(kFloorLevel, static_cast<double>(level))) / 5.0 + 1.0);
+    /// The meter spans five decades of level, 100 dB, from the floor to full scale.
+    constexpr double kMeterDecades = 5.0;
+    return static_cast<float>(std::log10(std::max(kFloorLevel, static_cast<double>(level))) / kMeterDecades + 1.0);
 }
 
 inline float decibelsToLevel(float decibels) {

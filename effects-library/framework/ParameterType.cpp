@@ -3,6 +3,13 @@
 #include <cmath>
 
 namespace Nimb::T7M {
+namespace {
+
+/// The share of the range that one coarse or fine nudge moves.
+constexpr float kCoarseNudgeStep = 0.05f;
+constexpr float kFineNudgeStep = 0.005f;
+
+} // namespace
 
 std::string kvParameterType::getDisplayText(float value) const {
     const std::string text = getValueText(value);
@@ -10,7 +17,7 @@ std::string kvParameterType::getDisplayText(float value) const {
 }
 
 float kvParameterType::nudge(float value, int delta, int mode) const {
-    return clampUnit(value + static_cast<float>(delta) * (mode == kCoarseNudge ? 0.05f : 0.005f));
+    return clampUnit(value + static_cast<float>(delta) * (mode == kCoarseNudge ? kCoarseNudgeStep : kFineNudgeStep));
 }
 
 int kvParameterType::toStep(float value) const {

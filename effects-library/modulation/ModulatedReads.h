@@ -30,7 +30,11 @@ struct TrebleEmphasis {
 
 /// A ramped delay in frames may stop short of its target once the rest is too small to hear.
 inline bool isAudiblyOffTarget(const RampedValue& delayFrames) {
-    return std::abs(delayFrames.target - delayFrames.current) > delayFrames.current * 0.001f + 0.1f;
+    // What is left cannot be heard below a tenth of a frame and a thousandth of the delay.
+    constexpr float kInaudibleShare = 0.001f;
+    constexpr float kInaudibleFrames = 0.1f;
+    return std::abs(delayFrames.target - delayFrames.current) >
+           delayFrames.current * kInaudibleShare + kInaudibleFrames;
 }
 
 /// A read position that is steered at a control rate and travels at a constant speed in between.

@@ -7,6 +7,13 @@ namespace Nimb::T7M {
 using DJ::Engine;
 using Fendrel::Dsp::Stereo;
 
+namespace {
+
+/// Up to this time the time sweep records all it hears.
+constexpr double kFullRecordBeats = 0.25;
+
+} // namespace
+
 void DJDelay::processBlock(const StereoBlock& block) {
     if (mode != requestedMode)
         switchMode();
@@ -90,8 +97,8 @@ void DJDelay::stepTimeSweep(double beat) {
     if (!state.engaged || sweep.beats() >= sweepCeilingBeats || !sweep.advance(beat, sweepSpeed))
         return;
     // Beyond a quarter of a beat, the longer the echo, the less new sound it takes in.
-    if (sweep.beats() > 0.25) {
-        const auto excess = static_cast<float>(1.0 - 0.25 / sweep.beats());
+    if (sweep.beats() > kFullRecordBeats) {
+        const auto excess = static_cast<float>(1.0 - kFullRecordBeats / sweep.beats());
         recordGain.target = 1.0f - excess * excess;
     }
     updateTiming();

@@ -19,11 +19,20 @@ constexpr int kResonanceSteps = 15;
 constexpr float kCentreLow = 0.495f;
 constexpr float kCentreHigh = 0.505f;
 constexpr float kHighestPosition = 0.992f;
+/// A new position is reached over this long.
+constexpr double kPositionRampSeconds = 0.2;
+/// A smoothed value lands on its target within a hundredth of its travel, or two steps of the float's resolution.
+constexpr float kLandingShareOfTravel = 0.01f;
+
+/// The cutoffs rise in equal ratios to 18222 Hz at the last but one entry; the last is the highest.
+constexpr double kLastRisingHz = 18222.0;
+constexpr double kLastRisingEntry = 126.0;
 
 const auto kCutoffsHz = [] {
     std::array<float, 128> table{};
     for (std::size_t entry = 0; entry < table.size() - 1; ++entry)
-        table[entry] = static_cast<float>(std::round(kLowestHz * std::pow(18222.0 / kLowestHz, entry / 126.0)));
+        table[entry] =
+            static_cast<float>(std::round(kLowestHz * std::pow(kLastRisingHz / kLowestHz, entry / kLastRisingEntry)));
     table.back() = kHighestHz;
     return table;
 }();
@@ -35,7 +44,7 @@ void DJSmoothedValue::setTarget(float newTarget) {
         return;
     target = newTarget;
     const float resolution = std::nextafter(std::abs(target), std::numeric_limits<float>::max()) - std::abs(target);
-    threshold = std::max(2.0f * resolution, 0.01f * std::abs(target - value));
+    threshold = std::max(2.0f * resolution, kLandingShareOfTravel * std::abs(target - value));
     if (std::abs(target - value) <= threshold)
         value = target;
 }
@@ -72,7 +81,7 @@ bool DJFilter::Side::followPosition() {
 
 void DJFilter::setSampleRate(float newSampleRate) {
     sampleRate = newSampleRate;
-    rampLength = static_cast<int>(0.2 * sampleRate);
+    rampLength = static_cast<int>(kPositionRampSeconds * sampleRate);
     for (DJSmoothedValue* value : {&wetAmount, &outputGain, &blend})
         value->setSampleRate(sampleRate);
     wetAmount.jumpTo(0.0f);

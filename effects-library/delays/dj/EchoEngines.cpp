@@ -13,8 +13,21 @@ using Fendrel::Dsp::clampedEntry;
 constexpr float kSpiralLowCutsHz[] = {200.0f, 300.0f, 400.0f};
 constexpr float kSpiralHighCutsHz[] = {10000.0f, 12000.0f, 14000.0f};
 constexpr float kSpiralSignalLevel = 0.05f;
+/// While the spiral hears a signal its extra feedback glides in at 4 Hz; it lets go this long after the signal ends.
+constexpr float kExtraFeedbackGlideHz = 4.0f;
+constexpr double kSpiralHoldSeconds = 0.02;
+/// A crossfading tap moves to a new time over this long.
+constexpr float kTapCrossfadeSeconds = 0.02f;
+/// A gliding tap moves by this many frames a frame at 48 kHz, and in proportion at other rates.
+constexpr float kGlideVoicedRate = 48000.0f;
+constexpr float kGlideFramesPerFrame = 0.35f;
 
 constexpr float kSweepCutoffsHz[] = {40, 80, 140, 244, 427, 748, 1308, 2287, 4000};
+/// The high-pass sweep starts from 244 Hz and moves ten entries in 2 L + 1 seconds, for the length choice L. The filter
+/// is retuned once the sweep has moved a tenth of an entry.
+constexpr float kSweepFirstEntry = 3.0f;
+constexpr float kSweepEntriesPerLength = 10.0f;
+constexpr float kLeastRetuneEntries = 0.1f;
 
 /// The time sweep begins with a beat divided by each of these...
 constexpr int kSweepDivisors[] = {256, 224, 192, 160, 128, 112, 96, 80, 64, 60, 56, 52, 48, 44, 40, 36,
@@ -26,6 +39,11 @@ struct Plateau {
     int entries;
 };
 constexpr Plateau kSweepPlateaus[] = {{0.125, 4}, {0.25, 16}, {0.5, 12}, {1, 8}, {2, 8}, {3, 8}, {4, 8}};
+/// The time sweep moves on at each thirty-second note.
+constexpr double kSweepStepBeats = 0.125;
+
+/// A loop is due once nearly all of it has passed, however the frames fall.
+constexpr double kDueShareOfLoop = 0.99;
 
 /// A parabola with unit slope at 0 that levels off at 0.9.
 Stereo softClip(Stereo input) {
@@ -46,12 +64,12 @@ Stereo throughOnePole(kvBiquad& filter, Stereo input) {
 void CrossfadingTap::prepare(float sampleRate, int delayFrames) {
     oldFrames = newFrames = delayFrames;
     fade = 0.0f;
-    fadeStep = 1.0f / (0.02f * sampleRate);
+    fadeStep = 1.0f / (kTapCrossfadeSeconds * sampleRate);
 }
 
 void GlidingTap::prepare(float sampleRate, int delayFrames) {
     frames = static_cast<float>(delayFrames);
-    glideRate = sampleRate / 48000.0f * 0.35f;
+    glideRate = sampleRate / kGlideVoicedRate * kGlideFramesPerFrame;
 }
 
 Stereo GlidingTap::read(const DJLine& line, int delayFrames, bool audible) {
@@ -68,8 +86,8 @@ void SpiralLoop::reset(float sampleRate) {
     lowCut.reset(sampleRate);
     highCut.reset(sampleRate);
     extraFeedback = 0.0f;
-    coefficient = onePoleCoefficient(4.0f / sampleRate);
-    holdFrames = static_cast<int>(0.02 * sampleRate);
+    coefficient = onePoleCoefficient(kExtraFeedbackGlideHz / sampleRate);
+    holdFrames = static_cast<int>(kSpiralHoldSeconds * sampleRate);
     holdLeft = 0;
 }
 
@@ -93,12 +111,12 @@ Stereo SpiralLoop::process(Stereo echo, float feedback, Stereo input) {
 }
 
 void HighpassSweep::restart() {
-    position = 3.0f;
+    position = kSweepFirstEntry;
     appliedPosition = -1.0f;
 }
 
 void HighpassSweep::setLength(int lengthChoice, float sampleRate) {
-    increment = 10.0f / (static_cast<float>(2 * lengthChoice + 1) * sampleRate);
+    increment = kSweepEntriesPerLength / (static_cast<float>(2 * lengthChoice + 1) * sampleRate);
 }
 
 void HighpassSweep::advance() {
@@ -106,7 +124,7 @@ void HighpassSweep::advance() {
 }
 
 std::optional<float> HighpassSweep::takeNewCutoff() {
-    if (position <= appliedPosition + 0.1f)
+    if (position <= appliedPosition + kLeastRetuneEntries)
         return std::nullopt;
     appliedPosition = position;
     return std::lerp(clampedEntry(kSweepCutoffsHz, position), clampedEntry(kSweepCutoffsHz, position + 1.0f),
@@ -126,7 +144,7 @@ bool GridStart::isDueAfterLoop(double beat, double loopBeats, double beatsPerFra
         elapsedBeats = phase < loopBeats / 2 ? phase : 0.0;
     }
     *elapsedBeats += beatsPerFrame;
-    return watch.crosses(beat, loopBeats) && *elapsedBeats >= 0.99 * loopBeats;
+    return watch.crosses(beat, loopBeats) && *elapsedBeats >= kDueShareOfLoop * loopBeats;
 }
 
 double TimeSweep::beats() const {
@@ -143,7 +161,7 @@ double TimeSweep::beats() const {
 }
 
 bool TimeSweep::advance(double beat, float speed) {
-    if (!watch.crosses(beat, 0.125))
+    if (!watch.crosses(beat, kSweepStepBeats))
         return false;
     index += speed;
     return true;

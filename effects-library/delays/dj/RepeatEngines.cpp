@@ -17,6 +17,15 @@ constexpr double kLongFadeSeconds = 0.01;
 constexpr float kInaudibleLevel = 0.0005f;
 constexpr float kLevelPerCycle = 0.6f;
 constexpr float kLevelSmoothing = 0.05f;
+/// An envelope that has fallen below this fades in again on a new hit or repeat; above it, it opens at once. A cut
+/// envelope fades in again from anywhere short of nearly open.
+constexpr float kFadesInBelow = 0.1f;
+constexpr float kCutFadesInBelow = 0.9f;
+/// Once the pattern has played out, the loop dies away and is cut as a hit of half a beat would be.
+constexpr double kDyingHitBeats = 0.5;
+/// Within 5 % of its final period the speed-up dies away, to a tenth each second.
+constexpr float kNearFinalPeriod = 1.05f;
+constexpr double kSpeedUpDecayPerSecond = 0.1;
 
 float fadeStep(double seconds, float sampleRate) {
     return static_cast<float>(1.0 / (seconds * sampleRate));
@@ -112,7 +121,7 @@ void PatternEngine::playNextHit(const RepeatSettings& settings) {
         hitEnvelope = {};
         hitLevel = 1.0f;
         cycleLevel *= kLevelPerCycle;
-        scheduleCut(0.5, settings);
+        scheduleCut(kDyingHitBeats, settings);
         return;
     }
     const Hit hit = settings.hits[nextHit++];
@@ -120,19 +129,19 @@ void PatternEngine::playNextHit(const RepeatSettings& settings) {
     nextJump = loopStart + wholeFrames(hit.beats * beatFrames);
     if (nextHit < settings.hits.size() && settings.hits[nextHit].level < 1.0f)
         fadeOutPoint = nextJump - hitFadeFrames;
-    reopen(hitEnvelope, 0.1f, 1.0f / static_cast<float>(hitFadeFrames));
+    reopen(hitEnvelope, kFadesInBelow, 1.0f / static_cast<float>(hitFadeFrames));
     scheduleCut(hit.beats, settings);
 }
 
 void PatternEngine::repeatQuieter() {
     cycleLevel *= kLevelPerCycle;
-    reopen(cutEnvelope, 0.1f, cutFadeStep);
+    reopen(cutEnvelope, kFadesInBelow, cutFadeStep);
     if (cycleLevel < kInaudibleLevel)
         stage = Stage::stopped;
 }
 
 void PatternEngine::scheduleCut(double hitBeats, const RepeatSettings& settings) {
-    reopen(cutEnvelope, 0.9f, cutFadeStep);
+    reopen(cutEnvelope, kCutFadesInBelow, cutFadeStep);
     cutPoint.reset();
     if (settings.cutFraction < 1.0f)
         cutPoint = loopStart + wholeFrames(settings.cutFraction * hitBeats * settings.framesPerBeat);
@@ -203,8 +212,8 @@ Stereo SpeedUpEngine::next(const DJLine& line, const RepeatSettings& settings) {
         oldHead = head;
         beginRepeat(settings);
         head.position -= 1.0;
-        if (period < settings.finalPeriod * 1.05f)
-            decay = static_cast<float>(std::pow(0.1, 1.0 / capture.sampleRate));
+        if (period < settings.finalPeriod * kNearFinalPeriod)
+            decay = static_cast<float>(std::pow(kSpeedUpDecayPerSecond, 1.0 / capture.sampleRate));
     }
     head.advance();
     oldHead.advance();

@@ -13,6 +13,17 @@ using Fendrel::Dsp::Stereo;
 
 constexpr float kLineSeconds = 4.0f;
 constexpr float kLargestFeedback = 0.95f;
+/// Below this Feedback the two sides of the stereo mode keep one feedback: there is too little tail to balance.
+constexpr float kLeastBalancedFeedback = 0.05f;
+
+/// An envelope response scales the input's level into the feedback or the wet gain with a slope of 40 times the
+/// square of its distance from the middle (10 at either end). A rising one also starts lower: its gain in silence falls
+/// to -0.1 at the top.
+constexpr float kResponseSlopeScale = 40.0f;
+constexpr float kRisingResponseDrop = 2.2f;
+/// The envelope's time constant, as e^-logRate seconds: e^-5 (7 ms) at the fastest, e^-1 (370 ms) at the slowest.
+constexpr float kFastestEnvLogRate = 5.0f;
+constexpr float kEnvLogRateSpan = 4.0f;
 
 const kvParameterTypeString kModeType("Mono|Stereo|Cross");
 const kvParameterTypeDelayTime kFreeTimeType(kLineSeconds * 1000.0f);
@@ -119,7 +130,7 @@ void StereoEcho::updateTaps() {
 void StereoEcho::updateFeedback() {
     const float value = getParameter(kFeedback);
     feedbackLeft.target = feedbackRight.target = kLargestFeedback * value;
-    if (mode != Mode::stereo || value <= 0.05f)
+    if (mode != Mode::stereo || value <= kLeastBalancedFeedback)
         return;
     // The shorter side repeats more often, so it loses less each time, and both die away together.
     const float offCentre = getParameter(kRatio) - 0.5f;
@@ -167,8 +178,8 @@ void Delay::processBlock(const StereoBlock& block) {
 
 void DynamicDelay::Response::set(float value) {
     const float amount = value - 0.5f;
-    slope = std::abs(amount) * amount * 40.0f;
-    offset = 1.0f - 2.2f * std::max(amount, 0.0f);
+    slope = std::abs(amount) * amount * kResponseSlopeScale;
+    offset = 1.0f - kRisingResponseDrop * std::max(amount, 0.0f);
 }
 
 inline void DynamicDelay::Envelope::follow(Stereo input) {
@@ -196,7 +207,7 @@ void DynamicDelay::applyParameter(int index, float value) {
         break;
     case kEnvRate:
         // From 7 to 370 ms. Presets rely on this law, although the text shows another.
-        envelope.coefficient = coefficientForLogRate(5.0f - 4.0f * value, inverseSampleRate);
+        envelope.coefficient = coefficientForLogRate(kFastestEnvLogRate - kEnvLogRateSpan * value, inverseSampleRate);
         break;
     case kMix:
         setMix(value);

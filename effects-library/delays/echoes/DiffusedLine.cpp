@@ -15,6 +15,14 @@ constexpr float kLargestFeedback = 0.995f;
 constexpr float kLongestSectionShare = 0.4f;
 constexpr float kSectionProportions[] = {0.3747f, 0.2823f, 0.7309f, 1.0f};
 
+/// The line is half as long again as the longest time it plays, which leaves room for the late read's spread.
+constexpr double kLineToLongestTime = 1.5;
+/// High Damp's corner, in radians per second, rises with the cube of its position from the least; at the very top the
+/// damping is off.
+constexpr float kLeastDampingRadians = 5000.0f;
+constexpr float kDampingSpanRadians = 95000.0f;
+constexpr float kUndampedFrom = 0.98f;
+
 } // namespace
 
 void DiffusedLine::prepare(float newSampleRate, double lineSeconds, float newFadeStep) {
@@ -25,7 +33,7 @@ void DiffusedLine::prepare(float newSampleRate, double lineSeconds, float newFad
 }
 
 void DiffusedLine::setShape(double timeFrames, float newDiffusion) {
-    const auto fitted = static_cast<float>(halveUntilFits(timeFrames, (line.length() - 1) / 1.5));
+    const auto fitted = static_cast<float>(halveUntilFits(timeFrames, (line.length() - 1) / kLineToLongestTime));
     // Age 0 is read before it is written, when it still holds what went in a whole line ago.
     const int time = std::max(static_cast<int>(fitted), 1);
     const auto spread = static_cast<int>(sampleRate * kLargestSpreadSeconds * newDiffusion);
@@ -39,8 +47,8 @@ void DiffusedLine::setFeedback(float value) {
 }
 
 void DiffusedLine::setDamping(float value) {
-    const float radiansPerSecond = 95000.0f * value * value * value + 5000.0f;
-    dampingCoefficient = value < 0.98f ? -std::expm1(-radiansPerSecond / sampleRate) : 1.0f;
+    const float radiansPerSecond = kDampingSpanRadians * value * value * value + kLeastDampingRadians;
+    dampingCoefficient = value < kUndampedFrom ? -std::expm1(-radiansPerSecond / sampleRate) : 1.0f;
 }
 
 void DiffusedLine::snap() {

@@ -17,6 +17,12 @@ constexpr float kLineSeconds = 4.0f;
 constexpr float kResonanceQ = 0.8f;
 /// A peak beyond the Nyquist frequency would be unstable.
 constexpr float kHighestShareOfRate = 0.49f;
+/// The resonance's peak gain rises from 1 to 1 plus this at full Resonance. The feedback falls by the peak's gain to
+/// the power given, so that the loop stays in hand at the peak.
+constexpr float kMostResonanceBoost = 3.0f;
+constexpr float kFeedbackPerPeakPower = -0.75f;
+/// An L/R Ratio this close to its middle gives both sides one time, and the echo crosses from side to side.
+constexpr float kCentredRatioWithin = 0.01f;
 
 const kvParameterTypeDelayTime kFreeTimeType(kLineSeconds * 1000.0f, 0.5f);
 constexpr const kvParameterTypeDivision& kSyncedTimeType = kvTypeFineDelayDivisionFractions;
@@ -59,7 +65,9 @@ void FinalDelay::Limiter::prepare(float inverseSampleRate) {
 inline Stereo FinalDelay::Limiter::process(Stereo input) {
     constexpr float kCeiling = 0.7f;
     constexpr float kRestLevel = 0.69f;
-    const float level = std::max(std::abs(input.right()), std::abs(input.left()) + 0.01f);
+    /// Added to the left side, it keeps the envelope out of the denormal range.
+    constexpr float kLeftLead = 0.01f;
+    const float level = std::max(std::abs(input.right()), std::abs(input.left()) + kLeftLead);
     envelope +=
         level > envelope ? (level - envelope) * attackCoefficient : (kRestLevel - envelope) * releaseCoefficient;
     return envelope > kCeiling ? input * (kCeiling / envelope) : input;
@@ -98,7 +106,7 @@ void FinalDelay::applyParameter(int index, float value) {
         applySync(value > 0.5f);
         break;
     case kRatio:
-        line.crossed = std::abs(value - 0.5f) <= 0.01f;
+        line.crossed = std::abs(value - 0.5f) <= kCentredRatioWithin;
         reapplyParameter(kTime);
         break;
     case kFeedback:
@@ -172,7 +180,7 @@ void FinalDelay::updateBalance() {
 
 float FinalDelay::resonancePeakGain() const {
     const float amount = getParameter(kResonance);
-    return 3.0f * amount * amount + 1.0f;
+    return kMostResonanceBoost * amount * amount + 1.0f;
 }
 
 void FinalDelay::updateResonance(bool loadNow) {
@@ -182,7 +190,7 @@ void FinalDelay::updateResonance(bool loadNow) {
 }
 
 void FinalDelay::updateFeedback() {
-    feedback.target = getParameter(kFeedback) * std::pow(resonancePeakGain(), -0.75f);
+    feedback.target = getParameter(kFeedback) * std::pow(resonancePeakGain(), kFeedbackPerPeakPower);
 }
 
 inline Stereo FinalDelay::colour(Stereo echo) {

@@ -11,12 +11,17 @@ namespace {
 using Fendrel::Dsp::blend;
 using Fendrel::Dsp::smoothStep;
 
+/// The pitch shifter's two reads cross over a window of twice this.
+constexpr float kHalfWindowSeconds = 0.033f;
+/// The sweep's depth follows the fourth power of Depth's distance from the middle, up to a second at either end.
+constexpr float kDepthLawPower = 4.0f;
+
 } // namespace
 
 void DelayModulator::prepare(float newSampleRate) {
     sampleRate = newSampleRate;
     line.resize(static_cast<int>(sampleRate));
-    halfWindowFrames = std::floor(0.033f * sampleRate);
+    halfWindowFrames = std::floor(kHalfWindowSeconds * sampleRate);
     phase = holdOld = holdNew = pitchAge = 0.0f;
 }
 
@@ -25,7 +30,7 @@ void DelayModulator::setDepth(float value) {
     const float speed = std::exp2(octavesDown);
     pitchStep = 1.0f - speed;
     pitchSweep = speed - 1.0f / speed;
-    depthFrames.target = std::pow(octavesDown, 4.0f) * sampleRate;
+    depthFrames.target = std::pow(octavesDown, kDepthLawPower) * sampleRate;
 }
 
 void DelayModulator::beginBlock(float rampFactor) {

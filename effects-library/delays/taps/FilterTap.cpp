@@ -10,6 +10,19 @@ namespace {
 constexpr float kSilentLevel = 1e-8f;
 constexpr float kModeChangeLevel = 0.01f;
 
+/// The cutoff stops at this share of the sample rate.
+constexpr float kHighestCutoffShare = 0.4f;
+/// The lowpass and the bandpass hear the sum of two samples, twice the input; the highpass loses a little level as its
+/// coefficient grows.
+constexpr float kSummedInputGain = 0.5f;
+constexpr float kHighpassLevelDrop = 0.2f;
+/// A resonant filter rings louder: its level falls with the damping, down to this floor when undamped.
+constexpr float kLevelFloor = 0.2f;
+constexpr float kLevelPerDamping = 0.8f;
+/// The largest coefficient that keeps the filter stable, lower the more it is damped.
+constexpr float kMostStableCoefficient = 1.9f;
+constexpr float kStableCoefficientPerDamping = 0.8f;
+
 } // namespace
 
 bool FadingDelay::beginBlock(float rampFactor) {
@@ -48,7 +61,7 @@ void FilterTap::restart() {
 
 void FilterTap::tune(float frequency, float newDamping) {
     filter.damping = newDamping;
-    const double versine = 1.0 - std::cos(2.0 * std::numbers::pi * std::min(frequency, 0.4f));
+    const double versine = 1.0 - std::cos(2.0 * std::numbers::pi * std::min(frequency, kHighestCutoffShare));
     const double correction = 0.5 * newDamping * versine;
     cutoffCoefficient = static_cast<float>(std::sqrt(correction * correction + 2.0 * versine) - correction);
 }
@@ -56,8 +69,10 @@ void FilterTap::tune(float frequency, float newDamping) {
 float FilterTap::levelCompensation() const {
     if (activeMode == Mode::off)
         return 1.0f;
-    const float forType = activeMode == Mode::highpass ? 1.0f - 0.2f * filter.coefficient * filter.coefficient : 0.5f;
-    return (0.8f * filter.damping + 0.2f) * forType;
+    const float forType = activeMode == Mode::highpass
+                              ? 1.0f - kHighpassLevelDrop * filter.coefficient * filter.coefficient
+                              : kSummedInputGain;
+    return (kLevelPerDamping * filter.damping + kLevelFloor) * forType;
 }
 
 void FilterTap::clearIdleStates() {
@@ -107,7 +122,7 @@ void FilterTap::process(const Ring& line, const StereoBlock& block, float cutoff
     if (std::abs(gain.current) < kModeChangeLevel)
         activeMode = mode;
 
-    const float highestStableCoefficient = 1.9f - 0.8f * filter.damping;
+    const float highestStableCoefficient = kMostStableCoefficient - kStableCoefficientPerDamping * filter.damping;
     filter.coefficient = std::min(cutoffScale * cutoffCoefficient, highestStableCoefficient);
     gain.target = activeMode == mode ? level * levelCompensation() : 0.0f;
 

@@ -12,9 +12,11 @@ namespace Nimb::T7M {
 namespace {
 
 constexpr float kLongestSeconds = 4.0f;
+/// The top of the free Feedback Delay reads "Linked": the feedback then follows the master delay.
+constexpr float kLinkedFrom = 0.99f;
 
 bool isLinkedTime(float value) {
-    return value > 0.99f;
+    return value > kLinkedFrom;
 }
 
 const kvParameterTypeExp kTimeType(0.05f, kLongestSeconds, "s");
@@ -79,6 +81,19 @@ const TapParameterTable kParameters(kMainRows, kTapRows, kTapDefaults);
 float masterOffset(float value) {
     return 4.0f * (value - 0.5f) * std::abs(value - 0.5f);
 }
+
+/// The cutoff LFO at full depth swings by e^3.45, about five octaves each way.
+constexpr float kMostCutoffSwingLog = 3.45f;
+/// The taps' level at full Mix, where the wet law 2m - m^2 reaches 1.
+constexpr float kWetGainAtFullMix = 4.0f;
+/// A tap panned to either end keeps sqrt 0.5 of its level: 1.1716 is 4 (1 - sqrt 0.5).
+constexpr float kPanEdgeDip = 1.1716f;
+/// A tap's own Resonance takes up to this much of its filter's damping away; the damping stays above the least,
+/// short of ringing on.
+constexpr float kMostTapResonance = 0.95f;
+constexpr float kLeastDamping = 0.05f;
+/// The most feedback left once the host asks the tail to die down.
+constexpr float kTamedFeedback = 0.9f;
 
 } // namespace
 
@@ -148,7 +163,7 @@ void FilterTapDelay::applyParameter(int index, float value) {
         cutoffLfo.increment = 2.0f * kvTypeLfoRate.toPlain(value) * inverseSampleRate;
         break;
     case kCutoffDepth:
-        cutoffLfo.depth = 3.45f * value * value;
+        cutoffLfo.depth = kMostCutoffSwingLog * value * value;
         break;
     case kMix:
         dryGain.target = 1.0f - value * value;
@@ -195,15 +210,16 @@ void FilterTapDelay::updateTap(int index) {
     tap.pan.target = valueOf(kTapPan);
 
     const float mix = getParameter(kMix);
-    const float wetGain = 4.0f * (2.0f * mix - mix * mix);
+    const float wetGain = kWetGainAtFullMix * (2.0f * mix - mix * mix);
     const float level = valueOf(kTapOn) >= 0.5f ? valueOf(kTapLevel) : 0.0f;
     const float offCentre = valueOf(kTapPan) - 0.5f;
     const float sign = valueOf(kTapPhase) < 0.5f ? 1.0f : -1.0f;
-    tap.level = sign * level * level * wetGain * (1.0f - 1.1716f * offCentre * offCentre);
+    tap.level = sign * level * level * wetGain * (1.0f - kPanEdgeDip * offCentre * offCentre);
 
     const float cutoffHz = kCutoffType.toPlain(valueOf(kTapCutoff) + masterOffset(getParameter(kMasterCutoff)));
-    const float damping = 1.0f - masterOffset(getParameter(kMasterResonance)) - 0.95f * valueOf(kTapResonance);
-    tap.tune(cutoffHz * inverseSampleRate, std::clamp(damping, 0.05f, 1.0f));
+    const float damping =
+        1.0f - masterOffset(getParameter(kMasterResonance)) - kMostTapResonance * valueOf(kTapResonance);
+    tap.tune(cutoffHz * inverseSampleRate, std::clamp(damping, kLeastDamping, 1.0f));
 }
 
 void FilterTapDelay::updateTaps() {
@@ -246,7 +262,7 @@ void FilterTapDelay::processBlock(const StereoBlock& block) {
 bool FilterTapDelay::handleCommand(int code, const void* /*data*/, int /*size*/) {
     if (code != kTameTailCommand)
         return false;
-    feedback.target = std::min(feedback.target, 0.9f);
+    feedback.target = std::min(feedback.target, kTamedFeedback);
     return true;
 }
 

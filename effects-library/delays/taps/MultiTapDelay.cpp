@@ -17,6 +17,14 @@ using Fendrel::Dsp::blend;
 constexpr float kLongestSeconds = 4.0f;
 constexpr float kLongestSixteenths = 16.0f;
 constexpr float kLowestDelayValue = 0.01f;
+/// Feedback at full stays a hair under unity, so that the loop dies away.
+constexpr float kMostFeedback = 0.99f;
+/// The taps' level at full Mix, where the wet law 2m - m^2 reaches 1.
+constexpr float kWetGainAtFullMix = 0.6675f;
+/// 2 sqrt 2 - 2: lifts a centred tap to sqrt 0.5 on each side, so that panning keeps its power.
+constexpr float kCentreLift = 0.82843f;
+/// A crossfade this close to its end lands on the incoming setting.
+constexpr float kCrossfadeLandsAt = 0.99f;
 
 const MultiTapDelay::kvParameterTypeDelay kFreeDelayType(kLongestSeconds, false, true);
 const MultiTapDelay::kvParameterTypeDelay kSixteenthsType(kLongestSixteenths, true, false);
@@ -121,7 +129,7 @@ bool MultiTapDelay::Crossfaded<Setting>::beginBlock(float rampFactor, int frames
 
 template <typename Setting>
 void MultiTapDelay::Crossfaded<Setting>::endBlock() {
-    if (position > 0.99f) {
+    if (position > kCrossfadeLandsAt) {
         current = incoming;
         position = 0.0f;
     }
@@ -176,7 +184,7 @@ void MultiTapDelay::applyParameter(int index, float value) {
                               isSynced());
         break;
     case kFeedback:
-        feedbackGain.target = 0.99f * value;
+        feedbackGain.target = kMostFeedback * value;
         break;
     case kLowCut:
         setEchoLowCut(inputFilter, value, inverseSampleRate);
@@ -214,12 +222,12 @@ void MultiTapDelay::computeMasterDelay() {
 
 void MultiTapDelay::updateTaps() {
     const float mix = getParameter(kMix);
-    const float wetGain = (2.0f * mix - mix * mix) * 0.6675f;
+    const float wetGain = (2.0f * mix - mix * mix) * kWetGainAtFullMix;
     for (int tap = 0; tap < kTaps; ++tap) {
         const float level = tapValue(tap, kTapLevel);
         const float gain = tapValue(tap, kTapOn) >= 0.5f ? wetGain * level * level : 0.0f;
         const float pan = tapValue(tap, kTapPan);
-        const float centreLift = (pan - pan * pan) * 0.82843f;
+        const float centreLift = (pan - pan * pan) * kCentreLift;
         taps[tap].target = {.delayFrames = static_cast<int>(tapValue(tap, kTapDelay) * masterFrames),
                             .leftGain = (1.0f - pan + centreLift) * gain,
                             .rightGain = (pan + centreLift) * gain};

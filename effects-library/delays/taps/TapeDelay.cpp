@@ -62,9 +62,35 @@ constexpr float kTapeSeconds = 4.0f;
 /// The motor and the heads have mass: they move more slowly than the other ramps.
 constexpr float kInertia = 0.3f;
 
-/// A lopsided curve, whose bias the constant takes out again.
+/// Tape Input and Tape Output follow the square of their position: unity in the middle, four times (+12 dB) at the
+/// top, as their level type shows.
+constexpr float kLevelBoostAtTop = 4.0f;
+/// The high cut at full tape speed, as a share of the Nyquist frequency at the top of its control, falling over ln 16
+/// (four octaves, as the control's 1 to 16 kHz) to the bottom. A slower tape lowers it in proportion.
+constexpr float kHighCutAtTop = 0.7f;
+constexpr float kHighCutSpanLog = 2.77f;
+/// Flutter swings wider as its rate falls: from this floor at the fastest to the floor plus the swing at the slowest.
+constexpr float kFlutterLeastSwing = 0.3f;
+constexpr float kFlutterSlowSwing = 0.7f;
+/// Wow at full depth bends the tape's speed by up to this share.
+constexpr float kMostWowDepth = 0.15f;
+/// A head reads no nearer than a frame behind the record head, and no further than two frames short of the full
+/// distance.
+constexpr float kNearestHeadFrames = 1.0f;
+constexpr double kHeadSpanMarginFrames = 3.0;
+/// sqrt 0.5 at the ends of a head's pan and 1 in its middle: 1.1716 is 4 (1 - sqrt 0.5).
+constexpr float kPanLawAtEdge = 0.7071f;
+constexpr float kPanLawLift = 1.1716f;
+/// The feedback at full, shared out over the heads' own feedback in proportion once their sum passes 1.
+constexpr float kMostFeedback = 0.7f;
+/// The most feedback a head keeps once the host asks the tail to die down.
+constexpr float kTamedFeedback = 0.25f;
+
+/// The input is shifted before the curve, which makes it lopsided; the polynomial's constant takes the bias out again.
+constexpr float kSaturationBias = 0.3f;
+
 float saturate(float input) {
-    const float driven = 2.0f * std::clamp(input - 0.3f, -1.0f, 1.0f);
+    const float driven = 2.0f * std::clamp(input - kSaturationBias, -1.0f, 1.0f);
     const float square = driven * driven;
     return driven * square * (0.002914f * square - 0.1025f) + 0.57809f + driven + kAntiDenormal;
 }
@@ -145,7 +171,7 @@ void TapeDelay::applyParameter(int index, float value) {
         speed.target = value * tapeRate / sampleRate;
         break;
     case kInput:
-        inputGain.target = 4.0f * value * value;
+        inputGain.target = kLevelBoostAtTop * value * value;
         break;
     case kOutput:
     case kMix:
@@ -158,20 +184,21 @@ void TapeDelay::applyParameter(int index, float value) {
         lowCutCoefficient = onePoleCoefficientAt(kLowCutType.toPlain(value));
         break;
     case kHighCut:
-        highCutAtFullSpeed = 0.7f * std::exp((value - 1.0f) * 2.77f);
+        highCutAtFullSpeed = kHighCutAtTop * std::exp((value - 1.0f) * kHighCutSpanLog);
         break;
     case kFlutterRate:
     case kFlutterDepth: {
         const float slowness = 1.0f - getParameter(kFlutterRate);
         transport.flutterCoefficient = 2.0f * kFlutterRateType.toPlain(getParameter(kFlutterRate)) * inverseSampleRate;
-        transport.flutterAmplitude = (0.7f * slowness * slowness + 0.3f) * 0.5f * getParameter(kFlutterDepth);
+        transport.flutterAmplitude =
+            (kFlutterSlowSwing * slowness * slowness + kFlutterLeastSwing) * 0.5f * getParameter(kFlutterDepth);
         break;
     }
     case kWowRate:
         transport.wowIncrement = 2.0f * kWowRateType.toPlain(value) * inverseSampleRate;
         break;
     case kWowDepth:
-        transport.wowDepth = 0.15f * value * value;
+        transport.wowDepth = kMostWowDepth * value * value;
         break;
     case kPreset:
         break;
@@ -201,7 +228,8 @@ void TapeDelay::updateDistances() {
                                                      std::nextafter(static_cast<double>(tape.length()), 0.0))
                                     : kFreeTimeType.toPlain(time) * 0.001 * tapeRate;
     for (int head = 0; head < kHeads; ++head)
-        heads[head].distance.target = headValue(head, kHeadDelay) * static_cast<float>(fullDistance - 3.0) + 1.0f;
+        heads[head].distance.target =
+            headValue(head, kHeadDelay) * static_cast<float>(fullDistance - kHeadSpanMarginFrames) + kNearestHeadFrames;
 }
 
 void TapeDelay::updateLevels() {
@@ -209,11 +237,11 @@ void TapeDelay::updateLevels() {
     const float output = getParameter(kOutput);
     dryGain.target = mix < 0.5f ? 1.0f : 2.0f * (1.0f - mix);
     // The wet gain doubles at the middle, which is the default. Existing presets owe their level to that.
-    const float wetGain = 4.0f * output * output * (mix < 0.5f ? mix * mix : 0.5f);
+    const float wetGain = kLevelBoostAtTop * output * output * (mix < 0.5f ? mix * mix : 0.5f);
     for (int head = 0; head < kHeads; ++head) {
         const float level = headValue(head, kHeadOn) >= 0.5f ? headValue(head, kHeadMix) : 0.0f;
         const float pan = headValue(head, kHeadPan);
-        const float panLaw = (pan - pan * pan) * 1.1716f + 0.7071f;
+        const float panLaw = (pan - pan * pan) * kPanLawLift + kPanLawAtEdge;
         heads[head].level.target = panLaw * (levelsInDecibels ? level * level : level) * wetGain;
         heads[head].pan.target = pan;
     }
@@ -224,7 +252,7 @@ void TapeDelay::updateFeedback() {
     float total = 0.0f;
     for (int head = 0; head < kHeads; ++head)
         total += std::abs(shareOf(head));
-    const float gain = 0.7f * getParameter(kFeedback) / std::max(total, 1.0f);
+    const float gain = kMostFeedback * getParameter(kFeedback) / std::max(total, 1.0f);
     for (int head = 0; head < kHeads; ++head)
         heads[head].feedback.target = gain * shareOf(head);
 }
@@ -290,7 +318,7 @@ bool TapeDelay::handleCommand(int code, const void* /*data*/, int /*size*/) {
     if (code != kTameTailCommand)
         return false;
     for (Head& head : heads)
-        head.feedback.target = std::min(head.feedback.target, 0.25f);
+        head.feedback.target = std::min(head.feedback.target, kTamedFeedback);
     return true;
 }
 

@@ -20,12 +20,18 @@ constexpr kvParameterDescriptor kParameters[] = {
 static_assert(std::size(kParameters) == Chorus::kParameterCount);
 
 constexpr double kLineSeconds = 0.05;
+/// The treble emphasis's factor: above 1, so that it gives back what the double taps lose.
 constexpr float kEmphasis = 1.46f;
 /// Four taps are fed back, so the loop gain stays just below 1.
 constexpr float kLargestFeedback = 0.245f;
 /// A moving delay bends the pitch, so the delays ramp more slowly than the gains.
 constexpr float kDepthRampSpeed = 0.5f;
 constexpr float kPreDelayRampSpeed = 0.25f;
+/// Below this Mix nothing is fed back.
+constexpr float kLeastFeedingMix = 0.01f;
+/// The send into the line runs along (0.5 - 0.25 v) v, to 0.25 at full Mix.
+constexpr float kSendScale = 0.5f;
+constexpr float kSendBend = 0.25f;
 
 } // namespace
 
@@ -58,7 +64,7 @@ void Chorus::applyParameter(int index, float value) {
         break;
     case kFeedback:
         // The mix sets the level into the line, not out of it, so only this silences a ringing loop.
-        feedback.target = getParameter(kMix) < 0.01f ? 0.0f : value * kLargestFeedback;
+        feedback.target = getParameter(kMix) < kLeastFeedingMix ? 0.0f : value * kLargestFeedback;
         break;
     case kLfoWave:
         sineShape = kWaveType.toStep(value) != 0;
@@ -68,7 +74,7 @@ void Chorus::applyParameter(int index, float value) {
         break;
     case kMix:
         dry.target = 1.0f - value * value;
-        send.target = (0.5f - 0.25f * value) * value;
+        send.target = (kSendScale - kSendBend * value) * value;
         reapplyParameter(kFeedback);
         break;
     }

@@ -21,6 +21,13 @@ constexpr int kPrimaryParameters = 5;
 
 constexpr double kLineSeconds = 0.0165;
 constexpr float kHighPassTuningHz = 80.0f;
+/// Depth sweeps the taps from 1 ms to 4.5 ms either side of the centre, which Intensity moves from 5 ms out to 10 ms.
+constexpr float kLeastDepthSeconds = 0.001f;
+constexpr float kDepthSpanSeconds = 0.0035f;
+constexpr float kLeastCentreSeconds = 0.005f;
+constexpr float kCentreSpanSeconds = 0.005f;
+/// Stereo Spread holds the second tap up to a millisecond further back.
+constexpr float kMostSpreadSeconds = 0.001f;
 
 } // namespace
 
@@ -63,14 +70,14 @@ void DimensionChorus::applyParameter(int index, float value) {
         lfo.step = kSpeedType.toPlain(value) * 2.0f * inverseSampleRate;
         break;
     case kDepth:
-        depthFrames.target = (0.0035f * value + 0.001f) * sampleRate;
+        depthFrames.target = (kDepthSpanSeconds * value + kLeastDepthSeconds) * sampleRate;
         break;
     case kIntensity:
-        centreFrames.target = (0.005f * value * value + 0.005f) * sampleRate;
+        centreFrames.target = (kCentreSpanSeconds * value * value + kLeastCentreSeconds) * sampleRate;
         break;
     case kSpread:
         balance.target = 2.0f * value;
-        spreadFrames.target = 0.001f * value * sampleRate;
+        spreadFrames.target = kMostSpreadSeconds * value * sampleRate;
         break;
     case kMix:
         mix.target = 0.5f * value;

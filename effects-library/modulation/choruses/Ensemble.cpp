@@ -32,6 +32,17 @@ constexpr double kLineSeconds = 0.05;
 constexpr int kControlFrames = 64;
 constexpr float kStartAge = 100.0f;
 constexpr float kFeedback = 0.2f;
+/// Keeps the delay above zero at the bottom of its control.
+constexpr float kLeastDelayFrames = 0.001f;
+/// At full Shimmer the fast vibrato swings over twice this share of Depth.
+constexpr float kMostShimmer = 0.1f;
+/// Full Width adds the difference of the first two voices to the sides at one and a half times.
+constexpr float kMostWidth = 1.5f;
+/// The send into the line runs along (0.3 - 0.15 v) v, to 0.15 at full Mix.
+constexpr float kSendScale = 0.3f;
+constexpr float kSendBend = 0.15f;
+/// At each tick the sweep's controls cover as much of their way as the gains do in this many frames.
+constexpr float kControlGlideFrames = 10.0f;
 
 } // namespace
 
@@ -61,24 +72,24 @@ void Ensemble::applyParameter(int index, float value) {
         depthFrames.target = chorusTimeFrames(value, sampleRate);
         break;
     case kDelay:
-        delayFrames.target = chorusTimeFrames(value, sampleRate) + 0.001f;
+        delayFrames.target = chorusTimeFrames(value, sampleRate) + kLeastDelayFrames;
         break;
     case kShimmer:
-        shimmer.target = 0.1f * value;
+        shimmer.target = kMostShimmer * value;
         break;
     case kWidth:
-        width.target = 1.5f * value;
+        width.target = kMostWidth * value;
         break;
     case kMix:
         dry.target = 1.0f - value * value;
-        send.target = (0.3f - 0.15f * value) * value;
+        send.target = (kSendScale - kSendBend * value) * value;
         break;
     }
 }
 
 void Ensemble::steerHeads() {
     for (RampedValue* value : {&depthFrames, &delayFrames, &shimmer})
-        value->glide(rampFactor * 10.0f);
+        value->glide(rampFactor * kControlGlideFrames);
     lfoPhase = wrapPhase(lfoPhase + lfoIncrement, 1.0f);
 
     for (std::size_t index = 0; index < heads.size(); ++index) {

@@ -43,6 +43,9 @@ constexpr float kInverseTwoPi = 0.15915494f;
 constexpr float kSweepGlidesPerSecond = 10.0f;
 constexpr float kMixGlidesPerSecond = 100.0f;
 constexpr float kHissLevel = 5e-4f;
+/// The output is made up by this at full wet, less this span times the cube of the dry share: unity when dry.
+constexpr float kFullWetMakeUp = 1.75f;
+constexpr float kMakeUpSpan = 0.75f;
 
 float saturate(float input) {
     const float square = input * input;
@@ -51,7 +54,7 @@ float saturate(float input) {
 
 float makeUpGain(float mix) {
     const float dryShare = 1.0f - mix;
-    return 1.75f - 0.75f * dryShare * dryShare * dryShare;
+    return kFullWetMakeUp - kMakeUpSpan * dryShare * dryShare * dryShare;
 }
 
 float hiss() {

@@ -31,9 +31,23 @@ constexpr float kStartAge = 99.0f;
 constexpr float kShortestDelayFrames = 1.01f;
 /// Sets apart the voices that share a sweep.
 constexpr float kStaggerSeconds = 0.005f;
+/// Below this Low Cut position the filter sits at `kLowCutOffHz`, which still takes DC away.
+constexpr float kLowCutOffBelow = 0.01f;
 constexpr float kLowCutOffHz = 5.0f;
+/// The treble emphasis's factor: above 1, so that it gives back what the double taps lose.
 constexpr float kEmphasis = 1.45f;
+/// About 1 / (2 sqrt 2): the second stage of the cascade takes the sum of the input and the early pair at -9 dB.
 constexpr float kCascadeGain = 0.3535f;
+/// Shares of Depth: with six voices the second and third pairs sweep less than the first, with four voices and sine
+/// sweeps the first less than the second.
+constexpr float kFourSineFirstDepthShare = 20.0f / 23.0f;
+constexpr float kSixSecondDepthShare = 19.0f / 23.0f;
+constexpr float kThirdDepthShare = 17.0f / 23.0f;
+/// 2 (sqrt 2 - 1): the bow that brings the dry and wet gains to -3 dB with Mix in the middle.
+constexpr float kMixBow = 0.8284f;
+/// The voices' sum is taken down to about a third, and full Width takes 3 dB (1 - sqrt 1/2) more off it.
+constexpr float kWetGain = 0.33f;
+constexpr float kWideWetCut = 0.293f;
 
 } // namespace
 
@@ -90,8 +104,8 @@ void MultiChorus::applyParameter(int index, float value) {
         break;
     case kLowCut:
         // Presets rely on the filter sitting an octave above the frequency shown.
-        lowCutCoefficient.target =
-            onePoleCoefficientAt(value < 0.01f ? kLowCutOffHz : 2.0f * kvTypeFreqLowInterpolated.toPlain(value));
+        lowCutCoefficient.target = onePoleCoefficientAt(
+            value < kLowCutOffBelow ? kLowCutOffHz : 2.0f * kvTypeFreqLowInterpolated.toPlain(value));
         break;
     case kMode:
         layout.voices = static_cast<Voices>(kVoicesType.toStep(value));
@@ -100,10 +114,9 @@ void MultiChorus::applyParameter(int index, float value) {
         layout.sineWave = kWaveType.toStep(value) != 0;
         break;
     case kMix: {
-        // The bow brings both gains to -3 dB in the middle.
-        const float bow = (value - value * value) * 0.8284f;
+        const float bow = (value - value * value) * kMixBow;
         dry.target = 1.0f - value + bow;
-        wet.target = (value + bow) * 0.33f * (1.0f - getParameter(kWidth) * 0.293f);
+        wet.target = (value + bow) * kWetGain * (1.0f - getParameter(kWidth) * kWideWetCut);
         break;
     }
     }
@@ -128,10 +141,10 @@ MultiChorus::Delays MultiChorus::parallelDelays() const {
     }
 
     const bool four = layout.voices == Voices::four;
-    const float firstDepth = four && layout.sineWave ? depth * (20.0f / 23.0f) : depth;
-    const float secondDepth = four ? depth : depth * (19.0f / 23.0f);
+    const float firstDepth = four && layout.sineWave ? depth * kFourSineFirstDepthShare : depth;
+    const float secondDepth = four ? depth : depth * kSixSecondDepthShare;
     const float secondBase = layout.sineWave ? base : 0.5f * base + kStaggerSeconds * sampleRate;
-    const float thirdDepth = depth * (17.0f / 23.0f);
+    const float thirdDepth = depth * kThirdDepthShare;
     return {firstDepth * first + base,         firstDepth * (1.0f - first) + base,
             secondDepth * second + secondBase, secondDepth * (1.0f - second) + secondBase,
             thirdDepth * third + base,         thirdDepth * (1.0f - third) + base};

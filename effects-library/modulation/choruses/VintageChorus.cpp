@@ -22,6 +22,17 @@ constexpr double kLineSeconds = 0.012;
 constexpr float kBaseDelaySeconds = 0.00175f;
 constexpr float kLargestDepthSeconds = 0.0098f;
 constexpr float kSweepSmoothingPerSecond = 200.0f;
+/// The triangle sags below its line by this share of t - t^2, most in its middle.
+constexpr float kSweepSag = 0.1f;
+/// The delayed signal's level: this at the short end of the sweep, rising by the swing to 1 at the long end.
+constexpr float kShortEndLevel = 0.91f;
+constexpr float kSweepLevelSwing = 0.09f;
+/// Full Mix takes this much off the dry signal.
+constexpr float kFullMixDryCut = 0.29f;
+/// The wet gain at full Mix, less as the feedback rises.
+constexpr float kWetGain = 0.2175f;
+/// Feedback bows up to this at full.
+constexpr float kMostFeedback = 0.44f;
 
 /// A Catmull-Rom spline through the four samples from `age` on, so it lies a frame further back.
 float readCubic(const Ring& line, float age) {
@@ -75,11 +86,11 @@ void VintageChorus::applyParameter(int index, float value) {
         depthFrames.target = kLargestDepthSeconds * value * value * sampleRate;
         break;
     case kMix:
-        dry.target = 1.0f - 0.29f * value;
-        wet.target = (1.0f - feedback.target) * 0.2175f * value;
+        dry.target = 1.0f - kFullMixDryCut * value;
+        wet.target = (1.0f - feedback.target) * kWetGain * value;
         break;
     case kFeedback:
-        feedback.target = (2.0f - value) * value * 0.44f;
+        feedback.target = (2.0f - value) * value * kMostFeedback;
         reapplyParameter(kMix);
         break;
     }
@@ -96,7 +107,7 @@ bool VintageChorus::isRamping() const {
 inline float VintageChorus::nextSweep() {
     phase = wrapPhase(phase + phaseIncrement, 2.0f);
     const float triangle = triangleAt(phase);
-    const float sagging = (triangle * triangle - triangle) * 0.1f + triangle;
+    const float sagging = (triangle * triangle - triangle) * kSweepSag + triangle;
     return smoothedSweep += (sagging - smoothedSweep) * (kSweepSmoothingPerSecond * inverseSampleRate);
 }
 
@@ -113,7 +124,8 @@ void VintageChorus::processBlock(const StereoBlock& block) {
         if (ramping)
             advanceRamps(depthFrames, feedback, dry, wet);
         const float sweep = nextSweep();
-        const float delayed = readCubic(line, sweep * depthFrames.current + baseFrames) * (0.09f * sweep + 0.91f);
+        const float delayed =
+            readCubic(line, sweep * depthFrames.current + baseFrames) * (kSweepLevelSwing * sweep + kShortEndLevel);
 
         const float left = block.inLeft[frame];
         const float right = block.inRight[frame];

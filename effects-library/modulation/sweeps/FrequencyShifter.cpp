@@ -24,6 +24,8 @@ constexpr float kDcBlockerFrequency = 250.0f;
 constexpr float kLargestFeedback = 0.95f;
 constexpr float kLargestWetSample = 2.0f;
 constexpr float kFadedOutMix = 0.01f;
+/// Shifting both ways, the wet signal is taken down by this share of the feedback.
+constexpr float kBothWaysFeedbackCut = 0.7f;
 
 } // namespace
 
@@ -90,7 +92,7 @@ void FrequencyShifter::processBlock(const StereoBlock& block) {
     filter.flipOffset();
 
     if (mode == Mode::upAndDown) {
-        render(block, 1.0f - 0.7f * feedback,
+        render(block, 1.0f - kBothWaysFeedbackCut * feedback,
                [this](Stereo input, Stereo fedBack) { return (fedBack + 2.0f * input) * oscillator.minusCosine; });
         return;
     }

@@ -26,16 +26,31 @@ constexpr float kSmoothingFrequency = 25.0f;
 /// Beyond this, which only sample rates below 44.1 kHz reach, the band-pass lifts the treble until the loop runs away.
 constexpr float kLargestBandCoefficient = kBandFrequency / 44100.0f;
 constexpr float kDecayingFeedback = 0.85f;
+/// Depth takes the shortest delay from 0.8 ms, with no depth, down to 0.1 ms, and the sweep from 0.1 ms up to
+/// 13.5 ms.
+constexpr float kDeepShortestSeconds = 0.0001f;
+constexpr float kShallowShortestSeconds = 0.0008f;
+constexpr float kDeepSweepSeconds = 0.0135f;
+constexpr float kShallowSweepSeconds = 0.0001f;
+/// Headroom sets the band's floor at -e^(2.5 v - 4.15): from about -0.016 with none to about -0.19 at full.
+constexpr float kHeadroomSpanLog = 2.5f;
+constexpr float kLeastHeadroomLog = 4.15f;
 
 float extendedFeedbackGain(float value) {
+    // The gain comes to about 1 at this value, and climbs faster past it, to about 1.14 at full.
     constexpr float kUnityValue = 0.91f;
-    return value <= kUnityValue ? 1.1f * value : 1.0f + (value - kUnityValue) * 1.5f;
+    constexpr float kSlopeToUnity = 1.1f;
+    constexpr float kSlopePastUnity = 1.5f;
+    return value <= kUnityValue ? kSlopeToUnity * value : 1.0f + (value - kUnityValue) * kSlopePastUnity;
 }
 
 /// Leaves room for the resonance: down to a half at full feedback.
 float inputGainFor(float feedbackValue) {
-    const float excess = std::max(feedbackValue - 0.6f, 0.0f);
-    return 1.0f - 3.125f * excess * excess;
+    // From this feedback on the input falls with the square of the excess, by a half over the last 0.4.
+    constexpr float kRoomFrom = 0.6f;
+    constexpr float kRoomCurve = 3.125f;
+    const float excess = std::max(feedbackValue - kRoomFrom, 0.0f);
+    return 1.0f - kRoomCurve * excess * excess;
 }
 
 } // namespace
@@ -75,8 +90,8 @@ void VintageFlanger::applyParameter(int index, float value) {
         break;
     case kDepth: {
         const float narrowness = (1.0f - value) * (1.0f - value);
-        shortestDelay = blend(0.0001f, 0.0008f, narrowness) * sampleRate;
-        sweepFrames = blend(0.0135f, 0.0001f, narrowness) * sampleRate;
+        shortestDelay = blend(kDeepShortestSeconds, kShallowShortestSeconds, narrowness) * sampleRate;
+        sweepFrames = blend(kDeepSweepSeconds, kShallowSweepSeconds, narrowness) * sampleRate;
         break;
     }
     case kFeedback:
@@ -84,7 +99,7 @@ void VintageFlanger::applyParameter(int index, float value) {
         inputGain.target = inputGainFor(value);
         break;
     case kHeadroom:
-        feedback.headroomFloor = -std::exp(2.5f * value - 4.15f);
+        feedback.headroomFloor = -std::exp(kHeadroomSpanLog * value - kLeastHeadroomLog);
         break;
     case kMix:
         mix.target = value;

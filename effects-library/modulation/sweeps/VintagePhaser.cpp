@@ -24,6 +24,15 @@ static_assert(std::size(kParameters) == VintagePhaser::kParameterCount);
 constexpr int kControlInterval = 64;
 /// In radians per second.
 constexpr float kHighPassFrequency = 750.0f;
+/// The four-stage loop's feedback is inverted, and bows up to this at full Feedback.
+constexpr float kMostFeedback = -0.9f;
+/// The Vibe and Ninety circuits take this share of it, and a fixed amount more.
+constexpr float kTamedFeedbackShare = 0.6f;
+constexpr float kTamedFeedbackOffset = 0.1f;
+/// The six-stage loop's feedback rises as (v + 1) v times this, to 0.8 at full Feedback.
+constexpr float kSixStageFeedbackScale = 0.4f;
+/// The Vibe's sweep is a triangle with this share of a parabola in it.
+constexpr float kVibeParabolaShare = 0.3f;
 
 } // namespace
 
@@ -72,8 +81,8 @@ void VintagePhaser::applyParameter(int index, float value) {
         circuit = circuitFor(model, value);
         break;
     case kFeedback:
-        fullFeedback = -0.9f * (2.0f - value) * value;
-        sixStageFeedback.target = 0.4f * (value + 1.0f) * value;
+        fullFeedback = kMostFeedback * (2.0f - value) * value;
+        sixStageFeedback.target = kSixStageFeedbackScale * (value + 1.0f) * value;
         break;
     case kOffset:
         phaseOffset.target = 2.0f * value - 1.0f;
@@ -100,7 +109,7 @@ float VintagePhaser::angleAt(float phase) const {
     const float parabola = phase * phase;
     float sweep = (2.0f - parabola) * parabola;
     if (model == Model::vibe)
-        sweep = blend(std::abs(phase), parabola, 0.3f);
+        sweep = blend(std::abs(phase), parabola, kVibeParabolaShare);
     else if (model == Model::tron)
         sweep = blend(std::abs(phase), parabola, circuit.top - circuit.bottom);
     return phaserAngle(blend(circuit.top, circuit.bottom, sweep), inverseSampleRate);
@@ -164,7 +173,8 @@ void VintagePhaser::processBlock(const StereoBlock& block) {
         render<&VintagePhaser::processSixStages>(block, sixStageFeedback);
         fourStageFeedback.current = fullFeedback;
     } else {
-        fourStageFeedback.target = model == Model::stone ? fullFeedback : 0.6f * fullFeedback - 0.1f;
+        fourStageFeedback.target =
+            model == Model::stone ? fullFeedback : kTamedFeedbackShare * fullFeedback - kTamedFeedbackOffset;
         beginRamps(mix.dry, mix.wet, fourStageFeedback);
         render<&VintagePhaser::processFourStages>(block, fourStageFeedback);
         sixStageFeedback.snap();

@@ -24,6 +24,20 @@ constexpr float kCubicPeak = 0.3849f;
 constexpr float kCubicScale = 1.3f;
 constexpr float kSineSmoothing = 0.003f;
 
+/// The square's edges, as rates per second of the gain's one-pole glide, and its duty: fixed when both sides move
+/// together.
+constexpr float kAttackPerSecond = 60.3f;
+constexpr float kReleasePerSecond = 16.4f;
+constexpr float kDuty = 0.58f;
+/// When panning they steepen with the rate's position v: attack e^(1.6 v + 3.6), release e^(2 v + 2.8), and a duty
+/// of 0.15 v^2 + 0.57.
+constexpr float kPanAttackSpanLog = 1.6f;
+constexpr float kPanAttackLeastLog = 3.6f;
+constexpr float kPanReleaseSpanLog = 2.0f;
+constexpr float kPanReleaseLeastLog = 2.8f;
+constexpr float kPanDutyCurve = 0.15f;
+constexpr float kPanLeastDuty = 0.57f;
+
 } // namespace
 
 VintageTremolo::VintageTremolo(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -81,10 +95,11 @@ void VintageTremolo::updateEdges() {
     const auto coefficient = [this](float perSecond) { return -std::expm1(-perSecond * inverseSampleRate); };
     const float rate = getParameter(kRate);
     if (rightOffset == 0.0f)
-        edges = {coefficient(60.3f), coefficient(16.4f), 0.58f};
+        edges = {coefficient(kAttackPerSecond), coefficient(kReleasePerSecond), kDuty};
     else
-        edges = {coefficient(std::exp(1.6f * rate + 3.6f)), coefficient(std::exp(2.0f * rate + 2.8f)),
-                 0.15f * rate * rate + 0.57f};
+        edges = {coefficient(std::exp(kPanAttackSpanLog * rate + kPanAttackLeastLog)),
+                 coefficient(std::exp(kPanReleaseSpanLog * rate + kPanReleaseLeastLog)),
+                 kPanDutyCurve * rate * rate + kPanLeastDuty};
 }
 
 void VintageTremolo::renderSquare(const StereoBlock& block) {

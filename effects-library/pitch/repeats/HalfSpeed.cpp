@@ -48,6 +48,10 @@ constexpr int kShortestScratchFrames = 4096;
 constexpr float kFilterWidth = 1.414f;
 /// With either of these flags of `hostChanged`, a block at the very start of the grid restarts the playback.
 constexpr int kRestartFlags = 4 | 8;
+/// The very start of the grid, in beats.
+constexpr double kRestartWithinBeats = 0.01;
+/// Just after a restart, a boundary less than this share of a loop ahead is the one that caused it.
+constexpr double kRestartEchoShare = 0.25;
 
 } // namespace
 
@@ -184,12 +188,11 @@ void HalfSpeed::updateRestMixes() {
 
 int HalfSpeed::framesToBoundary(int frame) {
     const double beat = (beatPosition() + beatsPerSample() * frame) * tempoMultiplier;
-    if (playback.restartDeferred || (restartRequested && beat < 0.01))
+    if (playback.restartDeferred || (restartRequested && beat < kRestartWithinBeats))
         return 0;
 
     double beatsLeft = loopBeats - std::fmod(beat, loopBeats);
-    // A boundary this near to a restart is the one that caused it.
-    if (beatsLeft >= 0.25 * loopBeats)
+    if (beatsLeft >= kRestartEchoShare * loopBeats)
         playback.justRestarted = false;
     else if (playback.justRestarted)
         beatsLeft += loopBeats;

@@ -44,6 +44,27 @@ constexpr float kRumbleHz = 100.0f;
 constexpr float kLargestSweepSemitones = 5.0f;
 /// Shorter intervals run freely.
 constexpr double kShortestGridBeats = 0.25;
+/// Until the first interval has worked out its own timing, it counts as this many frames, in steps of a quarter.
+constexpr float kFirstIntervalFrames = 1000.0f;
+constexpr float kFirstStepFrames = 250.0f;
+/// A voice that would overtake the recording within this many frames stops at once rather than fade.
+constexpr float kShortestFadeOutFrames = 5.0f;
+/// Below this gain (-60 dB) a fading voice has ended.
+constexpr float kEndedFadeGain = 0.001f;
+/// Below this gain (-120 dB) a frozen voice's decay goes to silence.
+constexpr float kSilentDecayGain = 1e-6f;
+/// The crossfade into a step takes at most this share of the step, and the gate's release this share.
+constexpr float kMostFadeShareOfStep = 0.8f;
+constexpr float kMostReleaseShareOfStep = 0.4f;
+/// At the shortest Step Length the gate starts to close this share of a step before its end, so that a step never
+/// closes at its very start.
+constexpr float kLongestReleasePoint = 0.99f;
+/// Freeze Decay is the time a frozen voice takes to fall to this level (-40 dB).
+constexpr float kDecayEndLevel = 0.01f;
+/// Pan Mod takes the one side down by its amount and lifts the other by half of it; the sides swap at each step.
+constexpr float kPanLiftShare = 0.5f;
+/// A step falls due once less than this share of a frame is left of its countdown.
+constexpr float kStepDueWithin = 0.1f;
 
 } // namespace
 
@@ -61,7 +82,7 @@ void Stutter::Voice::begin(float lifetimeFrames) {
     if (age >= lifetimeFrames * approach)
         return;
     const float framesLeft = age / (shift + 1.0f) - 1.0f;
-    if (framesLeft > 5.0f)
+    if (framesLeft > kShortestFadeOutFrames)
         fadeStep = -1.0f / framesLeft;
     else
         ended = true;
@@ -71,7 +92,7 @@ inline void Stutter::Voice::fade() {
     if (ended)
         return;
     fadeGain += fadeStep;
-    ended = fadeGain <= 0.001f;
+    ended = fadeGain <= kEndedFadeGain;
 }
 
 inline float Stutter::Voice::window() const {
@@ -90,7 +111,7 @@ void Stutter::prepare() {
     freezeRecording.allocateSilent(tailLength);
 
     // The first interval fades in before it has worked out its own timing.
-    timing = {.interval = 1000.0f, .step = 250.0f, .fade = kLongestFadeSeconds * sampleRate};
+    timing = {.interval = kFirstIntervalFrames, .step = kFirstStepFrames, .fade = kLongestFadeSeconds * sampleRate};
     intervalCountdown = stepCountdown = 0.0f;
     stepCounter = 0;
     current = old = {};
@@ -164,13 +185,14 @@ float Stutter::intervalFramesAt(int frame) const {
 void Stutter::updateTiming(int frame) {
     timing.interval = intervalFramesAt(frame);
     timing.step = timing.interval / static_cast<float>(steps);
-    timing.fade = std::min(0.8f * timing.step, kLongestFadeSeconds * sampleRate);
-    timing.releasePoint = timing.step * (0.99f - 0.99f * getParameter(kLength));
-    timing.releaseStep = 1.0f / std::min(0.4f * timing.step, timing.fade);
-    timing.decayPerStep = std::pow(0.01f, timing.step / (sampleRate * kDecayType.toPlain(getParameter(kDecay))));
+    timing.fade = std::min(kMostFadeShareOfStep * timing.step, kLongestFadeSeconds * sampleRate);
+    timing.releasePoint = timing.step * (kLongestReleasePoint - kLongestReleasePoint * getParameter(kLength));
+    timing.releaseStep = 1.0f / std::min(kMostReleaseShareOfStep * timing.step, timing.fade);
+    timing.decayPerStep =
+        std::pow(kDecayEndLevel, timing.step / (sampleRate * kDecayType.toPlain(getParameter(kDecay))));
 
     const float width = getParameter(kWidth);
-    current.pan = {1.0f - width, 1.0f + 0.5f * width};
+    current.pan = {1.0f - width, 1.0f + kPanLiftShare * width};
 }
 
 inline void Stutter::record(Stereo input) {
@@ -216,7 +238,7 @@ void Stutter::startStep() {
     current.shift += sweep;
     if (current.frozen) {
         current.decayGain *= timing.decayPerStep;
-        if (current.decayGain < 1e-6f)
+        if (current.decayGain < kSilentDecayGain)
             current.decayGain = 0.0f;
     }
     current.age = current.frozen ? timing.interval : static_cast<float>(stepCounter) * timing.step;
@@ -273,7 +295,7 @@ void Stutter::processBlock(const StereoBlock& block) {
 
         if (intervalCountdown < 0.5f)
             startInterval(frame);
-        else if (stepCountdown < 0.1f)
+        else if (stepCountdown < kStepDueWithin)
             startStep();
         advanceFades();
 

@@ -14,6 +14,13 @@ constexpr float kSlackSeconds = 0.01f;
 constexpr double kPitchRenewalSeconds = 0.4;
 constexpr double kDelayRenewalSeconds = 0.2;
 constexpr int kMostPeriodsInASplice = 5;
+/// At each renewal the detuning walks this share of the way to its goal at the lowest Pitch Vari Speed, and all of
+/// the way at the highest.
+constexpr float kSlowestWalkShare = 0.1f;
+constexpr float kWalkShareSpan = 0.9f;
+/// A renewed least delay is drawn from a hundredth of the timing variation up to all of it.
+constexpr float kLeastDelayShare = 0.01f;
+constexpr float kDelayShareSpan = 0.99f;
 
 /// Counts a block off, and answers whether that used up the interval.
 bool isDue(int& framesLeft, int frames, double intervalFrames) {
@@ -71,7 +78,7 @@ void DoublerVoice::beginBlock(const DoublerSource& source, int frames) {
     if (isDue(framesToNewPitch, frames, kPitchRenewalSeconds * source.sampleRate)) {
         // A slow walk takes small steps, and so aims farther out.
         const float goal = kvRandom::unipolar() * (2.0f - source.walkSpeed) * fullShift(source);
-        const float share = 0.1f + 0.9f * source.walkSpeed;
+        const float share = kSlowestWalkShare + kWalkShareSpan * source.walkSpeed;
         shiftTarget = fullShift(source) == 0.0f ? 0.0f : shiftTarget + (goal - shiftTarget) * share;
     }
     const float glideFrames = kGlideSeconds * source.sampleRate - 1.0f;
@@ -81,7 +88,7 @@ void DoublerVoice::beginBlock(const DoublerSource& source, int frames) {
         shift += (shiftTarget - shift) * std::min(static_cast<float>(frames) / glideFrames, 1.0f);
 
     if (isDue(framesToNewDelay, frames, kDelayRenewalSeconds * source.sampleRate))
-        minDelay = (kvRandom::unipolar() * 0.99f + 0.01f) * source.timingVariation;
+        minDelay = (kvRandom::unipolar() * kDelayShareSpan + kLeastDelayShare) * source.timingVariation;
 }
 
 float DoublerVoice::periodsLater(float period) const {

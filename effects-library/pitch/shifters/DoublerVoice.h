@@ -9,7 +9,10 @@ namespace Nimb::T7M {
 
 /// A pair of gains that reaches its target within a millisecond.
 struct GlidingPan {
-    Stereo next() { return current += (target - current) * 0.1f; }
+    /// The share of the way that it covers in a frame.
+    static constexpr float kGlideShare = 0.1f;
+
+    Stereo next() { return current += (target - current) * kGlideShare; }
 
     Stereo target = 1.0f;
     Stereo current = 1.0f;

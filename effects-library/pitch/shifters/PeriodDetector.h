@@ -9,9 +9,14 @@ class PeriodDetector {
 public:
     /// `brightness`, 0 to 1, raises the band that is listened to.
     void prepare(float sampleRate, float brightness) {
+        // The band's coefficient, times the rate, runs from 175 to 1400 with the brightness. Periods shorter than 2 ms
+        // (above 500 Hz) are not taken.
+        constexpr float kDarkestTuning = 175.0f;
+        constexpr float kBrightnessSpan = 1225.0f;
+        constexpr float kShortestPeriodSeconds = 0.002f;
         *this = {};
-        coefficient = (brightness * 1225.0f + 175.0f) / sampleRate;
-        minPeriod = 0.002f * sampleRate;
+        coefficient = (brightness * kBrightnessSpan + kDarkestTuning) / sampleRate;
+        minPeriod = kShortestPeriodSeconds * sampleRate;
     }
 
     void process(float input) {

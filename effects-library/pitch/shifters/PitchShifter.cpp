@@ -39,6 +39,17 @@ constexpr int kReverbMode = 5;
 
 constexpr float kModeFadeSeconds = 0.01f;
 constexpr float kTurnFadeSeconds = 0.025f;
+/// A mode's grain size takes its fades from 1 ms to 20 ms.
+constexpr float kShortestGrainSeconds = 0.001f;
+constexpr float kGrainSecondsSpan = 0.019f;
+/// Where a rising tap is kept far, it is spliced back to at least this share of the ring.
+constexpr float kFarShare = 0.75f;
+/// A falling tap's fade takes at most this share of the ring, and its splice leaves room for a little over two fades
+/// before the ring's end.
+constexpr float kLongestFallingFadeShare = 0.4f;
+constexpr float kFallingFadesRoom = 2.1f;
+/// Halfway through a turn between rising and falling, the tap starts again at this share of the ring.
+constexpr float kTurnDelayShare = 0.8f;
 
 } // namespace
 
@@ -114,7 +125,7 @@ void PitchShifter::layOutForMode() {
     tailLength = frames;
     ringLength = static_cast<float>(frames);
     maxDelay = ringLength - 1.0f;
-    grainLength = (layout.grainSize * 0.019f + 0.001f) * sampleRate;
+    grainLength = (layout.grainSize * kGrainSecondsSpan + kShortestGrainSeconds) * sampleRate;
     keepFar = layout.keepFar;
     detector.prepare(sampleRate, layout.detectorBrightness);
 
@@ -155,7 +166,7 @@ inline void PitchShifter::steerUpward() {
         return;
 
     float newDelay = detector.period + tap.delayFrames() + heldShift;
-    while (keepFar && newDelay < 0.75f * ringLength)
+    while (keepFar && newDelay < kFarShare * ringLength)
         newDelay += detector.period;
     tap.spliceBack(newDelay, heldShift, grainLength, detector.period, maxDelay);
 }
@@ -168,12 +179,12 @@ inline void PitchShifter::steerDownward() {
         return;
 
     const bool hurried = heldShift < 0.0f && delay > maxDelay + heldShift * grainLength;
-    const float fadeFrames =
-        hurried ? SplicedTap::fadeWithin((delay - maxDelay) / heldShift) : std::min(0.4f * ringLength, grainLength);
+    const float fadeFrames = hurried ? SplicedTap::fadeWithin((delay - maxDelay) / heldShift)
+                                     : std::min(kLongestFallingFadeShare * ringLength, grainLength);
     float newDelay = delay + heldShift;
     while (newDelay > detector.period)
         newDelay -= detector.period;
-    newDelay = std::min(newDelay, ringLength - 2.1f * fadeFrames);
+    newDelay = std::min(newDelay, ringLength - kFallingFadesRoom * fadeFrames);
     tap.spliceTo(newDelay > 0.0f ? newDelay : detector.minPeriod, fadeFrames);
 }
 
@@ -186,7 +197,7 @@ Stereo PitchShifter::continueTurn(Stereo shifted, Stereo input) {
         upward = heldShift >= 0.0f;
         turn.amount = 1.0f;
         turn.step = -turn.step;
-        tap.jumpTo(0.8f * ringLength);
+        tap.jumpTo(kTurnDelayShare * ringLength);
         detector.period = detector.sinceCrossing = 0.5f * ringLength;
     } else if (turn.step < 0.0f && turn.amount <= 0.0f) {
         turn.running = false;

@@ -36,7 +36,9 @@ public:
 
     /// Whether a tap that rises by `shift` must be spliced now if a fade of `grainFrames` is to end in time.
     bool nearsWritePosition(float shift, float grainFrames) const {
-        return shift > 0.0f && delay < (shift + 0.01f) * grainFrames;
+        // A hundredth of a grain more than the drift over a grain, so that a tap that barely rises still splices.
+        constexpr float kMargin = 0.01f;
+        return shift > 0.0f && delay < (shift + kMargin) * grainFrames;
     }
 
     /// Splices a rising tap back to `newDelay`, or by further `period`s where that leaves no room for two fades.
@@ -49,7 +51,11 @@ public:
     }
 
     /// The length of a fade that ends safely before `framesLeft` have passed.
-    static float fadeWithin(float framesLeft) { return std::max(framesLeft * 0.9f, 1.0f); }
+    static float fadeWithin(float framesLeft) {
+        // It ends a tenth early.
+        constexpr float kShareOfFramesLeft = 0.9f;
+        return std::max(framesLeft * kShareOfFramesLeft, 1.0f);
+    }
 
     /// This frame's sample. `readAt` gives the recording at a delay.
     template <typename Reader>

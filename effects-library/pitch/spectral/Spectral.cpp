@@ -42,21 +42,39 @@ constexpr int kHopFrames = SpectralOverlapFFT::kFrameSize / SpectralOverlapFFT::
 constexpr float kWetLevel = 0.5f;
 /// A control below this is off.
 constexpr float kLowestSetting = 0.01f;
+/// About ln 1e10: the levels' 100 dB, as a ratio of powers.
+constexpr float kLevelSpanLog = 23.0f;
+/// The wet gain runs from 1/16 (about -24 dB) at the bottom to 16 (about +24 dB) at the top, on two parabolas that
+/// meet near unity in the middle.
+constexpr float kLeastWetGain = 0.0625f;
+constexpr float kCutCurve = 3.9375f;
+constexpr float kBoostCurve = 60.0f;
+/// The harmonizer's threshold falls from 1e4 with the cube of the control; over its lowest tenth a further threshold,
+/// up to 1e6, opens the filter all the way.
+constexpr float kHarmonizeThresholdScale = 1e4f;
+constexpr float kHarmonizeOpeningThreshold = 1e6f;
+constexpr float kHarmonizeOpeningSpan = 10.0f;
+/// About ln 100: Attack and Release take the share of its way that a bin's gain moves per hop from 1 to a hundredth.
+constexpr float kSmoothingSpanLog = 4.6f;
+/// About ln 1000: at full Dissolve a bin drops out at 999 of 1000 redraws.
+constexpr float kDissolveSpanLog = 6.9f;
+/// A free Rate takes the dissolve's redraws per hop from 1 down to e^-6.76, about 1/860.
+constexpr float kRateSpanLog = 6.76f;
 
 float powerThreshold(float value) {
-    return value < kLowestSetting ? 0.0f : std::exp((value - 1.0f) * 23.0f);
+    return value < kLowestSetting ? 0.0f : std::exp((value - 1.0f) * kLevelSpanLog);
 }
 
 float wetGainFor(float value) {
     const float boost = value - 0.5f;
-    return boost >= 0.0f ? 60.0f * boost * boost + 1.0f : 3.9375f * value * value + 0.0625f;
+    return boost >= 0.0f ? kBoostCurve * boost * boost + 1.0f : kCutCurve * value * value + kLeastWetGain;
 }
 
 /// Over the lowest tenth of the control the filter opens all the way.
 float harmonizeThresholdFor(float value) {
     const float width = 1.0f - value;
-    const float opening = std::max(1.0f - 10.0f * value, 0.0f);
-    return 1e4f * width * width * width + 1e6f * opening * opening;
+    const float opening = std::max(1.0f - kHarmonizeOpeningSpan * value, 0.0f);
+    return kHarmonizeThresholdScale * width * width * width + kHarmonizeOpeningThreshold * opening * opening;
 }
 
 } // namespace
@@ -106,13 +124,13 @@ void Spectral::applyParameter(int index, float value) {
         settings.maxLevel = powerThreshold(value);
         break;
     case kAttack:
-        settings.attack = std::exp(-4.6f * value);
+        settings.attack = std::exp(-kSmoothingSpanLog * value);
         break;
     case kRelease:
-        settings.release = std::exp(-4.6f * value);
+        settings.release = std::exp(-kSmoothingSpanLog * value);
         break;
     case kDissolve:
-        settings.dissolve = value < kLowestSetting ? 0.0f : 1.0f - std::exp(-6.9f * value);
+        settings.dissolve = value < kLowestSetting ? 0.0f : 1.0f - std::exp(-kDissolveSpanLog * value);
         break;
     case kSync:
         if (sync != (value >= 0.5f)) {
@@ -124,7 +142,7 @@ void Spectral::applyParameter(int index, float value) {
     case kRate:
         beatsPerCycle = static_cast<float>(kCycleType.beats(value));
         settings.dissolveRate =
-            sync ? static_cast<float>(beatsPerSample()) * kHopFrames / beatsPerCycle : std::exp(-6.76f * value);
+            sync ? static_cast<float>(beatsPerSample()) * kHopFrames / beatsPerCycle : std::exp(-kRateSpanLog * value);
         break;
     case kStereo:
         left.wet.phaseAmount = right.wet.phaseAmount = value;

@@ -19,8 +19,16 @@ constexpr float kUsableRangeShare = 0.9f;
 constexpr float kPeakThresholdShare = 0.3f;
 /// Beyond this ratio, up or down, the formants begin to follow the pitch.
 constexpr float kFormantHoldRatio = 1.8f;
+/// Past that ratio they follow more by this much per unit of ratio, fully from about 2.63.
+constexpr float kFormantFollowSlope = 1.2f;
 constexpr float kFormantFadeShare = 0.5f;
 constexpr float kLargestRetune = 1.2f;
+/// The cut point stays two of the longest periods and this many frames behind the input.
+constexpr float kCutMarginFrames = 10.0f;
+/// Where the lock comes or goes, the crossfade lasts this share of an unvoiced grain.
+constexpr double kLockChangeFadeShare = 0.05;
+/// Between two grains that are not retuned, the crossfade lasts half a millisecond.
+constexpr double kUnshiftedFadeSeconds = 0.0005;
 
 } // namespace
 
@@ -83,7 +91,7 @@ void AutoTuneVoice::init(float newSampleRate, float modulationSeconds) {
 
 void AutoTuneVoice::setRange(float lowestHz, float highestHz) {
     search.setRange(lowestHz, highestHz);
-    baseDelay = 2.0f * search.longestPeriod() + 10.0f;
+    baseDelay = 2.0f * search.longestPeriod() + kCutMarginFrames;
 }
 
 void AutoTuneVoice::setDetection(int level) {
@@ -176,7 +184,7 @@ PeriodSearch::Refinement AutoTuneVoice::measurePeriod(bool& jumped) {
 void AutoTuneVoice::retune(GrainReader& reader, float ratio) const {
     reader.ratio = reader.rate = ratio;
     if (formantMode) {
-        const float following = clampUnit((std::max(ratio, 1.0f / ratio) - kFormantHoldRatio) * 1.2f);
+        const float following = clampUnit((std::max(ratio, 1.0f / ratio) - kFormantHoldRatio) * kFormantFollowSlope);
         reader.rate = formantFactor * blend(1.0f, ratio, following);
     }
 }
@@ -206,11 +214,11 @@ int AutoTuneVoice::crossfadeFrames(bool wasLocked, bool jumped) const {
     if (!jumped && !voiced && !wasLocked)
         return 1;
     if (voiced != wasLocked && lockCount != 0)
-        return static_cast<int>(sampleRate * 0.05 / kUnvoicedGrainHz);
+        return static_cast<int>(sampleRate * kLockChangeFadeShare / kUnvoicedGrainHz);
     if (voiced != wasLocked || jumped)
         return std::max(hop / 2, shortest);
     if (readers[0].ratio == 1.0f && readers[1].ratio == 1.0f)
-        return static_cast<int>(sampleRate * 0.0005);
+        return static_cast<int>(sampleRate * kUnshiftedFadeSeconds);
     return formantMode ? static_cast<int>(static_cast<float>(hop) * kFormantFadeShare) : std::max(hop / 4, shortest);
 }
 

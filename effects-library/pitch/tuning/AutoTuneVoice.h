@@ -31,7 +31,11 @@ public:
     void setFormant(float factor) { formantFactor = factor; }
     /// Both from 0 to 1.
     void setDelayModulation(float depth) { delayModulation = depth; }
-    void setPitchModulation(float depth) { pitchModulation = 0.04f * depth; }
+    void setPitchModulation(float depth) {
+        // At full depth the pitch wanders 4% each way.
+        constexpr float kMostPitchWander = 0.04f;
+        pitchModulation = kMostPitchWander * depth;
+    }
 
     float processSample();
 

@@ -17,6 +17,9 @@ constexpr float kLargestPenalty = 1.5f;
 /// A fraction of the best lag wins when it scores at least this share of it.
 constexpr float kSubMultipleShare = 0.8f;
 constexpr float kWindowGlide = 0.02f;
+/// A locked search glides towards periods from two thirds to one and a half times the one it found.
+constexpr float kNarrowShortestShare = 0.67f;
+constexpr float kNarrowLongestShare = 1.5f;
 
 /// Where the tip of a triangle through three neighbours lies, from the middle one.
 float peakOffset(float before, float centre, float after) {
@@ -39,7 +42,7 @@ void PeriodSearch::setRange(float lowestHz, float highestHz) {
 }
 
 void PeriodSearch::narrowTo(float period) {
-    moveWindow(0.67f * period / kDecimation, 1.5f * period / kDecimation);
+    moveWindow(kNarrowShortestShare * period / kDecimation, kNarrowLongestShare * period / kDecimation);
 }
 
 void PeriodSearch::moveWindow(float shortest, float longest) {

@@ -32,6 +32,12 @@ constexpr int kStepsToScale[][kPitchClasses] = {
 
 constexpr float kNoteStartMs = 200.0f;
 constexpr float kLargestStepSemitones = 2.0f;
+/// Once a note has settled, a Retune Time below 5 ms stays as it is; from 5 ms on the time grows five times as fast
+/// as the control, to 80 ms at 20 ms, and a longer one takes at least 80 ms.
+constexpr float kUnstretchedRetuneMs = 5.0f;
+constexpr float kStretchedRetuneMs = 20.0f;
+constexpr float kRetuneStretch = 5.0f;
+constexpr float kShortestLaterRetuneMs = 80.0f;
 
 } // namespace
 
@@ -59,12 +65,12 @@ int Tonality::stepToScale(int note) const {
 
 void RetuneGlide::setTime(float milliseconds) {
     startMs = milliseconds;
-    if (milliseconds < 5.0f)
+    if (milliseconds < kUnstretchedRetuneMs)
         laterMs = milliseconds;
-    else if (milliseconds < 20.0f)
-        laterMs = 5.0f + 5.0f * (milliseconds - 5.0f);
+    else if (milliseconds < kStretchedRetuneMs)
+        laterMs = kUnstretchedRetuneMs + kRetuneStretch * (milliseconds - kUnstretchedRetuneMs);
     else
-        laterMs = std::max(80.0f, milliseconds);
+        laterMs = std::max(kShortestLaterRetuneMs, milliseconds);
 }
 
 void RetuneGlide::advance(float targetSemitones, float elapsedMs) {

@@ -32,6 +32,12 @@ constexpr float kHeadroomSeconds = 0.025f;
 constexpr float kBalanceGlideHz = 10.0f;
 constexpr float kOutputLevel = 0.71f;
 constexpr int kOpposedRouting = 8;
+/// The settings until the effect applies its own. The loop's corners are fractions of half the rate.
+constexpr float kStartingBalance = 0.5f;
+constexpr float kStartingLoopLowpass = 0.01f;
+constexpr float kStartingLoopHighpass = 0.9f;
+/// A balance gain this close to its target jumps to it, so that it comes to rest.
+constexpr float kSnapDistance = 1e-6f;
 
 } // namespace
 
@@ -100,9 +106,9 @@ void AnimatedReverbEngine::prepare(float newSampleRate) {
     sway = {};
     applyShape();
     applyTimes();
-    setOutputBalance(0.5f);
-    setLoopLowpass(0.01f);
-    setLoopHighpass(0.9f);
+    setOutputBalance(kStartingBalance);
+    setLoopLowpass(kStartingLoopLowpass);
+    setLoopHighpass(kStartingLoopHighpass);
     settle();
 }
 
@@ -204,7 +210,7 @@ void AnimatedReverbEngine::process(StereoSpan signal) {
     for (Group& group : groups)
         group.decay.endBlock();
     for (RampedValue* gain : {&tapGain, &endGain})
-        if (std::abs(gain->target - gain->current) < 1e-6f)
+        if (std::abs(gain->target - gain->current) < kSnapDistance)
             gain->snap();
     if (fade.endBlock())
         applyShape();

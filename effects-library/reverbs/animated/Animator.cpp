@@ -27,6 +27,11 @@ constexpr Colour kColours[] = {
 };
 constexpr float kHighpassQ = 0.4f;
 constexpr float kLowpassQ = 0.3f;
+/// Smoothing moves the gains' corner from this at 0 down by this factor, to 2 Hz, at 1.
+constexpr float kLeastSmoothingHz = 500.0f;
+constexpr float kSmoothingRange = 0.004f;
+/// The coloured path reaches its full depth at two thirds of the direct one's.
+constexpr float kColouredDepthScale = 1.5f;
 
 void advancePhase(double& phase, double increment) {
     phase += increment;
@@ -59,13 +64,13 @@ void Animator::setColour(int choice, float sampleRate) {
 }
 
 void Animator::setSmoothing(float amount, float sampleRate) {
-    const float cornerHz = 500.0f * std::pow(0.004f, amount);
+    const float cornerHz = kLeastSmoothingHz * std::pow(kSmoothingRange, amount);
     smoothing = onePoleCoefficient(cornerHz / sampleRate);
 }
 
 void Animator::setDepthAndBalance(float depth, float balance) {
     directDepth = depth;
-    colouredDepth = std::min(1.0f, 1.5f * depth);
+    colouredDepth = std::min(1.0f, kColouredDepthScale * depth);
     colouredLevel.target = std::min(1.0f, 2.0f * balance);
     // At low depths the coloured path is all but silent, so the balance must not take the direct one away.
     const float kept = std::max(0.0f, 1.0f - 2.0f * depth);

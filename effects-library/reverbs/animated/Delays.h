@@ -49,11 +49,15 @@ public:
     /// The point of the signal chain at which the echo listens.
     enum class Routing { dry, pitched, reverb, animatedReverb, mix };
 
+    /// The feedback runs from a trace at 0 to 1 at full.
+    static constexpr float kLeastFeedback = 0.001f;
+    static constexpr float kFeedbackSpan = 0.999f;
+
     void prepare(float sampleRate);
     /// One that is too long is halved until it fits.
     void setLength(double frames);
     /// Both take 0..1.
-    void setFeedback(float amount) { feedback.target = 0.999f * amount + 0.001f; }
+    void setFeedback(float amount) { feedback.target = kFeedbackSpan * amount + kLeastFeedback; }
     void setMix(float mix);
     void snap();
 

@@ -13,6 +13,13 @@ using Fendrel::Dsp::clampUnit;
 
 constexpr float kTriggerHighpassHz = 800.0f;
 constexpr int kLitReadsPerTrigger = 5;
+/// The envelopes' rates, as the logarithms of their rates per second: the peak hold's release of about 91 ms, the fast
+/// envelope's 2.5 ms and the slow one's 10 ms.
+constexpr float kHoldReleaseLogRate = 2.4f;
+constexpr float kFastLogRate = 6.0f;
+constexpr float kSlowLogRate = 4.56f;
+/// The strength grows with the root of the envelopes' ratio above 1, and is full at a ratio of 5.
+constexpr float kStrengthPerRatio = 0.25f;
 
 double wrapPhase(double phase) {
     return phase - std::floor(phase);
@@ -53,9 +60,9 @@ float Lfo::modulate(Target target, float base) const {
 
 void TransientDetector::prepare(float sampleRate) {
     highpass.setOnePoleHighpass(kTriggerHighpassHz, sampleRate, true);
-    holdRelease = coefficientForLogRate(2.4f, 1.0f / sampleRate);
-    fastCoefficient = coefficientForLogRate(6.0f, 1.0f / sampleRate);
-    slowCoefficient = coefficientForLogRate(4.56f, 1.0f / sampleRate);
+    holdRelease = coefficientForLogRate(kHoldReleaseLogRate, 1.0f / sampleRate);
+    fastCoefficient = coefficientForLogRate(kFastLogRate, 1.0f / sampleRate);
+    slowCoefficient = coefficientForLogRate(kSlowLogRate, 1.0f / sampleRate);
     hold = 1.0f;
     fast = slow = largestRatio = 0.0f;
     litReads = 0;
@@ -83,7 +90,7 @@ bool TransientDetector::process(const float* left, const float* right, int frame
 }
 
 float TransientDetector::readStrength() {
-    const float strength = std::sqrt(clampUnit((largestRatio - 1.0f) * 0.25f));
+    const float strength = std::sqrt(clampUnit((largestRatio - 1.0f) * kStrengthPerRatio));
     largestRatio *= 0.5f;
     return strength;
 }

@@ -59,8 +59,11 @@ private:
 class TransientDetector {
 public:
     void prepare(float sampleRate);
+    /// How far the fast envelope's ratio to the slow one must rise above 1 to fire, at the highest threshold.
+    static constexpr float kTriggerRatioSpan = 4.0f;
+
     /// 0..1.
-    void setThreshold(float threshold) { triggerRatio = 4.0f * threshold * threshold + 1.0f; }
+    void setThreshold(float threshold) { triggerRatio = kTriggerRatioSpan * threshold * threshold + 1.0f; }
 
     /// Answers whether the block holds a trigger.
     bool process(const float* left, const float* right, int frames);

@@ -14,6 +14,11 @@ constexpr float kClosedHz = 2000.0f;
 constexpr float kOpenHz = 20000.0f;
 constexpr float kCutoffGlideHz = 20.0f;
 constexpr int kTickFrames = 32;
+/// In the detune modes the unshifted signal is gone at a quarter of Depth; the voices move up to half a semitone each
+/// way from their centre, and come in at this level.
+constexpr float kUnshiftedFadeScale = 4.0f;
+constexpr float kMostDetuneSemitones = 0.5f;
+constexpr float kDetunedVoiceLevel = 0.7f;
 
 /// A voice is dull until it has faded in by a quarter, and fully open from halfway.
 float cutoffForFadeIn(float fadeIn) {
@@ -119,11 +124,11 @@ void PitchSection::configureIntervals(int mode, float depth) {
 }
 
 void PitchSection::configureDetune(float centreSemitones, float depth) {
-    unshiftedGain.target = centreSemitones == 0.0f ? 0.0f : std::max(0.0f, 1.0f - 4.0f * depth);
-    voices[0].setShift(centreSemitones - 0.5f * depth);
-    voices[1].setShift(centreSemitones + 0.5f * depth);
+    unshiftedGain.target = centreSemitones == 0.0f ? 0.0f : std::max(0.0f, 1.0f - kUnshiftedFadeScale * depth);
+    voices[0].setShift(centreSemitones - kMostDetuneSemitones * depth);
+    voices[1].setShift(centreSemitones + kMostDetuneSemitones * depth);
     for (Voice& voice : voices) {
-        voice.gain.target = (1.0f - unshiftedGain.target) * 0.7f;
+        voice.gain.target = (1.0f - unshiftedGain.target) * kDetunedVoiceLevel;
         voice.cutoffHz.target = kOpenHz;
     }
 }

@@ -40,7 +40,8 @@ void CompactReverb::setMix(float mix, float fullWetGain) {
 }
 
 float CompactReverb::highCutCoefficient(float value) const {
-    return value > 0.99f ? 1.0f : onePoleCoefficientAt(kvTypeFreqHigh.toPlain(value));
+    constexpr float kOpenAbove = 0.99f;
+    return value > kOpenAbove ? 1.0f : onePoleCoefficientAt(kvTypeFreqHigh.toPlain(value));
 }
 
 void CompactReverb::snapOutput() {

@@ -23,8 +23,11 @@ protected:
             holdFrames = static_cast<int>(frames);
         }
         bool isChangePending() const { return changePending; }
+        /// The gain below which a path counts as silent, unless its owner asks for less.
+        static constexpr float kQuietGain = 0.01f;
+
         /// Answers true, once, when a requested change can be made.
-        bool takeChange(float quietGain = 0.01f);
+        bool takeChange(float quietGain = kQuietGain);
 
         /// Jumps to the level and forgets any request.
         void snap();

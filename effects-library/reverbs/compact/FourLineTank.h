@@ -10,6 +10,9 @@ namespace Nimb::T7M {
 class FourLineTank {
 public:
     static constexpr std::size_t kLines = 4;
+    /// Two over the number of lines: each line takes back half the sum of all outputs less its own, a Householder
+    /// reflection, which loses no energy before the feedback gain and the damping.
+    static constexpr float kMixingShare = 0.5f;
 
     /// Makes each line `frames` long and silent.
     void resize(int frames) {
@@ -19,7 +22,7 @@ public:
     }
 
     void process(float input, float feedback) {
-        const float common = (outputs[0] + outputs[1] + outputs[2] + outputs[3]) * feedback * 0.5f + input;
+        const float common = (outputs[0] + outputs[1] + outputs[2] + outputs[3]) * feedback * kMixingShare + input;
         for (std::size_t line = 0; line < kLines; ++line) {
             lines[line].push(common - feedback * outputs[line]);
             outputs[line] += (lines[line][delays[line]] - outputs[line]) * damping[line];

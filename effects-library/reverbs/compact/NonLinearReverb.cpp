@@ -45,6 +45,7 @@ constexpr Allpass kReverseAllpasses[] = {
 };
 constexpr std::size_t kMiddleBranch = 5;
 constexpr std::size_t kSideBranch = 11;
+/// The reverse shape's right channel comes out this much louder than its left.
 constexpr float kReverseRightGain = 1.155f;
 
 /// A delay, then four combs whose lengths divide it.
@@ -59,6 +60,28 @@ constexpr Gate kGates[] = {
     {3, {2520, 504, 360, 315, 280}},
 };
 constexpr std::size_t kFirstGateSegment = std::size(kGatedAllpasses);
+
+/// The gate holds for up to this long, at full Time; Time sets it by its square.
+constexpr float kLongestGateSeconds = 0.716f;
+/// The gated shape's diffusers run at a tenth of their listed lengths for each step of the gate's multiplier, and
+/// never shorter than this share of them.
+constexpr float kDiffuserLengthScale = 0.1f;
+constexpr float kShortestDiffuserScale = 0.005f;
+/// The reverse swell's lengths grow with the square of Time, to 2.5 times the listed ones; below this Time they stop
+/// shrinking.
+constexpr float kReverseLengthScale = 2.5f;
+constexpr float kShortestReverseTime = 0.04f;
+/// The gain of the mono sum into each shape.
+constexpr float kGatedInputGain = 2.0f;
+constexpr float kReverseInputGain = 8.0f;
+/// Diffusion scales the allpasses' coefficients from this share of their listed values up to all of them.
+constexpr float kLeastDiffusion = 0.4f;
+constexpr float kDiffusionSpan = 0.6f;
+/// The wet gain at full Mix with no width; a full width takes 0.04 off it.
+constexpr float kFullWetGain = 0.1f;
+constexpr float kWetGainPerWidth = 0.04f;
+/// In the reverse shape Width sets the level of the sides, up to this at full width.
+constexpr float kMostSideLevel = 0.33f;
 
 Gate gateFor(float frames) {
     constexpr float kLongestListedGate = 7560.0f;
@@ -126,7 +149,7 @@ void NonLinearReverb::applyParameter(int index, float value) {
             wet.requestChange();
         break;
     case kMix:
-        setMix(value, 0.1f - 0.04f * getParameter(kWidth));
+        setMix(value, kFullWetGain - kWetGainPerWidth * getParameter(kWidth));
         break;
     }
 }
@@ -152,9 +175,11 @@ void NonLinearReverb::layOutGated(float time) {
     int stretch = 1;
     while (sampleRate > kReferenceRate * static_cast<float>(stretch))
         stretch *= 2;
-    const Gate chosen = gateFor(time * time * 0.716f * sampleRate / static_cast<float>(stretch));
+    const Gate chosen = gateFor(time * time * kLongestGateSeconds * sampleRate / static_cast<float>(stretch));
 
-    const float scale = std::max(static_cast<float>(chosen.multiplier) * 0.1f * sampleRate / kReferenceRate, 0.005f);
+    const float scale =
+        std::max(static_cast<float>(chosen.multiplier) * kDiffuserLengthScale * sampleRate / kReferenceRate,
+                 kShortestDiffuserScale);
     std::size_t segment = 0;
     for (const Allpass& allpass : kGatedAllpasses)
         setSegmentLength(segment++, static_cast<int>(scale * allpass.length));
@@ -164,8 +189,8 @@ void NonLinearReverb::layOutGated(float time) {
 }
 
 void NonLinearReverb::layOutReverse(float time) {
-    time = std::max(time, 0.04f);
-    const float scale = time * 2.5f * time * sampleRate / kReferenceRate;
+    time = std::max(time, kShortestReverseTime);
+    const float scale = time * kReverseLengthScale * time * sampleRate / kReferenceRate;
     std::size_t segment = 0;
     for (const Allpass& allpass : kReverseAllpasses)
         setSegmentLength(segment++, static_cast<int>(scale * allpass.length));
@@ -222,7 +247,8 @@ void NonLinearReverb::render(const StereoBlock& block) {
         rightInput.push(block.inRight[frame]);
         ring.advance();
         const float delayed = leftInput[preDelayFrames] + rightInput[preDelayFrames];
-        const Stereo shaped = isReverse ? swell(filterInput(8.0f * delayed)) : gate(filterInput(2.0f * delayed));
+        const Stereo shaped =
+            isReverse ? swell(filterInput(kReverseInputGain * delayed)) : gate(filterInput(kGatedInputGain * delayed));
         writeMix(block, frame, {leftInput[dryDelayFrames], rightInput[dryDelayFrames]}, shaped);
     }
 }
@@ -235,14 +261,14 @@ void NonLinearReverb::processBlock(const StereoBlock& block) {
     if (wet.takeChange())
         layOut();
 
-    const float diffusion = 0.6f * getParameter(kDiffusion) + 0.4f;
+    const float diffusion = kDiffusionSpan * getParameter(kDiffusion) + kLeastDiffusion;
     const auto table = reverse ? std::span<const Allpass>(kReverseAllpasses) : kGatedAllpasses;
     for (std::size_t segment = 0; segment < table.size(); ++segment)
         coefficients[segment] = table[segment].coefficient * diffusion;
 
     // In the reverse shape this ramp is the level of the sides, so it runs the other way.
     if (reverse)
-        narrowing.target = 0.33f * getParameter(kWidth);
+        narrowing.target = kMostSideLevel * getParameter(kWidth);
     else
         setWidth(getParameter(kWidth));
     beginOutputRamps(block.frames);

@@ -45,6 +45,10 @@ double sweepAt(double time) {
 
 constexpr float kLowpassHz = 5500.0f;
 constexpr int kShortestPeriod = 3;
+/// The responses are for 44.1 and 48 kHz. Above this rate the chirp runs at a half or a quarter of the rate, at twice
+/// or four times the period.
+constexpr float kHighestChirpRate = 64000.0f;
+constexpr float kLowestRateFor48kHz = 46000.0f;
 
 } // namespace
 
@@ -54,10 +58,10 @@ void SpringChirp::prepare(float sampleRate) {
     outputLowpass = inputLowpass;
 
     float reducedRate = sampleRate;
-    for (period = kShortestPeriod; reducedRate > 64000.0f; period *= 2)
+    for (period = kShortestPeriod; reducedRate > kHighestChirpRate; period *= 2)
         reducedRate *= 0.5f;
 
-    const Response& chosen = reducedRate > 46000.0f ? kResponseAt48000 : kResponseAt44100;
+    const Response& chosen = reducedRate > kLowestRateFor48kHz ? kResponseAt48000 : kResponseAt44100;
     tapCount = chosen.taps;
     std::ranges::copy(chosen.onset, taps.begin());
     for (std::size_t tap = chosen.onset.size(); tap < tapCount; ++tap)

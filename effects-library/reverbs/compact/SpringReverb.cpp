@@ -32,6 +32,26 @@ constexpr float kDampingHz = 2500.0f;
 constexpr float kMuteSeconds = 0.1f;
 constexpr float kMutedGain = 0.0001f;
 
+/// The first reflection comes back at half the level of the signal.
+constexpr float kEchoLevel = 0.5f;
+/// The diffused signal's gain into the tank.
+constexpr float kTankInputGain = 0.5f;
+/// The tank's feedback, from its least at Time 0 to its most at full Time.
+constexpr float kLeastDecay = 0.5f;
+constexpr float kDecaySpan = 0.4f;
+/// Low Cut moves the corner of the lows with its square, and tilts them from four times their level at 0 to none at 1.
+constexpr float kLowestBassHz = 100.0f;
+constexpr float kBassSpanHz = 1000.0f;
+constexpr float kBassTilt = 4.0f;
+/// The first two diffusers' coefficient at full Diffusion.
+constexpr float kMostEarlyDiffusion = 0.5f;
+/// The last two diffusers' coefficient at no Diffusion grows with Time; full Diffusion doubles it.
+constexpr float kLeastLateDiffusion = 0.25f;
+constexpr float kLateDiffusionPerTime = 0.15f;
+/// The wet gain at full Mix with no width; a full width takes 0.035 off it.
+constexpr float kFullWetGain = 0.2f;
+constexpr float kWetGainPerWidth = 0.035f;
+
 } // namespace
 
 SpringReverb::SpringReverb(kvDSP_Parent* parent, const T7HostInfo* host) : CompactReverb(parent, host) {
@@ -86,30 +106,30 @@ void SpringReverb::applyParameter(int index, float value) {
             wet.requestChange(kMuteSeconds * sampleRate);
         break;
     case kTime:
-        decay.target = 0.5f + 0.4f * value;
+        decay.target = kLeastDecay + kDecaySpan * value;
         reapplyParameter(kDiffusion);
         break;
     case kLowCut:
-        bassCoefficient.target = onePoleCoefficientAt(1000.0f * value * value + 100.0f);
-        bassGain.target = 4.0f * (1.0f - value) * (1.0f - value) - 1.0f;
+        bassCoefficient.target = onePoleCoefficientAt(kBassSpanHz * value * value + kLowestBassHz);
+        bassGain.target = kBassTilt * (1.0f - value) * (1.0f - value) - 1.0f;
         break;
     case kDiffusion:
-        earlyDiffusion.target = 0.5f * value;
-        lateDiffusion.target = (0.15f * getParameter(kTime) + 0.25f) * (value + 1.0f);
+        earlyDiffusion.target = kMostEarlyDiffusion * value;
+        lateDiffusion.target = (kLateDiffusionPerTime * getParameter(kTime) + kLeastLateDiffusion) * (value + 1.0f);
         break;
     case kWidth:
         setWidth(value);
         reapplyParameter(kMix);
         break;
     case kMix:
-        setMix(value, 0.2f - 0.035f * getParameter(kWidth));
+        setMix(value, kFullWetGain - kWetGainPerWidth * getParameter(kWidth));
         break;
     }
 }
 
 inline float SpringReverb::preDelay(float input) {
     ring.push(input + kAntiDenormal);
-    return ring[preDelayFrames] + 0.5f * ring[preDelayFrames + echoFrames];
+    return ring[preDelayFrames] + kEchoLevel * ring[preDelayFrames + echoFrames];
 }
 
 inline float SpringReverb::tiltBass(float input) {
@@ -141,7 +161,7 @@ void SpringReverb::processBlock(const StereoBlock& block) {
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo input(block.inLeft[frame], block.inRight[frame]);
         const float chirped = tiltBass(chirp.process(preDelay(input.left() + input.right())));
-        tank.process(0.5f * diffuse(chirped), decay.next());
+        tank.process(kTankInputGain * diffuse(chirped), decay.next());
         writeMix(block, frame, input, chirped + narrow({tank.tap(0, tapAge), tank.tap(1, tapAge)}));
     }
     watchOutput(block);

@@ -14,9 +14,15 @@ enum class FirstOrderResponse { lowpass, highpass };
 template <typename Sample, FirstOrderResponse Response>
 class FirstOrderFilter {
 public:
+    /// The corners that keep the pole strictly between -1 and 1, as fractions of half the rate.
+    static constexpr float kLowestCorner = 0.0004f;
+    static constexpr float kHighestCorner = 0.999f;
+    /// Below this the state flushes to 0, far above the denormal range.
+    static constexpr float kResidueFloor = 1e-15f;
+
     /// `corner` is a fraction of half the sample rate.
     void setCorner(float corner) {
-        const double angle = Fendrel::Dsp::clampTo(corner, 0.0004f, 0.999f) * std::numbers::pi;
+        const double angle = Fendrel::Dsp::clampTo(corner, kLowestCorner, kHighestCorner) * std::numbers::pi;
         const auto newPole = static_cast<float>(firstOrderPole(angle));
         pole = newPole;
         inputGain = 0.5f * (kLowpass ? 1.0f - newPole : 1.0f + newPole);
@@ -29,7 +35,7 @@ public:
         return output;
     }
     /// Once a block is often enough to keep the state out of the denormal range.
-    void flushResidue() { output = selectIfLess(abs(output), 1e-15f, 0.0f, output); }
+    void flushResidue() { output = selectIfLess(abs(output), kResidueFloor, 0.0f, output); }
 
 private:
     static constexpr bool kLowpass = Response == FirstOrderResponse::lowpass;

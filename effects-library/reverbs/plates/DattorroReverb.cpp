@@ -14,6 +14,8 @@ constexpr auto kParameters = joinRows(kPlateNetworkRows, kOctaveRows, kPlateOutp
 static_assert(std::size(kParameters) == DattorroReverb::kParameterCount);
 
 constexpr float kShifterSeconds = 0.75f;
+/// The octave layer's share of the signal at full Octaves.
+constexpr float kMostOctaveShare = 0.75f;
 
 } // namespace
 
@@ -67,7 +69,7 @@ bool DattorroReverb::handleCommand(int code, const void* /*data*/, int /*size*/)
 }
 
 void DattorroReverb::processBlock(const StereoBlock& block) {
-    const float amount = 0.75f * getParameter(kOctaveMix);
+    const float amount = kMostOctaveShare * getParameter(kOctaveMix);
     const float feedback = getParameter(kOctaveFeedback) - 0.5f;
     const auto addOctave = [=, this](float sample) {
         return Fendrel::Dsp::blend(sample, shifter.process(sample, feedback), amount);

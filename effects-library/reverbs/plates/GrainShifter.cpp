@@ -10,6 +10,9 @@ namespace {
 
 constexpr float kRingSeconds = 0.75f;
 constexpr double kLongestWaitSeconds = 0.01;
+/// The share of the grains' sum that goes back into the ring, before the feedback gain, and the share that comes out.
+constexpr float kFeedbackShare = 0.25f;
+constexpr float kOutputShare = 0.5f;
 
 } // namespace
 
@@ -56,8 +59,8 @@ float GrainShifter::process(float input, float feedback) {
         if (grain.position >= length)
             grain.position -= length;
     }
-    ring[ring.position] = 0.25f * sum * feedback + input;
-    const float output = 0.5f * sum;
+    ring[ring.position] = kFeedbackShare * sum * feedback + input;
+    const float output = kOutputShare * sum;
 
     // After the sum, and before the ring moves on: a call among the products would keep the sum in memory, and make
     // each of them wait for it.

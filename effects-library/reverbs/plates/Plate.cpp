@@ -23,6 +23,18 @@ constexpr TankLengths kTankBLengths{908, 4217, 2656, 3163};
 constexpr std::array kLeftTaps = {266, 2974, 1913, 1996, 1990, 187, 1066};
 constexpr std::array kRightTaps = {353, 3627, 1228, 2673, 2111, 335, 121};
 
+/// The diffusers' coefficients at Diffusion 0.5, the first pair's and the second pair's, and how far Diffusion moves
+/// them from its one end to the other.
+constexpr float kFirstInputDiffusion = 0.76f;
+constexpr float kSecondInputDiffusion = 0.666f;
+constexpr float kInputDiffusionSpan = 0.2f;
+/// Likewise for the tank's allpasses.
+constexpr float kFirstDecayDiffusion = 0.707f;
+constexpr float kSecondDecayDiffusion = 0.571f;
+constexpr float kDecayDiffusionSpan = 0.1f;
+/// The four modulated allpasses sway at slightly different rates.
+constexpr std::array kSwayRateRatios = {1.0f, 1.13f, 1.11f, 1.17f};
+
 } // namespace
 
 void Plate::prepare(float sampleRate) {
@@ -83,8 +95,10 @@ void Plate::setPreDelay(float share) {
 
 void Plate::setDiffusion(float amount) {
     const float offset = amount - 0.5f;
-    inputDiffusion = {0.76f + 0.2f * offset, 0.666f + 0.2f * offset};
-    decayDiffusion = {0.707f + 0.1f * offset, 0.571f + 0.1f * offset};
+    inputDiffusion = {kFirstInputDiffusion + kInputDiffusionSpan * offset,
+                      kSecondInputDiffusion + kInputDiffusionSpan * offset};
+    decayDiffusion = {kFirstDecayDiffusion + kDecayDiffusionSpan * offset,
+                      kSecondDecayDiffusion + kDecayDiffusionSpan * offset};
 }
 
 void Plate::setDampingLowCut(float frequencyHz) {
@@ -98,7 +112,7 @@ void Plate::setDampingHighCut(float frequencyHz) {
 }
 
 void Plate::setModulationRate(float frequencyHz) {
-    phaseIncrements = frequencyHz * inverseSampleRate * Quad(1.0f, 1.13f, 1.11f, 1.17f);
+    phaseIncrements = frequencyHz * inverseSampleRate * Quad::load(kSwayRateRatios.data());
 }
 
 } // namespace Nimb::T7M

@@ -30,6 +30,10 @@ class Plate {
         Line delay2;
     };
 
+    /// The tank's feedback runs from this at no Decay to just below 1 (0.999) at full.
+    static constexpr float kLeastDecay = 0.1f;
+    static constexpr float kDecaySpan = 0.899f;
+
     /// The places that make one channel's output: four in one half of the tank, and three in the other.
     using Taps = std::array<int, 7>;
 
@@ -41,7 +45,7 @@ public:
     void setInputLowCut(float frequencyHz) { inputFilter.setLowCut(frequencyHz, inverseSampleRate); }
     void setInputHighCut(float frequencyHz) { inputFilter.setHighCut(frequencyHz, inverseSampleRate); }
     void setDiffusion(float amount);
-    void setDecay(float amount) { decay = 0.1f + 0.899f * amount * (2.0f - amount); }
+    void setDecay(float amount) { decay = kLeastDecay + kDecaySpan * amount * (2.0f - amount); }
     void setDampingLowCut(float frequencyHz);
     void setDampingHighCut(float frequencyHz);
     void setModulationRate(float frequencyHz);

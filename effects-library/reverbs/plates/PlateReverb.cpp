@@ -8,6 +8,9 @@ namespace {
 /// The order of `kPlateOutputRows`. Each plate reads the width itself.
 enum OutputRow { kSpeedRow, kAmountRow, kWidthRow, kMixRow };
 
+/// Full Modulation Amount swings the tank's allpasses by half their length.
+constexpr float kMostDepth = 0.5f;
+
 } // namespace
 
 const kvParameterTypeFloat kPlatePreDelayType(0.0f, 250.0f, "ms", "%.0f");
@@ -47,7 +50,7 @@ void PlateReverb::applyParameter(int index, float value) {
     case kAmountRow:
         // Writing a target, even the one already reached, holds the tail for a block.
         armRamps();
-        depth.target = 0.5f * value;
+        depth.target = kMostDepth * value;
         break;
     case kMixRow:
         armRamps();

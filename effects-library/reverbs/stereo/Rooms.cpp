@@ -3,6 +3,7 @@
 namespace Nimb::T7M::StereoReverbEngine {
 namespace {
 
+/// The vintage rooms' taps are raised by 3 dB; the others are doubled (the default of `Room::level`).
 constexpr float kVintageLevel = 1.41253f;
 
 constexpr Room kRooms[] = {

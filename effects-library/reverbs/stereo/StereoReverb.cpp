@@ -8,13 +8,16 @@
 namespace Nimb::T7M {
 namespace {
 
+/// Above this position the decay time shows as endless.
+constexpr float kEndlessTimeAbove = 0.99f;
+
 /// The decay time in seconds. Its text follows a reciprocal law, while `toPlain` is linear.
 class kvParameterTypeW2RevT : public kvParameterTypeFloat {
 public:
     kvParameterTypeW2RevT() : kvParameterTypeFloat(0.45f, 144.0f, "s", "%.1f") {}
 
     std::string getValueText(float value) const override {
-        return value > 0.99f ? "+inf" : printNumber(format, (value + minimum) / (1.0f - value));
+        return value > kEndlessTimeAbove ? "+inf" : printNumber(format, (value + minimum) / (1.0f - value));
     }
 
 protected:
@@ -56,6 +59,22 @@ static_assert(std::size(kParameters) == StereoReverb::kParameterCount);
 
 constexpr int kClearCommand = 19;
 
+/// The low cut's cutoff glides once in this period.
+constexpr float kLowCutStepSeconds = 0.001f;
+/// Below this position the low cut is off.
+constexpr float kLowCutOffBelow = 0.001f;
+
+// The width matrix. The control is bent by a share of its cube and scaled so that 1 stays 1 and 0.5 gives almost no
+// spill between the channels (cross 0.00134); the level falls as the image widens.
+constexpr float kWidthBend = 0.49558f;
+constexpr float kWidthPositionScale = 1.460112f;
+constexpr float kWidthPositionOffset = 0.539888f;
+constexpr float kWidthLevelDrop = 0.40440202f;
+
+/// The most that the time settings keep while a long decay is cut short: the main time, and the bands' times.
+constexpr float kTamedTime = 0.7f;
+constexpr float kTamedBandTime = 0.5f;
+
 } // namespace
 
 void StereoReverb::LowCut::prepare(float sampleRate) {
@@ -64,7 +83,7 @@ void StereoReverb::LowCut::prepare(float sampleRate) {
     filter.setMode(kHighpassMode);
     cutoff.snap();
     countdown = 1;
-    periodFrames = static_cast<int>(std::lround(sampleRate * 0.001f));
+    periodFrames = static_cast<int>(std::lround(sampleRate * kLowCutStepSeconds));
 }
 
 void StereoReverb::LowCut::glide() {
@@ -89,10 +108,10 @@ inline Stereo StereoReverb::LowCut::process(float left, float right) {
 }
 
 void StereoReverb::WidthMatrix::setWidth(float width) {
-    const float bent = width - (width - width * width * width) * 0.49558f;
-    const float position = (bent * 1.460112f + 0.539888f) * 0.5f;
+    const float bent = width - (width - width * width * width) * kWidthBend;
+    const float position = (bent * kWidthPositionScale + kWidthPositionOffset) * 0.5f;
     const float spill = crossfadeGain(position) - crossfadeGain(1.0f - position);
-    const float level = 1.0f - bent * 0.40440202f;
+    const float level = 1.0f - bent * kWidthLevelDrop;
     same = (1.0f - spill) * level;
     cross = spill * level;
 }
@@ -124,7 +143,7 @@ void StereoReverb::applyParameter(int index, float value) {
     const auto corner = [&](const kvParameterType& type) { return 2.0f * type.toPlain(value) / sampleRate; };
     switch (index) {
     case kLowCut:
-        lowCut.cutoff.target = value < 0.001f ? 0.0f : kLowCutType.toPlain(value) / sampleRate;
+        lowCut.cutoff.target = value < kLowCutOffBelow ? 0.0f : kLowCutType.toPlain(value) / sampleRate;
         break;
     case kPreDelay:
         reflections.setPreDelay(value * value);
@@ -196,9 +215,9 @@ bool StereoReverb::handleCommand(int code, const void*, int) {
 }
 
 void StereoReverb::limitDecay() {
-    tail.setTime(std::min(getParameter(kTime), 0.7f));
-    tail.setLowTime(std::min(getParameter(kTimeLow), 0.5f));
-    tail.setHighTime(std::min(getParameter(kTimeHigh), 0.5f));
+    tail.setTime(std::min(getParameter(kTime), kTamedTime));
+    tail.setLowTime(std::min(getParameter(kTimeLow), kTamedBandTime));
+    tail.setHighTime(std::min(getParameter(kTimeHigh), kTamedBandTime));
 }
 
 void StereoReverb::clear() {

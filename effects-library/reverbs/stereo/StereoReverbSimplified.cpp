@@ -30,13 +30,15 @@ constexpr int kPresetColumns[] = {kPreDelay,    kRoomSize,    kReflectionsType, 
                                   kFreqHigh,    kTimeLow,     kFreqLow,         kReflectionsMix};
 using Preset = float[std::size(kPresetColumns)];
 
-/// Each has one row for every mode.
+/// Each has one row for every mode, in the stereo reverb's own positions. The comments name the room that the
+/// third column picks.
 constexpr Preset kSynthPresets[] = {
-    {0.05f, 0.84f, 0.743333f, 1, 0.5f, 0.5f, 0, 0.5f, 1, 0.4f, 0.6f, 0.6f, 0.3f, 0.85f},
-    {0.5f, 1, 0.676667f, 1, 0.5f, 0.5f, 0.2f, 0.44f, 1, 0.2f, 0.7f, 0.8f, 0.2f, 0.4f},
-    {0.1f, 0.42f, 0.543333f, 0.79f, 0.5f, 0.5f, 0.25f, 0.87f, 0.9f, 0.5f, 0.75f, 0.5f, 0, 0.25f},
-    {0, 0.2f, 0.143333f, 1, 0.5f, 0.5f, 0, 1, 0.5f, 0.5f, 0.75f, 0.5f, 0, 0.25f},
+    {0.05f, 0.84f, 0.743333f, 1, 0.5f, 0.5f, 0, 0.5f, 1, 0.4f, 0.6f, 0.6f, 0.3f, 0.85f}, // Hall: Concert Hall
+    {0.5f, 1, 0.676667f, 1, 0.5f, 0.5f, 0.2f, 0.44f, 1, 0.2f, 0.7f, 0.8f, 0.2f, 0.4f},   // Stadium: Philharmonic
+    {0.1f, 0.42f, 0.543333f, 0.79f, 0.5f, 0.5f, 0.25f, 0.87f, 0.9f, 0.5f, 0.75f, 0.5f, 0, 0.25f}, // Room: Large Studio
+    {0, 0.2f, 0.143333f, 1, 0.5f, 0.5f, 0, 1, 0.5f, 0.5f, 0.75f, 0.5f, 0, 0.25f},                 // Abstract: Club
 };
+/// Every mode picks the Large Studio.
 constexpr Preset kDrumsPresets[] = {
     {0.1f, 1, 0.543333f, 1, 0.5f, 0.5f, 0, 0.2f, 1, 0, 0.3f, 0.6f, 0.5f, 0.6f},
     {0.1f, 1, 0.543333f, 1, 0.5f, 0.5f, 0.2f, 0.78f, 0.8f, 0.25f, 0.45f, 0.5f, 0.5f, 0.28f},

@@ -17,6 +17,11 @@ float scaleLengths(float size, float sampleRate) {
     return lengthScale(size) * sampleRate * kInverseNominalRate;
 }
 
+/// The settings until the effect applies its own. The crossovers are fractions of half the rate.
+constexpr float kStartingLowCrossover = 0.01f;
+constexpr float kStartingHighCrossover = 0.9f;
+constexpr float kStartingAmbience = 0.5f;
+
 /// The even branches belong to the left channel and the odd ones to the right.
 Stereo sumSides(Quad branches) {
     const auto values = branches.toArray();
@@ -36,9 +41,9 @@ void Tail::prepare(float newSampleRate) {
     size = density = 1.0f;
     times = {};
     decay.setTimes(times);
-    setLowCrossover(0.01f);
-    setHighCrossover(0.9f);
-    setAmbience(0.5f);
+    setLowCrossover(kStartingLowCrossover);
+    setHighCrossover(kStartingHighCrossover);
+    setAmbience(kStartingAmbience);
     settle();
 }
 

@@ -79,6 +79,7 @@ private:
         int slot = 0;
     };
 
+    /// From a half to twice, with 1 in the middle.
     static float gainAt(float position);
 
     std::unique_ptr<Fendrel::IVoiceManager> createVoiceManager() override;

@@ -18,7 +18,9 @@ constexpr float kSubFactors[] = {1.0f, 0.5f, 0.25f, 0.125f};
 constexpr int kNumNotes = 128;
 constexpr int kCoarseRange = 24;
 constexpr ParameterRange kShiftSemitones{-24.0f, 24.0f};
+/// Oversampled, the counter runs four times a frame, and two decimating stages take the rate back down.
 constexpr float kOversampledStep = 0.25f;
+/// The longest hold, in frames: over a minute and a half at 44.1 kHz.
 constexpr float kLongestPeriod = 1 << 22;
 
 int coarseSemitones(float position) {

@@ -9,9 +9,12 @@ namespace Mvn {
 /// The envelope of a grain: a plateau between two slopes.
 class GrainShape {
 public:
+    /// At full sustain the plateau stops just short of the grain's ends, so that the slopes stay finite.
+    static constexpr float kWidestPlateau = 0.99f;
+
     /// From the positions of the three parameters.
     GrainShape(float shape, float sustain, float skew)
-        : shapeBend(2.0f * shape - 1.0f), plateau(0.99f * sustain), slope(1.0f / (plateau - 1.0f)),
+        : shapeBend(2.0f * shape - 1.0f), plateau(kWidestPlateau * sustain), slope(1.0f / (plateau - 1.0f)),
           skewBend(2.0f * skew - 1.0f) {}
 
     /// The phase runs from -1 to 1.

@@ -14,6 +14,9 @@ using namespace Fendrel::Dsp;
 
 constexpr int kNumSmoothingPasses = 16;
 constexpr float kSurpriseFractalAmount = 0.25f;
+/// A surprise starts from one to eight cycles of a sine, then makes one to sixteen random edits.
+constexpr int kSurpriseCycleBits = 3;
+constexpr int kSurpriseEditBits = 4;
 /// Where normalising starts to look for the lowest step: a curve that lies wholly above it is stretched from there.
 constexpr float kHighestLowest = 1e11f;
 
@@ -97,11 +100,11 @@ void DrawnCurve::applyToItself() {
 }
 
 void DrawnCurve::surpriseMe() {
-    const float angle = static_cast<float>(randomBits(3) + 1) * kTwoPi;
+    const float angle = static_cast<float>(randomBits(kSurpriseCycleBits) + 1) * kTwoPi;
     for (int i = 0; i < kNumSteps; ++i)
         steps[i] = (std::sin(static_cast<float>(i) / kLastStep * angle) + 1.0f) * 0.5f;
 
-    for (int editsLeft = randomBits(4) + 1; editsLeft > 0; --editsLeft) {
+    for (int editsLeft = randomBits(kSurpriseEditBits) + 1; editsLeft > 0; --editsLeft) {
         switch (randomBits(2)) {
         case 0:
             smooth();

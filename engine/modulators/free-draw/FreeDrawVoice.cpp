@@ -12,6 +12,7 @@ enum JumpMode { kStay, kToZero, kToOne, kToFirstStep, kToLastStep, kIntoFirstSte
 
 constexpr int kNumLoopModes = 4;
 constexpr double kNumSteps = DrawnCurve::kNumSteps;
+/// However fast the rate, a pass through the curve takes at least two ticks.
 constexpr float kMostPassesPerTick = 0.5f;
 
 } // namespace

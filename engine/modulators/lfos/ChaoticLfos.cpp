@@ -42,6 +42,8 @@ struct RosslerSystem {
     static constexpr float kTimePerCycle = 2.91f;
     static constexpr int kStepsPerTick = 1;
     static constexpr std::array kOutputNames{"v1", "v2", "v3"};
+    /// The third variable rests just above zero between its spikes; its output is lowered by this much.
+    static constexpr float kThirdOutputOffset = 0.5f;
 
     float a = 0.15f;
     float b = 0.2f;
@@ -58,7 +60,9 @@ struct RosslerSystem {
         return {x + time * (-y - z), y + time * (x + a * y), z + time * (b + z * (x - c))};
     }
 
-    static std::array<float, 3> outputsOf(ChaoticState state) { return {state.x, state.y, state.z - 0.5f}; }
+    static std::array<float, 3> outputsOf(ChaoticState state) {
+        return {state.x, state.y, state.z - kThirdOutputOffset};
+    }
 };
 
 template <typename System>

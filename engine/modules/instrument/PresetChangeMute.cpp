@@ -7,7 +7,9 @@
 namespace Mvn {
 namespace {
 
+/// The offset that bridges the jump between two patches falls by 2 % a frame: to a third in about a millisecond.
 constexpr float kDecayPerFrame = 0.98f;
+/// Below -80 dB the offset is dropped.
 constexpr float kInaudibleSquare = 1e-8f;
 
 } // namespace

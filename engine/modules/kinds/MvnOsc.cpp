@@ -21,6 +21,10 @@ constexpr int kNumOscParameters = MvnOsc::kFirstOscParameter - static_cast<int>(
 /// Far past anything audible, and near enough for every ratio to stay finite.
 constexpr int kWidestPitchRange = 240;
 
+/// A glide that is on lasts at least a hundredth of the longest time; the control spans the rest.
+constexpr float kShortestPortamentoShare = 0.01f;
+constexpr float kPortamentoSpan = 0.99f;
+
 SemitoneRange symmetricRange(std::int64_t semitones) {
     const int limited = static_cast<int>(std::clamp<std::int64_t>(semitones, -kWidestPitchRange, kWidestPitchRange));
     return {-limited, limited};
@@ -134,7 +138,7 @@ void MvnOsc::setPitchRanges(std::int64_t transposeRange, std::int64_t pitchShift
 int MvnOsc::portamentoTime(float value, float semitones) const {
     if (value == 0.0f)
         return 0;
-    float timeMs = (value * 0.99f + 0.01f) * oscSettings.maxPortamentoMs;
+    float timeMs = (value * kPortamentoSpan + kShortestPortamentoShare) * oscSettings.maxPortamentoMs;
     if (oscSettings.fixedRatePortamento)
         timeMs *= std::abs(semitones) / kSemitonesPerOctave;
     return truncateTo(timeMs, 0, std::numeric_limits<int>::max() / 2);

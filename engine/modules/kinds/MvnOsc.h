@@ -93,9 +93,13 @@ private:
     std::optional<std::uint8_t> lastNote;
 };
 
-/// The length of the fade-in that a "Fadein" parameter asks for.
+/// The longest fade-in, at the top of a "Fadein" parameter.
+inline constexpr float kLongestFadeInSeconds = 0.1f;
+
+/// The length of the fade-in that a "Fadein" parameter asks for: the cube of its position gives fine control over
+/// the shortest fades.
 constexpr float fadeInSeconds(float value) {
-    return value * value * value * 0.1f;
+    return value * value * value * kLongestFadeInSeconds;
 }
 
 } // namespace Mvn

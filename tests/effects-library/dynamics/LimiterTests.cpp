@@ -76,6 +76,8 @@ TEST(Maximizer, ObeysEachCommandOnce) {
 
     EXPECT_TRUE(rig.effect().handleCommand(kLimiterCommand, nullptr, 0));
     EXPECT_EQ(rig.text("Threshold"), "0.0 dB");
+    EXPECT_EQ(rig.get("Threshold"), 0.25f);
+    EXPECT_EQ(rig.get("Ceiling"), 1.0f);
     EXPECT_EQ(EffectRig("@T7Maximizer").text("Ceiling"), "-5.0 dB FS");
     rig.load({{"Threshold", 0.5f}});
     rig.effect().handleCommand(kLimiterCommand, nullptr, 0);
