@@ -150,7 +150,7 @@ void StereoEcho::run(const StereoBlock& block, Dynamics& dynamics) {
     beginRamps(writeGain);
     if (fading)
         line.beginFadeBlock(rampFactor, block.frames, feedbackLeft, feedbackRight, narrowing, dry, wet);
-    const Routing routing{.swapsRepeats = mode == Mode::cross};
+    const Routing routing{.swapsRepeats = mode == Mode::cross, .offsetFadesIn = true};
     runKernel(mode == Mode::mono, fading,
               [&](auto mono, auto moving) { render<mono, moving>(block, dynamics, routing); });
     if (fading) {

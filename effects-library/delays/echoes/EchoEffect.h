@@ -34,6 +34,8 @@ protected:
         bool swapsRepeats = false;
         /// The echo is heard through `narrowing`.
         bool narrowsEcho = true;
+        /// The anti-denormal offset of each side is written through `writeGain`, and so fades in with the rest.
+        bool offsetFadesIn = false;
     };
 
     /// Sets `line.target` from the parameters.
@@ -84,10 +86,13 @@ void EchoEffect::render(const StereoBlock& block, Dynamics& dynamics, Routing ro
                 sent = Stereo(mono, mono);
             } else {
                 sent = input + echo * Stereo(leftFeedback.current, rightFeedback.current) * follower.feedbackGain();
+                if (routing.offsetFadesIn)
+                    sent = sent + kAntiDenormal;
                 if (routing.swapsRepeats)
                     sent = sent.swapped();
             }
-            run.write(inStretch, sent * sendGain.next() + kAntiDenormal);
+            const float gain = sendGain.next();
+            run.write(inStretch, Mono || !routing.offsetFadesIn ? sent * gain + kAntiDenormal : sent * gain);
 
             const Stereo heard = routing.narrowsEcho ? narrowed(echo, narrowness.current) : echo;
             const Stereo output = heard * (wetGain.current * follower.wetGain()) + input * dryGain.current;

@@ -184,7 +184,7 @@ void Flanger::processBlock(const StereoBlock& block) {
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
     }
-    movedInLastBlock = isRamping();
+    movedInLastBlock = ramping;
     watchOutput(block);
 }
 

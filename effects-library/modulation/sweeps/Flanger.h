@@ -55,8 +55,9 @@ private:
     /// A sweep that was once restarted by hand no longer follows the song position.
     bool triggered = false;
     float triggerEnvelope = 0.0f;
-    /// Whether a value was still on its way at the end of the last block processed. A feedback tamed since then is
-    /// not counted: it moves in the next block that runs, but does not keep an ended tail running for itself.
+    /// Whether the last block processed ramped. It holds an ended tail for the next block, also when the delays came
+    /// within reach during the last one. A feedback tamed since then is not counted: it moves in the next block that
+    /// runs, but does not keep an ended tail running for itself.
     bool movedInLastBlock = false;
     NotchMix mix;
     RampedValue preDelayFrames;

@@ -140,9 +140,9 @@ void Spectral::applyParameter(int index, float value) {
         }
         break;
     case kRate:
-        beatsPerCycle = kCycleType.beats(value);
+        beatsPerCycle = static_cast<float>(kCycleType.beats(value));
         settings.dissolveRate =
-            sync ? static_cast<float>(beatsPerSample() * kHopFrames / beatsPerCycle) : std::exp(-kRateSpanLog * value);
+            sync ? static_cast<float>(beatsPerSample()) * kHopFrames / beatsPerCycle : std::exp(-kRateSpanLog * value);
         break;
     case kStereo:
         left.wet.phaseAmount = right.wet.phaseAmount = value;
@@ -189,7 +189,7 @@ void Spectral::processBlock(const StereoBlock& block) {
 
     // The right channel's dissolve runs on at the same rate from its own start.
     if (sync)
-        left.wet.ratePhase = static_cast<float>(std::fmod(beatPosition() / beatsPerCycle, 1.0));
+        left.wet.ratePhase = cyclePhaseAt(beatPosition(), beatsPerCycle);
     beginRamps(mix, gain);
     for (int frame = 0; frame < block.frames; ++frame) {
         advanceRamps(mix, gain);

@@ -6,7 +6,15 @@
 #include "effects-library/framework/T7Effect.h"
 #include "effects-library/pitch/spectral/SpectralOverlapFFT.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
+
+/// How far a dissolve cycle of `beatsPerCycle` has run at a song position, from 0 to 1. The position is taken in single
+/// precision, like the cycle.
+inline float cyclePhaseAt(double beats, float beatsPerCycle) {
+    return std::fmod(static_cast<float>(beats), beatsPerCycle) / beatsPerCycle;
+}
 
 class Spectral final : public T7Effect {
 public:
@@ -59,7 +67,7 @@ private:
     Channel left{settings};
     Channel right{settings};
     bool sync = false;
-    double beatsPerCycle = 1.0;
+    float beatsPerCycle = 1.0f;
     float rootHz = 220.0f;
     RampedValue mix;
     RampedValue gain;

@@ -63,8 +63,9 @@ private:
             return options.linearFade ? getModule().computeLinearPanGains(pan) : getModule().computePanGains(pan);
         if (options.linearFade)
             return {2.0f * (1.0f - pan), 2.0f * pan};
-        constexpr float kCenterGain = quarterSine<5>(0.5f);
-        return {fastSinHalfPi(1.0f - pan) / kCenterGain, fastSinHalfPi(pan) / kCenterGain};
+        // One factor, taken once, that brings the sine law to 1 at the centre.
+        constexpr float kUnityScale = 1.0f / quarterSine<5>(0.5f);
+        return {fastSinHalfPi(1.0f - pan) * kUnityScale, fastSinHalfPi(pan) * kUnityScale};
     }
 
     void updateGains() {

@@ -162,6 +162,32 @@ TEST(Echoes, WriteOneMonoSumToBothSidesOfTheirLine) {
     }
 }
 
+TEST(Echoes, FadeInTheAntiDenormalOffsetOfEachSideOfAStereoLine) {
+    struct Case {
+        const char* typeId;
+        float mode;
+        bool fadesIn;
+    };
+    // The mono sum takes its offset after the fade-in gain.
+    const Case cases[] = {
+        {"@T7Delay", 0.0f, false}, {"@T7Delay", 0.5f, true}, {"@T7Delay", 1.0f, true}, {"@T7DynamicDelay", 0.5f, true}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.typeId << " in mode " << test.mode);
+        EffectRig rig(test.typeId);
+        rig.load({{"Mode", test.mode}, {"Sync", 0.0f}, {"Time", 0.0f}});
+        // Right after `init` the line holds nothing but what the first frames wrote.
+        const StereoSignal output = rig.processSilence(1000);
+        for (const Signal* side : {&output.left, &output.right}) {
+            const auto first = std::ranges::find_if(*side, [](float sample) { return sample != 0.0f; });
+            ASSERT_NE(first, side->end());
+            if (test.fadesIn)
+                EXPECT_LT(std::abs(*first), 1e-10f);
+            else
+                EXPECT_GT(std::abs(*first), 5e-9f);
+        }
+    }
+}
+
 TEST(Echoes, FollowTheTempoAndHalveWhatTheirLinesCannotHold) {
     struct Case {
         const char* typeId;

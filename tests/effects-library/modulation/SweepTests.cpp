@@ -139,6 +139,28 @@ TEST(Flanger, TamedFeedbackLeavesAnEndedTailEndedUntilAParameterRunsTheRamps) {
     EXPECT_GT(held, 1);
 }
 
+TEST(Flanger, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) {
+    EffectRig rig("@T7Flanger");
+    int blocks = 0;
+    while (rig.writesNextSilentBlock())
+        ASSERT_LT(++blocks, 100000);
+    const auto depthFrames = [&](float value) { return rig.type("Depth").toPlain(value) * 0.001f * 44100.0f; };
+    const float target = depthFrames(0.8f);
+    rig.set("Depth", 0.8f);
+    // A block ramps while the depth at its start is still audibly off its target; the tail runs one block more.
+    const float rampFactor = 32.0f * (1.0f / 44100.0f);
+    int ramped = 0;
+    for (float depth = depthFrames(0.5f); std::abs(target - depth) > depth * 0.001f + 0.1f; ++ramped) {
+        const float step = (target - depth) * rampFactor;
+        for (int frame = 0; frame < 128; ++frame)
+            depth += step;
+    }
+    int held = 0;
+    while (rig.writesNextSilentBlock())
+        ASSERT_LT(++held, 100000);
+    EXPECT_EQ(held, ramped + 1);
+}
+
 TEST(Phaser, NotchesWhereItsStagesTurnThePhaseByHalfACycle) {
     for (const int poles : {2, 4, 6, 8}) {
         EffectRig rig("@T7Phaser", k48kHz);

@@ -1,3 +1,4 @@
+#include "effects-library/pitch/spectral/Spectral.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,16 @@ TEST(Spectral, SyncedDissolveFollowsTheSongOnTheLeftAndRunsOnByItselfOnTheRight)
     EXPECT_LT(rms(SignalView(output.left).subspan(26000, 4000)), 0.005);
     EXPECT_GT(rms(SignalView(output.right).subspan(26000, 4000)), 0.02);
     EXPECT_LT(rms(SignalView(output.right).subspan(48000, 4000)), 0.005);
+}
+
+TEST(Spectral, SyncedDissolveTakesTheSongPositionAndItsCycleInSinglePrecision) {
+    constexpr auto third = static_cast<float>(1.0 / 3.0);
+    // The single-precision third is a little long, so 100 beats fall just short of its 300th cycle.
+    EXPECT_NEAR(cyclePhaseAt(100.0, third), 0.99999f, 1e-5f);
+    // Positions that round to one float share a phase.
+    for (const double beats : {1000.31249, 1000.3125, 1000.31251})
+        EXPECT_EQ(cyclePhaseAt(beats, 0.25f), 0.25f) << beats;
+    EXPECT_FLOAT_EQ(cyclePhaseAt(2.5, 1.0f), 0.5f);
 }
 
 TEST(Spectral, StartsOverWithNothingDissolved) {

@@ -32,6 +32,17 @@ TEST(Pan, FollowsItsLaws) {
     }
 }
 
+TEST(Pan, ScalesItsSineLawByOneFactorForUnityAtTheCentre) {
+    const auto leftGain = [](const char* settings, float pan) {
+        ModuleRig rig(Mvn::registerEngineEffects, "@Pan", {.settings = settings, .parameters = {{"Pan", pan}}});
+        return rig.process(constant(1, 1.0f)).left[0];
+    };
+    // Hard left the sine law gives 1, so the unity law shows its factor there.
+    const float factor = leftGain(R"({"unityCenterGain": true})", 0.0f);
+    for (const float pan : {0.08f, 0.21f, 0.3f})
+        EXPECT_EQ(leftGain(R"({"unityCenterGain": true})", pan), leftGain("{}", pan) * factor) << pan;
+}
+
 TEST(Pan, GlidesByItsSetting) {
     ModuleRig rig(Mvn::registerEngineEffects, "@Pan",
                   {.settings = R"({"dezipperTime": 10})", .parameters = {{"Pan", 0.0f}}});
