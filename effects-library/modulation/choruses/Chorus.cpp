@@ -46,6 +46,7 @@ void Chorus::prepare() {
     send.current = feedback.current = 0.0f;
     phase = leftPhase = 0.0f;
     wetLeft = wetRight = {};
+    rampedInLastBlock = false;
 }
 
 void Chorus::applyParameter(int index, float value) {
@@ -103,10 +104,11 @@ inline float Chorus::readVoice(float voicePhase) const {
 }
 
 void Chorus::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, rampsHoldTail(isRamping())))
+    if (tailHasEnded(block, rampsHoldTail(rampedInLastBlock)))
         return;
 
     const bool ramping = beginBlockRamps();
+    rampedInLastBlock = ramping;
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping)
             advanceRamps(dry, send, feedback, phaseOffset, depthFrames, preDelayFrames);

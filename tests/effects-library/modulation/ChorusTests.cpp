@@ -99,6 +99,33 @@ TEST(Choruses, RunOnThroughTheBlockInWhichARampSettles) {
     }
 }
 
+TEST(Choruses, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) {
+    // The depth in frames at a setting, its default, and the share of a full ramp step that it takes per block.
+    const auto chorusDepth = [](float value) { return 24.0f * value * value * 0.001f * 44100.0f; };
+    const auto vintageDepth = [](float value) { return 0.0098f * value * value * 44100.0f; };
+    for (const auto& [typeId, depthFrames, start, speed] :
+         {std::tuple{"@T7Chorus", +chorusDepth, 0.25f, 0.5f}, {"@T7VintageChorus", +vintageDepth, 0.5f, 1.0f}}) {
+        EffectRig rig(typeId);
+        int blocks = 0;
+        while (rig.writesNextSilentBlock())
+            ASSERT_LT(++blocks, 100000) << typeId;
+        rig.set("Depth", 0.8f);
+        // A block ramps while the depth at its start is still audibly off its target; the tail runs one block more.
+        const float target = depthFrames(0.8f);
+        const float rampFactor = 32.0f * (1.0f / 44100.0f);
+        int ramped = 0;
+        for (float depth = depthFrames(start); std::abs(target - depth) > depth * 0.001f + 0.1f; ++ramped) {
+            const float step = (target - depth) * rampFactor * speed;
+            for (int frame = 0; frame < 128; ++frame)
+                depth += step;
+        }
+        int held = 0;
+        while (rig.writesNextSilentBlock())
+            ASSERT_LT(++held, 100000) << typeId;
+        EXPECT_EQ(held, ramped + 1) << typeId;
+    }
+}
+
 TEST(Chorus, SweepsEachChannelFromThePreDelayByTheDepth) {
     EffectRig rig("@T7Chorus", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Depth", 0.5f}, {"LfoWave", 0.0f}});
