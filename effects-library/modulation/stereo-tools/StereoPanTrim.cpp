@@ -26,9 +26,9 @@ StereoPanTrim::StereoPanTrim(kvDSP_Parent* parent, const T7HostInfo* host) : T7E
 }
 
 void StereoPanTrim::prepare() {
+    // The targets written here hold an ended tail for the first block, as any later write does.
     reapplyParameters();
     snapRamps(left.toLeft, left.toRight, right.toLeft, right.toRight);
-    disarmRamps();
 }
 
 void StereoPanTrim::applyParameter(int index, float /*value*/) {

@@ -33,6 +33,7 @@ StereoWidth::StereoWidth(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effec
 }
 
 void StereoWidth::prepare() {
+    // The targets written here hold an ended tail for the first block, as any later write does.
     rightLine.resize(static_cast<int>(kLineSeconds * sampleRate));
     belowHighSplit = belowLowSplit = 0.0f;
     highSplitCoefficient = onePoleCoefficientAt(kHighSplitHz);
@@ -40,7 +41,6 @@ void StereoWidth::prepare() {
     reapplyParameters();
     delayFrames = delayTarget;
     snapRamps(lowGain, midGain, highGain, trimLeft, trimRight);
-    disarmRamps();
 }
 
 void StereoWidth::applyParameter(int index, float value) {

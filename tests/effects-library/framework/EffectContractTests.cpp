@@ -177,7 +177,7 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
         const char* ramped;
         /// A parameter that leaves the ramps alone, or null.
         const char* unramped;
-        /// The silent blocks written right after the start: most effects start settled, one starts with its targets
+        /// The silent blocks written right after the start: most effects start settled, some start with their targets
         /// just written, and some fade their wet signal in (-1, not counted).
         int startBlocks;
         /// The distortion runs its whole tail again after a ramping block: 8820 frames in blocks of 128.
@@ -190,8 +190,8 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
              {"@T7Flanger", "Mix", "Rate", 0},
              {"@T7MultiChorus", "Width", "Rate", -1},
              {"@T7VintageChorus", "Mix", "Rate", 0},
-             {"@T7StereoWidth", "Width", nullptr, 0},
-             {"@T7StereoPanTrim", "PanL", nullptr, 0},
+             {"@T7StereoWidth", "Width", nullptr, 1},
+             {"@T7StereoPanTrim", "PanL", nullptr, 1},
              {"@T7Distortion", "Drive", nullptr, 0, 69},
              {"@T7AmpSimulator", "Drive", nullptr, 1},
              {"@T7DattorroReverb", "Mix", "Decay", 0},
