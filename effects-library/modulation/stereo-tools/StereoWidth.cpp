@@ -41,6 +41,7 @@ void StereoWidth::prepare() {
     reapplyParameters();
     delayFrames = delayTarget;
     snapRamps(lowGain, midGain, highGain, trimLeft, trimRight);
+    rampedInLastBlock = false;
 }
 
 void StereoWidth::applyParameter(int index, float value) {
@@ -82,7 +83,7 @@ inline float StereoWidth::scaleSide(float side) {
 }
 
 void StereoWidth::processBlock(const StereoBlock& block) {
-    const bool held = rampsHoldTail(isRamping());
+    const bool held = rampsHoldTail(rampedInLastBlock);
     if (tailHasEnded(block) && !held)
         return;
 
@@ -90,6 +91,7 @@ void StereoWidth::processBlock(const StereoBlock& block) {
         delayFrames = delayTarget;
     beginRamps(lowGain, midGain, highGain, trimLeft, trimRight);
     const bool ramping = isRamping();
+    rampedInLastBlock = ramping;
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping) {
             advanceRamps(lowGain, midGain, highGain, trimLeft, trimRight);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace Nimb::T7M {
 namespace {
@@ -212,6 +213,30 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
         while (rig.writesNextSilentBlock() && written < 1000)
             ++written;
         EXPECT_EQ(written, heldBlocks) << typeId;
+    }
+}
+
+TEST(EffectContract, ARampThatArrivesWithinItsBlockStillHoldsAnEndedTailForTheNextBlock) {
+    // Blocks as long as the largest block cover a ramp's whole distance, so a change by a power of two lands exactly.
+    // Without a parameter, the ramp is the multi chorus's input fading in from 0 after the start.
+    constexpr EffectSetup kWholeRampBlocks{.blockFrames = 4096};
+    for (const auto& [typeId, id, value] :
+         {std::tuple<const char*, const char*, float>{"@T7DimensionChorus", "Mix", 0.5f},
+          {"@T7Ensemble", "Width", 0.5f},
+          {"@T7MultiChorus", nullptr, 0.0f},
+          {"@T7StereoWidth", "Width", 0.25f},
+          {"@T7StereoPanTrim", "PanL", 0.5f}}) {
+        EffectRig rig(typeId, kWholeRampBlocks);
+        if (id != nullptr) {
+            int blocks = 0;
+            while (rig.writesNextSilentBlock())
+                ASSERT_LT(++blocks, 1000) << typeId;
+            rig.set(id, value);
+        }
+        int written = 0;
+        while (rig.writesNextSilentBlock() && written < 1000)
+            ++written;
+        EXPECT_EQ(written, 2) << typeId;
     }
 }
 
