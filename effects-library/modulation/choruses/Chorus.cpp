@@ -112,8 +112,10 @@ void Chorus::processBlock(const StereoBlock& block) {
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping)
             advanceRamps(dry, send, feedback, phaseOffset, depthFrames, preDelayFrames);
-        phase = wrapPhase(phase + phaseIncrement, 2.0f);
-        leftPhase = wrapPhase(phase + phaseOffset.current, 2.0f);
+        // The left phase is taken from the advanced phase before that wraps.
+        const float advanced = phase + phaseIncrement;
+        leftPhase = wrapPhase(advanced + phaseOffset.current, 2.0f);
+        phase = wrapPhase(advanced, 2.0f);
         const float voiceLeft = readVoice(leftPhase);
         const float voiceRight = readVoice(wrapPhase(leftPhase + phaseOffset.current, 2.0f));
 
