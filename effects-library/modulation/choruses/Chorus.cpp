@@ -46,6 +46,7 @@ void Chorus::prepare() {
     send.current = feedback.current = 0.0f;
     phase = leftPhase = 0.0f;
     wetLeft = wetRight = {};
+    rampedInLastBlock = false;
 }
 
 void Chorus::applyParameter(int index, float value) {
@@ -103,15 +104,18 @@ inline float Chorus::readVoice(float voicePhase) const {
 }
 
 void Chorus::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, rampsHoldTail(isRamping())))
+    if (tailHasEnded(block, rampsHoldTail(rampedInLastBlock)))
         return;
 
     const bool ramping = beginBlockRamps();
+    rampedInLastBlock = ramping;
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping)
             advanceRamps(dry, send, feedback, phaseOffset, depthFrames, preDelayFrames);
-        phase = wrapPhase(phase + phaseIncrement, 2.0f);
-        leftPhase = wrapPhase(phase + phaseOffset.current, 2.0f);
+        // The left phase is taken from the advanced phase before that wraps.
+        const float advanced = phase + phaseIncrement;
+        leftPhase = wrapPhase(advanced + phaseOffset.current, 2.0f);
+        phase = wrapPhase(advanced, 2.0f);
         const float voiceLeft = readVoice(leftPhase);
         const float voiceRight = readVoice(wrapPhase(leftPhase + phaseOffset.current, 2.0f));
 

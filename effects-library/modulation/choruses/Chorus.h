@@ -37,6 +37,9 @@ private:
     RampedValue depthFrames;
     RampedValue preDelayFrames;
     RampedValue phaseOffset;
+    /// Whether the last block processed ramped. It holds an ended tail for the next block, also when the depth came
+    /// within reach during the last one.
+    bool rampedInLastBlock = false;
 };
 
 } // namespace Nimb::T7M

@@ -58,6 +58,7 @@ void DimensionChorus::prepare() {
     highPass = {.coefficient = ((1.448f * tuning - 3.482f) * tuning + 2.897f) * tuning};
     snapRamps(centreFrames, depthFrames, spreadFrames, balance, mix);
     disarmRamps();
+    rampedInLastBlock = false;
 }
 
 void DimensionChorus::applyParameter(int index, float value) {
@@ -113,9 +114,9 @@ void DimensionChorus::render(const StereoBlock& block) {
 
 void DimensionChorus::processBlock(const StereoBlock& block) {
     // The block in which a ramp settles still counts as ramping.
-    if (tailHasEnded(block, rampsHoldTail(anyMoving(centreFrames, depthFrames, spreadFrames, balance, mix))))
+    if (tailHasEnded(block, rampsHoldTail(rampedInLastBlock)))
         return;
-    beginRamps(centreFrames, depthFrames, spreadFrames, balance, mix);
+    rampedInLastBlock = beginRamps(centreFrames, depthFrames, spreadFrames, balance, mix);
     if (monoMode)
         render<true>(block);
     else

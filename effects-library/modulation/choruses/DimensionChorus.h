@@ -46,6 +46,9 @@ private:
     /// 0 to 2. At 1 each channel hears one tap; above, the other tap joins in with the opposite sign.
     RampedValue balance;
     RampedValue mix;
+    /// Whether the last block processed ramped. It holds an ended tail for the next block, also when the ramps
+    /// arrived during the last one.
+    bool rampedInLastBlock = false;
 };
 
 } // namespace Nimb::T7M

@@ -58,6 +58,7 @@ void Ensemble::prepare() {
     reapplyParameters();
     snapRamps(depthFrames, delayFrames, shimmer, width, dry);
     send.current = 0.0f;
+    rampedInLastBlock = false;
 }
 
 void Ensemble::applyParameter(int index, float value) {
@@ -110,9 +111,9 @@ inline float Ensemble::play(MovingHead& head) const {
 
 void Ensemble::processBlock(const StereoBlock& block) {
     // The block in which a ramp settles still counts as ramping.
-    if (tailHasEnded(block, rampsHoldTail(anyMoving(width, dry, send))))
+    if (tailHasEnded(block, rampsHoldTail(rampedInLastBlock)))
         return;
-    beginRamps(width, dry, send);
+    rampedInLastBlock = beginRamps(width, dry, send);
 
     for (int frame = 0; frame < block.frames; ++frame) {
         if (--controlCountdown == 0) {

@@ -34,6 +34,9 @@ private:
     RampedValue width;
     RampedValue dry;
     RampedValue send;
+    /// Whether the last block processed ramped. It holds an ended tail for the next block, also when the ramps
+    /// arrived during the last one.
+    bool rampedInLastBlock = false;
 };
 
 } // namespace Nimb::T7M

@@ -82,6 +82,7 @@ void MultiChorus::prepare() {
     lastLayout = layout;
     snapRamps(depthFrames, preDelayFrames, lowCutCoefficient, narrowing, dry, wet);
     inputGain.current = 0.0f;
+    rampedInLastBlock = false;
 }
 
 void MultiChorus::applyParameter(int index, float value) {
@@ -228,13 +229,13 @@ void MultiChorus::processBlock(const StereoBlock& block) {
         wet.current = 0.0f;
     }
     // While the gains ramp the tail neither counts down nor starts over: it runs once they have settled.
-    if (rampsHoldTail(anyMoving(inputGain, narrowing, dry, wet))) {
+    if (rampsHoldTail(rampedInLastBlock)) {
         block.flags &= ~kvProcessTailDone;
     } else if (tailHasEnded(block)) {
         lfoPhase = std::fmod(static_cast<float>(block.frames) * lfoIncrement + lfoPhase, 1.0f);
         return;
     }
-    beginRamps(inputGain, narrowing, dry, wet);
+    rampedInLastBlock = beginRamps(inputGain, narrowing, dry, wet);
     if (layout.isCascade())
         render<true>(block);
     else

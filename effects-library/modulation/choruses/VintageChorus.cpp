@@ -72,6 +72,7 @@ void VintageChorus::prepare() {
     phase = smoothedSweep = 0.0f;
     snapRamps(depthFrames, feedback, dry, wet);
     disarmRamps();
+    rampedInLastBlock = false;
 }
 
 void VintageChorus::applyParameter(int index, float value) {
@@ -112,13 +113,14 @@ inline float VintageChorus::nextSweep() {
 }
 
 void VintageChorus::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, rampsHoldTail(isRamping()))) {
+    if (tailHasEnded(block, rampsHoldTail(rampedInLastBlock))) {
         phase = std::fmod(static_cast<float>(block.frames) * phaseIncrement + phase, 2.0f);
         return;
     }
 
     beginRamps(depthFrames, feedback, dry, wet);
     const bool ramping = isRamping();
+    rampedInLastBlock = ramping;
     const float baseFrames = kBaseDelaySeconds * sampleRate;
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping)

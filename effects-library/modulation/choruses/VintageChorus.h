@@ -43,6 +43,9 @@ private:
     RampedValue feedback;
     RampedValue dry;
     RampedValue wet;
+    /// Whether the last block processed ramped. It holds an ended tail for the next block, also when the depth came
+    /// within reach during the last one.
+    bool rampedInLastBlock = false;
 };
 
 } // namespace Nimb::T7M

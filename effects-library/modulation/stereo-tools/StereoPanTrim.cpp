@@ -26,9 +26,10 @@ StereoPanTrim::StereoPanTrim(kvDSP_Parent* parent, const T7HostInfo* host) : T7E
 }
 
 void StereoPanTrim::prepare() {
+    // The targets written here hold an ended tail for the first block, as any later write does.
     reapplyParameters();
     snapRamps(left.toLeft, left.toRight, right.toLeft, right.toRight);
-    disarmRamps();
+    rampedInLastBlock = false;
 }
 
 void StereoPanTrim::applyParameter(int index, float /*value*/) {
@@ -43,11 +44,12 @@ void StereoPanTrim::applyParameter(int index, float /*value*/) {
 }
 
 void StereoPanTrim::processBlock(const StereoBlock& block) {
-    const bool held = rampsHoldTail(anyMoving(left.toLeft, left.toRight, right.toLeft, right.toRight));
+    const bool held = rampsHoldTail(rampedInLastBlock);
     if (tailHasEnded(block) && !held)
         return;
 
     const bool ramping = beginRamps(left.toLeft, left.toRight, right.toLeft, right.toRight);
+    rampedInLastBlock = ramping;
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping)
             advanceRamps(left.toLeft, left.toRight, right.toLeft, right.toRight);

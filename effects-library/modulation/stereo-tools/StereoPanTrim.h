@@ -24,6 +24,9 @@ private:
 
     Sends left;
     Sends right;
+    /// Whether the last block processed ramped. It holds an ended tail for the next block, also when the ramps
+    /// arrived during the last one.
+    bool rampedInLastBlock = false;
 };
 
 } // namespace Nimb::T7M

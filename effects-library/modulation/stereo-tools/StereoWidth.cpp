@@ -33,6 +33,7 @@ StereoWidth::StereoWidth(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effec
 }
 
 void StereoWidth::prepare() {
+    // The targets written here hold an ended tail for the first block, as any later write does.
     rightLine.resize(static_cast<int>(kLineSeconds * sampleRate));
     belowHighSplit = belowLowSplit = 0.0f;
     highSplitCoefficient = onePoleCoefficientAt(kHighSplitHz);
@@ -40,7 +41,7 @@ void StereoWidth::prepare() {
     reapplyParameters();
     delayFrames = delayTarget;
     snapRamps(lowGain, midGain, highGain, trimLeft, trimRight);
-    disarmRamps();
+    rampedInLastBlock = false;
 }
 
 void StereoWidth::applyParameter(int index, float value) {
@@ -82,7 +83,7 @@ inline float StereoWidth::scaleSide(float side) {
 }
 
 void StereoWidth::processBlock(const StereoBlock& block) {
-    const bool held = rampsHoldTail(isRamping());
+    const bool held = rampsHoldTail(rampedInLastBlock);
     if (tailHasEnded(block) && !held)
         return;
 
@@ -90,6 +91,7 @@ void StereoWidth::processBlock(const StereoBlock& block) {
         delayFrames = delayTarget;
     beginRamps(lowGain, midGain, highGain, trimLeft, trimRight);
     const bool ramping = isRamping();
+    rampedInLastBlock = ramping;
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping) {
             advanceRamps(lowGain, midGain, highGain, trimLeft, trimRight);

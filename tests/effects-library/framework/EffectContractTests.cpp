@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace Nimb::T7M {
 namespace {
@@ -177,7 +178,7 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
         const char* ramped;
         /// A parameter that leaves the ramps alone, or null.
         const char* unramped;
-        /// The silent blocks written right after the start: most effects start settled, one starts with its targets
+        /// The silent blocks written right after the start: most effects start settled, some start with their targets
         /// just written, and some fade their wet signal in (-1, not counted).
         int startBlocks;
         /// The distortion runs its whole tail again after a ramping block: 8820 frames in blocks of 128.
@@ -190,8 +191,8 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
              {"@T7Flanger", "Mix", "Rate", 0},
              {"@T7MultiChorus", "Width", "Rate", -1},
              {"@T7VintageChorus", "Mix", "Rate", 0},
-             {"@T7StereoWidth", "Width", nullptr, 0},
-             {"@T7StereoPanTrim", "PanL", nullptr, 0},
+             {"@T7StereoWidth", "Width", nullptr, 1},
+             {"@T7StereoPanTrim", "PanL", nullptr, 1},
              {"@T7Distortion", "Drive", nullptr, 0, 69},
              {"@T7AmpSimulator", "Drive", nullptr, 1},
              {"@T7DattorroReverb", "Mix", "Decay", 0},
@@ -213,6 +214,30 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
         while (rig.writesNextSilentBlock() && written < 1000)
             ++written;
         EXPECT_EQ(written, heldBlocks) << typeId;
+    }
+}
+
+TEST(EffectContract, ARampThatArrivesWithinItsBlockStillHoldsAnEndedTailForTheNextBlock) {
+    // Blocks as long as the largest block cover a ramp's whole distance, so a change by a power of two lands exactly.
+    // Without a parameter, the ramp is the multi chorus's input fading in from 0 after the start.
+    constexpr EffectSetup kWholeRampBlocks{.blockFrames = 4096};
+    for (const auto& [typeId, id, value] :
+         {std::tuple<const char*, const char*, float>{"@T7DimensionChorus", "Mix", 0.5f},
+          {"@T7Ensemble", "Width", 0.5f},
+          {"@T7MultiChorus", nullptr, 0.0f},
+          {"@T7StereoWidth", "Width", 0.25f},
+          {"@T7StereoPanTrim", "PanL", 0.5f}}) {
+        EffectRig rig(typeId, kWholeRampBlocks);
+        if (id != nullptr) {
+            int blocks = 0;
+            while (rig.writesNextSilentBlock())
+                ASSERT_LT(++blocks, 1000) << typeId;
+            rig.set(id, value);
+        }
+        int written = 0;
+        while (rig.writesNextSilentBlock() && written < 1000)
+            ++written;
+        EXPECT_EQ(written, 2) << typeId;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -99,6 +100,33 @@ TEST(Choruses, RunOnThroughTheBlockInWhichARampSettles) {
     }
 }
 
+TEST(Choruses, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) {
+    // The depth in frames at a setting, its default, and the share of a full ramp step that it takes per block.
+    const auto chorusDepth = [](float value) { return 24.0f * value * value * 0.001f * 44100.0f; };
+    const auto vintageDepth = [](float value) { return 0.0098f * value * value * 44100.0f; };
+    for (const auto& [typeId, depthFrames, start, speed] :
+         {std::tuple{"@T7Chorus", +chorusDepth, 0.25f, 0.5f}, {"@T7VintageChorus", +vintageDepth, 0.5f, 1.0f}}) {
+        EffectRig rig(typeId);
+        int blocks = 0;
+        while (rig.writesNextSilentBlock())
+            ASSERT_LT(++blocks, 100000) << typeId;
+        rig.set("Depth", 0.8f);
+        // A block ramps while the depth at its start is still audibly off its target; the tail runs one block more.
+        const float target = depthFrames(0.8f);
+        const float rampFactor = 32.0f * (1.0f / 44100.0f);
+        int ramped = 0;
+        for (float depth = depthFrames(start); std::abs(target - depth) > depth * 0.001f + 0.1f; ++ramped) {
+            const float step = (target - depth) * rampFactor * speed;
+            for (int frame = 0; frame < 128; ++frame)
+                depth += step;
+        }
+        int held = 0;
+        while (rig.writesNextSilentBlock())
+            ASSERT_LT(++held, 100000) << typeId;
+        EXPECT_EQ(held, ramped + 1) << typeId;
+    }
+}
+
 TEST(Chorus, SweepsEachChannelFromThePreDelayByTheDepth) {
     EffectRig rig("@T7Chorus", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Depth", 0.5f}, {"LfoWave", 0.0f}});
@@ -112,6 +140,41 @@ TEST(Chorus, SweepsEachChannelFromThePreDelayByTheDepth) {
     EXPECT_EQ(rig.query(fourCharCode("lfo ")), 0.0f);
     rig.processSilence(kSecond / 2);
     EXPECT_EQ(rig.query(fourCharCode("lfo ")), 1.0f);
+}
+
+TEST(Chorus, OffsetsTheLeftPhaseFromTheAdvancedPhaseBeforeWrappingIt) {
+    // At a frame where the phase passes 2, the left phase is the advanced phase plus the offset, wrapped, and only then
+    // is the phase itself wrapped. The two orders round differently, which shows where the left phase lies near 1.
+    constexpr float kRate = 1.0f;
+    const float increment = EffectRig("@T7Chorus").type("Rate").toPlain(kRate) * 2.0f * (1.0f / 44100.0f);
+    const auto wrapped = [](float phase) {
+        while (phase > 2.0f)
+            phase -= 2.0f;
+        return phase;
+    };
+    float phase = 0.0f;
+    for (int frame = 1; frame < 100000; ++frame) {
+        const float advanced = phase + increment;
+        phase = wrapped(advanced);
+        if (advanced <= 2.0f)
+            continue;
+        // An offset that takes the left phase to about 1.
+        float setting = 1.0f - 0.5f * (advanced - 2.0f);
+        for (int tried = 0; tried < 32; ++tried)
+            setting = std::min(std::nextafter(setting, 2.0f), 1.0f);
+        for (int tried = 0; tried < 64; ++tried, setting = std::nextafter(setting, 0.0f)) {
+            const float offset = 2.0f * setting + 1.0f;
+            const bool falling = wrapped(advanced + offset) > 1.0f;
+            if (falling == (wrapped(phase + offset) > 1.0f))
+                continue;
+            EffectRig rig("@T7Chorus");
+            rig.load({{"Rate", kRate}, {"LfoPhase", setting}});
+            rig.processSilence(static_cast<std::size_t>(frame));
+            EXPECT_EQ(rig.query(fourCharCode("lfo ")), falling ? 1.0f : 0.0f) << frame;
+            return;
+        }
+    }
+    FAIL() << "No frame where the two orders differ";
 }
 
 TEST(Chorus, FollowsAChangeOfThePreDelayAloneAndFeedsBack) {
