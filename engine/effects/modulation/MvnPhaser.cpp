@@ -87,9 +87,11 @@ Stereo coefficientAt(Stereo sweep, float rateScale) {
     return (scaled + voiced - 1.0f) / (scaled - voiced + 1.0f);
 }
 
-/// 1 - (1 - position)^3, rounded as the polynomial in its written order: it rises fast and levels off at 1.
+/// 1 - (1 - position)^3, rounded as the polynomial in its written order, each power before its factor: it rises fast
+/// and levels off at 1.
 float feedbackAt(float position) {
-    return position * position * position - 3.0f * position * position + 3.0f * position;
+    const float square = position * position;
+    return square * position - 3.0f * square + 3.0f * position;
 }
 
 /// The quintic that is flat where it reaches 1 at 1.

@@ -125,13 +125,13 @@ TEST(Phaser, HasTheResponseOfSixAllPassesInALoopAtAnyRate) {
 }
 
 /// At rest the left side's all-passes have the coefficient -0.9, and the feedback is 0.98 (v^3 - 3 v^2 + 3 v), rounded
-/// in that order.
+/// in that order with v^2 taken before it is tripled. At 0.58 and 0.89, tripling v first gives another feedback.
 TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
-    for (const float position : {0.8f, 0.9f}) {
+    for (const float position : {0.8f, 0.9f, 0.58f, 0.89f}) {
         auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})",
                                           .parameters = {{"Speed", 0.0f}, {"Feedback", position}}});
         const float v = position;
-        const float feedback = (v * v * v - 3.0f * v * v + 3.0f * v) * 0.98f;
+        const float feedback = (v * v * v - 3.0f * (v * v) + 3.0f * v) * 0.98f;
         const float voiced = -0.5f - 0.4f;
         const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
         std::array<float, 6> inputs{}, outputs{};
