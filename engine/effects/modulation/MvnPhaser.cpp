@@ -118,12 +118,7 @@ class MvnPhaser::Voice final : public VoiceOf<MvnPhaser, VoiceWithDryWetDezipper
 public:
     using VoiceOf::VoiceOf;
 
-    void prepare() override {
-        const PhaserEffectSettings& options = getModule().options;
-        feedback.setTime(options.feedbackSmoothingMs, getSampleRate());
-        dryWet.setTime(options.dryWetSmoothingMs, getSampleRate());
-        rateScale = kVoicingRate / getSampleRate();
-    }
+    void prepare() override { rateScale = kVoicingRate / getSampleRate(); }
 
     void setTempo(float) override { updateSpeed(); }
     void setTempoSync(bool) override { updateSpeed(); }
@@ -136,7 +131,11 @@ public:
             feedback.setTarget(feedbackAt(value));
     }
 
+    /// New smoothing times take effect here, not as soon as the settings change.
     void resetDsp() override {
+        const PhaserEffectSettings& options = getModule().options;
+        feedback.setTime(options.feedbackSmoothingMs, getSampleRate());
+        dryWet.setTime(options.dryWetSmoothingMs, getSampleRate());
         VoiceOf::resetDsp();
         oscillator.reset();
         allPasses.reset();

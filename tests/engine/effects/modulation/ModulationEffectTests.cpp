@@ -155,6 +155,17 @@ TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
     }
 }
 
+TEST(Phaser, TakesNewSmoothingTimesAtItsNextReset) {
+    // Without depth, 3 comes back as 2.75 wet.
+    auto rig = makeEffect("@Phaser", {.parameters = {{"Depth", 0.0f}, {"Dry/Wet", 0.0f}}});
+    rig.applySettings(R"({"dryWetDezipperTime": 0})");
+    rig.set("Dry/Wet", 1.0f);
+    EXPECT_GT(rig.process(Signal(4, 3.0f)).left[0], 2.999f); // Still the 50 ms glide.
+    rig.setSampleRate(static_cast<float>(kRate));
+    rig.set("Dry/Wet", 0.0f);
+    EXPECT_EQ(rig.process(Signal(4, 3.0f)).left[0], 3.0f);
+}
+
 TEST(Phaser, ClipsSoftlyWithoutDepth) {
     const Signal out = makeEffect("@Phaser", {.parameters = {{"Depth", 0.0f}}}).process(Signal{3.0f, -7.0f}).left;
     EXPECT_NEAR(out[0], 3.0f - 27.0f / 108.0f, 1e-5f);
