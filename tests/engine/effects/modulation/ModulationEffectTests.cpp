@@ -327,7 +327,7 @@ TEST(Wah, TunesItsFilterAsItsCurvesAreWritten) {
         float pedal, heel, toe, rez;
     };
     // The first differs from other orders in its cutoff, the second in its resonance.
-    for (const Case each : {Case{0.07f, 0.3f, 0.7f, 0.3f}, Case{0.01f, 0.1f, 0.9f, 0.1f}}) {
+    for (const Case each : {Case{0.07f, 0.3f, 0.7f, 0.3f}, Case{0.01f, 0.1f, 0.9f, 0.4f}}) {
         auto rig = makeEffect(
             "@Wah",
             {.parameters = {
