@@ -87,9 +87,11 @@ Stereo coefficientAt(Stereo sweep, float rateScale) {
     return (scaled + voiced - 1.0f) / (scaled - voiced + 1.0f);
 }
 
-/// 1 - (1 - position)^3, rounded as the polynomial in its written order: it rises fast and levels off at 1.
+/// 1 - (1 - position)^3, rounded as the polynomial in its written order, each power before its factor: it rises fast
+/// and levels off at 1.
 float feedbackAt(float position) {
-    return position * position * position - 3.0f * position * position + 3.0f * position;
+    const float square = position * position;
+    return square * position - 3.0f * square + 3.0f * position;
 }
 
 /// The quintic that is flat where it reaches 1 at 1.
@@ -116,12 +118,7 @@ class MvnPhaser::Voice final : public VoiceOf<MvnPhaser, VoiceWithDryWetDezipper
 public:
     using VoiceOf::VoiceOf;
 
-    void prepare() override {
-        const PhaserEffectSettings& options = getModule().options;
-        feedback.setTime(options.feedbackSmoothingMs, getSampleRate());
-        dryWet.setTime(options.dryWetSmoothingMs, getSampleRate());
-        rateScale = kVoicingRate / getSampleRate();
-    }
+    void prepare() override { rateScale = kVoicingRate / getSampleRate(); }
 
     void setTempo(float) override { updateSpeed(); }
     void setTempoSync(bool) override { updateSpeed(); }
@@ -134,7 +131,11 @@ public:
             feedback.setTarget(feedbackAt(value));
     }
 
+    /// New smoothing times take effect here, not as soon as the settings change.
     void resetDsp() override {
+        const PhaserEffectSettings& options = getModule().options;
+        feedback.setTime(options.feedbackSmoothingMs, getSampleRate());
+        dryWet.setTime(options.dryWetSmoothingMs, getSampleRate());
         VoiceOf::resetDsp();
         oscillator.reset();
         allPasses.reset();

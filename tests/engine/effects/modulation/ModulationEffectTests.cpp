@@ -125,13 +125,13 @@ TEST(Phaser, HasTheResponseOfSixAllPassesInALoopAtAnyRate) {
 }
 
 /// At rest the left side's all-passes have the coefficient -0.9, and the feedback is 0.98 (v^3 - 3 v^2 + 3 v), rounded
-/// in that order.
+/// in that order with v^2 taken before it is tripled. At 0.58 and 0.89, tripling v first gives another feedback.
 TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
-    for (const float position : {0.8f, 0.9f}) {
+    for (const float position : {0.8f, 0.9f, 0.58f, 0.89f}) {
         auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})",
                                           .parameters = {{"Speed", 0.0f}, {"Feedback", position}}});
         const float v = position;
-        const float feedback = (v * v * v - 3.0f * v * v + 3.0f * v) * 0.98f;
+        const float feedback = (v * v * v - 3.0f * (v * v) + 3.0f * v) * 0.98f;
         const float voiced = -0.5f - 0.4f;
         const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
         std::array<float, 6> inputs{}, outputs{};
@@ -153,6 +153,17 @@ TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
             ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame]) << frame;
         }
     }
+}
+
+TEST(Phaser, TakesNewSmoothingTimesAtItsNextReset) {
+    // Without depth, 3 comes back as 2.75 wet.
+    auto rig = makeEffect("@Phaser", {.parameters = {{"Depth", 0.0f}, {"Dry/Wet", 0.0f}}});
+    rig.applySettings(R"({"dryWetDezipperTime": 0})");
+    rig.set("Dry/Wet", 1.0f);
+    EXPECT_GT(rig.process(Signal(4, 3.0f)).left[0], 2.999f); // Still the 50 ms glide.
+    rig.setSampleRate(static_cast<float>(kRate));
+    rig.set("Dry/Wet", 0.0f);
+    EXPECT_EQ(rig.process(Signal(4, 3.0f)).left[0], 3.0f);
 }
 
 TEST(Phaser, ClipsSoftlyWithoutDepth) {
@@ -316,7 +327,7 @@ TEST(Wah, TunesItsFilterAsItsCurvesAreWritten) {
         float pedal, heel, toe, rez;
     };
     // The first differs from other orders in its cutoff, the second in its resonance.
-    for (const Case each : {Case{0.07f, 0.3f, 0.7f, 0.3f}, Case{0.01f, 0.1f, 0.9f, 0.1f}}) {
+    for (const Case each : {Case{0.07f, 0.3f, 0.7f, 0.3f}, Case{0.01f, 0.1f, 0.9f, 0.4f}}) {
         auto rig = makeEffect(
             "@Wah",
             {.parameters = {
