@@ -18,13 +18,21 @@ using Fendrel::Dsp::kMaxCutoffRatio;
 using Fendrel::Dsp::Stereo;
 
 struct Tuning {
-    /// A share of the sample rate.
-    float cutoffRatio = 0.0f;
+    float cutoffHz = 0.0f;
+    float sampleRate = 44100.0f;
     /// From 1 to 10. Each filter spreads it over a range of its own.
     float resonance = 1.0f;
 
-    /// The pre-warped gain of a trapezoidal integrator.
-    float integratorGain() const { return static_cast<float>(std::tan(std::numbers::pi * cutoffRatio)); }
+    float halfPeriod() const { return 1.0f / (sampleRate + sampleRate); }
+
+    /// The pre-warped gain of a trapezoidal integrator, tan(pi fc / fs), with the angle worked out in double precision.
+    float integratorGain() const {
+        return static_cast<float>(
+            std::tan(static_cast<double>(cutoffHz) * (2.0 * std::numbers::pi) * static_cast<double>(halfPeriod())));
+    }
+
+    /// The same gain in single precision throughout, as the one-pole and the state-variable filter were voiced with.
+    float integratorGainInFloat() const { return std::tan((cutoffHz * Fendrel::Dsp::kTwoPi) * halfPeriod()); }
 
     bool operator==(const Tuning&) const = default;
 };

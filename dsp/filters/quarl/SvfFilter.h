@@ -12,8 +12,8 @@ public:
     void updateCoefficients(const Tuning& tuning) {
         const float q = (tuning.resonance - 1.0f) * kQPerResonance + kLowestQ;
         const float damping = 1.0f / q;
-        const float nyquistOverCutoff = 0.5f / tuning.cutoffRatio;
-        g = tuning.integratorGain();
+        const float nyquistOverCutoff = (tuning.sampleRate * 0.5f) / tuning.cutoffHz;
+        g = tuning.integratorGainInFloat();
         alpha0 = 1.0f / (damping * g + 1.0f + g * g);
         rho = q > kHighestDampedQ ? g : damping + g;
         sigma = 1.0f / (g * nyquistOverCutoff * nyquistOverCutoff);

@@ -10,7 +10,7 @@ public:
     static constexpr const char* kOutputNames[] = {"LPF1", "HPF1", "APF1", "ANM_LPF1"};
 
     void updateCoefficients(const Tuning& tuning) {
-        const float g = tuning.integratorGain();
+        const float g = tuning.integratorGainInFloat();
         alpha = g / (1.0f + g);
     }
 

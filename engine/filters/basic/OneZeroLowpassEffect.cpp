@@ -81,11 +81,19 @@ private:
 
     template <OneZeroMode Mode, bool Gliding>
     void render(float** inputs, float** outputs, int offset, int count) {
-        filterStereo(inputs, outputs, offset, count, getVoiceParameter(kDryWet), [this](Stereo input) {
+        // Guards of opposite signs, so that the two channels never cancel into a denormal together.
+        const auto guarded = [](Stereo input) { return input + Stereo(kDenormalGuard, -kDenormalGuard); };
+        const auto step = [this](Stereo input) {
             if constexpr (Gliding)
                 filter.setCutoff(cutoffSmoother.next());
-            return filter.process<Mode>(input + Stereo(kDenormalGuard, -kDenormalGuard));
-        });
+            return filter.process<Mode>(input);
+        };
+        const float wet = getVoiceParameter(kDryWet);
+        // A mono filter mixes against its guarded input, a stereo one against the input as it came.
+        if (options.monoInput)
+            filterStereo(inputs, outputs, offset, count, wet, step, guarded);
+        else
+            filterStereo(inputs, outputs, offset, count, wet, [&](Stereo input) { return step(guarded(input)); });
     }
 
     const Options& options = getModule().options;

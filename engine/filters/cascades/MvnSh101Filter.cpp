@@ -97,11 +97,16 @@ private:
 
     void processKernel(float** inputs, float** outputs, int offset, int count, auto nextCoefficients) {
         auto running = filter; // The outputs cannot alias a copy, so it stays in registers.
-        filterStereo(inputs, outputs, offset, count, getVoiceParameter(kDryWet), [&](Stereo input) {
-            const float noise = SharedRandom::bipolar() * noiseAmount;
-            const Stereo driven = flushDenormal(input, kCoarseDenormalGuard) * kInputGain + noise;
-            return running.process(nextCoefficients(), driven, xfadeSmoother.next()) * kOutputGain;
-        });
+        // Tiny inputs are flushed before the filter, and the dry signal is the flushed one too.
+        const auto flushed = [](Stereo input) { return flushDenormal(input, kCoarseDenormalGuard); };
+        filterStereo(
+            inputs, outputs, offset, count, getVoiceParameter(kDryWet),
+            [&](Stereo input) {
+                const float noise = SharedRandom::bipolar() * noiseAmount;
+                return running.process(nextCoefficients(), input * kInputGain + noise, xfadeSmoother.next()) *
+                       kOutputGain;
+            },
+            flushed);
         filter = running;
     }
 

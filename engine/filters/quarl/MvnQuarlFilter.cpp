@@ -28,7 +28,7 @@ public:
     static constexpr bool kHasSem = std::is_same_v<Circuit, Quarl::SvfFilter>;
 
     /// `valueOf` reads a parameter. The coefficients are worked out only if they would change.
-    void update(float samplePeriod, auto valueOf) {
+    void update(float sampleRate, auto valueOf) {
         output = choiceIndex(valueOf(kOutput), kNumOutputs);
 
         float highestRatio = kMaxCutoffRatio;
@@ -39,7 +39,8 @@ public:
         if constexpr (kHasSem)
             semSaturation = isOn(valueOf(kSem));
 
-        Quarl::Tuning wanted{std::min(kScale.toHz(valueOf(MvnFilter::kCutoff)) * samplePeriod, highestRatio)};
+        Quarl::Tuning wanted{.cutoffHz = std::min(kScale.toHz(valueOf(MvnFilter::kCutoff)), highestRatio * sampleRate),
+                             .sampleRate = sampleRate};
         if constexpr (kHasRez)
             wanted.resonance = valueOf(kRez) * kResonanceSpan + kLowestResonance;
         if (std::exchange(tuning, wanted) != wanted)
@@ -94,7 +95,7 @@ public:
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
         if (std::exchange(coefficientsDirty, false))
-            filter.update(getModule().getSamplePeriod(), [this](int index) { return getVoiceParameter(index); });
+            filter.update(getModule().getSampleRate(), [this](int index) { return getVoiceParameter(index); });
         filter.run([&](auto step) { filterStereo(inputs, outputs, offset, count, getVoiceParameter(kDryWet), step); });
         // A sample that is not finite would stay in the filter for good.
         if (!filter.isFinite())
@@ -124,7 +125,7 @@ MvnQuarlFilter<Circuit>::MvnQuarlFilter(const ModuleContext& context) : MvnFilte
 template <typename Circuit>
 void MvnQuarlFilter<Circuit>::computeImpulseResponse(std::span<float> out) const {
     SteeredCircuit<Circuit> filter;
-    filter.update(getSamplePeriod(), [this](int index) { return getLimitedParameter(index); });
+    filter.update(getSampleRate(), [this](int index) { return getLimitedParameter(index); });
     filter.run([&](auto step) { recordImpulseResponse(out, [&](float input) { return step(input).left(); }); });
 }
 

@@ -56,6 +56,27 @@ TEST(BasicFilters, WithMonoInputPlayTheLeftChannelOnBoth) {
     }
 }
 
+// Fully dry, a filter passes its input as its denormal guard leaves it: the one-pole adds 1e-24 to a mono input, and
+// the SH101 filter flushes what is too small to register beside 1e-18.
+TEST(BasicFilters, MixTheirDrySignalAsTheirGuardLeavesIt) {
+    const struct {
+        const char* id;
+        const char* settings;
+        float input, dry;
+    } cases[] = {
+        {"@RCSMPL", R"({"monoInput": true})", 0.0f, 1e-24f},
+        {"@RCSMPL", "{}", 0.0f, 0.0f},
+        {"@SH101F", "{}", 1e-26f, 0.0f},
+        {"@SH101F", "{}", 0.25f, 0.25f},
+    };
+    for (const auto& each : cases) {
+        auto rig = makeFilter(each.id, {.settings = each.settings, .parameters = {{"Dry/Wet", 0.0f}}});
+        const StereoSignal out = rig.process(constant(64, each.input));
+        EXPECT_EQ(out.left.back(), each.dry) << each.id << ' ' << each.settings << ' ' << each.input;
+        EXPECT_EQ(out.right.back(), each.dry) << each.id << ' ' << each.settings << ' ' << each.input;
+    }
+}
+
 TEST(BasicFilters, StartANoteAtItsModulatedCutoffWithoutAGlide) {
     const auto registerTypes = [](Mvn::PluginFactory& factory) {
         Mvn::registerFilters(factory);

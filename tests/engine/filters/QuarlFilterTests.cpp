@@ -1,3 +1,4 @@
+#include "engine/base/music/TuningScale.h"
 #include "tests/engine/filters/FilterRig.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,29 @@ TEST(QuarlFilters, PlayTheImpulseResponseOfEachOutput) {
         Signal drawn(out.size());
         rig.as<Mvn::MvnFilter>().computeImpulseResponse(drawn);
         EXPECT_LT(largestDifference(drawn, out), 1e-6f);
+    }
+}
+
+// A one-pole's impulse response starts with its gain g / (1 + g), which shows how g = tan(pi fc / fs) was rounded: the
+// ladders take the angle in double precision, the one-pole in single precision throughout.
+TEST(QuarlFilters, WarpTheirCutoffInThePrecisionOfTheirCircuit) {
+    const float halfPeriod = 1.0f / (kFilterRate + kFilterRate);
+    const auto firstSample = [](ModuleRig& rig, float cutoff) {
+        rig.set("Cutoff", cutoff);
+        Signal drawn(1);
+        rig.as<Mvn::MvnFilter>().computeImpulseResponse(drawn);
+        return drawn[0];
+    };
+    auto ladder = makeFilter("@QRLFMoog", {.parameters = {{"Rez", 0.0f}}});
+    auto onePole = makeFilter("@QRLFVA1");
+    for (int note = 0; note <= 127; ++note) {
+        const float cutoff = static_cast<float>(note) / 127.0f;
+        const float hz = Fendrel::defaultTuningScale().getFrequency(cutoff * 127.0f);
+        const auto ladderGain =
+            static_cast<float>(std::tan(static_cast<double>(hz) * 6.283185307179586 * static_cast<double>(halfPeriod)));
+        const float onePoleGain = std::tan((hz * 6.2831855f) * halfPeriod);
+        EXPECT_EQ(firstSample(ladder, cutoff), ladderGain / (1.0f + ladderGain)) << note;
+        EXPECT_EQ(firstSample(onePole, cutoff), onePoleGain / (onePoleGain + 1.0f)) << note;
     }
 }
 
