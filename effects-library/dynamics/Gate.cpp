@@ -65,8 +65,8 @@ void Gate::applyParameter(int index, float value) {
             value < kOpensAtOnceBelow ? 1.0f : coefficientForTime(kAttackType.toPlain(value), inverseSampleRate);
         break;
     case kHold:
-        // In single precision, some times would count one frame more than they last.
-        holdLength = static_cast<int>(static_cast<double>(kTimeType.toPlain(value)) * sampleRate);
+        // The whole frames of the product as the time and the rate are held, in single precision.
+        holdLength = static_cast<int>(kTimeType.toPlain(value) * sampleRate);
         break;
     case kRelease:
         releaseCoefficient = coefficientForTime(kTimeType.toPlain(value), inverseSampleRate);

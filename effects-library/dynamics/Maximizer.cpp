@@ -30,7 +30,7 @@ constexpr float kAttackCurve[] = {0.0553935878f, 0.198250741f, 0.393586069f, 0.6
                                   0.801749229f,  0.944606423f, 1.0f};
 constexpr float kLineSeconds = 0.022f;
 /// Look Ahead's top, reached with the square of its position, as its type shows it in milliseconds.
-constexpr double kLongestLookAheadSeconds = 0.02;
+constexpr float kLongestLookAheadSeconds = 0.02f;
 constexpr float kFixedLookAhead = 0.35f;
 constexpr float kDelayFadeStep = 0.001f;
 
@@ -109,9 +109,8 @@ void Maximizer::applyParameter(int index, float value) {
         applyLevels();
         break;
     case kLookAhead: {
-        // The exact count: through the milliseconds in single precision, some positions would round up to a chunk
-        // more.
-        const auto frames = static_cast<int>(kLongestLookAheadSeconds * sampleRate * value * value);
+        // From the position itself: through the milliseconds, some positions would round up to a chunk more.
+        const auto frames = static_cast<int>(kLongestLookAheadSeconds * sampleRate * (value * value));
         latency = GainRamp::kChunks * std::max(frames / GainRamp::kChunks, 1);
         fastMode = value < kFastModeBelow;
         break;

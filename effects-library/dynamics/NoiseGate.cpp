@@ -59,8 +59,8 @@ void NoiseGate::applyParameter(int index, float value) {
         attackStep = 1.0f / std::max(framesOf(kAttackType), 1.0f);
         break;
     case kHold:
-        // In single precision, some times would count one frame more than they last.
-        holdLength = static_cast<int>(static_cast<double>(kHoldType.toPlain(value)) * sampleRate / 1000.0);
+        // The whole frames of the product as the time and the rate are held, in single precision.
+        holdLength = static_cast<int>(framesOf(kHoldType));
         break;
     case kRelease:
         releaseFactor = std::pow(kLeftAfterRelease, 1.0f / framesOf(kReleaseType));

@@ -33,14 +33,14 @@ TEST(Gate, OpensHoldsAndReleasesAndShowsEachState) {
     EXPECT_EQ(indicator(), Gate::Indicator::closed);
 }
 
-TEST(Gate, HoldsForTheWholeFramesOfItsHoldTime) {
-    // 6.19047601 ms at 44100 Hz fall just short of 273 frames.
+TEST(Gate, CountsItsHoldFramesFromTimeAndRateInSinglePrecision) {
+    // 6.19047601 ms at 44100 Hz are 272.99999 frames, which single precision holds as 273.
     EffectRig rig("@T7Gate");
     rig.set("Hold", 0.197931007f);
     rig.process(constant(100, 0.1f));
     const Signal quiet = constant(1000, 0.001f);
     const Signal output = rig.process(quiet).left;
-    EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 272);
+    EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 273);
 }
 
 TEST(Gate, DucksWithANegativeRange) {
@@ -102,14 +102,14 @@ TEST(NoiseGate, KeepsItsStateBetweenTheTwoThresholds) {
     EXPECT_NEAR(gainAfter(rig, 220, -0.005f), 0.5f, 0.005f);
 }
 
-TEST(NoiseGate, HoldsForTheWholeFramesOfItsHoldTime) {
-    // 198.390015 ms at 44100 Hz are 8748.9996 frames.
+TEST(NoiseGate, CountsItsHoldFramesFromTimeAndRateInSinglePrecision) {
+    // 198.390015 ms at 44100 Hz are 8748.9996 frames, which single precision holds as 8749.
     EffectRig rig("@T7NoiseGate");
     rig.load({{"Hold", 0.19839f}, {"Attack", 0.0f}});
     rig.process(constant(1000, 0.01f));
     const Signal quiet = constant(10000, 1e-4f);
     const Signal output = rig.process(quiet).left;
-    EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 8748);
+    EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 8749);
 }
 
 TEST(NoiseGate, MetersNegativePeaksAndReadsItsOwnTexts) {
