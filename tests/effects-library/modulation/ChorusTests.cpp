@@ -259,6 +259,25 @@ TEST(Ensemble, PlacesThreeVoicesAndSpreadsTheFirstTwo) {
     }
 }
 
+TEST(DoubleVibrato, ScalesTheDrawnVaryByTheWholeVaryDepth) {
+    // Two Vary settings whose depths differ but whose depths times 0.99 are the same float draw the same vary goals,
+    // so that they sound the same, sample for sample.
+    const auto depthOf = [](float value) { return 0.8f * value; };
+    const auto play = [](float vary) {
+        EffectRig rig("@T7DoubleVibrato");
+        rig.load({{"VibDepth", 1.0f}, {"VibVary", vary}});
+        return rig.process(noise(10 * 44100)).left;
+    };
+    float setting = 0.7f;
+    for (int pairs = 0; pairs < 8; ++pairs) {
+        for (setting = std::nextafter(setting, 1.0f);
+             depthOf(setting) == depthOf(std::nextafter(setting, 1.0f)) ||
+             depthOf(setting) * 0.99f != depthOf(std::nextafter(setting, 1.0f)) * 0.99f;)
+            setting = std::nextafter(setting, 1.0f);
+        EXPECT_EQ(play(setting), play(std::nextafter(setting, 1.0f))) << setting;
+    }
+}
+
 TEST(Ensemble, SweepsItsVoicesAroundTheirCentres) {
     EffectRig rig("@T7Ensemble", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Depth", 1.0f}, {"Shimmer", 0.0f}});
