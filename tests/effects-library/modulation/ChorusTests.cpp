@@ -303,6 +303,34 @@ TEST(JunoChorus, StartsEachModeWithItsTapsAtOppositeEnds) {
     }
 }
 
+TEST(JunoChorus, TakesItsRateFiltersAndGlidesFromTheReciprocalOfTheSampleRate) {
+    // Two neighbouring rates with the same reciprocal, the same delays (however a mode's scale is grouped) and the
+    // same line sound the same, sample for sample, when the LFO, the filters and the glides are all reckoned from the
+    // reciprocal. The rates are picked so that dividing by each instead would tell them apart.
+    const auto alike = [](float rate, float other) {
+        const auto sameProduct = [=](float scale) { return scale * rate == scale * other; };
+        return 1.0f / rate == 1.0f / other && sameProduct(0.00166f) && sameProduct(0.00535f) &&
+               sameProduct(0.681f * 0.00535f) && 0.00535f * rate * 0.681f == 0.00535f * other * 0.681f &&
+               static_cast<int>(rate * 0.00535f) == static_cast<int>(other * 0.00535f) &&
+               static_cast<int>(rate * 0.2f) == static_cast<int>(other * 0.2f);
+    };
+    const auto dividedApart = [](float rate, float other) {
+        return 20000.0f / rate != 20000.0f / other && 19.5f / rate != 19.5f / other;
+    };
+    float rate = 48000.0f;
+    const auto next = [](float value) { return std::nextafter(value, 96000.0f); };
+    while (!alike(rate, next(rate)) || !dividedApart(rate, next(rate)))
+        rate = next(rate);
+    const auto play = [](float sampleRate) {
+        EffectRig rig("@T7JunoChorus", {.sampleRate = sampleRate});
+        rig.load({{"Mode1Param", 1.0f}, {"DryWetMixParam", 1.0f}});
+        // Both modes together: the faster LFO, and the delays glide to the shorter range.
+        rig.set("Mode2Param", 1.0f);
+        return rig.process(noise(96000)).left;
+    };
+    EXPECT_EQ(play(rate), play(next(rate))) << rate;
+}
+
 TEST(JunoChorus, HissesOnlyWhileOnAndGivesTheStereoInputBackWhenOff) {
     EffectRig rig("@T7JunoChorus", k48kHz);
     rig.load({{"NoiseOnOffParam", 1.0f}, {"Mode2Param", 1.0f}, {"DryWetMixParam", 0.0f}});
