@@ -36,6 +36,8 @@ constexpr float kMaxDelaySeconds = 0.02f * 0.999f;
 /// Above this rate the sweep narrows, so that the pitch swings no further.
 constexpr float kFullSweepRateHz = 6.0f;
 constexpr float kDepthPeriodSeconds = 0.1f;
+/// The share of the Vary depth by which one draw may lower the pitch depth.
+constexpr float kVaryReach = 0.99f;
 constexpr float kProductLowCutHz = 50.0f;
 constexpr float kProductBoost = 12.0f;
 /// The rates, the stereo offset and the balance glide home by keeping 0.999 of the distance per frame at 48 kHz
@@ -157,7 +159,7 @@ bool DoubleVibrato::handleCommand(int code, const void*, int) {
 
 inline float DoubleVibrato::nextDepth() {
     if (varyGain.isDue()) {
-        const float goal = 1.0f - kvRandom::unipolar() * varyAmount * 0.99f;
+        const float goal = 1.0f - kvRandom::unipolar() * (varyAmount * kVaryReach);
         varyGain.setOut(goal, drawVaryFrames(sampleRate));
     }
     if (depth.isDue())

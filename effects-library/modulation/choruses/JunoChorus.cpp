@@ -71,10 +71,11 @@ Sample JunoChorus::Lowpass<Sample>::process(Sample input, float coefficient) {
 
 void JunoChorus::ChorusLine::prepare(float newSampleRate) {
     sampleRate = newSampleRate;
+    inverseSampleRate = 1.0f / sampleRate;
     line.resize(static_cast<int>(sampleRate * kLongestSeconds) + kSpareFrames);
-    const float cutoff = kFilterHz / sampleRate;
+    const float cutoff = kFilterHz * inverseSampleRate;
     filterCoefficient = cutoff / (cutoff + kInverseTwoPi);
-    glideCoefficient = kSweepGlidesPerSecond / sampleRate;
+    glideCoefficient = kSweepGlidesPerSecond * inverseSampleRate;
     inputFilter = {};
     outputFilter = {};
     phase = phaseIncrement = 0.0f;
@@ -83,7 +84,7 @@ void JunoChorus::ChorusLine::prepare(float newSampleRate) {
 }
 
 void JunoChorus::ChorusLine::setMode(int mode) {
-    phaseIncrement = kModes[mode - 1].rateHz * 2.0f / sampleRate;
+    phaseIncrement = kModes[mode - 1].rateHz * 2.0f * inverseSampleRate;
     setSweep(mode);
 }
 

@@ -52,6 +52,8 @@ private:
         Lowpass<Stereo> outputFilter;
         float filterCoefficient = 0.0f;
         float sampleRate = 44100.0f;
+        /// The LFO, the filters and the glides are all reckoned from it.
+        float inverseSampleRate = 1.0f / 44100.0f;
         float glideCoefficient = 0.0f;
         /// Runs from -1 to 1.
         float phase = 0.0f;

@@ -259,6 +259,25 @@ TEST(Ensemble, PlacesThreeVoicesAndSpreadsTheFirstTwo) {
     }
 }
 
+TEST(DoubleVibrato, ScalesTheDrawnVaryByTheWholeVaryDepth) {
+    // Two Vary settings whose depths differ but whose depths times 0.99 are the same float draw the same vary goals,
+    // so that they sound the same, sample for sample.
+    const auto depthOf = [](float value) { return 0.8f * value; };
+    const auto play = [](float vary) {
+        EffectRig rig("@T7DoubleVibrato");
+        rig.load({{"VibDepth", 1.0f}, {"VibVary", vary}});
+        return rig.process(noise(10 * 44100)).left;
+    };
+    float setting = 0.7f;
+    for (int pairs = 0; pairs < 8; ++pairs) {
+        for (setting = std::nextafter(setting, 1.0f);
+             depthOf(setting) == depthOf(std::nextafter(setting, 1.0f)) ||
+             depthOf(setting) * 0.99f != depthOf(std::nextafter(setting, 1.0f)) * 0.99f;)
+            setting = std::nextafter(setting, 1.0f);
+        EXPECT_EQ(play(setting), play(std::nextafter(setting, 1.0f))) << setting;
+    }
+}
+
 TEST(Ensemble, SweepsItsVoicesAroundTheirCentres) {
     EffectRig rig("@T7Ensemble", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Depth", 1.0f}, {"Shimmer", 0.0f}});
@@ -282,6 +301,34 @@ TEST(JunoChorus, StartsEachModeWithItsTapsAtOppositeEnds) {
         EXPECT_NEAR(peakIndex(response.right), test.rightFrames, 2.5);
         EXPECT_NEAR(pulseIn(response.left, 0, 400).gain, 0.175, 0.005);
     }
+}
+
+TEST(JunoChorus, TakesItsRateFiltersAndGlidesFromTheReciprocalOfTheSampleRate) {
+    // Two neighbouring rates with the same reciprocal, the same delays (however a mode's scale is grouped) and the
+    // same line sound the same, sample for sample, when the LFO, the filters and the glides are all reckoned from the
+    // reciprocal. The rates are picked so that dividing by each instead would tell them apart.
+    const auto alike = [](float rate, float other) {
+        const auto sameProduct = [=](float scale) { return scale * rate == scale * other; };
+        return 1.0f / rate == 1.0f / other && sameProduct(0.00166f) && sameProduct(0.00535f) &&
+               sameProduct(0.681f * 0.00535f) && 0.00535f * rate * 0.681f == 0.00535f * other * 0.681f &&
+               static_cast<int>(rate * 0.00535f) == static_cast<int>(other * 0.00535f) &&
+               static_cast<int>(rate * 0.2f) == static_cast<int>(other * 0.2f);
+    };
+    const auto dividedApart = [](float rate, float other) {
+        return 20000.0f / rate != 20000.0f / other && 19.5f / rate != 19.5f / other;
+    };
+    float rate = 48000.0f;
+    const auto next = [](float value) { return std::nextafter(value, 96000.0f); };
+    while (!alike(rate, next(rate)) || !dividedApart(rate, next(rate)))
+        rate = next(rate);
+    const auto play = [](float sampleRate) {
+        EffectRig rig("@T7JunoChorus", {.sampleRate = sampleRate});
+        rig.load({{"Mode1Param", 1.0f}, {"DryWetMixParam", 1.0f}});
+        // Both modes together: the faster LFO, and the delays glide to the shorter range.
+        rig.set("Mode2Param", 1.0f);
+        return rig.process(noise(96000)).left;
+    };
+    EXPECT_EQ(play(rate), play(next(rate))) << rate;
 }
 
 TEST(JunoChorus, HissesOnlyWhileOnAndGivesTheStereoInputBackWhenOff) {
