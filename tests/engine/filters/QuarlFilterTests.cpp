@@ -85,6 +85,37 @@ TEST(QuarlFilters, WarpTheirCutoffInThePrecisionOfTheirCircuit) {
     }
 }
 
+// The state-variable filter's first two samples of "ANM_LPF2" at the lowest resonance, worked out in single precision
+// as the circuit is written: they hold its gain g, and the weight sigma = 1 / (g r r) of the band state, r = fs / 2 fc.
+TEST(QuarlFilters, WeighTheStateVariableBandStateInSinglePrecision) {
+    const float halfPeriod = 1.0f / (kFilterRate + kFilterRate);
+    const auto clip = [](float x) { return (1.0f - x * 0.14814815f * x) * x; };
+    auto svf = makeFilter("@QRLFSVF", {.parameters = {{"Rez", 0.0f}, {"SEM", 0.0f}, {"Output", 1.0f}}});
+    for (int note = 0; note <= 127; ++note) {
+        const float cutoff = static_cast<float>(note) / 127.0f;
+        const float hz = Fendrel::defaultTuningScale().getFrequency(cutoff * 127.0f);
+        const float g = std::tan((hz * 6.2831855f) * halfPeriod);
+        const float damping = 1.0f / 0.707f;
+        const float alpha0 = 1.0f / (damping * g + 1.0f + g * g);
+        const float r = (static_cast<float>(kFilterRate) * 0.5f) / hz;
+        const float sigma = 1.0f / (g * r * r);
+
+        const float firstHighpass = alpha0 * 1.0f;
+        const float firstBandpass = clip(g * firstHighpass);
+        const float first = clip(g * firstBandpass);
+        const float bandState = g * firstHighpass + firstBandpass;
+        const float lowState = g * firstBandpass + first;
+        const float highpass = alpha0 * (0.0f - (damping + g) * bandState - lowState);
+        const float second = clip(g * clip(g * highpass + bandState) + lowState) + sigma * bandState;
+
+        svf.set("Cutoff", cutoff);
+        Signal drawn(2);
+        svf.as<Mvn::MvnFilter>().computeImpulseResponse(drawn);
+        EXPECT_EQ(drawn[0], first) << note;
+        EXPECT_EQ(drawn[1], second) << note;
+    }
+}
+
 TEST(QuarlFilters, HaveTheirLevelAtTheCutoffAtAnyRate) {
     const struct {
         const char* id;

@@ -321,7 +321,7 @@ TEST(Wah, PeaksAtThePedalsFrequencyAndWidensAsItRises) {
 }
 
 /// The pedal's cutoff and resonance are rounded in this order: ((hi - lo) f^2 + 1) + lo, and
-/// (0.5 - f / 4) + (2 rez - 1) / 10.
+/// (0.5 - 0.25 f) + (2 rez - 1) 0.1.
 TEST(Wah, TunesItsFilterAsItsCurvesAreWritten) {
     struct Case {
         float pedal, heel, toe, rez;
