@@ -88,11 +88,13 @@ constexpr float kTamedFeedback = 0.25f;
 
 /// The input is shifted before the curve, which makes it lopsided; the polynomial's constant takes the bias out again.
 constexpr float kSaturationBias = 0.3f;
+/// The curve runs from -1.85 to 1.85 over the doubled, clipped input; halving it puts the tape's peak just under 1.
+constexpr float kSaturationLevel = 0.5f;
 
 float saturate(float input) {
     const float driven = 2.0f * std::clamp(input - kSaturationBias, -1.0f, 1.0f);
     const float square = driven * driven;
-    return driven * square * (0.002914f * square - 0.1025f) + 0.57809f + driven + kAntiDenormal;
+    return (driven * square * (0.002914f * square - 0.1025f) + 0.57809f + driven + kAntiDenormal) * kSaturationLevel;
 }
 
 } // namespace

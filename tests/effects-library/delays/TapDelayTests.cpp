@@ -48,6 +48,16 @@ TEST(TapeDelay, DoublesItsWetLevelAtHalfMix) {
     EXPECT_NEAR(echoLevel(0.5f) / echoLevel(0.4999f), 2.0, 0.01);
 }
 
+TEST(TapeDelay, RecordsAQuietToneAtJustUnderUnityGain) {
+    // The tone is on both inputs, which the record head sums. The record curve's slope at its bias point is 0.891 and
+    // its output is halved; the head at full level is heard through the wet gain of half Mix, 0.5, and is panned to the
+    // middle, 0.5 a side.
+    EffectRig rig("@T7TapeDelay", k48kHz);
+    rig.load({{"Feedback", 0.0f}, {"Mix", 1.0f}, {"Highpass", 0.0f}, {"Lowpass", 1.0f}, {"Flutter", 0.0f}});
+    const Signal output = rig.process(sine(kSecond, 1000, kSecond, 0.01f)).left;
+    EXPECT_NEAR(peak(lastFrames(output, 4800)) / 0.01f, 2.0 * 0.5 * 0.5 * 0.891, 0.02);
+}
+
 TEST(TapeDelay, WowBendsThePitch) {
     EffectRig rig("@T7TapeDelay", k48kHz);
     rig.load({{"Time", 0.3533f}, {"Wow", 1.0f}, {"Flutter", 0.0f}, {"Feedback", 0.0f}, {"Mix", 1.0f}});
@@ -56,13 +66,20 @@ TEST(TapeDelay, WowBendsThePitch) {
     EXPECT_LT(toneFrequency(SignalView(output).subspan(82000, 4000), kSecond), 920);
 }
 
-TEST(TapeDelay, SelfOscillatesUntilItIsTamed) {
-    EffectRig rig("@T7TapeDelay", k48kHz);
-    rig.load({{"Time", 0.1f}, {"Feedback", 1.0f}});
-    rig.process(sine(4800, 1000, kSecond));
-    EXPECT_GT(peak(lastFrames(rig.processSilence(2 * kSecond).left, 4800)), 0.1f);
-    EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("T7zz"), nullptr, 0));
-    EXPECT_LT(peak(lastFrames(rig.processSilence(2 * kSecond).left, 4800)), 1e-4f);
+TEST(TapeDelay, RingsOnUntilItIsTamed) {
+    // Full feedback, 0.7, takes a little over a third off each repeat; a tamed head keeps 0.25 and loses most of it.
+    const auto tailAfterHalfASecond = [](bool tamed) {
+        EffectRig rig("@T7TapeDelay", k48kHz);
+        rig.load({{"Time", 0.1f}, {"Feedback", 1.0f}});
+        rig.process(sine(4800, 1000, kSecond));
+        if (tamed) {
+            EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("T7zz"), nullptr, 0));
+        }
+        return peak(lastFrames(rig.processSilence(kSecond / 2).left, 4800));
+    };
+    const float untamed = tailAfterHalfASecond(false);
+    EXPECT_GT(untamed, 1e-3f);
+    EXPECT_LT(tailAfterHalfASecond(true), untamed * 1e-3f);
 }
 
 TEST(TapeDelay, OffersPresetsAndKeepsTheTailOfAStoppedTape) {
