@@ -124,6 +124,21 @@ TEST(VocalHarmonizer, StaysInsideItsGrainsAtTheFarthestFixedNotes) {
     }
 }
 
+TEST(VocalHarmonizer, TakesTheFormantShiftFromTheSinglePrecisionPowerOfASemitone) {
+    // Two neighbouring settings, -6.496 semitones and a hair above, whose powers of 1.0594631 are the same.
+    const auto render = [](float formant) {
+        EffectRig rig("@T7VocalHarmonizer");
+        loadFirstVoiceAlone(rig);
+        rig.load({{"Formant1", formant}});
+        return rig.process(sung(200.0)).left;
+    };
+    const float formant = 0.036f;
+    const Signal output = render(formant);
+    EXPECT_GT(rms(output), 0.01);
+    EXPECT_GT(largestDifference(output, render(0.5f)), 0.01f);
+    EXPECT_EQ(largestDifference(output, render(std::nextafter(formant, 1.0f))), 0.0f);
+}
+
 TEST(VocalHarmonizer, EqualiserActsOnlyWhenOn) {
     const auto level = [](float on) {
         EffectRig rig("@T7VocalHarmonizer");
