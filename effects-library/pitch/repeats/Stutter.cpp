@@ -154,7 +154,7 @@ void Stutter::applyParameter(int index, float value) {
         break;
     }
     case kFreezeVolume:
-        freezeVolume = Fendrel::Dsp::dbToLinear(kFreezeVolumeType.toPlain(value));
+        freezeVolume = std::pow(10.0f, kFreezeVolumeType.toPlain(value) / 20.0f);
         break;
     case kMix:
         mix.set(value);

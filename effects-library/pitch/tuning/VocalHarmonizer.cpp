@@ -4,6 +4,8 @@
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/pitch/NoteMessage.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -29,7 +31,10 @@ const kvParameterTypeString kFixedNoteType(
     "G#6|G6|F#6|F6|E6|D#6|D6|C#6|C6|B5|A#5|A5|G#5|G5|F#5|F5|E5|D#5|D5|C#5|C5|B4|A#4|A4|G#4|G4|F#4|F4|E4|D#4|D4|C#4|C4|"
     "B3|A#3|A3|G#3|G3|F#3|F3|E3|D#3|D3|C#3|C3|B2|A#2|A2|G#2|G2|F#2|F2|E2|D#2|D2|C#2|C2|B1|A#1|A1|G#1|G1");
 constexpr int kHighestFixedInterval = 59;
-constexpr int kNoteOfA1 = -36;
+/// A1, three octaves below the reference, is the fixed note of interval 0.
+constexpr float kA1ShareOfReference = 0.125f;
+/// Fixed notes and formant shifts step by powers of this, in single precision.
+constexpr float kSemitoneRatio = 1.0594631f;
 
 const kvParameterTypeSquared kFreeDelayType(0.0f, 1000.0f, "ms", "%.1f");
 constexpr double kDelayBeats[] = {0,       0.0625, 1.0 / 12, 0.09375, 0.125, 1.0 / 6, 0.1875, 0.25, 1.0 / 3, 0.375, 0.5,
@@ -239,7 +244,7 @@ void VocalHarmonizer::applyVoiceParameter(int row, int voiceIndex, float value) 
         break;
     }
     case kFormant:
-        voice.singer.setFormant(semitonesToRatio(kFormantType.toPlain(value)));
+        voice.singer.setFormant(std::pow(kSemitoneRatio, kFormantType.toPlain(value)));
         break;
     case kDelay:
         updateDelay(voiceIndex);
@@ -313,9 +318,12 @@ kvData VocalHarmonizer::getData(int code) {
 }
 
 float VocalHarmonizer::shiftFor(const Voice& voice, float frequencyHz) const {
+    if (voice.mode == Mode::fixed) {
+        const float fixedHz =
+            tonality.referenceHz * kA1ShareOfReference * std::pow(kSemitoneRatio, static_cast<float>(voice.interval));
+        return ratioToSemitones(fixedHz / frequencyHz);
+    }
     const float sungNote = tonality.noteAt(frequencyHz);
-    if (voice.mode == Mode::fixed)
-        return static_cast<float>(kNoteOfA1 + voice.interval) - sungNote;
     const bool leavesScale =
         voice.mode == Mode::scale && tonality.stepToScale(Tonality::nearestNote(sungNote) + voice.interval) != 0;
     return static_cast<float>(voice.interval + (leavesScale ? 1 : 0));

@@ -64,6 +64,21 @@ TEST(Stutter, FreezesTheLastIntervalAndLetsItDecay) {
         EXPECT_NEAR(decibels(peak(stepOf(output, step)) / 0.25), 6.0 - 5.0 * step, 0.3);
 }
 
+TEST(Stutter, TakesTheFreezeLevelFromTheSinglePrecisionPowerOfTen) {
+    // Two neighbouring settings, -10.704 dB and a hair above, whose powers of ten round to the same gain.
+    const auto frozen = [](float volume) {
+        EffectRig rig("@T7Stutter");
+        rig.load({{"IntervalLength", 1.0f}, {"NumSteps", kFourSteps}, {"FreezeVol", volume}});
+        rig.process(noise(kInterval, 0.5f));
+        rig.set("Freeze", 1.0f);
+        return rig.processSilence(kInterval).left;
+    };
+    const float volume = 0.072f;
+    const Signal output = frozen(volume);
+    EXPECT_GT(rms(stepOf(output, 1)), 0.05);
+    EXPECT_EQ(largestDifference(output, frozen(std::nextafter(volume, 1.0f))), 0.0f);
+}
+
 TEST(Stutter, KeepsAnEndlessFrozenSweepInBounds) {
     EffectRig rig("@T7Stutter");
     rig.load({{"IntervalLength", 1.0f}, {"NumSteps", 1.0f}, {"Decay", 1.0f}, {"Sweep", 1.0f}});

@@ -124,6 +124,35 @@ TEST(VocalHarmonizer, StaysInsideItsGrainsAtTheFarthestFixedNotes) {
     }
 }
 
+TEST(VocalHarmonizer, TakesTheFormantShiftFromTheSinglePrecisionPowerOfASemitone) {
+    // Two neighbouring settings, -6.496 semitones and a hair above, whose powers of 1.0594631 are the same.
+    const auto render = [](float formant) {
+        EffectRig rig("@T7VocalHarmonizer");
+        loadFirstVoiceAlone(rig);
+        rig.load({{"Formant1", formant}});
+        return rig.process(sung(200.0)).left;
+    };
+    const float formant = 0.036f;
+    const Signal output = render(formant);
+    EXPECT_GT(rms(output), 0.01);
+    EXPECT_GT(largestDifference(output, render(0.5f)), 0.01f);
+    EXPECT_EQ(largestDifference(output, render(std::nextafter(formant, 1.0f))), 0.0f);
+}
+
+TEST(VocalHarmonizer, TakesAFixedNoteFromTheReferenceAndTheSinglePrecisionPowerOfASemitone) {
+    // A4 at 440 Hz and at the next float above: times 1/8 and 1.0594631^29, both round to the same D4.
+    const auto render = [](float reference) {
+        EffectRig rig("@T7VocalHarmonizer");
+        loadFirstVoiceAlone(rig);
+        rig.load({{"Mode1", 1.0f}, {"Note1", 30.0f / 61.0f}, {"Reference", reference}});
+        EXPECT_EQ(rig.text("Note1"), "D4 ");
+        return rig.process(sung(196.0)).left;
+    };
+    const Signal output = render(0.5f);
+    EXPECT_NEAR(pitchNear(output, 293.7), 293.7, 6.0);
+    EXPECT_EQ(largestDifference(output, render(0.500000417f)), 0.0f);
+}
+
 TEST(VocalHarmonizer, EqualiserActsOnlyWhenOn) {
     const auto level = [](float on) {
         EffectRig rig("@T7VocalHarmonizer");
