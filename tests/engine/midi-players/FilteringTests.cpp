@@ -1,4 +1,5 @@
 #include "engine/midi-players/filtering/MidiLayerGroupSource.h"
+#include "engine/midi-players/filtering/MidiNoteFilter.h"
 #include "tests/engine/midi-players/PlayerRig.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,13 @@ TEST(NoteFilter, LearnsItsBoundsAndTellsTheEditor) {
     rig.tick();
     rig.takeOutput();
     EXPECT_EQ(rig.play({59, 60, 70, 71}), "+60 -60 +70 -70");
+}
+
+TEST(NoteFilter, TestsTheNoteThatItLearnsFromAgainstTheOldBound) {
+    PlayerRig rig("@MidiNoteFilter", range(0, 127, R"({"hasAutoNoteBase": true})"));
+    rig.set("Learn min", 1.0f);
+    EXPECT_EQ(rig.play({60}), "+96 -96");
+    EXPECT_EQ(rig->getParameter(Mvn::MidiNoteFilter::kNoteMin), midiValue(60));
 }
 
 TEST(GroupFilter, FollowsItsSourceUntilThatIsDeleted) {
