@@ -7,7 +7,9 @@
 #include "dsp/filters/ButterFilter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace Fendrel::Dsp {
 
@@ -18,13 +20,19 @@ public:
     using Precision = std::int64_t;
 
     void setPoint(int /*point*/, float cutoffRatio, Precision precision) {
-        const double ratio = clampTo(cutoffRatio, kMinCutoffRatio, kMaxCutoffRatio);
-        const double warped = prewarp(ratio, precision);
-        const double scale = 1.0 / ((1.0 + warped) * (1.0 + warped));
-        lowGain = static_cast<float>(warped * warped * scale);
-        highGain = static_cast<float>(scale);
-        a1 = static_cast<float>(2.0 * (warped * warped - 1.0) * scale);
-        a2 = static_cast<float>((1.0 - warped) * (1.0 - warped) * scale);
+        const float ratio = clampTo(cutoffRatio, kMinCutoffRatio, kMaxCutoffRatio);
+        const float angle = static_cast<float>(std::numbers::pi * ratio);
+        const float warp = angleOverTangent(ratio, angle, precision);
+        const float angleSquared = angle * angle;
+        const float warpSquared = warp * warp;
+        const float cross = 2.0f * warp * angle;
+        const float sum = angleSquared + warpSquared + cross;
+        const float a1 = (2.0f * angleSquared - 2.0f * warpSquared) / sum;
+        const float a2 = (angleSquared + warpSquared - cross) / sum;
+        const float lowGain = angleSquared / sum;
+        const float highGain = warpSquared / sum;
+        lowPass = {lowGain, 2.0f * lowGain, lowGain, a1, a2};
+        highPass = {highGain, -2.0f * highGain, highGain, a1, a2};
     }
 
     void reset() { input = firstLow = firstHigh = low = high = {}; }
@@ -33,10 +41,10 @@ public:
     }
 
     std::array<Stereo, 2> split(Stereo frame) {
-        const Stereo lowOnce = feedBack(lowGain * input.sum(frame), firstLow);
-        const Stereo highOnce = feedBack(highGain * input.difference(frame), firstHigh);
-        const Stereo lowTwice = feedBack(lowGain * firstLow.sum(lowOnce), low);
-        const Stereo highTwice = feedBack(highGain * firstHigh.difference(highOnce), high);
+        const Stereo lowOnce = lowPass.apply(frame, input, firstLow);
+        const Stereo highOnce = highPass.apply(frame, input, firstHigh);
+        const Stereo lowTwice = lowPass.apply(lowOnce, firstLow, low);
+        const Stereo highTwice = highPass.apply(highOnce, firstHigh, high);
         input.push(frame);
         firstLow.push(lowOnce);
         firstHigh.push(highOnce);
@@ -54,10 +62,6 @@ private:
         Stereo last{};
         Stereo beforeLast{};
 
-        // The zeros of the low-pass and of the high-pass.
-        Stereo sum(Stereo now) const { return now + (last + last) + beforeLast; }
-        Stereo difference(Stereo now) const { return now - (last + last) + beforeLast; }
-
         void push(Stereo now) {
             beforeLast = last;
             last = now;
@@ -65,26 +69,25 @@ private:
         bool isFinite() const { return Dsp::isFinite(last) && Dsp::isFinite(beforeLast); }
     };
 
-    /// tan(pi * ratio). The polynomials stand in for angle / tan(angle).
-    static double prewarp(double ratio, Precision precision) {
-        const double angle = std::numbers::pi * ratio;
-        if (precision == 0) {
-            return angle / (1.0 - ratio * (0.057052 + ratio * (2.5249 + ratio * 2.7219)));
+    struct Section {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+
+        Stereo apply(Stereo now, const History& in, const History& out) const {
+            return b0 * now + b1 * in.last + b2 * in.beforeLast - a1 * out.last - a2 * out.beforeLast;
         }
-        if (precision == 1) {
-            return angle / (1.0 + ratio * (0.0268275 + ratio * (-3.70625 + ratio * (2.01731 - 5.42423 * ratio))));
-        }
-        return std::tan(angle);
+    };
+
+    /// angle / tan(angle), where angle is pi * ratio; the polynomials stand in for it over ratios up to 0.5.
+    static float angleOverTangent(float ratio, float angle, Precision precision) {
+        if (precision == 0)
+            return 1.0f - ratio * (0.057052f + ratio * (2.5249f + ratio * 2.7219f));
+        if (precision == 1)
+            return 1.0f + ratio * (0.0268275f + ratio * (-3.70625f + ratio * (2.01731f - 5.42423f * ratio)));
+        return static_cast<float>(std::numbers::pi * ratio / std::tan(angle));
     }
 
-    Stereo feedBack(Stereo forward, const History& output) const {
-        return forward - a2 * output.beforeLast - a1 * output.last;
-    }
-
-    float lowGain = 0.0f;
-    float highGain = 0.0f;
-    float a1 = 0.0f;
-    float a2 = 0.0f;
+    Section lowPass;
+    Section highPass;
     History input, firstLow, firstHigh, low, high;
 };
 

@@ -1,4 +1,5 @@
 #include "dsp/filters/ButterFilter.h"
+#include "dsp/filters/Crossovers.h"
 #include "dsp/filters/GlidingMixSVF.h"
 #include "dsp/filters/SvfCoefficients.h"
 #include "dsp/filters/TptSvf.h"
@@ -7,6 +8,9 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
 
 namespace Fendrel::Dsp {
 namespace {
@@ -243,6 +247,67 @@ TEST(TptSvf, MixesItsOutputsAndHoldsTheLowPassWithinFullScale) {
     expectGains(response(), 0.0, 16.0, 1.0);
 
     EXPECT_EQ(peak(filtered(noise(kFrames, 10.0f), [&](float sample) { return filter.tick(sample).lp; })), 1.0f);
+}
+
+/// One crossover point worked out step by step in single precision: three direct-form-I sections with a double real
+/// pole, the angle rounded once and the polynomials standing in for angle / tan(angle).
+class CrossoverPointModel {
+public:
+    CrossoverPointModel(float ratio, std::int64_t precision) {
+        const float angle = static_cast<float>(std::numbers::pi * ratio);
+        float warp = 1.0f;
+        if (precision == 0)
+            warp = 1.0f - ratio * (0.057052f + ratio * (2.5249f + ratio * 2.7219f));
+        else if (precision == 1)
+            warp = 1.0f + ratio * (0.0268275f + ratio * (-3.70625f + ratio * (2.01731f - 5.42423f * ratio)));
+        else if (ratio != 0.0f)
+            warp = static_cast<float>(std::numbers::pi * ratio / std::tan(angle));
+        const float h = angle * angle, c = warp * warp, m = 2.0f * warp * angle, l = h + c + m;
+        low = {h / l, 2.0f * (h / l), h / l, (2.0f * h - 2.0f * c) / l, (h + c - m) / l};
+        high = {c / l, static_cast<float>(-2.0 * (c / l)), c / l, low[3], low[4]};
+    }
+
+    std::array<float, 2> split(float x) {
+        const float lowOnce = step(low, x, input, firstLow);
+        const float highOnce = step(high, x, input, firstHigh);
+        input = {x, input[0]};
+        const std::array<float, 2> bands{step(low, lowOnce, firstLow, secondLow),
+                                         step(high, highOnce, firstHigh, secondHigh)};
+        firstLow = {lowOnce, firstLow[0]};
+        firstHigh = {highOnce, firstHigh[0]};
+        secondLow = {bands[0], secondLow[0]};
+        secondHigh = {bands[1], secondHigh[0]};
+        return bands;
+    }
+
+private:
+    using Section = std::array<float, 5>;
+    using History = std::array<float, 2>;
+
+    static float step(const Section& k, float x, const History& in, const History& out) {
+        return k[0] * x + k[1] * in[0] + k[2] * in[1] - k[3] * out[0] - k[4] * out[1];
+    }
+
+    Section low{}, high{};
+    History input{}, firstLow{}, firstHigh{}, secondLow{}, secondHigh{};
+};
+
+TEST(TwoBandSplitter, FollowsItsSectionsStepByStepInEachPrecision) {
+    const Signal input = noise(512, 1.0f);
+    for (const std::int64_t precision : {0, 1, 2, -1}) {
+        for (const float ratio : {1000.0f / 48000.0f, 0.013f, 0.3f, 0.499f}) {
+            TwoBandSplitter splitter;
+            splitter.setPoint(0, ratio, precision);
+            CrossoverPointModel model(ratio, precision);
+            for (std::size_t i = 0; i < input.size(); ++i) {
+                const auto bands = splitter.split({input[i], -input[i]});
+                const auto expected = model.split(input[i]);
+                ASSERT_EQ(bands[0].left(), expected[0]) << precision << " " << ratio << " " << i;
+                ASSERT_EQ(bands[1].left(), expected[1]) << precision << " " << ratio << " " << i;
+                ASSERT_EQ(bands[1].right(), -expected[1]) << precision << " " << ratio << " " << i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -82,7 +82,7 @@ public:
 
     void handleParameterChange(int index, float value) override {
         if (index >= kFirstPoint && index < kSoloedBand)
-            splitter.setPoint(index - kFirstPoint, crossover.getCrossoverFrequency(index, value) / getSampleRate(),
+            splitter.setPoint(index - kFirstPoint, cutoffRatio(crossover.getCrossoverFrequency(index, value)),
                               crossover.options.accuracy);
     }
 
@@ -108,6 +108,14 @@ public:
     }
 
 private:
+    /// The Linkwitz-Riley filters take the frequency times the sample period, the others the frequency over the rate.
+    float cutoffRatio(float hz) const {
+        if constexpr (NumBands == 3)
+            return hz * (1.0f / getSampleRate());
+        else
+            return hz / getSampleRate();
+    }
+
     void split(float** inputs, int offset, int count) {
         float** const buffers = getBandBuffers(0);
         auto filters = splitter; // A copy that no buffer can alias stays in registers.

@@ -73,11 +73,10 @@ void SidechainGainEffect::getState(mvnjson::value& out) {
 
 bool SidechainGainEffect::setState(const mvnjson::value& state) {
     const RestoreScope restoring(*this);
-    if (!MvnEffect::setState(state))
-        return false;
+    const bool accepted = MvnEffect::setState(state);
     source = std::make_shared<Handle>();
     sidechainUid = state.getString("sidechainUid");
-    return true;
+    return accepted;
 }
 
 void SidechainGainEffect::afterStateRestored(int pass) {

@@ -1,3 +1,4 @@
+#include "dsp/filters/Crossovers.h"
 #include "engine/base/audio-files/WavFile.h"
 #include "engine/base/json/Parser.h"
 #include "engine/effects/EngineEffects.h"
@@ -49,6 +50,24 @@ TEST(Crossover, ThreeBandsSumFlat) {
         const Signal response = responseOf("@Crossover", {.settings = settings});
         for (double hz = 20.0; hz <= 20000.0; hz *= 1.3)
             EXPECT_NEAR(gainDbAt(response, hz), 0.0, 0.05) << hz << " Hz with " << settings;
+    }
+}
+
+TEST(Crossover, ThreeBandsTuneToTheirFrequencyTimesTheSamplePeriod) {
+    // At these points the frequency over the rate and the frequency times the period round apart.
+    const float low = 0.021f, high = 0.095f;
+    ModuleRig rig(registerTypes, "@Crossover", {.parameters = {{"Low", low}, {"Hi", high}}});
+    const Signal input = noise(300, 0.5f);
+    const StereoSignal output = rig.process(input);
+
+    const float period = 1.0f / 48000.0f;
+    Fendrel::Dsp::ThreeBandSplitter splitter;
+    splitter.setPoint(0, (100.0f + 1900.0f * low) * period, false);
+    splitter.setPoint(1, (2500.0f + 2500.0f * high) * period, false);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const auto [band1, band2, band3] = splitter.split(input[i]);
+        const float wet = band1.left() + band2.left() + band3.left();
+        ASSERT_EQ(output.left[i], input[i] + (wet - input[i]) * 1.0f) << i;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "dsp/dynamics/PeakDetector.h"
+#include "engine/base/json/Parser.h"
 #include "engine/effects/EngineEffects.h"
 #include "engine/effects/dynamics/CompressorBase.h"
 #include "tests/support/modules/ModuleRig.h"
@@ -136,6 +137,12 @@ TEST(Sidechain, DucksAnotherSignalWhileItsSourceRuns) {
     rig.set("Bypass", 0.0f);
     EXPECT_EQ(gain(), 1.0f);
     rig.set("Bypass", 1.0f);
+    EXPECT_LT(gain(), 1.0f);
+
+    // A state without a uid is refused, but its source is taken all the same.
+    EXPECT_FALSE(ducked.setState(mvnjson::parseOrNull(R"({"sidechainUid": "key"})")));
+    EXPECT_EQ(gain(), 1.0f);
+    ducked.afterStateRestored(1);
     EXPECT_LT(gain(), 1.0f);
 
     rig.remove(rig.module());
