@@ -21,7 +21,25 @@ inline float readDoubleTap(const Ring& line, float age) {
     return 2.0f * newest + slope * (2.0f * fraction + 0.5f) + bend * std::max(fraction - 0.5f, 0.0f);
 }
 
-/// Gives back the treble that `readDoubleTap` loses: a one-pole smoother that overshoots, since its factor is above 1.
+/// The same sum, taken as two reads one after the other: the first at `age`, the second with its fraction half a frame
+/// further on, moving to the next pair of samples once that fraction passes 1.
+inline float readTapPair(const Ring& line, float age) {
+    age = Fendrel::Dsp::clampTo(age, 0.0f, static_cast<float>(line.length() - 2));
+    auto whole = static_cast<int>(age);
+    const float fraction = age - static_cast<float>(whole);
+    const float newest = line[whole];
+    const float first = newest + (line[whole + 1] - newest) * fraction;
+    float later = fraction + 0.5f;
+    if (later > 1.0f) {
+        later -= 1.0f;
+        ++whole;
+    }
+    const float older = line[whole];
+    return first + (older + (line[whole + 1] - older) * later);
+}
+
+/// Gives back the treble that `readDoubleTap` and `readTapPair` lose: a one-pole smoother that overshoots, since its
+/// factor is above 1.
 struct TrebleEmphasis {
     float process(float input, float factor) { return output += (input - output) * factor; }
 

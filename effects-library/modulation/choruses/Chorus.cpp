@@ -100,7 +100,7 @@ bool Chorus::beginBlockRamps() {
 inline float Chorus::readVoice(float voicePhase) const {
     const float triangle = triangleAt(voicePhase);
     const float sweep = sineShape ? roundCorners(triangle) : triangle;
-    return readDoubleTap(line, depthFrames.current * sweep + preDelayFrames.current);
+    return readTapPair(line, depthFrames.current * sweep + preDelayFrames.current);
 }
 
 void Chorus::processBlock(const StereoBlock& block) {

@@ -57,6 +57,26 @@ TEST(ModulatedReads, DoubleTapSumsTwoReadsHalfAFrameApart) {
         EXPECT_NEAR(readDoubleTap(line, age), line.readLinear(age) + line.readLinear(age + 0.5f), 1e-5f) << age;
 }
 
+TEST(ModulatedReads, TapPairAddsTheSecondReadToTheFirstAsItIsTaken) {
+    // Bit for bit: the first read, then the second from its own fraction, stepping on a sample past a fraction of 1.
+    const Signal history = noise(21);
+    Ring line;
+    line.resize(16);
+    for (auto sample = history.rbegin(); sample != history.rend(); ++sample)
+        line.push(*sample);
+    const auto read = [&](int whole, float fraction) {
+        return history[whole] + (history[whole + 1] - history[whole]) * fraction;
+    };
+    for (float age = 0.0f; age < 13.0f; age += 0.0625f * 1.01f) {
+        const auto whole = static_cast<int>(age);
+        const float fraction = age - static_cast<float>(whole);
+        const float later = fraction + 0.5f;
+        const float second = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
+        EXPECT_EQ(readTapPair(line, age), read(whole, fraction) + second) << age;
+    }
+    EXPECT_EQ(readTapPair(line, 2.5f), read(2, 0.5f) + read(2, 1.0f));
+}
+
 TEST(ModulatedReads, HeadArrivesInTimeButNeverRunsBackwards) {
     for (const auto& [target, reached] : {std::pair{0.0f, 0.0f}, {110.5f, 110.5f}, {500.0f, 132.0f}}) {
         MovingHead head(100.0f);
