@@ -125,14 +125,15 @@ TEST(VocalHarmonizer, StaysInsideItsGrainsAtTheFarthestFixedNotes) {
 }
 
 TEST(VocalHarmonizer, TakesTheFormantShiftFromTheSinglePrecisionPowerOfASemitone) {
-    // Two neighbouring settings, -6.496 semitones and a hair above, whose powers of 1.0594631 are the same.
+    // Two neighbouring settings, -6.076 semitones and a hair above, whose powers of 1.0594631 round to the same float
+    // with a fifth of a unit in the last place to spare.
     const auto render = [](float formant) {
         EffectRig rig("@T7VocalHarmonizer");
         loadFirstVoiceAlone(rig);
         rig.load({{"Formant1", formant}});
         return rig.process(sung(200.0)).left;
     };
-    const float formant = 0.036f;
+    const float formant = 0.066f;
     const Signal output = render(formant);
     EXPECT_GT(rms(output), 0.01);
     EXPECT_GT(largestDifference(output, render(0.5f)), 0.01f);
