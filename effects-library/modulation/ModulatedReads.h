@@ -9,20 +9,9 @@
 namespace Nimb::T7M {
 
 /// The sum, not the mean, of two interpolated reads: at `age` and half a frame further back. It loses about the same
-/// treble at every fraction, where the loss of a single read would flutter with the sweep.
-inline float readDoubleTap(const Ring& line, float age) {
-    age = Fendrel::Dsp::clampTo(age, 0.0f, static_cast<float>(line.length() - 2));
-    const auto whole = static_cast<int>(age);
-    const float fraction = age - static_cast<float>(whole);
-    const float newest = line[whole];
-    const float middle = line[whole + 1];
-    const float slope = middle - newest;
-    const float bend = line[whole + 2] - middle - slope;
-    return 2.0f * newest + slope * (2.0f * fraction + 0.5f) + bend * std::max(fraction - 0.5f, 0.0f);
-}
-
-/// The same sum, taken as two reads one after the other: the first at `age`, the second with its fraction half a frame
-/// further on, moving to the next pair of samples once that fraction passes 1.
+/// treble at every fraction, where the loss of a single read would flutter with the sweep. The reads are taken one
+/// after the other: the second with its fraction half a frame further on, moving to the next pair of samples once that
+/// fraction passes 1.
 inline float readTapPair(const Ring& line, float age) {
     age = Fendrel::Dsp::clampTo(age, 0.0f, static_cast<float>(line.length() - 2));
     auto whole = static_cast<int>(age);
@@ -38,7 +27,20 @@ inline float readTapPair(const Ring& line, float age) {
     return first + (older + (line[whole + 1] - older) * later);
 }
 
-/// Gives back the treble that `readDoubleTap` and `readTapPair` lose: a one-pole smoother that overshoots, since its
+/// The same sum as weights on the nearest samples: up to a fraction of a half both reads fall between the first two,
+/// beyond it the second read reaches the third sample.
+inline float readBlendedPair(const Ring& line, float age) {
+    age = Fendrel::Dsp::clampTo(age, 0.0f, static_cast<float>(line.length() - 2));
+    const auto whole = static_cast<int>(age);
+    const float fraction = age - static_cast<float>(whole);
+    const float newest = line[whole];
+    const float middle = line[whole + 1];
+    if (fraction <= 0.5f)
+        return 2.0f * (newest + (middle - newest) * (fraction + 0.25f));
+    return (1.0f - fraction) * newest + 1.5f * middle + (fraction - 0.5f) * line[whole + 2];
+}
+
+/// Gives back the treble that `readTapPair` and `readBlendedPair` lose: a one-pole smoother that overshoots, since its
 /// factor is above 1.
 struct TrebleEmphasis {
     float process(float input, float factor) { return output += (input - output) * factor; }

@@ -182,7 +182,7 @@ inline Stereo MultiChorus::playPair(std::size_t pair, const Ring& firstLine, con
     MovingHead& second = heads[2 * pair + 1];
     first.advance();
     second.advance();
-    return {readDoubleTap(firstLine, first.age()), readDoubleTap(secondLine, second.age())};
+    return {readBlendedPair(firstLine, first.age()), readBlendedPair(secondLine, second.age())};
 }
 
 inline Stereo MultiChorus::playParallel(Stereo input) {

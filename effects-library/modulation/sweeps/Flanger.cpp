@@ -166,7 +166,7 @@ void Flanger::processBlock(const StereoBlock& block) {
 
     const auto sweep = [this](Channel& channel, float input, float phase) {
         channel.line.push(input);
-        return channel.wet.process(0.5f * readDoubleTap(channel.line, delayAt(phase)), kEmphasis);
+        return channel.wet.process(0.5f * readTapPair(channel.line, delayAt(phase)), kEmphasis);
     };
     Stereo wet(left.wet.output, right.wet.output);
     for (int frame = 0; frame < block.frames; ++frame) {

@@ -48,13 +48,32 @@ double lagAt(const Signal& output, std::size_t frame, double gain = 1.0) {
     return static_cast<double>(frame) - output[frame] / gain * kSecond;
 }
 
-TEST(ModulatedReads, DoubleTapSumsTwoReadsHalfAFrameApart) {
+TEST(ModulatedReads, BlendedPairSumsTwoReadsHalfAFrameApart) {
     Ring line;
     line.resize(16);
     for (const float sample : noise(21))
         line.push(sample);
     for (float age = 0.0f; age < 13.0f; age += 0.13f)
-        EXPECT_NEAR(readDoubleTap(line, age), line.readLinear(age) + line.readLinear(age + 0.5f), 1e-5f) << age;
+        EXPECT_NEAR(readBlendedPair(line, age), line.readLinear(age) + line.readLinear(age + 0.5f), 1e-5f) << age;
+}
+
+TEST(ModulatedReads, BlendedPairWeighsTwoSamplesUpToAHalfAndThreeBeyond) {
+    // Bit for bit: twice a read a quarter frame further on, or the weights 1 - f, 1.5 and f - 0.5 taken in that order.
+    const Signal history = noise(21);
+    Ring line;
+    line.resize(16);
+    for (auto sample = history.rbegin(); sample != history.rend(); ++sample)
+        line.push(*sample);
+    for (float age = 0.0f; age < 13.0f; age += 0.0625f * 1.01f) {
+        const auto whole = static_cast<int>(age);
+        const float f = age - static_cast<float>(whole);
+        const float p0 = history[whole];
+        const float p1 = history[whole + 1];
+        const float p2 = history[whole + 2];
+        const float expected =
+            f <= 0.5f ? 2.0f * (p0 + (p1 - p0) * (f + 0.25f)) : (1.0f - f) * p0 + 1.5f * p1 + (f - 0.5f) * p2;
+        EXPECT_EQ(readBlendedPair(line, age), expected) << age;
+    }
 }
 
 TEST(ModulatedReads, TapPairAddsTheSecondReadToTheFirstAsItIsTaken) {

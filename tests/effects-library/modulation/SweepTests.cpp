@@ -1,3 +1,4 @@
+#include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/modulation/sweeps/SweepParts.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -94,6 +95,35 @@ TEST(Flanger, DelayAloneMovesTheWetImpulse) {
     rig.set("PreDelay", 1.0f);
     rig.processSilence(kSecond);
     EXPECT_NEAR(static_cast<double>(peakIndex(rig.process(impulse(1000)).left)), 576.0, 1.0);
+}
+
+TEST(Flanger, WetSignalIsTheMeanOfTwoReadsTakenOneAfterTheOther) {
+    // Bit for bit at a still delay: the send is the input less its 5 Hz low band, read at the delay and half a frame
+    // further back (the second read stepping on a frame once its fraction passes 1), halved and emphasised.
+    const Signal input = noise(2000);
+    for (const float delay : {0.3f, 0.31f}) {
+        EffectRig rig("@T7Flanger", k48kHz);
+        rig.load({{"Depth", 0.0f}, {"PreDelay", delay}, {"Mix", 1.0f}});
+        const Signal output = rig.process(input).left;
+        const float age = rig.type("PreDelay").toPlain(delay) * 0.001f * 48000.0f;
+        const auto whole = static_cast<int>(age);
+        const float fraction = age - static_cast<float>(whole);
+        const float coefficient = onePoleCoefficient(5.0f * (1.0f / 48000.0f));
+        Signal send(input.size());
+        float lowBand = 0.0f;
+        float wet = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            lowBand += (input[frame] + 1e-8f - lowBand) * coefficient;
+            send[frame] = input[frame] - lowBand;
+            const auto at = [&](int back) { return back <= static_cast<int>(frame) ? send[frame - back] : 0.0f; };
+            const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
+            const float tapA = read(whole, fraction);
+            const float later = fraction + 0.5f;
+            const float tapB = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
+            wet += ((tapA + tapB) * 0.5f - wet) * 1.32f;
+            ASSERT_EQ(output[frame], wet) << delay << " " << frame;
+        }
+    }
 }
 
 TEST(Flanger, TriggerBringsInTheWetSignalUntilTwoBeatsAfterItsRelease) {
