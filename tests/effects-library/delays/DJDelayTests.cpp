@@ -250,6 +250,20 @@ TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
     }
 }
 
+TEST_F(DJDelayTest, ATripletLoopIsTwoThirdsOfABeatToFivePlaces) {
+    // At 87 BPM a beat is 33103.45 frames: a loop of 0.66667 beats is 22069 frames, where two thirds would give 22068.
+    // The first repeat reads from the start of the loop, so a click that lies 22069 - 1000 frames before the trigger
+    // comes back 1000 frames after it.
+    rig.setTempo(87.0);
+    load(Mode::trHelix, 0.0f, "Patt 10(T)", "1 Bar");
+    rig.set("On", 1.0f);
+    rig.process(impulse(kSecond, 1.0f, kSecond - 22069 + 1000));
+    rig.set("Fader", 0.0f);
+    const Signal repeated = rig.processSilence(2000).left;
+    EXPECT_GT(repeated[1000], 0.1f);
+    EXPECT_EQ(repeated[999], 0.0f);
+}
+
 TEST_F(DJDelayTest, LeavingATriggerModeDisarmsItAndGivesTheFaderBack) {
     rig.load({{"Mode", valueOf(Mode::trEcho)}, {"Fader", 0.5f}});
     rig.set("On", 1.0f);
