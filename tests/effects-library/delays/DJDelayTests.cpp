@@ -197,6 +197,30 @@ TEST_F(DJDelayTest, PitchStepsFollowTheirScale) {
     }
 }
 
+TEST_F(DJDelayTest, APitchStepHeadGathersItsSpeedInASinglePrecisionOffset) {
+    // The left input counts its frames and the right one is 1, so their ratio tells which frame a head reads whatever
+    // its gain. A quarter-beat loop captured at frame 48000 starts at frame 42000; the first repeat reads frame
+    // int(A + o) at its k-th frame, A = 42000 + k and o the sum of k single-precision steps of 2^(-1/12) - 1.
+    load(Mode::trDuckDown, 0.0f, "Time 1/4", "Length 9");
+    rig.set("On", 1.0f);
+    Signal count(kSecond);
+    for (std::size_t frame = 0; frame < kSecond; ++frame)
+        count[frame] = std::ldexp(static_cast<float>(frame), -20);
+    rig.process(count, constant(kSecond, 1.0f));
+    rig.set("Fader", 0.0f);
+    const StereoSignal repeated = rig.processSilence(5000);
+
+    const float speedOffset = std::exp2(-1.0f / 12.0f) - 1.0f;
+    float offset = 0.0f;
+    int misread = 0;
+    for (int frame = 0; frame < 5000; ++frame, offset += speedOffset) {
+        const auto expected = static_cast<int>(static_cast<float>(42000 + frame) + offset);
+        const double read = std::ldexp(repeated.left[frame] / repeated.right[frame], 20);
+        misread += std::lround(read) != expected ? 1 : 0;
+    }
+    EXPECT_EQ(misread, 0);
+}
+
 TEST_F(DJDelayTest, HelixOutSpeedsUpAndFades) {
     load(Mode::helixOut, 0.5f, "Time 1", "Length 1");
     const Signal output = startAfter(sine(kSecond, 200, kSecond), 1000, Signal(5 * kSecond));
