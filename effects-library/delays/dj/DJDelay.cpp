@@ -288,6 +288,9 @@ void DJDelay::start() {
     engines.roll = {};
     loopBeatsAtStart = repeats.loopBeats;
     applyDepth();
+    // A sweep fades out at the time it reached, and each start sweeps again from the shortest time.
+    if (traits().engine == Engine::timeSweep)
+        updateTiming();
 
     if (traits().engine == Engine::pattern) {
         engines.pattern.start(capture(), repeats);
@@ -302,10 +305,6 @@ void DJDelay::start() {
 
 void DJDelay::disengage() {
     state.engaged = state.waiting = false;
-    if (traits().engine == Engine::timeSweep) {
-        sweep = {};
-        updateTiming();
-    }
     applyDepth();
 }
 

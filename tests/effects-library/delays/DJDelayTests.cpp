@@ -245,7 +245,28 @@ TEST_F(DJDelayTest, TimeSweepEndsAtItsTimeAndStartsAlikeEachTime) {
     EXPECT_NEAR(first[2 * kSecond + 12000] / first[2 * kSecond], std::sqrt(0.5), 1e-3);
     rig.set("On", 0.0f);
     const Signal second = startAfter(input, 1000, noise(3000, 0.1f, 2));
-    EXPECT_LT(largestDifference(part(first, 0, 3000), second), 0.01f);
+    // Once the tap has left the time the last sweep reached, the second sweep follows the first.
+    EXPECT_LT(largestDifference(part(first, 2000, 1000), part(second, 2000, 1000)), 0.01f);
+}
+
+TEST_F(DJDelayTest, TimeSweepFadesOutAtTheTimeItReached) {
+    // At full depth the ended sweep repeats its last half beat unchanged. Switched off, the echo keeps that time while
+    // its level falls, so each frame is the one a period earlier scaled by the falling wet gain.
+    load(Mode::timeSweep, 1.0f, "Time 1/2", "Length 1");
+    const Signal held = startAfter(noise(kSecond, 0.1f), 1000, noise(2 * kSecond, 0.1f, 2));
+    rig.set("On", 0.0f);
+    const Signal fading = rig.processSilence(4000).left;
+    float previousShare = 1.0f;
+    for (std::size_t frame = 0; frame < fading.size(); ++frame) {
+        const float before = held[held.size() - kBeat / 2 + frame];
+        if (std::abs(before) < 0.01f)
+            continue;
+        const float share = fading[frame] / before;
+        ASSERT_GE(share, 0.0f) << frame;
+        ASSERT_LE(share, previousShare + 1e-4f) << frame;
+        previousShare = share;
+    }
+    EXPECT_LT(previousShare, 0.9f);
 }
 
 TEST_F(DJDelayTest, HelixTakesItsTimeFromParam1AndReturnsToDry) {
