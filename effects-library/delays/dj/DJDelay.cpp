@@ -90,6 +90,9 @@ constexpr int kFastestSpeedUp = 16;
 constexpr float kSpeedUpLeastDepth = 0.01f;
 /// Scale Down loses about half a decibel at each step down its scale.
 constexpr float kScaleDownLevelPerStep = 0.94f;
+/// The loop of a triplet pattern: two thirds of a beat, held to five places. At some tempos it makes the loop a frame
+/// longer than the exact fraction would, and the patterns are timed from its start.
+constexpr double kTripletLoopBeats = 0.66667;
 /// The triggered modes ignore Depth and play at half of it.
 constexpr float kTriggerDepth = 0.5f;
 /// The quality of the high-pass in the wet path, a little under Butterworth's.
@@ -285,6 +288,9 @@ void DJDelay::start() {
     engines.roll = {};
     loopBeatsAtStart = repeats.loopBeats;
     applyDepth();
+    // A sweep fades out at the time it reached, and each start sweeps again from the shortest time.
+    if (traits().engine == Engine::timeSweep)
+        updateTiming();
 
     if (traits().engine == Engine::pattern) {
         engines.pattern.start(capture(), repeats);
@@ -299,10 +305,6 @@ void DJDelay::start() {
 
 void DJDelay::disengage() {
     state.engaged = state.waiting = false;
-    if (traits().engine == Engine::timeSweep) {
-        sweep = {};
-        updateTiming();
-    }
     applyDepth();
 }
 
@@ -494,7 +496,7 @@ void DJDelay::updateRepeatSettings() {
     const int pattern = DJ::kPatternType.toStep(first);
     repeats.hits = DJ::patternHits(pattern, DJ::kBarsType.toStep(second));
     repeats.triplets = DJ::isTripletPattern(pattern);
-    const double patternBeats = repeats.triplets ? 2.0 / 3 : 0.5;
+    const double patternBeats = repeats.triplets ? kTripletLoopBeats : 0.5;
     repeats.loopBeats = traits().times != nullptr ? traits().times->beats(first) : patternBeats;
     repeats.framesPerBeat = samplesPerBeat();
     repeats.stepsPerRepeat = DJ::stepsPerRepeat(first);

@@ -72,7 +72,9 @@ Stereo JumpingHead::next(const DJLine& line) {
 }
 
 Stereo VarispeedHead::read(const DJLine& line) const {
-    return line.at(Fendrel::Dsp::truncateToInt(std::floor(position)));
+    const int length = line.length();
+    const int wrapped = (position % length + length) % length;
+    return line.at(static_cast<int>(static_cast<float>(wrapped) + offset));
 }
 
 void PatternEngine::start(const Capture& capture, const RepeatSettings& settings) {
@@ -152,7 +154,7 @@ void PitchStepEngine::start(const Capture& newCapture, const RepeatSettings& set
     playing = true;
     scaleStep = 0;
     beginRepeat(settings);
-    head = oldHead = {static_cast<double>(loopStart), speedRatio(settings.scale.front())};
+    head = oldHead = {.position = loopStart, .speedOffset = speedRatio(settings.scale.front()) - 1.0f};
     level = oldLevel = 1.0f;
     fade = {1.0f, fadeStep(kLongFadeSeconds, capture.sampleRate)};
     // Every later step starts early by its crossfade, so that it is at full level on the beat.
@@ -165,15 +167,15 @@ Stereo PitchStepEngine::next(const DJLine& line, const RepeatSettings& settings)
     const Stereo frame = blend(oldHead.read(line) * oldLevel, head.read(line) * level, fade.advance());
     if (--framesToNextStep <= 0)
         playNextStep(settings);
-    head.advance();
-    oldHead.advance();
+    head.advance(line.length());
+    oldHead.advance(line.length());
     return frame;
 }
 
 void PitchStepEngine::playNextStep(const RepeatSettings& settings) {
     if (++step >= stepCount) {
         scaleStep = (scaleStep + 1) % settings.scale.size();
-        head.speed *= speedRatio(settings.scale[scaleStep]);
+        head.speedOffset = head.speed() * speedRatio(settings.scale[scaleStep]) - 1.0f;
         beginRepeat(settings);
     }
     oldHead = head;
@@ -182,8 +184,9 @@ void PitchStepEngine::playNextStep(const RepeatSettings& settings) {
     playing = level >= kInaudibleLevel;
     fade.position = 0.0f;
 
-    const double leadIn = std::floor(head.speed * kLongFadeSeconds * capture.sampleRate);
-    head.position = loopStart + std::floor(step * stepFrames) - leadIn - 1.0;
+    const auto leadIn = static_cast<int>(head.speed() * kLongFadeSeconds * capture.sampleRate);
+    head.position = loopStart + static_cast<int>(step * stepFrames) - leadIn - 1;
+    head.offset = 0.0f;
     framesToNextStep = wholeFrames(stepFrames);
 }
 
@@ -211,19 +214,19 @@ Stereo SpeedUpEngine::next(const DJLine& line, const RepeatSettings& settings) {
     if (--framesToNextRepeat <= 0) {
         oldHead = head;
         beginRepeat(settings);
-        head.position -= 1.0;
+        --head.position;
         if (period < settings.finalPeriod * kNearFinalPeriod)
             decay = static_cast<float>(std::pow(kSpeedUpDecayPerSecond, 1.0 / capture.sampleRate));
     }
-    head.advance();
-    oldHead.advance();
+    head.advance(line.length());
+    oldHead.advance(line.length());
     fade.advance();
     return frame;
 }
 
 void SpeedUpEngine::beginRepeat(const RepeatSettings& settings) {
     period += (settings.finalPeriod - period) * settings.approach;
-    head = {static_cast<double>(capture.point - capture.loopFrames(settings.loopBeats)), 1.0f / period};
+    head = {.position = capture.point - capture.loopFrames(settings.loopBeats), .speedOffset = 1.0f / period - 1.0f};
     fade = {0.0f, fadeStep(kJumpSeconds, capture.sampleRate)};
     framesToNextRepeat = wholeFrames(settings.loopBeats * capture.beatFrames(settings.loopBeats) * period) - 1;
 }

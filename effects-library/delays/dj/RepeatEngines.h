@@ -69,13 +69,22 @@ private:
     UnitRamp fade;
 };
 
-/// Reads at any speed. It does not interpolate: the grit is part of the sound.
+/// Reads at any speed. It does not interpolate: the grit is part of the sound. The head moves a whole frame a frame
+/// and gathers what its speed adds or takes away in a single-precision offset, which the read truncates.
 struct VarispeedHead {
     Stereo read(const DJLine& line) const;
-    void advance() { position += speed; }
+    /// `lineLength` keeps the position within reach of the line.
+    void advance(int lineLength) {
+        if (++position >= lineLength)
+            position -= lineLength;
+        offset += speedOffset;
+    }
+    float speed() const { return speedOffset + 1.0f; }
 
-    double position = 0.0;
-    float speed = 1.0f;
+    int position = 0;
+    float offset = 0.0f;
+    /// The speed less 1.
+    float speedOffset = 0.0f;
 };
 
 /// Retriggers the loop in a rhythm, then lets it die away.

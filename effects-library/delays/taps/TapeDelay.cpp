@@ -88,7 +88,7 @@ constexpr float kTamedFeedback = 0.25f;
 
 /// The input is shifted before the curve, which makes it lopsided; the polynomial's constant takes the bias out again.
 constexpr float kSaturationBias = 0.3f;
-/// The curve runs from -1.85 to 1.85 over the doubled, clipped input; halving it puts the tape's peak just under 1.
+/// Over the doubled, clipped input the curve runs from -0.70 up to 1.85; halving it puts the tape's peak just under 1.
 constexpr float kSaturationLevel = 0.5f;
 
 float saturate(float input) {

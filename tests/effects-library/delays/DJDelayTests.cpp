@@ -197,6 +197,30 @@ TEST_F(DJDelayTest, PitchStepsFollowTheirScale) {
     }
 }
 
+TEST_F(DJDelayTest, APitchStepHeadGathersItsSpeedInASinglePrecisionOffset) {
+    // The left input counts its frames and the right one is 1, so their ratio tells which frame a head reads whatever
+    // its gain. A quarter-beat loop captured at frame 48000 starts at frame 42000; the first repeat reads frame
+    // int(A + o) at its k-th frame, A = 42000 + k and o the sum of k single-precision steps of 2^(-1/12) - 1.
+    load(Mode::trDuckDown, 0.0f, "Time 1/4", "Length 9");
+    rig.set("On", 1.0f);
+    Signal count(kSecond);
+    for (std::size_t frame = 0; frame < kSecond; ++frame)
+        count[frame] = std::ldexp(static_cast<float>(frame), -20);
+    rig.process(count, constant(kSecond, 1.0f));
+    rig.set("Fader", 0.0f);
+    const StereoSignal repeated = rig.processSilence(5000);
+
+    const float speedOffset = std::exp2(-1.0f / 12.0f) - 1.0f;
+    float offset = 0.0f;
+    int misread = 0;
+    for (int frame = 0; frame < 5000; ++frame, offset += speedOffset) {
+        const auto expected = static_cast<int>(static_cast<float>(42000 + frame) + offset);
+        const double read = std::ldexp(repeated.left[frame] / repeated.right[frame], 20);
+        misread += std::lround(read) != expected ? 1 : 0;
+    }
+    EXPECT_EQ(misread, 0);
+}
+
 TEST_F(DJDelayTest, HelixOutSpeedsUpAndFades) {
     load(Mode::helixOut, 0.5f, "Time 1", "Length 1");
     const Signal output = startAfter(sine(kSecond, 200, kSecond), 1000, Signal(5 * kSecond));
@@ -221,7 +245,28 @@ TEST_F(DJDelayTest, TimeSweepEndsAtItsTimeAndStartsAlikeEachTime) {
     EXPECT_NEAR(first[2 * kSecond + 12000] / first[2 * kSecond], std::sqrt(0.5), 1e-3);
     rig.set("On", 0.0f);
     const Signal second = startAfter(input, 1000, noise(3000, 0.1f, 2));
-    EXPECT_LT(largestDifference(part(first, 0, 3000), second), 0.01f);
+    // Once the tap has left the time the last sweep reached, the second sweep follows the first.
+    EXPECT_LT(largestDifference(part(first, 2000, 1000), part(second, 2000, 1000)), 0.01f);
+}
+
+TEST_F(DJDelayTest, TimeSweepFadesOutAtTheTimeItReached) {
+    // At full depth the ended sweep repeats its last half beat unchanged. Switched off, the echo keeps that time while
+    // its level falls, so each frame is the one a period earlier scaled by the falling wet gain.
+    load(Mode::timeSweep, 1.0f, "Time 1/2", "Length 1");
+    const Signal held = startAfter(noise(kSecond, 0.1f), 1000, noise(2 * kSecond, 0.1f, 2));
+    rig.set("On", 0.0f);
+    const Signal fading = rig.processSilence(4000).left;
+    float previousShare = 1.0f;
+    for (std::size_t frame = 0; frame < fading.size(); ++frame) {
+        const float before = held[held.size() - kBeat / 2 + frame];
+        if (std::abs(before) < 0.01f)
+            continue;
+        const float share = fading[frame] / before;
+        ASSERT_GE(share, 0.0f) << frame;
+        ASSERT_LE(share, previousShare + 1e-4f) << frame;
+        previousShare = share;
+    }
+    EXPECT_LT(previousShare, 0.9f);
 }
 
 TEST_F(DJDelayTest, HelixTakesItsTimeFromParam1AndReturnsToDry) {
@@ -248,6 +293,20 @@ TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
         rig.set("Fader", 1.0f);
         EXPECT_EQ(largestDifference(lastFrames(rig.process(input).left, kBeat), lastFrames(input, kBeat)), 0.0f);
     }
+}
+
+TEST_F(DJDelayTest, ATripletLoopIsTwoThirdsOfABeatToFivePlaces) {
+    // At 87 BPM a beat is 33103.45 frames: a loop of 0.66667 beats is 22069 frames, where two thirds would give 22068.
+    // The first repeat reads from the start of the loop, so a click that lies 22069 - 1000 frames before the trigger
+    // comes back 1000 frames after it.
+    rig.setTempo(87.0);
+    load(Mode::trHelix, 0.0f, "Patt 10(T)", "1 Bar");
+    rig.set("On", 1.0f);
+    rig.process(impulse(kSecond, 1.0f, kSecond - 22069 + 1000));
+    rig.set("Fader", 0.0f);
+    const Signal repeated = rig.processSilence(2000).left;
+    EXPECT_GT(repeated[1000], 0.1f);
+    EXPECT_EQ(repeated[999], 0.0f);
 }
 
 TEST_F(DJDelayTest, LeavingATriggerModeDisarmsItAndGivesTheFaderBack) {
