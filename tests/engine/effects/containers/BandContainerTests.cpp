@@ -114,6 +114,15 @@ TEST(Crossover, ShowsItsPointsAndBands) {
     EXPECT_EQ(four.state().get("hi").getString("instanceName"), "Hi Processor");
 }
 
+TEST(Crossover, ARestartLeavesItsChainsRunning) {
+    // Starting a started module stops it first, which stops the chains: they must start after that.
+    ModuleRig rig(registerTypes, "@Crossover2");
+    rig.module().start();
+    EXPECT_TRUE(rig.module().isStarted());
+    EXPECT_TRUE(chainOf(rig, 0).isStarted());
+    EXPECT_TRUE(chainOf(rig, 1).isStarted());
+}
+
 TEST(Crossover, AFullStateKeepsUidsAndSoundAndAProgramGetsNewUids) {
     ModuleRig original(registerTypes, "@Crossover4");
     addLeftLeaningPan(chainOf(original, 1), "a");
