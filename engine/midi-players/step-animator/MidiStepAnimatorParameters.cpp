@@ -175,9 +175,9 @@ void MidiStepAnimator::describeParameters() {
         {.name = "Low Key", .text = midiByteText},
         {.name = "High Key", .defaultValue = 1.0f, .text = midiByteText},
         {.name = "Latch Mode", .text = choiceText({"Keys", "Overplay", "Arpeg", "Add", "Automatic", "Pedals"})},
-        // The last order has no name on this knob.
         {.name = "Play Order",
-         .text = choiceText({"Played", "Up", "Down", "Up/Down", "Up/Down Repeat", "Random", "Shuffle", "Walk", ""})},
+         .text =
+             choiceText({"Played", "Up", "Down", "Up/Down", "Up/Down Repeat", "Random", "Shuffle", "Walk", "Last"})},
         {.name = "Note Shift", .defaultValue = 0.5f, .text = kNoteShifts},
         {.name = "Shift Limit", .defaultValue = 0.2727f, .text = kShiftLimits},
         {.name = "Limit Option",

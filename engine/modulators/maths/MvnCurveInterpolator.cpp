@@ -3,6 +3,8 @@
 #include "dsp/maths/Shapers.h"
 #include "engine/modulators/common/ValueText.h"
 
+#include <algorithm>
+
 namespace Mvn {
 namespace {
 
@@ -33,7 +35,13 @@ struct MvnCurveInterpolator::Options {
         table.add("dt", showsTargetText);
     }
 
-    /// Presets hold these two with a decimal point.
+    /// Presets hold these two with a decimal point, and older ones without: either kind is taken.
+    void afterRead(const mvnjson::value& state) {
+        state.read("interpolationMode", mode);
+        state.read("npts", numLevels);
+        numLevels = std::clamp<std::int64_t>(numLevels, 2, kMostLevels);
+    }
+
     void afterWrite(mvnjson::value& state) const {
         state["interpolationMode"] = static_cast<double>(mode);
         state["npts"] = static_cast<double>(numLevels);

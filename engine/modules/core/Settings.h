@@ -25,6 +25,7 @@
 #include "engine/base/json/Serializable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -33,7 +34,8 @@
 namespace Mvn {
 
 /// Reads or writes the options that are added to it: bool, int, std::int64_t, float, double or std::string. A member
-/// that is absent or of the wrong kind leaves its option at the default.
+/// that is absent or of the wrong kind leaves its option at the default. A whole number is written as a 64-bit
+/// integer and read only from one: 8.0 is not taken for 8.
 class SettingsTable {
 public:
     static SettingsTable reading(const mvnjson::value& state) { return {&state, nullptr}; }
@@ -41,10 +43,12 @@ public:
 
     template <typename T>
     void add(std::string_view key, T& option) {
-        if (source)
-            source->read(key, option);
-        else
+        if (!source)
             (*destination)[key] = option;
+        else if (!std::is_same_v<T, int> && !std::is_same_v<T, std::int64_t>)
+            source->read(key, option);
+        else if (source->get(key).isInteger())
+            source->read(key, option);
     }
 
     /// A number that is held within limits when it is read. Give them to whatever sizes a buffer or scales the sound.

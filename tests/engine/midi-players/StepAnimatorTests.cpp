@@ -225,7 +225,7 @@ TEST(StepAnimator, ShowsWhatItPlays) {
     Animator rig;
     rig.applySettings(R"({"numSteps": 16})");
     EXPECT_EQ(rig.text("Tempo", 1.0f), "299");
-    EXPECT_EQ(rig.text("Play Order", 1.0f), "");
+    EXPECT_EQ(rig.text("Play Order", 1.0f), "Last"); // The name that a step gives the same order.
     EXPECT_EQ(rig.text("Play Order", 7.0f / 8.0f), "Walk");
     EXPECT_EQ(rig.text("Beat Division", 1.0f), "1/32");
     EXPECT_EQ(rig.text("Num Playback Steps", 1.0f), "16");

@@ -36,6 +36,7 @@ TEST(Mapping, GivesTheOutputsThatTheSettingsDescribe) {
         {"nValueMapper", R"({"interpolate": true, "nsteps": 8, "mapping": "[1, 2.0]"})", {{"Value", 0.5f}}, {0.375f}},
         {"nValueMapper", R"({"nsteps": 0, "mapping": "[2, 3]"})", {}, {0.5f}},
         {"nValueMapper", R"({"mapping": "[2, 3"})", {}, {0.25f}},
+        {"nValueMapper", R"({"nsteps": 8.0, "mapping": "[2, 3]"})", {}, {0.5f}}, // A count is never a number.
 
         {"nVSelector", "{}", {{"Value", 0.25f}}, {0, 1, 0, 0}},
         {"nVSelector", "{}", {{"Value", 1}}, {0, 0, 0, 1, 0}},
@@ -43,6 +44,7 @@ TEST(Mapping, GivesTheOutputsThatTheSettingsDescribe) {
         {"nVSelector", R"({"interpolationMode": 2, "nsteps": 2})", {{"Value", 0.5f}}, {0.7074f, 0.7074f}},
         {"nVSelector", R"({"interpolationMode": 1, "nsteps": 1})", {{"Value", 0.5f}}, {1, 0}},
         {"nVSelector", R"({"interpolationMode": 3})", {}, {0, 0}},
+        {"nVSelector", R"({"nsteps": 2.0})", {{"Value", 1}}, {0, 0, 0, 1, 0}},
 
         // Mux, Or, And, Xor, and the gates from "0" on.
         {"nBitOperator", "{}", {{"Bit2", 1}}, {4.0f / 15.0f, 1, 0, 1, 0, 0, 0, 0, 1, 0}},

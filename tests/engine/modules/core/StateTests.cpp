@@ -93,7 +93,7 @@ TEST(ProgramState, LaysTheProductsSettingsOverTheStoredOnes) {
     const Case cases[] = {
         {"{}", "", 1.0f, 0},
         {"{}", "{}", 1.0f, 2},
-        {"{}", R"({"size": 6, "mode": 4.0})", 6.0f, 4},
+        {"{}", R"({"size": 6, "mode": 4.0})", 6.0f, 2}, // A whole number with a decimal point is no count.
         {"{}", R"({"size": 99.0, "mode": "x"})", 10.0f, 2},
         {R"({"@Probe": {"size": 3.0}})", "", 3.0f, 2},
         {R"({"@Probe": {"size": 3.0}})", R"({"size": 6.0, "mode": 5})", 3.0f, 5},
