@@ -181,6 +181,33 @@ TEST(Chorus, SweepsEachChannelFromThePreDelayByTheDepth) {
     EXPECT_EQ(rig.query(fourCharCode("lfo ")), 1.0f);
 }
 
+TEST(Chorus, WetSignalEmphasisesTheSumOfTwoReadsTakenOneAfterTheOther) {
+    // Bit for bit at a still delay and full Mix, once the send has reached 0.25: the line holds the summed input at
+    // that gain; each frame reads it at the pre-delay and half a frame further back, adds the two and emphasises.
+    const Signal left = noise(kSecond);
+    const Signal right = noise(kSecond, 1.0f, 2);
+    for (const float delay : {0.28f, 0.3f}) {
+        EffectRig rig("@T7Chorus", k48kHz);
+        rig.load({{"Depth", 0.0f}, {"PreDelay", delay}, {"Mix", 1.0f}});
+        const Signal output = rig.process(left, right).left;
+        const float age = rig.type("PreDelay").toPlain(delay) * 0.001f * 48000.0f;
+        const auto whole = static_cast<int>(age);
+        const float fraction = age - static_cast<float>(whole);
+        for (std::size_t frame = kSecond / 2; frame < kSecond; ++frame) {
+            // Age 0 is the sample written in the frame before.
+            const auto at = [&](int back) {
+                const std::size_t written = frame - 1 - static_cast<std::size_t>(back);
+                return (left[written] + right[written]) * 0.25f + 1e-8f;
+            };
+            const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
+            const float later = fraction + 0.5f;
+            const float sum =
+                read(whole, fraction) + (later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later));
+            ASSERT_EQ(output[frame], output[frame - 1] + (sum - output[frame - 1]) * 1.46f) << delay << " " << frame;
+        }
+    }
+}
+
 TEST(Chorus, OffsetsTheLeftPhaseFromTheAdvancedPhaseBeforeWrappingIt) {
     // At a frame where the phase passes 2, the left phase is the advanced phase plus the offset, wrapped, and only then
     // is the phase itself wrapped. The two orders round differently, which shows where the left phase lies near 1.
