@@ -74,6 +74,12 @@ TEST(ModulatedReads, BlendedPairWeighsTwoSamplesUpToAHalfAndThreeBeyond) {
             f <= 0.5f ? 2.0f * (p0 + (p1 - p0) * (f + 0.25f)) : (1.0f - f) * p0 + 1.5f * p1 + (f - 0.5f) * p2;
         EXPECT_EQ(readBlendedPair(line, age), expected) << age;
     }
+    // A fraction of exactly a half still takes the two-sample form.
+    for (int whole = 0; whole < 13; ++whole) {
+        const float p0 = history[whole];
+        const float p1 = history[whole + 1];
+        EXPECT_EQ(readBlendedPair(line, static_cast<float>(whole) + 0.5f), 2.0f * (p0 + (p1 - p0) * 0.75f)) << whole;
+    }
 }
 
 TEST(ModulatedReads, TapPairAddsTheSecondReadToTheFirstAsItIsTaken) {
@@ -93,7 +99,9 @@ TEST(ModulatedReads, TapPairAddsTheSecondReadToTheFirstAsItIsTaken) {
         const float second = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
         EXPECT_EQ(readTapPair(line, age), read(whole, fraction) + second) << age;
     }
-    EXPECT_EQ(readTapPair(line, 2.5f), read(2, 0.5f) + read(2, 1.0f));
+    // A second fraction of exactly 1 stays with the first pair of samples.
+    for (int whole = 0; whole < 13; ++whole)
+        EXPECT_EQ(readTapPair(line, static_cast<float>(whole) + 0.5f), read(whole, 0.5f) + read(whole, 1.0f)) << whole;
 }
 
 TEST(ModulatedReads, HeadArrivesInTimeButNeverRunsBackwards) {
