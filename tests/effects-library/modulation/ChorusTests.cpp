@@ -74,6 +74,12 @@ TEST(ModulatedReads, BlendedPairWeighsTwoSamplesUpToAHalfAndThreeBeyond) {
             f <= 0.5f ? 2.0f * (p0 + (p1 - p0) * (f + 0.25f)) : (1.0f - f) * p0 + 1.5f * p1 + (f - 0.5f) * p2;
         EXPECT_EQ(readBlendedPair(line, age), expected) << age;
     }
+    // A fraction of exactly a half still takes the two-sample form.
+    for (int whole = 0; whole < 13; ++whole) {
+        const float p0 = history[whole];
+        const float p1 = history[whole + 1];
+        EXPECT_EQ(readBlendedPair(line, static_cast<float>(whole) + 0.5f), 2.0f * (p0 + (p1 - p0) * 0.75f)) << whole;
+    }
 }
 
 TEST(ModulatedReads, TapPairAddsTheSecondReadToTheFirstAsItIsTaken) {
@@ -93,7 +99,9 @@ TEST(ModulatedReads, TapPairAddsTheSecondReadToTheFirstAsItIsTaken) {
         const float second = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
         EXPECT_EQ(readTapPair(line, age), read(whole, fraction) + second) << age;
     }
-    EXPECT_EQ(readTapPair(line, 2.5f), read(2, 0.5f) + read(2, 1.0f));
+    // A second fraction of exactly 1 stays with the first pair of samples.
+    for (int whole = 0; whole < 13; ++whole)
+        EXPECT_EQ(readTapPair(line, static_cast<float>(whole) + 0.5f), read(whole, 0.5f) + read(whole, 1.0f)) << whole;
 }
 
 TEST(ModulatedReads, HeadArrivesInTimeButNeverRunsBackwards) {
@@ -179,6 +187,33 @@ TEST(Chorus, SweepsEachChannelFromThePreDelayByTheDepth) {
     EXPECT_EQ(rig.query(fourCharCode("lfo ")), 0.0f);
     rig.processSilence(kSecond / 2);
     EXPECT_EQ(rig.query(fourCharCode("lfo ")), 1.0f);
+}
+
+TEST(Chorus, WetSignalEmphasisesTheSumOfTwoReadsTakenOneAfterTheOther) {
+    // Bit for bit at a still delay and full Mix, once the send has reached 0.25: the line holds the summed input at
+    // that gain; each frame reads it at the pre-delay and half a frame further back, adds the two and emphasises.
+    const Signal left = noise(kSecond);
+    const Signal right = noise(kSecond, 1.0f, 2);
+    for (const float delay : {0.28f, 0.3f}) {
+        EffectRig rig("@T7Chorus", k48kHz);
+        rig.load({{"Depth", 0.0f}, {"PreDelay", delay}, {"Mix", 1.0f}});
+        const Signal output = rig.process(left, right).left;
+        const float age = rig.type("PreDelay").toPlain(delay) * 0.001f * 48000.0f;
+        const auto whole = static_cast<int>(age);
+        const float fraction = age - static_cast<float>(whole);
+        for (std::size_t frame = kSecond / 2; frame < kSecond; ++frame) {
+            // Age 0 is the sample written in the frame before.
+            const auto at = [&](int back) {
+                const std::size_t written = frame - 1 - static_cast<std::size_t>(back);
+                return (left[written] + right[written]) * 0.25f + 1e-8f;
+            };
+            const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
+            const float later = fraction + 0.5f;
+            const float sum =
+                read(whole, fraction) + (later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later));
+            ASSERT_EQ(output[frame], output[frame - 1] + (sum - output[frame - 1]) * 1.46f) << delay << " " << frame;
+        }
+    }
 }
 
 TEST(Chorus, OffsetsTheLeftPhaseFromTheAdvancedPhaseBeforeWrappingIt) {
