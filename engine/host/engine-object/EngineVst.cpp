@@ -204,8 +204,9 @@ void EngineVst::loadPresetFile(const std::string& name, const MvnExpansion* expa
             const mvnevents::ScopedDisable announcedOnceAtTheEnd(hub.presetChanged);
             if (!preservedModules.empty())
                 return loadPreservedModules(name, expansion, fromConfiguration);
-            if (instrument->loadInstrumentState(name, expansion, fromConfiguration))
-                instrument->setProgramName(programNameOf(name));
+            // A preset that cannot be read leaves the sound as it was, and still names the program.
+            instrument->loadInstrumentState(name, expansion, fromConfiguration);
+            instrument->setProgramName(programNameOf(name));
         }
         hub.presetChanged.fire();
     }

@@ -31,8 +31,10 @@ TEST_F(ProductPresets, LoadingOneNamesTheProgramAndTellsScriptsOnce) {
     EXPECT_EQ(host->parameter(0), 0.25f);
     EXPECT_EQ(evaluate("changes"), "1");
 
+    // A preset that cannot be read leaves the sound alone, but the program is still named after it.
     load(engine(), "Missing.mvnp");
-    EXPECT_EQ(programName(), "Warm Pad");
+    EXPECT_EQ(programName(), "Missing");
+    EXPECT_EQ(host->parameter(0), 0.25f);
     EXPECT_EQ(evaluate("changes"), "2");
 
     host->setChunk(std::string(Fendrel::kPlaceholderState));
