@@ -28,6 +28,7 @@ TEST(Mapping, GivesTheOutputsThatTheSettingsDescribe) {
         {"lInterp", kExtendedEnds, {{"Input", 0.97f}}, {0.97f}},
         {"lInterp", kHeldEnds, hump, {1}},
         {"lInterp", R"({"npts": 4, "interpolationMode": 1})", {{"Input", 1}}, {0.2f}},
+        {"lInterp", R"({"npts": 4.0, "interpolationMode": 1.0})", {{"Input", 1}}, {0.2f}}, // As it writes them.
         {"lInterp", R"({"npts": 1})", {{"Input", 0.5f}, {"Level2", 0.8f}}, {0.4f}},
 
         {"nValueMapper", "{}", {{"Value", 0.33f}}, {0.5f}},
