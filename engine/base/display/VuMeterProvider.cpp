@@ -12,6 +12,8 @@ namespace {
 
 constexpr float kDecayPerUpdate = 0.99f;
 constexpr float kSilence = 1e-7f;
+/// 20 / ln 10 as a float: decibels per neper.
+constexpr float kDecibelsPerNeper = 8.685889f;
 
 /// Skips NaN. Several running maxima keep the comparisons independent of each other.
 float largestMagnitude(const float* samples, int count) {
@@ -90,7 +92,7 @@ float VuMeterProvider::getChannelLevel(int channel, float& linearLevel) const {
     if (!dbMode)
         return linearLevel;
     // Without a floor, so that silence reads 0 in any range. An empty range reads 1 above its level, else 0.
-    return Dsp::clampUnit((20.0f * std::log10(linearLevel) - floorDb) * inverseRangeDb);
+    return Dsp::clampUnit((std::log(linearLevel) * kDecibelsPerNeper - floorDb) * inverseRangeDb);
 }
 
 } // namespace Fendrel

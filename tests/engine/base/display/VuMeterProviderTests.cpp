@@ -68,6 +68,12 @@ TEST_F(VuMeterTest, ReadsAsAPlaceInTheDecibelRange) {
     EXPECT_EQ(meter.getChannelLevel(2, linear), 0.0f);
     EXPECT_EQ(linear, 2.0f);
 
+    // The natural logarithm times 20 / ln 10 as a float, which rounds apart from 20 log10 at these levels.
+    for (const float level : {0x1.f668d2p-15f, 0x1.42f7d6p-13f}) {
+        meter.reset(true);
+        EXPECT_EQ(feed(level), (std::log(level) * 8.685889f + 96.0f) * (1.0f / 96.0f)) << level;
+    }
+
     meter.reset(true);
     meter.setDbRange(-20.0f, 20.0f);
     EXPECT_EQ(feed(1.0f), 0.5f);
