@@ -302,6 +302,9 @@ TEST_F(Vst3HostsThreads, OpenCloseAndAutomateTheEditorWhileAudioRuns) {
         const Step saving = [&](int) { EXPECT_GT(stateOf(*plugin).getSize(), 160u); };
         runTogether(10, {gui, saving, audioOf(*plugin), automationOf(*plugin)}, serveOtherThreads);
 
+        // JUCE's host hands what other threads set to the edit controller later, on a timer or as it saves, after
+        // what the message thread has set since: let the automation thread's values land before the last ones.
+        stateOf(*plugin);
         // The editor follows the host, and writes nothing back.
         automate(*plugin, 1000);
         const Values values = valuesOf(*plugin);
