@@ -129,12 +129,19 @@ void VstEditor::requestSize(Kit::Point size) {
 }
 
 void VstEditor::resize() {
-    // The host may close the editor from inside either call.
+    // The host may close the editor from inside any of its calls.
     const Kit::Ref<VstEditorFrame> resized = frame;
     const ERect wanted = editorRect;
-    resized->setSize(getSize());
+    // A host that sizes windows hears of the size before the frame takes it, and again once it has.
+    const bool hostSizesWindow = plugin.canHostDo("sizeWindow") > 0;
+    if (hostSizesWindow) {
+        plugin.sizeWindow(wanted.right, wanted.bottom);
+        if (frame != resized)
+            return;
+    }
+    resized->setSize({static_cast<double>(wanted.right), static_cast<double>(wanted.bottom)});
     resized->invalidate();
-    if (plugin.canHostDo("sizeWindow") <= 0)
+    if (!hostSizesWindow)
         resized->resizeParentWindow();
     plugin.sizeWindow(wanted.right, wanted.bottom);
 }

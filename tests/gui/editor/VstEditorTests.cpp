@@ -51,7 +51,8 @@ protected:
         if (request.opcode == audioMasterCanDo && std::string_view(static_cast<char*>(request.ptr)) == "sizeWindow")
             return hostSizesWindows;
         if (request.opcode == audioMasterSizeWindow)
-            requests.push_back("size " + std::to_string(request.index) + " " + std::to_string(request.value));
+            requests.push_back("size " + std::to_string(request.index) + " " + std::to_string(request.value) + " at " +
+                               std::to_string(static_cast<int>(frameSize().x)));
         for (const auto& [opcode, name] :
              {std::pair{audioMasterBeginEdit, "begin"}, {audioMasterAutomate, "automate"}, {audioMasterEndEdit, "end"}})
             if (request.opcode == opcode)
@@ -107,7 +108,7 @@ TEST_F(Editor, ResizesAtTheNextIdleAndKeepsTheSizeOverAClosing) {
     host->idle();
     host->idle();
     EXPECT_EQ(ui.desktop.windowSize, (Point{900, 700}));
-    EXPECT_THAT(requests, ElementsAre("size 900 700"));
+    EXPECT_THAT(requests, ElementsAre("size 900 700 at 600", "size 900 700 at 900"));
 
     host->closeEditor();
     EXPECT_FALSE(ui.isOpen());
