@@ -129,13 +129,22 @@ void VstEditor::requestSize(Kit::Point size) {
 }
 
 void VstEditor::resize() {
-    // The host may close the editor from inside either call.
+    // The host may close the editor from inside any of its calls.
     const Kit::Ref<VstEditorFrame> resized = frame;
     const ERect wanted = editorRect;
-    resized->setSize(getSize());
+    const Kit::Point size{static_cast<double>(wanted.right), static_cast<double>(wanted.bottom)};
+    // Before the frame takes a new size, a host that sizes windows hears of it; for one that does not, its windows
+    // are fitted around that size. Either way the host hears of the size again once the frame has it.
+    if (resized->getBounds().size() != size) {
+        if (plugin.canHostDo("sizeWindow") > 0)
+            plugin.sizeWindow(wanted.right, wanted.bottom);
+        else
+            resized->resizeParentWindow(size);
+        if (frame != resized)
+            return;
+    }
+    resized->setSize(size);
     resized->invalidate();
-    if (plugin.canHostDo("sizeWindow") <= 0)
-        resized->resizeParentWindow();
     plugin.sizeWindow(wanted.right, wanted.bottom);
 }
 

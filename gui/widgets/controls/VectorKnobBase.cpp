@@ -4,7 +4,6 @@
 #include "platform/kit/graphics/DrawContext.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace Fendrel {
 namespace {
@@ -127,7 +126,9 @@ void VectorKnobBase::endEdit() {
 }
 
 Point VectorKnobBase::pointOnArc(float position, double radius) const {
-    const double radians = angleOf(position) * std::numbers::pi / 180;
+    // The handles are drawn, and hit, where an angle worked out in float with this pi puts them.
+    constexpr float kPi = 3.1415925f;
+    const double radians = angleOf(position) * kPi / 180;
     return getBounds().centre() + Point{std::cos(radians), std::sin(radians)} * radius;
 }
 
@@ -204,7 +205,7 @@ VectorKnobBase::DragTarget VectorKnobBase::findDragTarget(Point point) const {
     for (const DragTarget handle : {DragTarget::SecondaryArcStart, DragTarget::SecondaryArcEnd}) {
         const Line line = getHandleLine(*getProperties(), handle);
         const Point away = point - (line.from + line.to) * 0.5;
-        if (std::hypot(away.x, away.y) < kHandleReach)
+        if (away.x * away.x + away.y * away.y < kHandleReach * kHandleReach)
             return handle;
     }
     return DragTarget::Value;

@@ -149,9 +149,9 @@ void Frame::setSize(Point size) {
     Container::setBounds(rect);
 }
 
-void Frame::resizeParentWindow() {
+void Frame::resizeParentWindow(Point size) {
     if (window)
-        window->resizeParent(getBounds().size());
+        window->resizeParent(windowRect(size).size());
 }
 
 void Frame::beginEdit(int tag) {

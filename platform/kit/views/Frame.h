@@ -59,8 +59,8 @@ public:
     void setBounds(const Rect& newBounds) override;
     /// Resizes the frame and its window at once.
     void setSize(Point size);
-    /// Fits the host's windows around the frame, for a host that does not do so itself.
-    void resizeParentWindow();
+    /// Fits the host's windows around a frame of that size, for a host that does not do so itself.
+    void resizeParentWindow(Point size);
 
     void setListener(FrameListener* newListener) { listener = newListener; }
     void beginEdit(int tag);

@@ -50,8 +50,13 @@ protected:
     std::optional<std::intptr_t> answer(const Host::Request& request) {
         if (request.opcode == audioMasterCanDo && std::string_view(static_cast<char*>(request.ptr)) == "sizeWindow")
             return hostSizesWindows;
-        if (request.opcode == audioMasterSizeWindow)
-            requests.push_back("size " + std::to_string(request.index) + " " + std::to_string(request.value));
+        if (request.opcode == audioMasterSizeWindow) {
+            const std::string at = ui.isOpen() ? std::to_string(static_cast<int>(frameSize().x)) : "closed";
+            requests.push_back("size " + std::to_string(request.index) + " " + std::to_string(request.value) + " at " +
+                               at);
+            if (std::exchange(closesOnSize, false))
+                host->closeEditor();
+        }
         for (const auto& [opcode, name] :
              {std::pair{audioMasterBeginEdit, "begin"}, {audioMasterAutomate, "automate"}, {audioMasterEndEdit, "end"}})
             if (request.opcode == opcode)
@@ -74,6 +79,7 @@ protected:
     Mvn::EngineParameters parameters;
     FrameDriver ui;
     bool hostSizesWindows = true;
+    bool closesOnSize = false;
     std::vector<std::string> requests;
     std::unique_ptr<Host::Plugin> host;
     KeyboardShell* shell = nullptr;
@@ -107,16 +113,34 @@ TEST_F(Editor, ResizesAtTheNextIdleAndKeepsTheSizeOverAClosing) {
     host->idle();
     host->idle();
     EXPECT_EQ(ui.desktop.windowSize, (Point{900, 700}));
-    EXPECT_THAT(requests, ElementsAre("size 900 700"));
+    EXPECT_THAT(requests, ElementsAre("size 900 700 at 600", "size 900 700 at 900"));
+    // A size that the frame has already is only passed on.
+    ui.frame().setBounds({0, 0, 900, 700});
+    host->idle();
+    EXPECT_THAT(requests, ElementsAre("size 900 700 at 600", "size 900 700 at 900", "size 900 700 at 900"));
 
     host->closeEditor();
     EXPECT_FALSE(ui.isOpen());
     EXPECT_EQ(sizeForHost(), (Point{600, 400}));
     hostSizesWindows = false;
+    requests.clear();
+    ui.desktop.resizes.clear();
     ASSERT_TRUE(open());
     host->idle();
     EXPECT_EQ(frameSize(), (Point{900, 700}));
-    EXPECT_EQ(ui.desktop.parentSize, (Point{900, 700}));
+    EXPECT_THAT(ui.desktop.resizes, ElementsAre("parent 900x700", "window 900x700"));
+    EXPECT_THAT(requests, ElementsAre("size 900 700 at 900"));
+}
+
+TEST_F(Editor, GivesUpAResizeWhenTheHostClosesTheEditorOnHearingOfIt) {
+    start(R"({"editorWidth": 600, "editorHeight": 400})");
+    ASSERT_TRUE(open());
+    closesOnSize = true;
+    ui.frame().setBounds({0, 0, 900, 700});
+    host->idle();
+    EXPECT_FALSE(ui.isOpen());
+    EXPECT_THAT(requests, ElementsAre("size 900 700 at 600"));
+    EXPECT_THAT(ui.desktop.resizes, ElementsAre());
 }
 
 TEST_F(Editor, AStateNeedsAnIntegerWidthAndIsRaisedToTheMinimum) {

@@ -19,8 +19,14 @@ public:
     explicit OffscreenWindow(FrameDriver& owner) : driver(owner) {}
 
     void close() override {}
-    void setSize(Point size) override { driver.desktop.windowSize = size; }
-    void resizeParent(Point size) override { driver.desktop.parentSize = size; }
+    void setSize(Point size) override {
+        driver.desktop.windowSize = size;
+        driver.log("window", size);
+    }
+    void resizeParent(Point size) override {
+        driver.desktop.parentSize = size;
+        driver.log("parent", size);
+    }
     void present(const Bitmap&, std::span<const Rect> rects) override {
         driver.presented.assign(rects.begin(), rects.end());
     }
@@ -58,6 +64,11 @@ FrameDriver::~FrameDriver() {
     if (isOpen())
         frame().close();
     Window::interceptCreation(formerFactory);
+}
+
+void FrameDriver::log(std::string_view window, Point size) {
+    const auto pixels = [](double length) { return std::to_string(static_cast<int>(length)); };
+    desktop.resizes.push_back(std::string(window) + " " + pixels(size.x) + "x" + pixels(size.y));
 }
 
 Frame& FrameDriver::frame() {

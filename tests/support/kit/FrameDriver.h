@@ -17,6 +17,8 @@ public:
     struct Desktop {
         Kit::Point windowSize;
         Kit::Point parentSize;
+        /// "window" or "parent" and the new size, for each change of size in turn.
+        std::vector<std::string> resizes;
         Kit::Cursor cursor = Kit::Cursor::Default;
         bool hasKeyboard = false;
         bool menuOpen = false;
@@ -75,6 +77,7 @@ public:
 
 private:
     class OffscreenWindow;
+    void log(std::string_view window, Kit::Point size);
 
     Kit::Window::Factory formerFactory = nullptr;
     Kit::Ref<Kit::Window> window;

@@ -135,5 +135,24 @@ TEST_F(KnobTest, DragsTheEndsOfItsSecondArcByTheirHandles) {
     EXPECT_FLOAT_EQ(knob->getValue(), 0.4f);
 }
 
+TEST_F(KnobTest, ReachesAHandleFromTenPixelsOfWhereItsSinglePrecisionAngleDrawsIt) {
+    const auto knob = add("K.secondaryArcLineWidth=2\nK.secondaryArcInsetX=20\nK.secondaryArcInsetY=20\n"
+                          "K.secondaryArcHandleEndLength=10");
+    knob->setSecondaryArcEnd(1);
+    // The handle's middle, 35 pixels out at 420 degrees, with the angle worked out in float and pi as 3.1415925.
+    const float angle = (1.0f * 300 + 120) * 3.1415925f / 180;
+    const Point outward{std::cos(double{angle}), std::sin(double{angle})};
+    const Point middle = (kCentre + outward * 30 + kCentre + outward * 40) * 0.5;
+    const Point along{-outward.y, outward.x};
+
+    for (const auto& [distance, grabs] : {std::pair{10 - 1e-6, true}, {10 + 1e-6, false}}) {
+        knob->setSecondaryArcEnd(1);
+        knob->setValue(0.3f);
+        ui.drag(middle + along * distance, middle + along * distance + Point{0, 20});
+        EXPECT_EQ(knob->getSecondaryArcEnd() != 1, grabs) << distance;
+        EXPECT_EQ(knob->getValue() != 0.3f, !grabs) << distance;
+    }
+}
+
 } // namespace
 } // namespace Fendrel
