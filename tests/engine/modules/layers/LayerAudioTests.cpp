@@ -47,6 +47,20 @@ TEST(LayerAudio, FadeinTakesATenthOfASecond) {
     EXPECT_FLOAT_EQ(out[4800], 1.0f);
 }
 
+TEST(LayerAudio, AnOscillatorThatEndsGivesItsPlaceInTheMixToTheLastOne) {
+    // Summed as 1 + 2^-24 - 1, the smallest of them is lost; summed as 1 - 1 + 2^-24, it is kept.
+    LayerRig rig({}, R"("oscs": [
+        {"path": "@TestOsc", "uid": "one", "pluginSettings": {"constant": true}},
+        {"path": "@TestOsc", "uid": "ending", "pluginSettings": {"constant": true, "value": 0, "frames": 1}},
+        {"path": "@TestOsc", "uid": "tiny", "pluginSettings": {"constant": true, "value": 5.9604644775390625e-08}},
+        {"path": "@TestOsc", "uid": "minusOne", "pluginSettings": {"constant": true, "value": -1}}])");
+    rig.noteOn(60);
+    const float expected = std::ldexp(1.0f, -24) * rig->computePanGains(0.0f).left;
+    EXPECT_EQ(rig.render(LayerRig::kPeriod).back(), expected) << "the last oscillator comes next in the same block";
+    EXPECT_EQ(rig.render(LayerRig::kPeriod).back(), expected) << "and keeps its new place";
+    EXPECT_EQ(rig.numVoicesOf("ending"), 0);
+}
+
 TEST(LayerAudio, EffectsRunPerNoteThenBeforeThenAfterTheLevel) {
     LayerRig rig({}, withOsc(R"("fxs": [
         {"path": "@TestOffset", "uid": "late", "processingLevel": 200, "parameters": ["-", "-", "-", 0.125]},
