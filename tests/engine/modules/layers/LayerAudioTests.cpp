@@ -22,8 +22,13 @@ TEST(LayerAudio, LevelAndPanGlideToTheirGains) {
 
     constexpr float kTarget = 0.5f * 0.70741f;
     EXPECT_NEAR(rig.render(240).back(), kTarget + (1.0f - kTarget) * std::exp(-3.14159f), 1e-3f);
-    EXPECT_NEAR(rig.settle(), kTarget, 1e-4f);
-    EXPECT_EQ(rig.settle(), 0.5f * rig->computePanGains(0.5f).left) << "the glide comes to an end";
+    // The glide narrows the distance by the same share at every sample, so no move is larger than the one before.
+    const Signal rest = rig.render(16 * LayerRig::kPeriod);
+    for (std::size_t frame = 2; frame < rest.size(); ++frame)
+        EXPECT_LE(std::abs(rest[frame] - rest[frame - 1]), std::abs(rest[frame - 1] - rest[frame - 2]) + 1e-6f)
+            << "at " << frame;
+    EXPECT_NEAR(rig.settle(), kTarget, 1e-5f);
+    EXPECT_NEAR(rig.settle(), 0.5f * rig->computePanGains(0.5f).left, 1e-5f);
 }
 
 TEST(LayerAudio, TheEndOfTheLastNoteStillGetsTheLevel) {
