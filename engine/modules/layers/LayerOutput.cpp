@@ -28,11 +28,10 @@ void LevelStage::setTime(float timeMs, float sampleRate) {
 }
 
 void LevelStage::setTargets(float left, float right) {
-    // A target that is set again shrinks the distance that counts as arrived, and the glide would never end.
-    if (left != sides[0].getTarget())
-        sides[0].setTarget(left);
-    if (right != sides[1].getTarget())
-        sides[1].setTarget(right);
+    // Aimed anew for every segment, a side counts as arrived only within the smallest distance, so that its glide
+    // never ends in a step that a loud signal would make heard.
+    sides[0].setTarget(left);
+    sides[1].setTarget(right);
 }
 
 void LevelStage::snap() {

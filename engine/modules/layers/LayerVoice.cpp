@@ -213,12 +213,14 @@ bool LayerVoice::process(float**, float** outputs, int offset, int count) {
 
 void LayerVoice::renderSubVoices(float** mix, float** work, int count) {
     clear(mix, count);
+    // An oscillator that has finished gives its place to the last one, which comes next.
     for (std::size_t i = 0; i < sourceVoices.size();) {
         auto& voice = static_cast<OscVoice&>(*sourceVoices[i]);
         if (addOscillator(voice, mix, work, count)) {
             ++i;
         } else {
-            removeSubVoice(&voice);
+            sourceVoices[i] = sourceVoices.back();
+            sourceVoices.pop_back();
             releaseSubVoice(voice);
         }
     }

@@ -27,18 +27,20 @@ void registerTestModules(Mvn::PluginFactory& factory) {
 
 bool TestOsc::Voice::process(float**, float** outputs, int offset, int count) {
     updateFrequency(); // A layer has done so already, but a rig has not.
-    const bool constant = getModule().options.constant;
+    const auto& options = getModule().options;
+    const bool constant = options.constant;
     const Mvn::PanGains gains = constant ? Mvn::PanGains{1.0f, 1.0f} : computeOutputGains();
     const double cyclesPerFrame = std::fmin(frequencyHz / getSampleRate(), 0.5);
 
     for (int i = offset; i < offset + count; ++i) {
         const auto sine = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
-        const float sample = constant ? 1.0f : sine * fadeIn.next();
+        const float sample = constant ? options.value : sine * fadeIn.next();
         phase += cyclesPerFrame;
         outputs[0][i] += sample * gains.left;
         outputs[1][i] += sample * gains.right;
     }
-    return true;
+    framesPlayed += count;
+    return options.frames < 0 || framesPlayed < options.frames;
 }
 
 class TestModulator::Voice final : public Mvn::VoiceOf<TestModulator, Mvn::ModulatorVoice> {

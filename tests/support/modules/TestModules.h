@@ -6,19 +6,25 @@
 #include "engine/modules/kinds/OscVoice.h"
 #include "engine/modules/registry/PluginFactory.h"
 
+#include <cstdint>
+
 namespace Testing {
 
 void registerTestModules(Mvn::PluginFactory& factory);
 
-/// "@TestOsc": a sine under the level, pan and fade-in of every oscillator. With the setting "constant" it gives 1 on
-/// both sides instead, whatever those are. It never ends by itself.
+/// "@TestOsc": a sine under the level, pan and fade-in of every oscillator. With the setting "constant" it gives its
+/// setting "value" (1 unless told otherwise) on both sides instead, whatever those are. It ends after the setting
+/// "frames" of frames, and never by itself while that is negative, as it is unless told otherwise.
 class TestOsc final : public Mvn::MvnOsc {
 public:
     class Voice final : public Mvn::VoiceOf<TestOsc, Mvn::OscVoice> {
     public:
         using VoiceOf::VoiceOf;
 
-        void resetDsp() override { phase = 0.0; }
+        void resetDsp() override {
+            phase = 0.0;
+            framesPlayed = 0;
+        }
         bool process(float** inputs, float** outputs, int offset, int count) override;
 
         /// As of the last block.
@@ -28,6 +34,7 @@ public:
         void computeFrequency(float note) override { frequencyHz = frequencyOf(note); }
 
         double phase = 0.0;
+        std::int64_t framesPlayed = 0;
     };
 
     using MvnOsc::MvnOsc;
@@ -35,8 +42,14 @@ public:
 private:
     struct Options {
         bool constant = false;
+        float value = 1.0f;
+        std::int64_t frames = -1;
 
-        void describe(Mvn::SettingsTable& table) { table.add("constant", constant); }
+        void describe(Mvn::SettingsTable& table) {
+            table.add("constant", constant);
+            table.add("value", value);
+            table.add("frames", frames);
+        }
     };
 
     std::unique_ptr<Fendrel::IVoiceManager> createVoiceManager() override { return makeVoices<Voice>(*this); }

@@ -22,8 +22,13 @@ TEST(LayerAudio, LevelAndPanGlideToTheirGains) {
 
     constexpr float kTarget = 0.5f * 0.70741f;
     EXPECT_NEAR(rig.render(240).back(), kTarget + (1.0f - kTarget) * std::exp(-3.14159f), 1e-3f);
-    EXPECT_NEAR(rig.settle(), kTarget, 1e-4f);
-    EXPECT_EQ(rig.settle(), 0.5f * rig->computePanGains(0.5f).left) << "the glide comes to an end";
+    // The glide narrows the distance by the same share at every sample, so no move is larger than the one before.
+    const Signal rest = rig.render(16 * LayerRig::kPeriod);
+    for (std::size_t frame = 2; frame < rest.size(); ++frame)
+        EXPECT_LE(std::abs(rest[frame] - rest[frame - 1]), std::abs(rest[frame - 1] - rest[frame - 2]) + 1e-6f)
+            << "at " << frame;
+    EXPECT_NEAR(rig.settle(), kTarget, 1e-5f);
+    EXPECT_NEAR(rig.settle(), 0.5f * rig->computePanGains(0.5f).left, 1e-5f);
 }
 
 TEST(LayerAudio, TheEndOfTheLastNoteStillGetsTheLevel) {
@@ -45,6 +50,20 @@ TEST(LayerAudio, FadeinTakesATenthOfASecond) {
     EXPECT_NEAR(out[2399], 0.5f, 1e-3f);
     EXPECT_LT(out[4790], 1.0f);
     EXPECT_FLOAT_EQ(out[4800], 1.0f);
+}
+
+TEST(LayerAudio, AnOscillatorThatEndsGivesItsPlaceInTheMixToTheLastOne) {
+    // Summed as 1 + 2^-24 - 1, the smallest of them is lost; summed as 1 - 1 + 2^-24, it is kept.
+    LayerRig rig({}, R"("oscs": [
+        {"path": "@TestOsc", "uid": "one", "pluginSettings": {"constant": true}},
+        {"path": "@TestOsc", "uid": "ending", "pluginSettings": {"constant": true, "value": 0, "frames": 1}},
+        {"path": "@TestOsc", "uid": "tiny", "pluginSettings": {"constant": true, "value": 5.9604644775390625e-08}},
+        {"path": "@TestOsc", "uid": "minusOne", "pluginSettings": {"constant": true, "value": -1}}])");
+    rig.noteOn(60);
+    const float expected = std::ldexp(1.0f, -24) * rig->computePanGains(0.0f).left;
+    EXPECT_EQ(rig.render(LayerRig::kPeriod).back(), expected) << "the last oscillator comes next in the same block";
+    EXPECT_EQ(rig.render(LayerRig::kPeriod).back(), expected) << "and keeps its new place";
+    EXPECT_EQ(rig.numVoicesOf("ending"), 0);
 }
 
 TEST(LayerAudio, EffectsRunPerNoteThenBeforeThenAfterTheLevel) {
