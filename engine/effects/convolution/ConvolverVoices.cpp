@@ -32,6 +32,15 @@ public:
             convolver.reset(true);
     }
 
+    /// The normalisation of the impulse's channel; 0 while the convolver is empty.
+    float getGain() const { return gain; }
+
+    /// Unscaled, within `scratch` itself.
+    void convolveInPlace(std::span<float> scratch) {
+        if (gain != 0.0f)
+            convolver.process(scratch.data(), scratch.data(), scratch.size());
+    }
+
     /// `scratch` gives the length of the block, and may be the input.
     void addTo(float* output, const float* input, float level, std::span<float> scratch) {
         if (gain == 0.0f)
@@ -113,12 +122,18 @@ private:
         return true;
     }
 
-    /// The level goes in before the convolver here, so a change of "Gain" leaves the tail alone.
+    /// The whole gain goes in before the convolver here, so a change of "Gain" leaves the tail alone.
     void convolveMono(float** inputs, float** outputs, int length) {
+        const auto convolvers = slots[0].read();
+        ChannelConvolver<Convolver>& convolver = convolvers->front();
+        if (convolver.getGain() == 0.0f)
+            return;
+        const float gain = level * convolver.getGain();
         for (int frame = 0; frame < length; ++frame)
-            scratch[frame] = (inputs[kLeft][frame] + inputs[kRight][frame]) * 0.5f * level;
-        slots[0].read()->front().addTo(outputs[kLeft], scratch.data(), 1.0f, scratch);
-        std::copy_n(outputs[kLeft], length, outputs[kRight]);
+            scratch[frame] = (inputs[kLeft][frame] + inputs[kRight][frame]) * 0.5f * gain;
+        convolver.convolveInPlace(scratch);
+        std::copy_n(scratch.begin(), length, outputs[kLeft]);
+        std::copy_n(scratch.begin(), length, outputs[kRight]);
     }
 
     /// Each impulse hears one input and feeds both outputs. With "preserveStereo" each side keeps to itself, and the

@@ -161,7 +161,7 @@ const float* CompressorBase::DetectorVoice::computeGains(float** inputs, int off
 void CompressorBase::DetectorVoice::measureLevels(const float* left, const float* right, std::span<float> levelsDb) {
     PowerFollower meter = power;
     for (std::size_t i = 0; i < levelsDb.size(); ++i) {
-        meter.process(left[i] * left[i] + right[i] * right[i]);
+        meter.processFloored(withFollowerFloor(left[i] * left[i] + right[i] * right[i]));
         levelsDb[i] = meter.getRms();
     }
     meter.recover();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -61,6 +62,32 @@ TEST(ConvolverEffect, RoutesAndScalesItsImpulses) {
         EXPECT_LT(largestDifference(out.left, impulse(400, each.left, kLatency)), 1e-4f);
         EXPECT_LT(largestDifference(out.right, impulse(400, each.right, kLatency)), 1e-4f);
     }
+}
+
+TEST(ConvolverEffect, ScalesTheMonoSumByTheWholeGainBeforeItIsConvolved) {
+    constexpr std::size_t kBlock = 32;
+    constexpr std::size_t kFrames = 400;
+    auto rig = makeConvolver({wav({0.3f})}, {.settings = R"({"forceMonoProcessing": true, "rmsNormalization": false,
+                                                            "useTwoStagesConvolver": false, "useDirectConvolver": true,
+                                                            "shortFFtSize": 32})",
+                                             .parameters = {{"Gain", 0.7f}}});
+    const ConvolverEffect::Impulse loaded = impulseOf(rig);
+    const float tap = loaded->getSamples(0)[0];
+    const float level = std::exp2(2.0f * 0.7f - 1.0f);
+    const float gain = level * loaded->getNormalizationGain(0);
+    const Signal left = noise(kFrames, 0.5f, 3);
+    const Signal right = noise(kFrames, 0.5f, 4);
+    const StereoSignal out = rig.process(left, right);
+
+    bool differsFromAGainAfterwards = false;
+    for (std::size_t frame = kBlock; frame < kFrames; ++frame) {
+        const float sum = (left[frame - kBlock] + right[frame - kBlock]) * 0.5f;
+        const float wet = sum * gain * tap;
+        differsFromAGainAfterwards |= wet != loaded->getNormalizationGain(0) * (sum * level * tap);
+        ASSERT_EQ(out.left[frame], left[frame] + (wet - left[frame])) << frame;
+        ASSERT_EQ(out.right[frame], right[frame] + (wet - right[frame])) << frame;
+    }
+    EXPECT_TRUE(differsFromAGainAfterwards);
 }
 
 TEST(ConvolverEffect, SoundsTheSameWithEveryKindOfConvolver) {

@@ -73,6 +73,27 @@ TEST(Compressor, AttacksAndReleasesInItsTimesAndPublishesItsReadings) {
     EXPECT_NEAR(settledGainDb(rig, -6), -9.0, 0.03);
 }
 
+TEST(Compressor, AddsItsFloorToThePowerOfBothChannelsExactly) {
+    // Near the floor the sum of 2 x 9e-30 and 1e-25 rounds differently in single and in double precision.
+    constexpr float kLevel = 3e-15f;
+    constexpr float kPower = kLevel * kLevel + kLevel * kLevel;
+    const float exact = static_cast<float>(static_cast<double>(kPower) + 1e-25);
+    ASSERT_NE(exact, kPower + 1e-25f);
+    // 0.92 ms, 44 frames.
+    const float e = -1.0f / 44.0f;
+    const float pole = e * (((e + 4.0f) * e + 12.0f) * (e / 24.0f) + 1.0f) + 1.0f;
+    float mean = 1e-25f;
+    for (int frame = 0; frame < 2048; ++frame)
+        mean = (mean - exact) * pole + exact;
+
+    for (const char* typeId : {"@Compressor", "@SidechainCompressor"}) {
+        ModuleRig rig(registerEngineEffects, typeId, {.settings = R"({"minWindow": 0.92})", .parameters = kFourToOne});
+        rig.set("Window", 0.0f);
+        rig.process(constant(2048, kLevel), constant(2048, kLevel));
+        EXPECT_EQ(rig.as<CompressorBase>().getQmodValue(CompressorBase::kRmsOutput), std::sqrt(mean)) << typeId;
+    }
+}
+
 TEST(Compressor, ReadsBackTheValuesThatItShows) {
     for (const char* typeId : {"@Compressor", "@SidechainCompressor"}) {
         for (const char* settings : {"", "{}"}) {
