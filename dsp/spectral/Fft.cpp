@@ -1,9 +1,11 @@
 // A radix-4 Stockham transform. Each pass splits every sequence into four interleaved ones of a quarter of the length,
 // copying between two buffers, so that the result comes out in natural order and every access is a whole register.
+// `transform`, which the response curves use, is a plain radix-2 transform of its own.
 #include "dsp/spectral/Fft.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <numbers>
 #include <stdexcept>
 
@@ -46,6 +48,15 @@ std::size_t checkedQuadCount(std::size_t size) {
         throw std::invalid_argument("Unsupported FFT size");
     }
     return size / kLanes;
+}
+
+/// `index` with its lowest `bits` bits in the opposite order.
+std::size_t reversedBits(std::size_t index, int bits) {
+    std::size_t reversed = 0;
+    for (int bit = 0; bit < bits; ++bit, index >>= 1) {
+        reversed = (reversed << 1) | (index & 1);
+    }
+    return reversed;
 }
 
 void normalisePeak(std::span<float> values) {
@@ -142,21 +153,55 @@ void Fft::lastPass(std::size_t stride) {
 }
 
 void Fft::transform(const float* reIn, const float* imIn, float* reOut, float* imOut, bool inverse) {
-    // The inverse is the forward transform between two conjugations.
+    // Radix 2 and decimation in time, in the output arrays. The twiddles come from a recurrence in double that starts
+    // from one sine and one cosine a stage; the values stay in float.
     const std::size_t size = getSize();
-    const float imSign = inverse ? -1.0f : 1.0f;
-    for (std::size_t index = 0; index < size; ++index) {
-        setElement(data, index, {reIn[index], imIn ? imIn[index] * imSign : 0.0f});
+    for (std::size_t index = 0; index < size; ++index) { // The input may be the output.
+        setElement(data, index, {reIn[index], imIn ? imIn[index] : 0.0f});
     }
-    forwardInPlace();
+    const int bits = std::countr_zero(size);
+    for (std::size_t index = 0; index < size; ++index) {
+        const std::complex<float> value = getElement(data, index);
+        const std::size_t reversed = reversedBits(index, bits);
+        reOut[reversed] = value.real();
+        imOut[reversed] = value.imag();
+    }
 
-    const float scale = inverse ? 1.0f / static_cast<float>(size) : 1.0f;
-    for (std::size_t index = 0; index < size; ++index) {
-        const std::complex<float> value = getElement(data, index) * scale;
-        reOut[index] = value.real();
-        imOut[index] = value.imag() * imSign;
+    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
+    double delta = inverse ? kTurn : -kTurn;
+    for (std::size_t blockSize = 2; blockSize <= size; blockSize *= 2) {
+        delta /= 2.0;
+        const double sm1 = std::sin(-delta);
+        const double cm1 = std::cos(-delta);
+        const double cm2 = cm1 * cm1 - sm1 * sm1;
+        const double sm2 = 2.0 * cm1 * sm1;
+        const std::size_t blockEnd = blockSize / 2;
+        for (std::size_t start = 0; start < size; start += blockSize) {
+            double ar1 = cm1, ar2 = cm2, ai1 = sm1, ai2 = sm2;
+            for (std::size_t j = start; j < start + blockEnd; ++j) {
+                const double ar0 = 2.0 * cm1 * ar1 - ar2;
+                ar2 = ar1;
+                ar1 = ar0;
+                const double ai0 = 2.0 * cm1 * ai1 - ai2;
+                ai2 = ai1;
+                ai1 = ai0;
+                const std::size_t k = j + blockEnd;
+                const double tr = ar0 * reOut[k] - ai0 * imOut[k];
+                const double ti = ar0 * imOut[k] + ai0 * reOut[k];
+                reOut[k] = static_cast<float>(reOut[j] - tr);
+                imOut[k] = static_cast<float>(imOut[j] - ti);
+                reOut[j] = static_cast<float>(reOut[j] + tr);
+                imOut[j] = static_cast<float>(imOut[j] + ti);
+            }
+        }
     }
+
     if (inverse) {
+        const float scale = 1.0f / static_cast<float>(size);
+        for (std::size_t index = 0; index < size; ++index) {
+            reOut[index] *= scale;
+            imOut[index] *= scale;
+        }
         normalisePeak({reOut, size});
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace Fendrel::Dsp {
@@ -62,6 +64,72 @@ TEST(Fft, TheInverseNormalisesOnlyItsRealPart) {
 
     fft.transform(Signal(kSize).data(), nullptr, re.data(), im.data(), true);
     EXPECT_EQ(re, Signal(kSize));
+}
+
+/// Radix 2, decimation in time: twiddles in double from a recurrence started once per stage, data kept in float.
+void radix2Model(Signal& re, Signal& im, bool inverse) {
+    const std::size_t size = re.size();
+    for (std::size_t i = 0, j = 0; i < size; ++i) {
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+        std::size_t bit = size / 2;
+        for (; (j & bit) != 0; bit /= 2)
+            j ^= bit;
+        j |= bit;
+    }
+    double delta = inverse ? 6.2831855f : -6.2831855f;
+    for (std::size_t blockSize = 2; blockSize <= size; blockSize *= 2) {
+        delta /= 2.0;
+        const double sm1 = std::sin(-delta);
+        const double cm1 = std::cos(-delta);
+        for (std::size_t start = 0; start < size; start += blockSize) {
+            double ar[3] = {0.0, cm1, cm1 * cm1 - sm1 * sm1};
+            double ai[3] = {0.0, sm1, 2.0 * cm1 * sm1};
+            for (std::size_t j = start; j < start + blockSize / 2; ++j) {
+                ar[0] = 2.0 * cm1 * ar[1] - ar[2];
+                ar[2] = ar[1];
+                ar[1] = ar[0];
+                ai[0] = 2.0 * cm1 * ai[1] - ai[2];
+                ai[2] = ai[1];
+                ai[1] = ai[0];
+                const std::size_t k = j + blockSize / 2;
+                const double tr = ar[0] * re[k] - ai[0] * im[k];
+                const double ti = ar[0] * im[k] + ai[0] * re[k];
+                re[k] = static_cast<float>(re[j] - tr);
+                im[k] = static_cast<float>(im[j] - ti);
+                re[j] = static_cast<float>(re[j] + tr);
+                im[j] = static_cast<float>(im[j] + ti);
+            }
+        }
+    }
+    if (inverse) {
+        for (std::size_t i = 0; i < size; ++i) {
+            re[i] *= 1.0f / static_cast<float>(size);
+            im[i] *= 1.0f / static_cast<float>(size);
+        }
+        if (const float top = peak(re); top != 0.0f)
+            std::ranges::for_each(re, [top](float& value) { value /= top; });
+    }
+}
+
+TEST(Fft, RunsTheRadix2TransformWithItsRecurrentTwiddlesExactly) {
+    for (const std::size_t size : {16, 4096}) {
+        for (const bool inverse : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << (inverse ? " inverse" : " forward"));
+            Signal expectedRe = noise(size, 0.5f, 3);
+            Signal expectedIm = noise(size, 0.5f, 4);
+            const Signal reIn = expectedRe;
+            const Signal imIn = expectedIm;
+            radix2Model(expectedRe, expectedIm, inverse);
+            Signal re(size);
+            Signal im(size);
+            Fft(size).transform(reIn.data(), imIn.data(), re.data(), im.data(), inverse);
+            EXPECT_EQ(re, expectedRe);
+            EXPECT_EQ(im, expectedIm);
+        }
+    }
 }
 
 TEST(MagnitudeResponse, SamplesTheLevelOfTheFadedImpulse) {

@@ -1,5 +1,6 @@
 // The shipped module types, and how those of different families work together.
 #include "effects-library/Catalogue.h"
+#include "engine/base/json/Parser.h"
 #include "engine/base/process/Executionner.h"
 #include "engine/effects/utility/GainEffect.h"
 #include "plugins/product/ModuleTypes.h"
@@ -45,6 +46,31 @@ TEST(ProductModules, AreAllRegisteredAgainAfterTheLastInstanceHasGone) {
             absent.push_back(info.typeId);
     }
     EXPECT_THAT(absent, testing::ElementsAre("@2PLP", "@2ZHP", "@XPANDF"));
+}
+
+TEST(ProductModules, OfferThePanelVersionsOfTheTypesThatTheyRegister) {
+    Fendrel::releaseExecutionners();
+    Mvn::registerModuleTypes(Mvn::PluginFactory::instance());
+    std::map<ModuleKind, int> counts;
+    std::map<std::string, std::int64_t> raised;
+    const mvnjson::value versions = Mvn::PluginFactory::instance().getPanelVersions();
+    for (const auto& [typeId, version] : versions.asObject()) {
+        ++counts[Mvn::getPluginInfo(typeId).kind];
+        if (version.asInt64() != 0)
+            raised[typeId] = version.asInt64();
+    }
+    using enum ModuleKind;
+    EXPECT_EQ(counts, (decltype(counts){{Effect, 120}, {Modulator, 23}, {MidiPlayer, 5}, {Utility, 2}}));
+    EXPECT_EQ(raised, (decltype(raised){{"@Delay", 258}, {"@FracDelay", 1}, {"lFreeDrawStepper", 1}}));
+
+    // Content that needs a type which this build has a descriptor for but cannot make is not playable either.
+    const auto fits = [](const char* required) { return Mvn::checkPanelVersions(mvnjson::parseOrNull(required)); };
+    EXPECT_TRUE(fits("{}"));
+    EXPECT_TRUE(fits(R"({"@Delay": 258, "@Gain": 0})"));
+    EXPECT_FALSE(fits(R"({"@Delay": 259, "@Gain": 0})"));
+    for (const char* missing : {"@Unheard", "@Anlg", "@Sampler", "@XPANDF", "@Layer"}) {
+        EXPECT_FALSE(fits(("{\"" + std::string(missing) + "\": 0, \"@Gain\": 0}").c_str())) << missing;
+    }
 }
 
 TEST(LibraryModule, HasTheEffectsParametersAfterFiveOfItsOwn) {

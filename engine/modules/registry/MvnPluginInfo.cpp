@@ -1,7 +1,5 @@
 #include "engine/modules/registry/MvnPluginInfo.h"
 
-#include "engine/base/json/Value.h"
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -219,23 +217,6 @@ const MvnPluginInfo& getPluginInfo(std::string_view typeId) {
     if (found == std::end(kPluginInfos))
         throw std::invalid_argument("no descriptor for the module type " + std::string(typeId));
     return *found;
-}
-
-mvnjson::value getPanelVersions() {
-    mvnjson::object versions;
-    for (const MvnPluginInfo& info : kPluginInfos) {
-        if (info.kind != Structure)
-            versions[std::string(info.typeId)] = info.panelVersion;
-    }
-    return versions;
-}
-
-bool checkPanelVersions(const mvnjson::value& required) {
-    const mvnjson::value available = getPanelVersions();
-    return std::ranges::all_of(required.asObject(), [&](const auto& member) {
-        const auto& [typeId, version] = member;
-        return available.contains(typeId) && available.getInt64(typeId) >= version.asInt64();
-    });
 }
 
 } // namespace Mvn

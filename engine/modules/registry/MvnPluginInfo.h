@@ -6,10 +6,6 @@
 #include <span>
 #include <string_view>
 
-namespace mvnjson {
-class value;
-}
-
 namespace Mvn {
 
 /// The kind of rack that a type goes into. `Structure` is the instrument and its layers, which no factory makes.
@@ -59,11 +55,5 @@ std::span<const MvnPluginInfo> getPluginInfos();
 
 /// The descriptor of a built-in type. Asking for any other id is a programming error and throws.
 const MvnPluginInfo& getPluginInfo(std::string_view typeId);
-
-/// An object that maps the id of every type that content may name to the version of its panel.
-mvnjson::value getPanelVersions();
-
-/// Whether this build has every type that an object of the same form names, in that panel version or a later one.
-bool checkPanelVersions(const mvnjson::value& required);
 
 } // namespace Mvn

@@ -1,7 +1,9 @@
 #include "engine/modules/registry/PluginFactory.h"
 
+#include "engine/base/json/Value.h"
 #include "engine/base/process/Executionner.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Mvn {
@@ -42,6 +44,13 @@ std::vector<const MvnPluginInfo*> PluginFactory::getTypes() const {
     return infos;
 }
 
+mvnjson::value PluginFactory::getPanelVersions() const {
+    mvnjson::object versions;
+    for (const MvnPluginInfo* info : getTypes())
+        versions[std::string(info->typeId)] = info->panelVersion;
+    return versions;
+}
+
 void PluginFactory::declareScriptClasses(mvnbind::Context& context) const {
     std::vector<ScriptClassDeclaration> declarations;
     {
@@ -51,6 +60,14 @@ void PluginFactory::declareScriptClasses(mvnbind::Context& context) const {
     }
     for (const ScriptClassDeclaration declare : declarations)
         declare(context);
+}
+
+bool checkPanelVersions(const mvnjson::value& required) {
+    const mvnjson::value available = PluginFactory::instance().getPanelVersions();
+    return std::ranges::all_of(required.asObject(), [&](const auto& member) {
+        const auto& [typeId, version] = member;
+        return available.contains(typeId) && available.getInt64(typeId) >= version.asInt64();
+    });
 }
 
 } // namespace Mvn

@@ -64,6 +64,9 @@ public:
     /// In the order of their ids.
     std::vector<const MvnPluginInfo*> getTypes() const;
 
+    /// An object that maps the id of every registered type to the version of its panel.
+    mvnjson::value getPanelVersions() const;
+
     /// Makes the script class of every registered type derive from that of the class above it, so that a script finds
     /// the same members on a module whichever getter gave it. The classes above must be bound in the same context.
     void declareScriptClasses(mvnbind::Context& context) const;
@@ -94,5 +97,9 @@ private:
     mutable std::mutex mutex;
     std::map<std::string_view, Type> types;
 };
+
+/// Whether the process's registry has every type that an object of the form of `getPanelVersions` names, in that panel
+/// version or a later one. A type that is not registered here is missing, whatever the version asked.
+bool checkPanelVersions(const mvnjson::value& required);
 
 } // namespace Mvn

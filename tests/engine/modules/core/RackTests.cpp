@@ -95,21 +95,6 @@ TEST_F(Rack, TheFactoryMakesATypeOnlyAsItsKindAndWhileRegistered) {
     EXPECT_NE(create(ModuleKind::Effect, "@Probe"), nullptr);
 }
 
-TEST(PanelVersions, NameEveryTypeThatContentMayUse) {
-    const mvnjson::value versions = Mvn::getPanelVersions();
-    std::map<ModuleKind, int> counts;
-    std::map<std::string, int> raised;
-    for (const auto& [typeId, version] : versions.asObject()) {
-        ++counts[Mvn::getPluginInfo(typeId).kind];
-        if (version != mvnjson::value(0))
-            raised[typeId] = version.asInt();
-    }
-    using enum ModuleKind;
-    EXPECT_EQ(counts,
-              (decltype(counts){{Oscillator, 7}, {Effect, 123}, {Modulator, 23}, {MidiPlayer, 5}, {Utility, 2}}));
-    EXPECT_EQ(raised, (decltype(raised){{"@Delay", 258}, {"@FracDelay", 1}, {"lFreeDrawStepper", 1}}));
-}
-
 TEST(Descriptors, KeepTheFlagWordOfEveryType) {
     // Every descriptor's word, bit for bit as the table has always held it, whatever its bits are called.
     const std::map<std::int32_t, std::vector<std::string_view>> typesByWord = {

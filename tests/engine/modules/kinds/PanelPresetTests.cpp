@@ -94,12 +94,4 @@ TEST_F(PanelPresets, StayInsideTheirFolder) {
     }
 }
 
-TEST(PanelVersions, MustAllBeMet) {
-    const auto fits = [](const char* required) { return Mvn::checkPanelVersions(mvnjson::parseOrNull(required)); };
-    EXPECT_TRUE(fits("{}"));
-    EXPECT_TRUE(fits(R"({"@Delay": 258, "@Gain": 0})"));
-    EXPECT_FALSE(fits(R"({"@Delay": 259, "@Gain": 0})"));
-    EXPECT_FALSE(fits(R"({"@Unheard": 0})"));
-}
-
 } // namespace
