@@ -56,14 +56,18 @@ TEST_F(ItemLifetime, EndsWhatAContainerHoldsBeforeTheContainerAndTheWindowLast) 
             var loose = named(new Panel('loose'), 'loose');
             window.registerView(loose);
             named(add(new Knob('inner', 1), 0, 0, 9, 9, loose), 'inner');
+            [['b', 'b'], ['a', 'a1'], ['c', 'c'], ['a', 'a2']].forEach(function (loner) {
+                window.registerView(named(new Panel(loner[0]), loner[1]));
+            });
             named(window, 'window');
             var gone = named(add(new Panel('gone')), 'gone');
             named(add(new Knob('part', 1), 0, 0, 9, 9, gone), 'part');)");
     evaluate("gone.destroy()");
     EXPECT_THAT(takeLog(), ElementsAre("part", "gone"));
     closeEditor();
-    EXPECT_THAT(takeLog(), ElementsAre("k", "q", "j", "p", "row", "list", "hidden", "shown", "beside", "tabs", "inner",
-                                       "loose", "window"));
+    // Those in no container go by name, and in the order they were registered under one name.
+    EXPECT_THAT(takeLog(), ElementsAre("k", "q", "j", "p", "row", "list", "hidden", "shown", "beside", "tabs", "a1",
+                                       "a2", "b", "c", "inner", "loose", "window"));
 }
 
 TEST_F(ItemLifetime, SurvivesHandlersThatDestroyTheirItemOrItsParent) {
