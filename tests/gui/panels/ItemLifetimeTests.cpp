@@ -53,7 +53,7 @@ TEST_F(ItemLifetime, EndsWhatAContainerHoldsBeforeTheContainerAndTheWindowLast) 
             tabs.addTab(named(new Panel('shown'), 'shown'));
             tabs.activeTab = 1;
             named(add(new Knob('beside', 1), 0, 0, 9, 9, tabs), 'beside');
-            var loose = named(new Panel('loose'), 'loose');
+            var loose = named(new Panel('a0'), 'loose');
             window.registerView(loose);
             named(add(new Knob('inner', 1), 0, 0, 9, 9, loose), 'inner');
             [['b', 'b'], ['a', 'a1'], ['c', 'c'], ['a', 'a2']].forEach(function (loner) {
@@ -65,9 +65,10 @@ TEST_F(ItemLifetime, EndsWhatAContainerHoldsBeforeTheContainerAndTheWindowLast) 
     evaluate("gone.destroy()");
     EXPECT_THAT(takeLog(), ElementsAre("part", "gone"));
     closeEditor();
-    // Those in no container go by name, and in the order they were registered under one name.
+    // Those in no container go by name, and in the order they were registered under one name; each still goes after
+    // what it holds, whatever that is named.
     EXPECT_THAT(takeLog(), ElementsAre("k", "q", "j", "p", "row", "list", "hidden", "shown", "beside", "tabs", "a1",
-                                       "a2", "b", "c", "inner", "loose", "window"));
+                                       "a2", "inner", "loose", "b", "c", "window"));
 }
 
 TEST_F(ItemLifetime, SurvivesHandlersThatDestroyTheirItemOrItsParent) {
