@@ -25,15 +25,21 @@ TEST_F(ItemLifetime, EndsOnceForEveryOwnedItemWhenTheEditorCloses) {
             mourn(add(new Knob('inner', 1), 0, 0, 7, 7, unattached));
             var unowned = mourn(new Panel('unowned')), lodger = mourn(new Knob('lodger', 1));
             window.registerView(lodger); unowned.addView(lodger);
+            var dropped = mourn(new Panel('dropped')); window.registerView(dropped); window.removeView(dropped);
             var former = window;)");
     for (int round = 0; round < 100; ++round) {
         closeEditor();
-        EXPECT_THAT(takeLog(), UnorderedElementsAre("p 80", "k 20", "unattached 0", "inner 7", "lodger 1"));
-        expectScripts({{"window", "null"}, {"k.x", kGone}, {"former.x", kGone}, {"unowned.className", "unowned"}});
+        EXPECT_THAT(takeLog(),
+                    UnorderedElementsAre("p 80", "k 20", "unattached 0", "inner 7", "lodger 1", "dropped 0"));
+        expectScripts({{"window", "null"},
+                       {"k.x", kGone},
+                       {"former.x", kGone},
+                       {"dropped.x", kGone},
+                       {"unowned.className", "unowned"}});
         openEditor();
     }
     host.reset();
-    EXPECT_EQ(takeLog().size(), 5u);
+    EXPECT_EQ(takeLog().size(), 6u);
     EXPECT_THAT(boxes.lines(), IsEmpty());
 }
 
