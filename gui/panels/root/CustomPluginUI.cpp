@@ -53,7 +53,7 @@ void CustomPluginUI::retireItemsBelow() {
     CustomContainer::retireItemsBelow();
     // Then those that are registered but lie in no container of this UI.
     while (!ownedItems.empty()) {
-        CustomPanelItem& item = **ownedItems.begin();
+        CustomPanelItem& item = nextUnplacedItem();
         const auto held = item.keepAlive();
         item.destroy();
         item.retire();
@@ -61,6 +61,15 @@ void CustomPluginUI::retireItemsBelow() {
         item.ownerUi = nullptr;
         disown(item);
     }
+}
+
+CustomPanelItem& CustomPluginUI::nextUnplacedItem() const {
+    // In the order of the registry: by name, and under one name in the order of registration.
+    for (const auto& [name, item] : itemRegistry) {
+        if (item != this && ownedItems.contains(item))
+            return *item;
+    }
+    return **ownedItems.begin();
 }
 
 void CustomPluginUI::onRetire() {

@@ -90,6 +90,8 @@ private:
     template <typename Function>
     void forEachControl(int tag, Function function);
     void tellObservers(Kit::View& view, std::string_view event);
+    /// The first of the items that are left when the window ends.
+    CustomPanelItem& nextUnplacedItem() const;
 
     void valueChanged(Kit::Control& control) override;
     void controlBeginEdit(Kit::Control& control) override { controlListener.controlBeginEdit(control); }

@@ -25,15 +25,21 @@ TEST_F(ItemLifetime, EndsOnceForEveryOwnedItemWhenTheEditorCloses) {
             mourn(add(new Knob('inner', 1), 0, 0, 7, 7, unattached));
             var unowned = mourn(new Panel('unowned')), lodger = mourn(new Knob('lodger', 1));
             window.registerView(lodger); unowned.addView(lodger);
+            var dropped = mourn(new Panel('dropped')); window.registerView(dropped); window.removeView(dropped);
             var former = window;)");
     for (int round = 0; round < 100; ++round) {
         closeEditor();
-        EXPECT_THAT(takeLog(), UnorderedElementsAre("p 80", "k 20", "unattached 0", "inner 7", "lodger 1"));
-        expectScripts({{"window", "null"}, {"k.x", kGone}, {"former.x", kGone}, {"unowned.className", "unowned"}});
+        EXPECT_THAT(takeLog(),
+                    UnorderedElementsAre("p 80", "k 20", "unattached 0", "inner 7", "lodger 1", "dropped 0"));
+        expectScripts({{"window", "null"},
+                       {"k.x", kGone},
+                       {"former.x", kGone},
+                       {"dropped.x", kGone},
+                       {"unowned.className", "unowned"}});
         openEditor();
     }
     host.reset();
-    EXPECT_EQ(takeLog().size(), 5u);
+    EXPECT_EQ(takeLog().size(), 6u);
     EXPECT_THAT(boxes.lines(), IsEmpty());
 }
 
@@ -53,17 +59,22 @@ TEST_F(ItemLifetime, EndsWhatAContainerHoldsBeforeTheContainerAndTheWindowLast) 
             tabs.addTab(named(new Panel('shown'), 'shown'));
             tabs.activeTab = 1;
             named(add(new Knob('beside', 1), 0, 0, 9, 9, tabs), 'beside');
-            var loose = named(new Panel('loose'), 'loose');
+            var loose = named(new Panel('a0'), 'loose');
             window.registerView(loose);
             named(add(new Knob('inner', 1), 0, 0, 9, 9, loose), 'inner');
+            [['b', 'b'], ['a', 'a1'], ['c', 'c'], ['a', 'a2']].forEach(function (loner) {
+                window.registerView(named(new Panel(loner[0]), loner[1]));
+            });
             named(window, 'window');
             var gone = named(add(new Panel('gone')), 'gone');
             named(add(new Knob('part', 1), 0, 0, 9, 9, gone), 'part');)");
     evaluate("gone.destroy()");
     EXPECT_THAT(takeLog(), ElementsAre("part", "gone"));
     closeEditor();
-    EXPECT_THAT(takeLog(), ElementsAre("k", "q", "j", "p", "row", "list", "hidden", "shown", "beside", "tabs", "inner",
-                                       "loose", "window"));
+    // Those in no container go by name, and in the order they were registered under one name; each still goes after
+    // what it holds, whatever that is named.
+    EXPECT_THAT(takeLog(), ElementsAre("k", "q", "j", "p", "row", "list", "hidden", "shown", "beside", "tabs", "a1",
+                                       "a2", "inner", "loose", "b", "c", "window"));
 }
 
 TEST_F(ItemLifetime, SurvivesHandlersThatDestroyTheirItemOrItsParent) {
