@@ -23,6 +23,17 @@ TEST(LibraryNoise, FollowsItsRecurrences) {
     EXPECT_FLOAT_EQ(kvNoise().unipolar(), (1234 * 13709 + 13849) % 65536 / 65535.0f);
 }
 
+TEST(LibraryNoise, ScalesItsStatesByItsOwnConstants) {
+    // Each scale lies a step above its power of two, which moves every unipolar value but 0 by one step.
+    kvRandom::threadState() = 1;
+    EXPECT_EQ(kvRandom::unipolar(), 48271.0f * 1.192093e-7f);
+    EXPECT_EQ(kvRandom::bipolar(), static_cast<float>(48271u * 48271u % (1u << 23)) * 2.384186e-7f - 1.0f);
+    float signal[3] = {};
+    kvRandom::threadState() = 1;
+    kvRandom::fillBipolar(signal);
+    EXPECT_EQ(signal[2], static_cast<float>(48271u * 48271u % (1u << 23) * 48271u % (1u << 23)) * 2.384186e-7f - 1.0f);
+}
+
 TEST(LibraryNoise, SeedsItselfOddAndFillsTheRange) {
     kvRandom::threadState() = 0;
     EXPECT_EQ(kvRandom::threadState() % 2, 1u);
