@@ -63,6 +63,14 @@ TEST(Spectral, HarmonizeKeepsTheHarmonicsOfThePlayedNote) {
     EXPECT_GT(toneGain(rig, 1760.0), 0.9);
 }
 
+TEST(Spectral, TakesTheRootFromTheNoteInDoublePrecision) {
+    EXPECT_EQ(Spectral::rootOfNote(69), 880.0f);
+    EXPECT_EQ(Spectral::rootOfNote(57), 440.0f);
+    // Single precision would put these a step away.
+    EXPECT_EQ(Spectral::rootOfNote(0), 16.3515987f);
+    EXPECT_EQ(Spectral::rootOfNote(1), 17.3239136f);
+}
+
 TEST(Spectral, SyncedDissolveFollowsTheSongOnTheLeftAndRunsOnByItselfOnTheRight) {
     EffectRig rig("@T7Spectral");
     rig.load({{"Sync", 1.0f}, {"Rate", 0.3f}, {"Dissolve", 1.0f}});
