@@ -17,7 +17,7 @@ public:
         return state;
     }
 
-    static float unipolar() { return next(threadState()) * kUnipolarScale; }
+    static float unipolar() { return next(threadState()) * 0x1p-23f; }
     static float bipolar() { return toBipolar(next(threadState())); }
     static void fillBipolar(std::span<float> output);
     /// The successive states, as floats.
@@ -32,10 +32,7 @@ private:
         state = (state * kMultiplier) & kStateMask;
         return static_cast<float>(state);
     }
-    /// A hair above 2^-23 and 2^-22, so that the largest state reaches 1.
-    static constexpr float kUnipolarScale = 1.192093e-7f;
-    static constexpr float kBipolarScale = 2.384186e-7f;
-    static float toBipolar(float raw) { return raw * kBipolarScale - 1.0f; }
+    static float toBipolar(float raw) { return raw * 0x1p-22f - 1.0f; }
     static std::uint32_t freshSeed();
 };
 

@@ -23,15 +23,13 @@ TEST(LibraryNoise, FollowsItsRecurrences) {
     EXPECT_FLOAT_EQ(kvNoise().unipolar(), (1234 * 13709 + 13849) % 65536 / 65535.0f);
 }
 
-TEST(LibraryNoise, ScalesItsStatesByItsOwnConstants) {
-    // Each scale lies a step above its power of two, which moves every unipolar value but 0 by one step.
-    kvRandom::threadState() = 1;
-    EXPECT_EQ(kvRandom::unipolar(), 48271.0f * 1.192093e-7f);
-    EXPECT_EQ(kvRandom::bipolar(), static_cast<float>(48271u * 48271u % (1u << 23)) * 2.384186e-7f - 1.0f);
-    float signal[3] = {};
-    kvRandom::threadState() = 1;
-    kvRandom::fillBipolar(signal);
-    EXPECT_EQ(signal[2], static_cast<float>(48271u * 48271u % (1u << 23) * 48271u % (1u << 23)) * 2.384186e-7f - 1.0f);
+TEST(LibraryNoise, KeepsItsLargestStateBelowTheTop) {
+    // The state before 0x7FFFFF, the largest one: the scales are exactly 2^-23 and 2^-22.
+    constexpr std::uint32_t kBeforeTheLargest = 3612049;
+    kvRandom::threadState() = kBeforeTheLargest;
+    EXPECT_EQ(kvRandom::unipolar(), 1.0f - 0x1p-23f);
+    kvRandom::threadState() = kBeforeTheLargest;
+    EXPECT_EQ(kvRandom::bipolar(), 1.0f - 0x1p-22f);
 }
 
 TEST(LibraryNoise, SeedsItselfOddAndFillsTheRange) {
