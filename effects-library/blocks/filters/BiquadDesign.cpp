@@ -1,6 +1,7 @@
 #include "effects-library/blocks/filters/BiquadDesign.h"
 
 #include <cmath>
+#include <complex>
 
 namespace Nimb::T7M {
 namespace {
@@ -56,6 +57,11 @@ BiquadDesign BiquadDesign::lowShelf(double angle, double width, double amplitude
 
 BiquadDesign BiquadDesign::highShelf(double angle, double width, double amplitude) {
     return shelf(-1.0, angle, width, amplitude);
+}
+
+double BiquadDesign::magnitudeAt(double angle) const {
+    const std::complex<double> delay = std::polar(1.0, -angle);
+    return std::abs(b0 + (b1 + b2 * delay) * delay) / std::abs(1.0 + (a1 + a2 * delay) * delay);
 }
 
 double firstOrderPole(double angle) {

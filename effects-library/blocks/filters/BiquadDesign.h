@@ -17,6 +17,8 @@ struct BiquadDesign {
     static BiquadDesign peak(double angle, double width, double amplitude);
     static BiquadDesign lowShelf(double angle, double width, double amplitude);
     static BiquadDesign highShelf(double angle, double width, double amplitude);
+
+    double magnitudeAt(double angle) const;
 };
 
 /// The pole of a first-order low-pass, high-pass or allpass that turns over at `angle`.

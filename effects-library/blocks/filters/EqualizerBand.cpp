@@ -142,27 +142,8 @@ bool kvEqualizerBand::getMagnitudeResponse(std::span<const float> frequencies, s
     // At the lower rates the curve is drawn as if at twice the rate, which keeps it from bending near the top.
     const double nyquistAngle = sampleRate > kFullRateDrawingAboveHz ? std::numbers::pi : 0.5 * std::numbers::pi;
     const BiquadDesign design = designAt(nyquistAngle * settings.frequency);
-    // The set as the band runs it, evaluated in single precision but for the square root.
-    const auto b0 = static_cast<float>(design.b0);
-    const auto b1 = static_cast<float>(design.b1);
-    const auto b2 = static_cast<float>(design.b2);
-    const auto a1 = static_cast<float>(design.a1);
-    const auto a2 = static_cast<float>(design.a2);
-    const auto pointAngle = static_cast<float>(nyquistAngle);
-    for (std::size_t point = 0; point < std::min(frequencies.size(), magnitudes.size()); ++point) {
-        const float angle = frequencies[point] * pointAngle;
-        const float cosine = std::cos(angle);
-        const float sine = std::sin(angle);
-        const float cosine2 = std::cos(2.0f * angle);
-        const float sine2 = std::sin(2.0f * angle);
-        const float numeratorReal = b0 + b1 * cosine + b2 * cosine2;
-        const float numeratorImaginary = b1 * sine + b2 * sine2;
-        const float denominatorReal = 1.0f + a1 * cosine + a2 * cosine2;
-        const float denominatorImaginary = a1 * sine + a2 * sine2;
-        const float squared = (numeratorReal * numeratorReal + numeratorImaginary * numeratorImaginary) /
-                              (denominatorReal * denominatorReal + denominatorImaginary * denominatorImaginary);
-        magnitudes[point] = static_cast<float>(std::sqrt(static_cast<double>(squared)));
-    }
+    for (std::size_t point = 0; point < std::min(frequencies.size(), magnitudes.size()); ++point)
+        magnitudes[point] = static_cast<float>(design.magnitudeAt(nyquistAngle * frequencies[point]));
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace Nimb::T7M {
 namespace {
@@ -140,35 +139,27 @@ TEST(EqualizerBand, SoundsAndDrawsEachType) {
     }
 }
 
-TEST(EqualizerBand, DrawsItsRunningSetInSinglePrecision) {
-    const float frequencies[] = {0.01f, 0.05f, 0.1f, 0.2f, 0.3f, 0.45f, 0.6f, 0.8f, 0.95f};
-    kvEqualizerBand band;
-    band.setSampleRate(kRate);
-    band.setParameters(0.3f, 0.5f, 9.0f, Type::bell, true);
-    float drawn[std::size(frequencies)] = {};
-    ASSERT_TRUE(band.getMagnitudeResponse(frequencies, drawn));
-
-    // Below 96 kHz the curve is drawn at twice the rate. The bell's design, with its feedback terms subtracted.
-    const float halfPi = std::numbers::pi_v<float> / 2.0f;
-    const double angle = 0.3 * (std::numbers::pi / 2.0);
-    const double amplitude = std::pow(10.0, 9.0 / 40.0);
-    const double gain = amplitude * amplitude;
-    const double allpass = (0.5 * std::sin(angle / 2.0) - 1.0) / (0.5 * std::sin(angle / 2.0) + 1.0);
-    const double boost = 0.5 * (1.0 + allpass) * (gain - 1.0);
-    const auto b0 = static_cast<float>(1.0 + boost);
-    const auto b1 = static_cast<float>(-std::cos(angle) * (1.0 - allpass));
-    const auto b2 = static_cast<float>(-(allpass + boost));
-    const float a1 = b1;
-    const auto a2 = static_cast<float>(-allpass);
-    for (std::size_t point = 0; point < std::size(frequencies); ++point) {
-        const float w = frequencies[point] * halfPi;
-        const float nr = b0 + b1 * std::cos(w) + b2 * std::cos(2.0f * w);
-        const float ni = b1 * std::sin(w) + b2 * std::sin(2.0f * w);
-        const float dr = 1.0f + a1 * std::cos(w) + a2 * std::cos(2.0f * w);
-        const float di = a1 * std::sin(w) + a2 * std::sin(2.0f * w);
-        EXPECT_EQ(drawn[point],
-                  static_cast<float>(std::sqrt(static_cast<double>((nr * nr + ni * ni) / (dr * dr + di * di)))))
-            << frequencies[point];
+TEST(EqualizerBand, DrawsANarrowLowBellAsItSounds) {
+    // Poles this close to the unit circle move a little with the float coefficients that the band runs, which puts its
+    // sound within a few tenths of a decibel of the design. Evaluated in single precision, the curve would miss it by
+    // more than a decibel.
+    constexpr double kHz[] = {20.0, 21.0, 22.0, 24.0};
+    float frequencies[std::size(kHz)] = {};
+    for (std::size_t point = 0; point < std::size(kHz); ++point)
+        frequencies[point] = static_cast<float>(kHz[point] / kNyquist);
+    for (const float gainDb : {-18.0f, 18.0f}) {
+        kvEqualizerBand band;
+        band.setSampleRate(kRate);
+        band.smoothChanges = false;
+        band.setParameters(frequencies[0], 0.1f, gainDb, Type::bell, true);
+        Signal left = impulse(1 << 17);
+        Signal right = left;
+        band.processStereo(left.data(), right.data(), static_cast<int>(left.size()));
+        float drawn[std::size(kHz)] = {};
+        ASSERT_TRUE(band.getMagnitudeResponse(frequencies, drawn));
+        for (std::size_t point = 0; point < std::size(kHz); ++point)
+            EXPECT_NEAR(20.0 * std::log10(drawn[point]), 20.0 * std::log10(responseAt(left, kHz[point], kRate)), 0.5)
+                << gainDb << " dB, at " << kHz[point] << " Hz";
     }
 }
 
