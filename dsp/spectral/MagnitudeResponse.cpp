@@ -8,8 +8,8 @@
 
 namespace Fendrel::Dsp {
 
-void computeSpectrumCurve(std::span<const float> impulse, std::span<float> curveDb, float sampleRate,
-                          const std::function<float(std::size_t)>& pointToHz) {
+void computeSpectrumCurve(std::span<const float> impulse, std::span<float> curveDb,
+                          const std::function<float(std::size_t)>& pointToBin) {
     std::vector<float> re(impulse.begin(), impulse.end());
     re.resize(kResponseFftSize);
     std::vector<float> im(kResponseFftSize);
@@ -20,7 +20,7 @@ void computeSpectrumCurve(std::span<const float> impulse, std::span<float> curve
 
     constexpr float kNumBins = kResponseFftSize;
     for (std::size_t point = 0; point < curveDb.size(); ++point) {
-        const float position = clampTo(pointToHz(point) * kNumBins / sampleRate, 0.0f, kNumBins - 1.0f);
+        const float position = clampTo(pointToBin(point), 0.0f, kNumBins - 1.0f);
         const float bin = std::floor(position);
         curveDb[point] = blend(levelDb(bin), levelDb(bin + 1.0f), position - bin);
     }
@@ -34,8 +34,10 @@ void computeMagnitudeResponse(std::span<const float> impulse, std::span<float> c
         faded[frame] = impulse[frame] * cosine * cosine;
     }
     const float lastPoint = std::max(static_cast<float>(curveDb.size()) - 1.0f, 1.0f);
-    computeSpectrumCurve(faded, curveDb, sampleRate,
-                         [&](std::size_t point) { return noteToHz(static_cast<float>(point) / lastPoint); });
+    constexpr float kNumBins = kResponseFftSize;
+    computeSpectrumCurve(faded, curveDb, [&](std::size_t point) {
+        return noteToHz(static_cast<float>(point) / lastPoint) * kNumBins / sampleRate;
+    });
 }
 
 } // namespace Fendrel::Dsp

@@ -9,10 +9,10 @@ namespace Fendrel::Dsp {
 
 inline constexpr std::size_t kResponseFftSize = 4096;
 
-/// Fills `curveDb` with the level of `impulse` at `pointToHz` of each point's index, interpolated between the bins. The
-/// impulse is cut or padded to `kResponseFftSize`, and not windowed.
-void computeSpectrumCurve(std::span<const float> impulse, std::span<float> curveDb, float sampleRate,
-                          const std::function<float(std::size_t)>& pointToHz);
+/// Fills `curveDb` with the level of `impulse` at `pointToBin` of each point's index, a position among the bins that
+/// it interpolates between. The impulse is cut or padded to `kResponseFftSize`, and not windowed.
+void computeSpectrumCurve(std::span<const float> impulse, std::span<float> curveDb,
+                          const std::function<float(std::size_t)>& pointToBin);
 
 /// The same after fading `impulse` out over half that size. `noteToHz` is asked for positions from 0 to 1.
 void computeMagnitudeResponse(std::span<const float> impulse, std::span<float> curveDb, float sampleRate,

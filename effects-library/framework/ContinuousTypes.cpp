@@ -25,6 +25,8 @@ constexpr float kReciprocalQSpan = 1.9f;
 /// position of about 9.7:1 on, it shows in its format for high ratios.
 constexpr float kReciprocalRatioSpan = 0.99f;
 constexpr float kHighRatioFrom = 0.906f;
+/// Typed ratios are scaled by this rounded reciprocal of the span, not divided by the span.
+constexpr float kTypedRatioScale = 1.010101f;
 
 struct MetricNumber {
     float scaled;
@@ -200,7 +202,14 @@ float kvParameterTypeRatio::fromText(std::string_view text, float current) const
     text = skipBlanks(text);
     if (std::string_view(format).starts_with(kPrefix) && text.starts_with(kPrefix))
         text.remove_prefix(kPrefix.size());
-    return kvParameterTypeFloat::fromText(text, current);
+    const auto ratio = readNumber(text);
+    if (!ratio)
+        return current;
+    if (*ratio < minimum)
+        return 0.0f;
+    if (*ratio > maximum)
+        return 1.0f;
+    return clampUnit((1.0f - 1.0f / *ratio) * kTypedRatioScale);
 }
 
 float kvParameterTypeRatio::fromPlain(float plain) const {

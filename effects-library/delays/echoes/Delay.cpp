@@ -135,7 +135,7 @@ void StereoEcho::updateFeedback() {
     // The shorter side repeats more often, so it loses less each time, and both die away together.
     const float offCentre = getParameter(kRatio) - 0.5f;
     RampedValue& shorter = offCentre < 0.0f ? feedbackLeft : feedbackRight;
-    shorter.target = std::pow(shorter.target, 1.0f - std::abs(offCentre));
+    shorter.target = std::exp((1.0f - std::abs(offCentre)) * std::log(shorter.target));
 }
 
 template <typename Dynamics>

@@ -79,6 +79,14 @@ float harmonizeThresholdFor(float value) {
 
 } // namespace
 
+float Spectral::rootOfNote(int note) {
+    // An octave above the note: note 9 gives 27.5 Hz and note 69 880 Hz. In double, rounded once.
+    constexpr double kRootOfNote9 = 27.5;
+    constexpr double kSemitone = 1.0594630943592953;
+    constexpr int kNoteOfRoot = 9;
+    return static_cast<float>(kRootOfNote9 * std::pow(kSemitone, note - kNoteOfRoot));
+}
+
 inline float Spectral::Channel::process(float input, float dryGain, float wetGain) {
     dry.push(input);
     return dry[kFrameSize - 1] * dryGain + wet.process(input) * wetGain;
@@ -173,8 +181,7 @@ bool Spectral::handleMidiMessage(const std::uint8_t* bytes) {
     const NoteMessage message(bytes);
     if (message.kind != NoteMessage::Kind::noteOn)
         return T7Effect::handleMidiMessage(bytes);
-    // The root lies an octave above the note.
-    rootHz = 2.0f * noteToHz(static_cast<float>(message.note));
+    rootHz = rootOfNote(message.note);
     settings.root = placeOf(rootHz);
     return true;
 }

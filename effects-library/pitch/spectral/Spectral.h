@@ -46,6 +46,9 @@ public:
     /// `kLatencyQuery`: the latency in frames, as an int.
     kvData getData(int code) override;
 
+    /// The root in hertz that a note-on of `note` gives the harmonize filter.
+    static float rootOfNote(int note);
+
 private:
     static constexpr int kFrameSize = SpectralOverlapFFT::kFrameSize;
 

@@ -5,15 +5,6 @@
 
 namespace Nimb::T7M {
 
-/// The root itself is not among the harmonics, and the test gets stricter with the frequency.
-bool SpectralSettings::isNearHarmonic(int place) const {
-    constexpr float kFarAway = 10000.0f;
-    const auto frequency = static_cast<float>(place);
-    const float harmonic = std::max(std::floor(frequency / root + 0.5f), 2.0f);
-    const float distance = frequency > root ? std::abs(harmonic * root - frequency) : kFarAway;
-    return frequency * distance <= harmonizeThreshold;
-}
-
 void SpectralOverlapFFT::reset() {
     configure(kFrameSize, kOverlap);
     states.fill({});
@@ -42,10 +33,13 @@ inline float SpectralOverlapFFT::followLevel(BinState& state, float power) const
 
 void SpectralOverlapFFT::processFrame(Bins bins) {
     advanceDissolve();
+    HarmonicWalk harmonics(settings.root);
     for (std::size_t bin = 0; bin < states.size(); ++bin) {
         const auto place = static_cast<int>(2 * bin);
         float gain = settings.isInBand(place) ? followLevel(states[bin], std::norm(bins[bin])) : 0.0f;
-        if (settings.harmonizeOn && !settings.isNearHarmonic(place))
+        // The root itself is not among the harmonics, and the test gets stricter with the frequency.
+        const auto frequency = static_cast<float>(place);
+        if (settings.harmonizeOn && frequency * harmonics.distanceTo(frequency) > settings.harmonizeThreshold)
             gain = 0.0f;
         bins[bin] *= gain;
         // One below the true mirror image, which is part of the sound.

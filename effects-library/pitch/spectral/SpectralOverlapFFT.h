@@ -3,6 +3,10 @@
 
 #include "effects-library/blocks/OverlapFFT.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace Nimb::T7M {
 
 /// What both channels share. Frequencies count two to a bin, levels are powers, and speeds are per frame.
@@ -10,7 +14,6 @@ struct SpectralSettings {
     bool isInBand(int place) const {
         return bandLow <= bandHigh ? place >= bandLow && place <= bandHigh : place <= bandHigh || place >= bandLow;
     }
-    bool isNearHarmonic(int place) const;
 
     /// With the limits crossed, the band between them is rejected.
     int bandLow = 0;
@@ -25,6 +28,39 @@ struct SpectralSettings {
     bool harmonizeOn = false;
     float harmonizeThreshold = 0.0f;
     float root = 1.0f;
+};
+
+/// The distances of rising places to the harmonics of a root, from the second up to the first one at or above the
+/// place. Each harmonic is the one below it plus the root, as a running sum, so the high ones drift a little.
+class HarmonicWalk {
+public:
+    explicit HarmonicWalk(float root) : root(root), next(root > 0.0f ? root : kNone) {}
+
+    /// Far away at or below the root. Each place must be at least the one before.
+    float distanceTo(float place) {
+        while (place > next) {
+            previous = next;
+            next += root;
+            ++stepsTaken;
+        }
+        float distance = kFarAway;
+        if (stepsTaken >= 1)
+            distance = std::min(distance, std::abs(next - place));
+        // Every harmonic below the one just reached lies further down than the last of them.
+        if (stepsTaken >= 2)
+            distance = std::min(distance, std::abs(previous - place));
+        return distance;
+    }
+
+    static constexpr float kFarAway = 10000.0f;
+
+private:
+    static constexpr float kNone = std::numeric_limits<float>::infinity();
+
+    float root;
+    float next;
+    float previous = 0.0f;
+    int stepsTaken = 0;
 };
 
 class SpectralOverlapFFT final : public OverlapFFT {

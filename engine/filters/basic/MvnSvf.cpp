@@ -169,8 +169,11 @@ template <int Stages>
 void MvnSvf<Stages>::computeResponseCurve(std::span<float> curveDb) const {
     std::vector<float> impulse(kResponseFftSize);
     computeImpulseResponse(impulse);
-    computeSpectrumCurve(impulse, curveDb, getSampleRate(), [](std::size_t point) {
-        return Fendrel::defaultTuningScale().getFrequency(static_cast<float>(point) * kNotesPerCurvePoint);
+    constexpr float kNumBins = kResponseFftSize;
+    const float samplePeriod = getSamplePeriod();
+    computeSpectrumCurve(impulse, curveDb, [samplePeriod](std::size_t point) {
+        const float hz = Fendrel::defaultTuningScale().getFrequency(static_cast<float>(point) * kNotesPerCurvePoint);
+        return samplePeriod * (hz * kNumBins);
     });
 }
 

@@ -139,6 +139,30 @@ TEST(EqualizerBand, SoundsAndDrawsEachType) {
     }
 }
 
+TEST(EqualizerBand, DrawsANarrowLowBellAsItSounds) {
+    // Poles this close to the unit circle move a little with the float coefficients that the band runs, which puts its
+    // sound within a few tenths of a decibel of the design. Evaluated in single precision, the curve would miss it by
+    // more than a decibel.
+    constexpr double kHz[] = {20.0, 21.0, 22.0, 24.0};
+    float frequencies[std::size(kHz)] = {};
+    for (std::size_t point = 0; point < std::size(kHz); ++point)
+        frequencies[point] = static_cast<float>(kHz[point] / kNyquist);
+    for (const float gainDb : {-18.0f, 18.0f}) {
+        kvEqualizerBand band;
+        band.setSampleRate(kRate);
+        band.smoothChanges = false;
+        band.setParameters(frequencies[0], 0.1f, gainDb, Type::bell, true);
+        Signal left = impulse(1 << 17);
+        Signal right = left;
+        band.processStereo(left.data(), right.data(), static_cast<int>(left.size()));
+        float drawn[std::size(kHz)] = {};
+        ASSERT_TRUE(band.getMagnitudeResponse(frequencies, drawn));
+        for (std::size_t point = 0; point < std::size(kHz); ++point)
+            EXPECT_NEAR(20.0 * std::log10(drawn[point]), 20.0 * std::log10(responseAt(left, kHz[point], kRate)), 0.5)
+                << gainDb << " dB, at " << kHz[point] << " Hz";
+    }
+}
+
 TEST(EqualizerBand, FadesToNewSettingsAfterTheBlockAndIsExactWhenOff) {
     kvEqualizerBand band;
     const auto run = [&](int frames) {

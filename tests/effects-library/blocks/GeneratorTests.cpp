@@ -23,6 +23,15 @@ TEST(LibraryNoise, FollowsItsRecurrences) {
     EXPECT_FLOAT_EQ(kvNoise().unipolar(), (1234 * 13709 + 13849) % 65536 / 65535.0f);
 }
 
+TEST(LibraryNoise, KeepsItsLargestStateBelowTheTop) {
+    // The state before 0x7FFFFF, the largest one: the scales are exactly 2^-23 and 2^-22.
+    constexpr std::uint32_t kBeforeTheLargest = 3612049;
+    kvRandom::threadState() = kBeforeTheLargest;
+    EXPECT_EQ(kvRandom::unipolar(), 1.0f - 0x1p-23f);
+    kvRandom::threadState() = kBeforeTheLargest;
+    EXPECT_EQ(kvRandom::bipolar(), 1.0f - 0x1p-22f);
+}
+
 TEST(LibraryNoise, SeedsItselfOddAndFillsTheRange) {
     kvRandom::threadState() = 0;
     EXPECT_EQ(kvRandom::threadState() % 2, 1u);

@@ -134,6 +134,19 @@ TEST(Delay, GivesItsShorterSideMoreFeedback) {
     EXPECT_NEAR(response.right[48000] / response.right[24000], 0.475f * kLowCutGain, 1e-3f);
 }
 
+TEST(Delay, RaisesItsShorterSidesFeedbackToAPowerThroughTheLogarithm) {
+    // A beat at Ratio 0 and half a beat at Ratio 1 both repeat the left side every 12000 frames; the first is the
+    // shorter side, with 0.95 x 0.07 raised to 0.5, and the second feeds back 0.95 x 0.271448344 as it stands. As
+    // exp(0.5 ln 0.0665) the two are one float, one step away from powf(0.0665, 0.5).
+    EffectRig shorter("@T7Delay", k48kHz);
+    shorter.load({{"Mode", 0.5f}, {"Time", 0.375f}, {"Ratio", 0.0f}, {"Feedback", 0.07f}, {"Mix", 1.0f}});
+    EffectRig longer("@T7Delay", k48kHz);
+    longer.load({{"Mode", 0.5f}, {"Time", 0.1875f}, {"Ratio", 1.0f}, {"Feedback", 0.271448344f}, {"Mix", 1.0f}});
+    const Signal repeats = leftResponse(shorter, 48001).left;
+    EXPECT_GT(std::abs(repeats[36000]), 1e-3f);
+    EXPECT_EQ(repeats, leftResponse(longer, 48001).left);
+}
+
 TEST(Echoes, WriteOneMonoSumToBothSidesOfTheirLine) {
     // Each side hears the same line at its own time, so the later side repeats the earlier one to the bit.
     const auto play = [](EffectRig&& rig) {

@@ -114,6 +114,18 @@ TEST(ParameterTypes, ReadWhatPeopleType) {
         EXPECT_NEAR(type.fromText(text, kCurrent), value, 1e-5f) << text;
 }
 
+TEST(ParameterTypes, ScaleATypedRatioByTheRoundedReciprocalOfItsSpan) {
+    const Case cases[] = {
+        {kCompression, (1.0f - 1.0f / 10.0f) * 1.010101f, "10"},
+        {kCompression, (1.0f - 1.0f / 100.0f) * 1.010101f, "100"},
+        {kCompression, 1.0f, "100.5"},
+        {kExpansion, (1.0f - 1.0f / 3.0f) * 1.010101f, "1:3"},
+        {kExpansion, 0.0f, "0.5"},
+    };
+    for (const auto& [type, value, text] : cases)
+        EXPECT_EQ(type.fromText(text, 0.5f), value) << text;
+}
+
 TEST(ParameterTypes, ShowBlendsAndWordsAtAnEnd) {
     const kvParameterTypeStyleMix blend("F", "S");
     EXPECT_EQ(blend.getValueText(0.25f), "F:100% S:50%");

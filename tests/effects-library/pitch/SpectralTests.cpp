@@ -1,8 +1,10 @@
 #include "effects-library/pitch/spectral/Spectral.h"
+#include "effects-library/pitch/spectral/SpectralOverlapFFT.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Testing {
@@ -61,6 +63,34 @@ TEST(Spectral, HarmonizeKeepsTheHarmonicsOfThePlayedNote) {
     EXPECT_TRUE(rig.effect().handleMidiMessage(noteOn));
     EXPECT_LT(toneGain(rig, 1320.0), 0.01);
     EXPECT_GT(toneGain(rig, 1760.0), 0.9);
+}
+
+TEST(Spectral, TakesTheRootFromTheNoteInDoublePrecision) {
+    EXPECT_EQ(Spectral::rootOfNote(69), 880.0f);
+    EXPECT_EQ(Spectral::rootOfNote(57), 440.0f);
+    // Single precision would put these a step away.
+    EXPECT_EQ(Spectral::rootOfNote(0), 16.3515987f);
+    EXPECT_EQ(Spectral::rootOfNote(1), 17.3239136f);
+}
+
+TEST(Spectral, MeasuresTheDistanceToHarmonicsThatAddUpFromTheRoot) {
+    // Each place on its own, as the harmonics add up from the second.
+    const auto distanceOf = [](float root, float place) {
+        float distance = HarmonicWalk::kFarAway;
+        for (float harmonic = root; place > harmonic;) {
+            harmonic += root;
+            distance = std::min(distance, std::abs(harmonic - place));
+        }
+        return distance;
+    };
+    for (const float root : {0.17f, 1.52f, 40.87f, 300.1f, 2046.0f}) {
+        HarmonicWalk walk(root);
+        for (int place = 0; place < 2048; place += 2)
+            ASSERT_EQ(walk.distanceTo(static_cast<float>(place)), distanceOf(root, static_cast<float>(place)))
+                << root << " " << place;
+    }
+    // A running sum of a small root drifts from its multiples.
+    EXPECT_GT(HarmonicWalk(0.17f).distanceTo(2046.0f), 0.001f);
 }
 
 TEST(Spectral, SyncedDissolveFollowsTheSongOnTheLeftAndRunsOnByItselfOnTheRight) {

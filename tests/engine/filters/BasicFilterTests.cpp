@@ -1,3 +1,5 @@
+#include "dsp/spectral/MagnitudeResponse.h"
+#include "engine/base/music/TuningScale.h"
 #include "tests/engine/filters/FilterRig.h"
 #include "tests/support/modules/TestModules.h"
 
@@ -240,6 +242,23 @@ TEST(MultimodeFilter, NearsItsDrawnResponseWithEachAccuracy) {
     }
     EXPECT_LT(previousError, 1e-4f);
     EXPECT_FALSE(makeFilter("@SVF", {.settings = R"({"accuracy": 5})"})->readVoiceManager());
+}
+
+TEST(MultimodeFilter, DrawsEachPointAtTheSamplePeriodTimesItsFrequencyInBins) {
+    for (const float sampleRate : {44100.0f, 48000.0f}) {
+        auto rig = makeFilter("@SVF", {.parameters = {{"Cutoff", 0.6f}, {"Rez", 0.8f}}}, sampleRate);
+        std::vector<float> impulse(Fendrel::Dsp::kResponseFftSize);
+        rig.as<Mvn::MvnFilter>().computeImpulseResponse(impulse);
+        std::vector<float> expected(256);
+        const float samplePeriod = 1.0f / sampleRate;
+        Fendrel::Dsp::computeSpectrumCurve(impulse, expected, [&](std::size_t point) {
+            const float hz = Fendrel::defaultTuningScale().getFrequency(static_cast<float>(point) * 0.5f);
+            return samplePeriod * (hz * 4096.0f);
+        });
+        const auto curve = curveOf(rig);
+        for (std::size_t point = 0; point < expected.size(); ++point)
+            EXPECT_EQ(curve->getSample(point), expected[point]) << point << " at " << sampleRate;
+    }
 }
 
 } // namespace
