@@ -38,7 +38,7 @@ public:
 
     /// Far away at or below the root. Each place must be at least the one before.
     float distanceTo(float place) {
-        while (place > next) {
+        while (place > next && stepsTaken < kMostSteps) {
             previous = next;
             next += root;
             ++stepsTaken;
@@ -56,6 +56,9 @@ public:
 
 private:
     static constexpr float kNone = std::numeric_limits<float>::infinity();
+    /// However small the root, the walk ends after this many harmonics. The lowest note's root at 1536 kHz takes
+    /// about 47000 to cross a frame; a far smaller one would stop adding up before the top and never end.
+    static constexpr int kMostSteps = 1 << 16;
 
     float root;
     float next;

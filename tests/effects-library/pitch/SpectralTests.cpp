@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Testing {
 namespace {
@@ -73,16 +74,17 @@ TEST(Spectral, TakesTheRootFromTheNoteInDoublePrecision) {
     EXPECT_EQ(Spectral::rootOfNote(1), 17.3239136f);
 }
 
+/// Each place on its own, as the harmonics add up from the second.
+float distanceOf(float root, float place) {
+    float distance = HarmonicWalk::kFarAway;
+    for (float harmonic = root; place > harmonic;) {
+        harmonic += root;
+        distance = std::min(distance, std::abs(harmonic - place));
+    }
+    return distance;
+}
+
 TEST(Spectral, MeasuresTheDistanceToHarmonicsThatAddUpFromTheRoot) {
-    // Each place on its own, as the harmonics add up from the second.
-    const auto distanceOf = [](float root, float place) {
-        float distance = HarmonicWalk::kFarAway;
-        for (float harmonic = root; place > harmonic;) {
-            harmonic += root;
-            distance = std::min(distance, std::abs(harmonic - place));
-        }
-        return distance;
-    };
     for (const float root : {0.17f, 1.52f, 40.87f, 300.1f, 2046.0f}) {
         HarmonicWalk walk(root);
         for (int place = 0; place < 2048; place += 2)
@@ -91,6 +93,23 @@ TEST(Spectral, MeasuresTheDistanceToHarmonicsThatAddUpFromTheRoot) {
     }
     // A running sum of a small root drifts from its multiples.
     EXPECT_GT(HarmonicWalk(0.17f).distanceTo(2046.0f), 0.001f);
+}
+
+TEST(Spectral, WalksABoundedNumberOfHarmonicsWhateverTheRoot) {
+    // A root that is not above 0 has no harmonics.
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN(), kInfinity = std::numeric_limits<float>::infinity();
+    for (const float root : {0.0f, -1.0f, kNaN, kInfinity}) {
+        HarmonicWalk walk(root);
+        for (int place = 0; place < 2048; place += 2)
+            ASSERT_EQ(walk.distanceTo(static_cast<float>(place)), HarmonicWalk::kFarAway) << root << " " << place;
+    }
+    // One too small to add up stops short of the frame's top, and the lowest note's root at 1536 kHz crosses it.
+    HarmonicWalk tiny(1e-30f);
+    for (int place = 0; place < 2046; place += 2)
+        tiny.distanceTo(static_cast<float>(place));
+    EXPECT_LT(tiny.distanceTo(2046.0f), HarmonicWalk::kFarAway);
+    const float lowestRoot = Spectral::rootOfNote(0) * 4096.0f * (1.0f / 1536000.0f);
+    EXPECT_EQ(HarmonicWalk(lowestRoot).distanceTo(2046.0f), distanceOf(lowestRoot, 2046.0f));
 }
 
 TEST(Spectral, SyncedDissolveFollowsTheSongOnTheLeftAndRunsOnByItselfOnTheRight) {
