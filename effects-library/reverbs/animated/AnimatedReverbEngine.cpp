@@ -93,7 +93,8 @@ AnimatedReverbEngine::AnimatedReverbEngine()
 
 void AnimatedReverbEngine::prepare(float newSampleRate) {
     sampleRate = networkRate(newSampleRate);
-    // The rate's share of 48 kHz first, as for the lengths.
+    // The rate's share of 48 kHz first, in float, as the rings take it for their longest stages: at some rates
+    // this rounds a frame below the rate times 25 ms.
     headroomFrames = static_cast<int>(sampleRate / 48000.0f * kHeadroomFramesAt48kHz);
     balanceCoefficient = onePoleCoefficient(kBalanceGlideHz / sampleRate);
     fade.prepare(sampleRate);
