@@ -28,7 +28,8 @@ float scaleLengths(float size, float sampleRate) {
     return lengthScale(size) * sampleRate / 48000.0f;
 }
 
-constexpr float kHeadroomSeconds = 0.025f;
+/// The room that every stage keeps for the sway, in frames at 48 kHz.
+constexpr float kHeadroomFramesAt48kHz = 1200.0f;
 constexpr float kBalanceGlideHz = 10.0f;
 constexpr float kOutputLevel = 0.71f;
 constexpr int kOpposedRouting = 8;
@@ -92,7 +93,9 @@ AnimatedReverbEngine::AnimatedReverbEngine()
 
 void AnimatedReverbEngine::prepare(float newSampleRate) {
     sampleRate = networkRate(newSampleRate);
-    headroomFrames = static_cast<int>(sampleRate * kHeadroomSeconds);
+    // The rate's share of 48 kHz first, in float, as the rings take it for their longest stages: at some rates
+    // this rounds a frame below the rate times 25 ms.
+    headroomFrames = static_cast<int>(sampleRate / 48000.0f * kHeadroomFramesAt48kHz);
     balanceCoefficient = onePoleCoefficient(kBalanceGlideHz / sampleRate);
     fade.prepare(sampleRate);
     for (Group& group : groups) {

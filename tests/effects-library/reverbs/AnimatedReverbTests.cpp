@@ -89,6 +89,26 @@ TEST(AnimatedReverb, NetworkScalesItsLengthsByTheSizeTimesTheRateOver48kHz) {
     EXPECT_LT(peak(left), 1e-6f);
 }
 
+TEST(AnimatedReverb, NetworkSwaysWithinARoomOf1200FramesAt48kHzScaledToTheRate) {
+    // At 34.32 kHz the room is trunc(34320 / 48000 x 1200) = trunc(857.99994) = 857 frames, so a deep sway stops at
+    // 856. The first chain's first three stages are 349, 515 and 765 frames long, and each is stretched by the sway.
+    constexpr float kOddRate = 34320.0f;
+    constexpr std::size_t kStart = 40000;
+    AnimatedReverbEngine network;
+    network.prepare(kOddRate);
+    network.setAllpassScale(0.0f);
+    network.setFeedbackControl(0.0f);
+    network.setOutputBalance(0.0f);
+    network.setModulationRouting(7);
+    network.setModulation(0.25f, 0.1f);
+    network.settle();
+    Signal left = impulse(kStart + 6000, 1.0f, kStart);
+    Signal right(left.size());
+    for (std::size_t frame = 0; frame < left.size(); frame += 100)
+        network.process({&left[frame], &right[frame], 100});
+    EXPECT_NEAR(left[kStart + 349 + 515 + 765 + 3 * 856], 0.71f, 1e-5f);
+}
+
 TEST(AnimatedReverb, DecaysWithItsTimeAndSpaceAndEndsItsTail) {
     const auto decay = [](Settings settings) {
         return decayTime(PlainReverb(settings).process(impulse(8 * kSecond)).left, kRate);
