@@ -62,7 +62,7 @@ constexpr float kHoldingBandReleaseFrom = 0.99f;
 /// Evens the level out over the count of bands and their width.
 constexpr float kBandNormCountOffset = 0.5f;
 constexpr float kBandNormFloor = 0.75f;
-/// The formant shift in semitones becomes a ratio as e^(s ln 2 / 12), in single precision.
+/// A formant shift of s semitones scales the modulator's analysis by e^(-s ln 2 / 12), in single precision.
 constexpr float kNaturalLogOfTwo = 0.693147181f;
 constexpr float kSemitonesPerOctave = 12.0f;
 
