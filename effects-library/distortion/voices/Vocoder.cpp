@@ -2,6 +2,8 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -60,6 +62,9 @@ constexpr float kHoldingBandReleaseFrom = 0.99f;
 /// Evens the level out over the count of bands and their width.
 constexpr float kBandNormCountOffset = 0.5f;
 constexpr float kBandNormFloor = 0.75f;
+/// A formant shift of s semitones scales the modulator's analysis by e^(-s ln 2 / 12), in single precision.
+constexpr float kNaturalLogOfTwo = 0.693147181f;
+constexpr float kSemitonesPerOctave = 12.0f;
 
 } // namespace
 
@@ -129,7 +134,8 @@ void Vocoder::setupBands() {
         .highestAngle = kHighBandType.toPlain(getParameter(kHighBand)) * 1000.0f * anglePerHz,
         .linearWeight = linearity * linearity,
         .damping = kBandDampingSpan * width + kLeastBandDamping,
-        .formantRatio = Fendrel::Dsp::semitonesToRatio(-kFormantType.toPlain(getParameter(kFormant))),
+        .formantRatio =
+            std::exp(-kFormantType.toPlain(getParameter(kFormant)) * kNaturalLogOfTwo / kSemitonesPerOctave),
         .attack = coefficientForLogRate(kFastestBandAttackLogRate - kBandAttackLogRateSpan * getParameter(kAttack),
                                         inverseSampleRate),
         .release = release < kHoldingBandReleaseFrom

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -35,6 +37,19 @@ TEST(Vocoder, PutsTheModulatorsPeakOnTheCarrierAndShiftsIt) {
             EXPECT_GT(rms(output), 0.005) << "mode " << mode;
         }
     }
+}
+
+TEST(Vocoder, TakesTheFormantShiftFromTheSinglePrecisionExponentOfItsSemitones) {
+    // Two neighbouring settings near -11.9 semitones whose exponentials of s ln 2 / 12 round to the same ratio.
+    const auto vocoded = [](float formant) {
+        EffectRig rig("@T7Vocoder");
+        rig.load({{"Formant", formant}, {"Modulator", 1.0f}});
+        return rig.process(noise(4000, 0.3f), sine(4000, 1000.0, kRate, 0.3f)).left;
+    };
+    const float formant = 0.00417f;
+    const Signal output = vocoded(formant);
+    EXPECT_GT(rms(output), 0.005);
+    EXPECT_EQ(largestDifference(output, vocoded(std::nextafter(formant, 1.0f))), 0.0f);
 }
 
 TEST(Vocoder, FallsSilentWithTheModulatorUnlessTheReleaseHolds) {
