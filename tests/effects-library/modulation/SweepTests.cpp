@@ -126,6 +126,48 @@ TEST(Flanger, WetSignalIsTheMeanOfTwoReadsTakenOneAfterTheOther) {
     }
 }
 
+TEST(Flanger, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
+    // Bit for bit while the sweep moves: the right channel's phase is the left one plus 2x + 1 units, less 2 while
+    // above 1, and the triangle of that phase sets its delay.
+    const Signal input = noise(3000);
+    for (const float offset : {0.5f, 0.0f, 0.85f}) {
+        EffectRig rig("@T7Flanger", k48kHz);
+        rig.load({{"Depth", 0.7f}, {"PreDelay", 0.3f}, {"Rate", 0.8f}, {"LfoPhase", offset}, {"Mix", 1.0f}});
+        const Signal output = rig.process(input).right;
+        const auto frames = [&](const char* id, float value) {
+            return rig.type(id).toPlain(value) * 0.001f * 48000.0f;
+        };
+        const float depth = frames("Depth", 0.7f);
+        const float preDelay = frames("PreDelay", 0.3f);
+        const float increment = 2.0f * rig.type("Rate").toPlain(0.8f) * (1.0f / 48000.0f);
+        const float units = 2.0f * offset + 1.0f;
+        const float coefficient = onePoleCoefficient(5.0f * (1.0f / 48000.0f));
+        Signal send(input.size());
+        float lowBand = 0.0f;
+        float wet = 0.0f;
+        float phase = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            lowBand += (input[frame] + 1e-8f - lowBand) * coefficient;
+            send[frame] = input[frame] - lowBand;
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 2.0f;
+            float right = phase + units;
+            while (right > 1.0f)
+                right -= 2.0f;
+            const float age = std::abs(right) * depth + preDelay;
+            const auto whole = static_cast<int>(age);
+            const float fraction = age - static_cast<float>(whole);
+            const auto at = [&](int back) { return back <= static_cast<int>(frame) ? send[frame - back] : 0.0f; };
+            const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
+            const float later = fraction + 0.5f;
+            const float tapB = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
+            wet += ((read(whole, fraction) + tapB) * 0.5f - wet) * 1.32f;
+            ASSERT_EQ(output[frame], wet) << offset << " " << frame;
+        }
+    }
+}
+
 TEST(Flanger, TriggerBringsInTheWetSignalUntilTwoBeatsAfterItsRelease) {
     EffectRig rig("@T7Flanger", k48kHz);
     rig.load({{"Mix", 0.0f}});
