@@ -141,15 +141,6 @@ bool Flanger::isRamping() const {
            isAudiblyOffTarget(preDelayFrames);
 }
 
-/// The right channel's phase runs `offset` units ahead of the left one: 1 to 3, taken back into range whole cycles at
-/// a time.
-inline float Flanger::rightPhase(float leftPhase, float offset) {
-    float phase = leftPhase + offset;
-    while (phase > 1.0f)
-        phase -= 2.0f;
-    return phase;
-}
-
 /// The shape goes from a triangle at 0 through a parabola at 1 to nearly a sine at 2.
 inline float Flanger::delayAt(float phase) const {
     const float parabola = phase * phase;
@@ -189,7 +180,7 @@ void Flanger::processBlock(const StereoBlock& block) {
 
         lfo.phase = wrapPhase(lfo.phase + increment);
         wet = {sweep(left, send.left(), lfo.phase),
-               sweep(right, send.right(), rightPhase(lfo.phase, phaseOffset.current))};
+               sweep(right, send.right(), wrapPhaseAhead(lfo.phase + phaseOffset.current))};
         const Stereo output = wet * mix.wet.current + input * mix.dry.current;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();

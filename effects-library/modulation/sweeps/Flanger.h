@@ -45,7 +45,6 @@ private:
     bool isLockedToSong() const { return lfo.synced && !triggered; }
     bool isRamping() const;
     float delayAt(float phase) const;
-    static float rightPhase(float leftPhase, float offset);
 
     Channel left;
     Channel right;
