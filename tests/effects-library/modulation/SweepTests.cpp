@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -253,6 +254,47 @@ TEST(Phaser, LiftsSilenceByItsAntiDenormalOffsetOnceAtEveryPoleCount) {
     }
 }
 
+TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
+    // Bit for bit while the sweep moves, with six poles and no feedback, so that the wet signal is the bare chain: the
+    // right channel's phase is the left one plus 2x + 1 units, less 2 while above 1, and its triangle tunes the stages.
+    const Signal input = noise(6000);
+    for (const float offset : {0.5f, 0.0f, 0.85f}) {
+        EffectRig rig("@T7Phaser", k48kHz);
+        rig.load(
+            {{"Rate", 1.0f}, {"Depth", 0.8f}, {"Centre", 0.4f}, {"Feedback", 0.0f}, {"Offset", offset}, {"Mix", 1.0f}});
+        const Signal output = rig.process(input).right;
+
+        // The stages are tuned every 17 frames at 48 kHz, for a control rate of 44.1 kHz / 16.
+        constexpr int kInterval = 17;
+        const float step = 2.0f * rig.type("Rate").toPlain(1.0f) * (1.0f / 48000.0f) * static_cast<float>(kInterval);
+        const float units = 2.0f * offset + 1.0f;
+        SweptPole pole;
+        std::array<float, 7> history{};
+        float phase = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            if (frame % kInterval == 0) {
+                phase += step;
+                if (phase > 1.0f)
+                    phase -= 2.0f;
+                float right = phase + units;
+                while (right > 1.0f)
+                    right -= 2.0f;
+                const float angle = phaserAngle((1.0f - 0.8f) * 0.4f + std::abs(right) * 0.8f, 1.0f / 48000.0f);
+                pole.steer({angle, angle}, kInterval);
+            }
+            const float coefficient = pole.next().right();
+            float signal = input[frame] + 1e-8f;
+            for (std::size_t stage = 0; stage < 6; ++stage) {
+                const float stageOutput = (history[stage + 1] - signal) * coefficient + history[stage];
+                history[stage] = signal;
+                signal = stageOutput;
+            }
+            history[6] = signal;
+            ASSERT_EQ(output[frame], signal) << offset << " " << frame;
+        }
+    }
+}
+
 TEST(VintagePhaser, ModelsRestAtTheirOwnFrequencies) {
     struct Case {
         float model;
@@ -286,6 +328,48 @@ TEST(VintagePhaser, OffsetIsAPhaseOrARate) {
     rig.load({{"OffsetType", 1.0f}, {"Offset", 1.0f}});
     EXPECT_EQ(rig.text("Offset"), "400 %");
     EXPECT_GT(difference(), 0.1f);
+}
+
+TEST(VintagePhaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
+    // Bit for bit while the sweep moves, in the six-stage circuit without feedback: in phase mode the right channel's
+    // phase is the left one plus 2x + 1 units, less 2 while above 1.
+    const Signal input = noise(6000);
+    for (const float offset : {0.5f, 0.0f, 0.85f}) {
+        EffectRig rig("@T7VintagePhaser", k48kHz);
+        rig.load({{"Rate", 1.0f}, {"Depth", 0.7f}, {"Offset", offset}, {"Model", 1.0f}, {"Mix", 1.0f}});
+        const Signal output = rig.process(input).right;
+
+        constexpr int kInterval = 64;
+        const float step = 2.0f * kInterval * (1.0f / 48000.0f) * rig.type("Rate").toPlain(1.0f);
+        const float units = 2.0f * offset + 1.0f;
+        const float depth = 0.7f;
+        const float top = 0.77f + 0.14f * (depth + (depth - depth * depth));
+        const float bottom = 0.77f - 0.56f * depth;
+        SweptPole pole;
+        std::array<float, 6> states{};
+        float phase = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            if (frame % kInterval == 0) {
+                phase += step;
+                if (phase > 1.0f)
+                    phase -= 2.0f;
+                float right = phase + units;
+                while (right > 1.0f)
+                    right -= 2.0f;
+                const float sweep = std::abs(right) + (right * right - std::abs(right)) * (top - bottom);
+                const float angle = phaserAngle(top + (bottom - top) * sweep, 1.0f / 48000.0f);
+                pole.steer({angle, angle}, kInterval);
+            }
+            const float coefficient = pole.next().right();
+            float signal = input[frame] + 1e-8f;
+            for (float& state : states) {
+                const float stageOutput = state - coefficient * signal;
+                state = signal + coefficient * stageOutput;
+                signal = stageOutput;
+            }
+            ASSERT_EQ(output[frame], signal) << offset << " " << frame;
+        }
+    }
 }
 
 TEST(VintagePhaser, FeedbackBeginsToRampOnTheSampleAfterAChange) {
