@@ -99,12 +99,16 @@ inline float DimensionChorus::readAt(float position) const {
     else if (position >= length)
         position -= length;
     const auto whole = static_cast<int>(position);
-    const auto ageOf = [this](int index) {
-        const int age = (writeIndex - 1 - index) % line.length();
-        return age < 0 ? age + line.length() : age;
-    };
-    const float at = line[ageOf(whole)];
-    return at + (line[ageOf(whole + 1)] - at) * (position - static_cast<float>(whole));
+    // The ages wrap by comparison, far cheaper here than a modulo. A place just below 0 can round up to the end of the
+    // line, which is index 0 again, so the age may need the length added twice.
+    int age = writeIndex - 1 - whole;
+    if (age < 0)
+        age += line.length();
+    if (age < 0)
+        age += line.length();
+    const int nextAge = age > 0 ? age - 1 : line.length() - 1;
+    const float at = line[age];
+    return at + (line[nextAge] - at) * (position - static_cast<float>(whole));
 }
 
 template <bool Mono>
