@@ -53,6 +53,7 @@ DimensionChorus::DimensionChorus(kvDSP_Parent* parent, const T7HostInfo* host) :
 void DimensionChorus::prepare() {
     reapplyParameters();
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
+    writeIndex = 0;
     lfo.value = 0.0f;
     const float tuning = kHighPassTuningHz * inverseSampleRate;
     highPass = {.coefficient = ((1.448f * tuning - 3.482f) * tuning + 2.897f) * tuning};
@@ -89,6 +90,27 @@ void DimensionChorus::applyParameter(int index, float value) {
     }
 }
 
+/// The taps are placed by index into a line written upwards, `writeIndex` being the next place to write: index j
+/// holds the sample written (writeIndex - 1 - j) frames ago, and the index past the end is index 0 again.
+inline float DimensionChorus::readAt(float position) const {
+    const auto length = static_cast<float>(line.length());
+    if (position < 0.0f)
+        position += length;
+    else if (position >= length)
+        position -= length;
+    const auto whole = static_cast<int>(position);
+    // The ages wrap by comparison, far cheaper here than a modulo. A place just below 0 can round up to the end of the
+    // line, which is index 0 again, so the age may need the length added twice.
+    int age = writeIndex - 1 - whole;
+    if (age < 0)
+        age += line.length();
+    if (age < 0)
+        age += line.length();
+    const int nextAge = age > 0 ? age - 1 : line.length() - 1;
+    const float at = line[age];
+    return at + (line[nextAge] - at) * (position - static_cast<float>(whole));
+}
+
 template <bool Mono>
 void DimensionChorus::render(const StereoBlock& block) {
     for (int frame = 0; frame < block.frames; ++frame) {
@@ -96,11 +118,12 @@ void DimensionChorus::render(const StereoBlock& block) {
         const float right = Mono ? left : block.inRight[frame];
         const float direct = highPass.process((left + right) * 0.5f);
         line.push(direct);
+        writeIndex = writeIndex + 1 < line.length() ? writeIndex + 1 : 0;
 
-        const float centreAge = centreFrames.next() - 1.0f;
+        const float base = static_cast<float>(writeIndex) - centreFrames.next();
         const float sweep = depthFrames.next() * lfo.next();
-        const float first = line.readLinear(centreAge - sweep);
-        const float second = line.readLinear(centreAge + sweep + spreadFrames.next());
+        const float first = readAt(base + sweep);
+        const float second = readAt(base - sweep - spreadFrames.next());
 
         const float bleed = 1.0f - balance.next();
         const float mostlySecond = bleed * first + second;

@@ -35,9 +35,11 @@ private:
     void applyParameter(int index, float value) override;
     template <bool Mono>
     void render(const StereoBlock& block);
+    float readAt(float position) const;
 
     HighPass highPass;
     Ring line;
+    int writeIndex = 0;
     Triangle lfo;
     bool monoMode = false;
     RampedValue centreFrames;

@@ -95,7 +95,8 @@ void Flanger::applyParameter(int index, float value) {
         shape.target = 2.0f * value;
         break;
     case kLfoPhase:
-        phaseOffset.target = 2.0f * value - 1.0f;
+        // One unit more than the offset, so that the middle setting is a whole cycle of two units.
+        phaseOffset.target = 2.0f * value + 1.0f;
         break;
     }
 }
@@ -179,7 +180,7 @@ void Flanger::processBlock(const StereoBlock& block) {
 
         lfo.phase = wrapPhase(lfo.phase + increment);
         wet = {sweep(left, send.left(), lfo.phase),
-               sweep(right, send.right(), wrapPhase(lfo.phase + phaseOffset.current))};
+               sweep(right, send.right(), wrapPhaseAhead(lfo.phase + phaseOffset.current))};
         const Stereo output = wet * mix.wet.current + input * mix.dry.current;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();

@@ -104,7 +104,8 @@ void Phaser::applyParameter(int index, float value) {
         shape = 2.0f * value;
         break;
     case kOffset:
-        phaseOffset.target = 2.0f * value - 1.0f;
+        // One unit more than the offset, so that the middle setting is a whole cycle of two units.
+        phaseOffset.target = 2.0f * value + 1.0f;
         break;
     case kMix:
         leadMix.target = value;
@@ -137,7 +138,7 @@ void Phaser::stepSweep(float phaseStep) {
     controlCountdown = controlInterval;
     lfo.phase = wrapPhase(lfo.phase + phaseStep);
     phaseOffset.glide(kOffsetGlideSpeed * lfo.increment * static_cast<float>(controlInterval));
-    pole.steer({angleAt(lfo.phase), angleAt(wrapPhase(lfo.phase + phaseOffset.current))}, controlInterval);
+    pole.steer({angleAt(lfo.phase), angleAt(wrapPhaseAhead(lfo.phase + phaseOffset.current))}, controlInterval);
 }
 
 template <int Stages>

@@ -29,6 +29,14 @@ inline float wrapCycle(float phase) {
     return phase > 1.0f ? phase - 1.0f : phase;
 }
 
+/// Brings back a phase that runs up to a few cycles past the end of its range, a whole cycle of two units at a time.
+/// The right channels of the flanger and the phasers run 1 to 3 units ahead of the left.
+inline float wrapPhaseAhead(float phase) {
+    while (phase > 1.0f)
+        phase -= 2.0f;
+    return phase;
+}
+
 /// A mix law that has both signals at 0.75 in the middle, which makes up for what the notches take away.
 struct NotchMix {
     void set(float mix) {

@@ -85,7 +85,8 @@ void VintagePhaser::applyParameter(int index, float value) {
         sixStageFeedback.target = kSixStageFeedbackScale * (value + 1.0f) * value;
         break;
     case kOffset:
-        phaseOffset.target = 2.0f * value - 1.0f;
+        // One unit more than the offset, so that the middle setting is a whole cycle of two units.
+        phaseOffset.target = 2.0f * value + 1.0f;
         rightPhaseStep = 0.01f * kRateRatioType.toPlain(value) * leftPhaseStep;
         break;
     case kOffsetType:
@@ -118,7 +119,8 @@ float VintagePhaser::angleAt(float phase) const {
 void VintagePhaser::stepSweep() {
     controlCountdown = kControlInterval;
     leftPhase = wrapPhase(leftPhase + leftPhaseStep);
-    rightPhase = wrapPhase(offsetRate ? rightPhase + rightPhaseStep : leftPhase + phaseOffset.glide(leftPhaseStep));
+    rightPhase =
+        wrapPhaseAhead(offsetRate ? rightPhase + rightPhaseStep : leftPhase + phaseOffset.glide(leftPhaseStep));
     const Stereo angle(angleAt(leftPhase), angleAt(rightPhase));
     firstPole.steer(angle, kControlInterval);
     // The six-stage circuit leaves the second pole where it is.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace Testing {
 namespace {
@@ -270,6 +271,62 @@ TEST(DimensionChorus, SubtractsOneTapFromEachChannel) {
     EXPECT_NEAR(response.left[0], 0.5f, 0.01f);
     EXPECT_NEAR(1 + peakIndex(SignalView(response.right).subspan(1)), 299 - 66, 1);
     EXPECT_NEAR(1 + peakIndex(SignalView(response.left).subspan(1)), 299 + 66 + 24, 1);
+}
+
+TEST(DimensionChorus, PlacesItsTapsByIndexInALineWrittenUpwards) {
+    // Bit for bit over several turns of the line: each tap's place is the write index less the centre delay, moved by
+    // the swept depth, wrapped into the line and read between its two samples.
+    const Signal left = noise(3000);
+    const Signal right = noise(3000, 0.3f);
+    EffectRig rig("@T7DimensionChorus", k48kHz);
+    rig.load({{"Speed", 0.8f}, {"Depth", 0.9f}, {"Intensity", 0.3f}, {"Spread", 0.7f}, {"Mix", 0.9f}});
+    const StereoSignal output = rig.process(left, right);
+
+    constexpr float kInverseRate = 1.0f / 48000.0f;
+    const int length = static_cast<int>(0.0165 * 48000.0);
+    const float centre = (0.005f * 0.3f * 0.3f + 0.005f) * 48000.0f;
+    const float depth = (0.0035f * 0.9f + 0.001f) * 48000.0f;
+    const float spread = 0.001f * 0.7f * 48000.0f;
+    const float balance = 2.0f * 0.7f;
+    const float mix = 0.5f * 0.9f;
+    const float tuning = 80.0f * kInverseRate;
+    const float highPass = ((1.448f * tuning - 3.482f) * tuning + 2.897f) * tuning;
+    std::vector<float> line(static_cast<std::size_t>(length) + 1);
+    float previousInput = 0.0f;
+    float previousOutput = 0.0f;
+    float lfo = 0.0f;
+    float lfoStep = (0.1f + 0.9f * 0.8f) * 2.0f * kInverseRate;
+    int write = 0;
+    const auto tap = [&](float position) {
+        if (position < 0.0f)
+            position += static_cast<float>(length);
+        else if (position >= static_cast<float>(length))
+            position -= static_cast<float>(length);
+        const auto whole = static_cast<std::size_t>(position);
+        return line[whole] + (line[whole + 1] - line[whole]) * (position - static_cast<float>(whole));
+    };
+    for (std::size_t frame = 0; frame < left.size(); ++frame) {
+        const float x = (left[frame] + right[frame]) * 0.5f;
+        float y = (x + previousOutput - previousInput) * (1.0f - highPass);
+        previousInput = x;
+        y = (y + 1.0f) - 1.0f;
+        previousOutput = y;
+        line[static_cast<std::size_t>(write)] = y;
+        if (++write == length)
+            write = 0;
+        else if (write == 1)
+            line[static_cast<std::size_t>(length)] = line[0];
+        lfo += lfoStep;
+        if (lfo * lfo >= 1.0f) {
+            lfo -= 2.0f * lfoStep;
+            lfoStep = -lfoStep;
+        }
+        const float base = static_cast<float>(write) - centre;
+        const float tap1 = tap(base + depth * lfo);
+        const float tap2 = tap(base - depth * lfo - spread);
+        ASSERT_EQ(output.left[frame], left[frame] - ((1.0f - balance) * tap1 + tap2 + y) * mix) << frame;
+        ASSERT_EQ(output.right[frame], right[frame] - ((1.0f - balance) * tap2 + tap1 + y) * mix) << frame;
+    }
 }
 
 TEST(DimensionChorus, HearsOnlyTheLeftInputInMonoMode) {

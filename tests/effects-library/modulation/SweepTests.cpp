@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -126,6 +127,48 @@ TEST(Flanger, WetSignalIsTheMeanOfTwoReadsTakenOneAfterTheOther) {
     }
 }
 
+TEST(Flanger, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
+    // Bit for bit while the sweep moves: the right channel's phase is the left one plus 2x + 1 units, less 2 while
+    // above 1, and the triangle of that phase sets its delay.
+    const Signal input = noise(3000);
+    for (const float offset : {0.5f, 0.0f, 0.85f}) {
+        EffectRig rig("@T7Flanger", k48kHz);
+        rig.load({{"Depth", 0.7f}, {"PreDelay", 0.3f}, {"Rate", 0.8f}, {"LfoPhase", offset}, {"Mix", 1.0f}});
+        const Signal output = rig.process(input).right;
+        const auto frames = [&](const char* id, float value) {
+            return rig.type(id).toPlain(value) * 0.001f * 48000.0f;
+        };
+        const float depth = frames("Depth", 0.7f);
+        const float preDelay = frames("PreDelay", 0.3f);
+        const float increment = 2.0f * rig.type("Rate").toPlain(0.8f) * (1.0f / 48000.0f);
+        const float units = 2.0f * offset + 1.0f;
+        const float coefficient = onePoleCoefficient(5.0f * (1.0f / 48000.0f));
+        Signal send(input.size());
+        float lowBand = 0.0f;
+        float wet = 0.0f;
+        float phase = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            lowBand += (input[frame] + 1e-8f - lowBand) * coefficient;
+            send[frame] = input[frame] - lowBand;
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 2.0f;
+            float right = phase + units;
+            while (right > 1.0f)
+                right -= 2.0f;
+            const float age = std::abs(right) * depth + preDelay;
+            const auto whole = static_cast<int>(age);
+            const float fraction = age - static_cast<float>(whole);
+            const auto at = [&](int back) { return back <= static_cast<int>(frame) ? send[frame - back] : 0.0f; };
+            const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
+            const float later = fraction + 0.5f;
+            const float tapB = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
+            wet += ((read(whole, fraction) + tapB) * 0.5f - wet) * 1.32f;
+            ASSERT_EQ(output[frame], wet) << offset << " " << frame;
+        }
+    }
+}
+
 TEST(Flanger, TriggerBringsInTheWetSignalUntilTwoBeatsAfterItsRelease) {
     EffectRig rig("@T7Flanger", k48kHz);
     rig.load({{"Mix", 0.0f}});
@@ -211,6 +254,47 @@ TEST(Phaser, LiftsSilenceByItsAntiDenormalOffsetOnceAtEveryPoleCount) {
     }
 }
 
+TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
+    // Bit for bit while the sweep moves, with six poles and no feedback, so that the wet signal is the bare chain: the
+    // right channel's phase is the left one plus 2x + 1 units, less 2 while above 1, and its triangle tunes the stages.
+    const Signal input = noise(6000);
+    for (const float offset : {0.5f, 0.0f, 0.85f}) {
+        EffectRig rig("@T7Phaser", k48kHz);
+        rig.load(
+            {{"Rate", 1.0f}, {"Depth", 0.8f}, {"Centre", 0.4f}, {"Feedback", 0.0f}, {"Offset", offset}, {"Mix", 1.0f}});
+        const Signal output = rig.process(input).right;
+
+        // The stages are tuned every 17 frames at 48 kHz, for a control rate of 44.1 kHz / 16.
+        constexpr int kInterval = 17;
+        const float step = 2.0f * rig.type("Rate").toPlain(1.0f) * (1.0f / 48000.0f) * static_cast<float>(kInterval);
+        const float units = 2.0f * offset + 1.0f;
+        SweptPole pole;
+        std::array<float, 7> history{};
+        float phase = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            if (frame % kInterval == 0) {
+                phase += step;
+                if (phase > 1.0f)
+                    phase -= 2.0f;
+                float right = phase + units;
+                while (right > 1.0f)
+                    right -= 2.0f;
+                const float angle = phaserAngle((1.0f - 0.8f) * 0.4f + std::abs(right) * 0.8f, 1.0f / 48000.0f);
+                pole.steer({angle, angle}, kInterval);
+            }
+            const float coefficient = pole.next().right();
+            float signal = input[frame] + 1e-8f;
+            for (std::size_t stage = 0; stage < 6; ++stage) {
+                const float stageOutput = (history[stage + 1] - signal) * coefficient + history[stage];
+                history[stage] = signal;
+                signal = stageOutput;
+            }
+            history[6] = signal;
+            ASSERT_EQ(output[frame], signal) << offset << " " << frame;
+        }
+    }
+}
+
 TEST(VintagePhaser, ModelsRestAtTheirOwnFrequencies) {
     struct Case {
         float model;
@@ -244,6 +328,48 @@ TEST(VintagePhaser, OffsetIsAPhaseOrARate) {
     rig.load({{"OffsetType", 1.0f}, {"Offset", 1.0f}});
     EXPECT_EQ(rig.text("Offset"), "400 %");
     EXPECT_GT(difference(), 0.1f);
+}
+
+TEST(VintagePhaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
+    // Bit for bit while the sweep moves, in the six-stage circuit without feedback: in phase mode the right channel's
+    // phase is the left one plus 2x + 1 units, less 2 while above 1.
+    const Signal input = noise(6000);
+    for (const float offset : {0.5f, 0.0f, 0.85f}) {
+        EffectRig rig("@T7VintagePhaser", k48kHz);
+        rig.load({{"Rate", 1.0f}, {"Depth", 0.7f}, {"Offset", offset}, {"Model", 1.0f}, {"Mix", 1.0f}});
+        const Signal output = rig.process(input).right;
+
+        constexpr int kInterval = 64;
+        const float step = 2.0f * kInterval * (1.0f / 48000.0f) * rig.type("Rate").toPlain(1.0f);
+        const float units = 2.0f * offset + 1.0f;
+        const float depth = 0.7f;
+        const float top = 0.77f + 0.14f * (depth + (depth - depth * depth));
+        const float bottom = 0.77f - 0.56f * depth;
+        SweptPole pole;
+        std::array<float, 6> states{};
+        float phase = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            if (frame % kInterval == 0) {
+                phase += step;
+                if (phase > 1.0f)
+                    phase -= 2.0f;
+                float right = phase + units;
+                while (right > 1.0f)
+                    right -= 2.0f;
+                const float sweep = std::abs(right) + (right * right - std::abs(right)) * (top - bottom);
+                const float angle = phaserAngle(top + (bottom - top) * sweep, 1.0f / 48000.0f);
+                pole.steer({angle, angle}, kInterval);
+            }
+            const float coefficient = pole.next().right();
+            float signal = input[frame] + 1e-8f;
+            for (float& state : states) {
+                const float stageOutput = state - coefficient * signal;
+                state = signal + coefficient * stageOutput;
+                signal = stageOutput;
+            }
+            ASSERT_EQ(output[frame], signal) << offset << " " << frame;
+        }
+    }
 }
 
 TEST(VintagePhaser, FeedbackBeginsToRampOnTheSampleAfterAChange) {
