@@ -1,5 +1,6 @@
 #include "effects-library/delays/echoes/DiffuserDelay.h"
 
+#include "dsp/maths/Shapers.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/framework/SharedTypes.h"
 

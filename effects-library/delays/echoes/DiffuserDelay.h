@@ -2,7 +2,7 @@
 // Audio thread.
 #pragma once
 
-#include "effects-library/delays/EchoLine.h"
+#include "dsp/maths/VSimd.h"
 #include "effects-library/delays/echoes/DiffusedLine.h"
 #include "effects-library/framework/T7Effect.h"
 
