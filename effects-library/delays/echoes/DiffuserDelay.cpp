@@ -1,5 +1,6 @@
 #include "effects-library/delays/echoes/DiffuserDelay.h"
 
+#include "dsp/maths/Shapers.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/framework/SharedTypes.h"
 
@@ -117,7 +118,7 @@ DiffusorDelayMKII::DiffusorDelayMKII(kvDSP_Parent* parent, const T7HostInfo* hos
 
 void DiffusorDelayMKII::prepare() {
     DiffusedEcho::prepare();
-    lowCut.reset();
+    lowCut.left = lowCut.right = 0.0f;
     snapRamps(panLeft, panRight);
 }
 
@@ -129,7 +130,7 @@ void DiffusorDelayMKII::applyParameter(int index, float value) {
         setParameterType(kTime, typeForSync(synced, kvTypeShortDelayDivision, kFreeTimeType));
         break;
     case kLowCut:
-        lowCut.setLowCut(value, inverseSampleRate);
+        lowCut.coefficient = onePoleCoefficientAt(kvTypeFreqLow.toPlain(value));
         break;
     case kPan:
         panLeft.target = std::min(2.0f - 2.0f * value, 1.0f);

@@ -2,7 +2,7 @@
 // Audio thread.
 #pragma once
 
-#include "effects-library/delays/EchoLine.h"
+#include "dsp/maths/VSimd.h"
 #include "effects-library/delays/echoes/DiffusedLine.h"
 #include "effects-library/framework/T7Effect.h"
 
@@ -56,8 +56,21 @@ private:
     void applyParameter(int index, float value) override;
     double timeFrames() const override;
 
+    /// A single pole on each read, with nothing in front of it: the reads reach it exactly as they leave the line.
+    struct LowCut {
+        Fendrel::Dsp::Stereo process(Fendrel::Dsp::Stereo input) {
+            left += (input.left() - left) * coefficient;
+            right += (input.right() - right) * coefficient;
+            return {input.left() - left, input.right() - right};
+        }
+
+        float coefficient = 0.0f;
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+
     bool synced = true;
-    EchoFilter lowCut;
+    LowCut lowCut;
     float width = 1.0f;
     RampedValue panLeft;
     RampedValue panRight;

@@ -5,8 +5,6 @@
 #include "dsp/maths/VSimd.h"
 #include "effects-library/blocks/filters/BiquadDesign.h"
 
-#include <numbers>
-
 namespace Nimb::T7M {
 
 enum class FirstOrderResponse { lowpass, highpass };
@@ -22,8 +20,10 @@ public:
 
     /// `corner` is a fraction of half the sample rate.
     void setCorner(float corner) {
-        const double angle = Fendrel::Dsp::clampTo(corner, kLowestCorner, kHighestCorner) * std::numbers::pi;
-        const auto newPole = static_cast<float>(firstOrderPole(angle));
+        // The corner becomes an angle in single precision, by a quarter turn rounded to a float.
+        constexpr float kQuarterTurn = 1.5707964f;
+        const float halfAngle = Fendrel::Dsp::clampTo(corner, kLowestCorner, kHighestCorner) * kQuarterTurn;
+        const auto newPole = static_cast<float>(firstOrderPole(2.0 * halfAngle));
         pole = newPole;
         inputGain = 0.5f * (kLowpass ? 1.0f - newPole : 1.0f + newPole);
     }

@@ -1,4 +1,7 @@
+#include "effects-library/blocks/Ring.h"
 #include "effects-library/delays/EchoLine.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
+#include "effects-library/framework/SharedTypes.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +404,42 @@ TEST(DiffusorDelayMKII, DoesNotSpreadAnEchoToADelayOfNothing) {
     rig.load({{"Sync", 0.0f}, {"Delay", 0.003f}, {"Diffusion", 0.159f}, {"Mix", 1.0f}});
     const StereoSignal response = rig.process(impulse(200));
     EXPECT_EQ(onset(response.right, 1e-3f) - onset(response.left, 1e-3f), 48u);
+}
+
+TEST(DiffusorDelayMKII, CutsTheLowsOfItsEchoesWithASinglePole) {
+    // Without diffusion, feedback or damping both reads are the input through four one-frame allpasses, 48 frames
+    // late; at no width the wet signal is that read less its one-pole low-pass, exactly.
+    EffectRig rig("@T7DiffusorDelayMKII", k48kHz);
+    rig.load({{"Sync", 0.0f},
+              {"Delay", 0.0f},
+              {"Diffusion", 0.0f},
+              {"Fdbk", 0.0f},
+              {"HiDamp", 1.0f},
+              {"LoCut", 0.6f},
+              {"Width", 0.0f},
+              {"Mix", 1.0f}});
+    const float coefficient = onePoleCoefficient(kvTypeFreqLow.toPlain(0.6f) * (1.0f / 48000.0f));
+    const Signal input = noise(400);
+
+    Ring line;
+    line.resize(72480);
+    float damped = 0.0f;
+    float lowpassed = 0.0f;
+    Signal expected;
+    for (const float sample : input) {
+        const float read = line[48];
+        lowpassed += (read - lowpassed) * coefficient;
+        expected.push_back(read - lowpassed);
+        damped += ((sample + sample) * 0.5f + 1e-8f - damped) * 1.0f;
+        float signal = damped;
+        for (int section = 0; section < 4; ++section)
+            signal = line.allpass(section, section + 1, 0.5f, signal);
+        line[4] = signal;
+        line.advance();
+    }
+    const StereoSignal output = rig.process(input);
+    EXPECT_EQ(output.left, expected);
+    EXPECT_EQ(output.right, expected);
 }
 
 TEST(DiffusorDelayMKII, PansAndNarrowsItsWetSignal) {

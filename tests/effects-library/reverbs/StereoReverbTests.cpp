@@ -1,9 +1,11 @@
+#include "effects-library/reverbs/network/FirstOrderFilter.h"
 #include "effects-library/reverbs/stereo/StereoReverb.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace Nimb::T7M {
 namespace {
@@ -86,6 +88,25 @@ TEST(StereoReverb, TailIsOnePassOfEachBranchWithoutTimeAndDensity) {
         for (const std::size_t frame : expected)
             EXPECT_NEAR(std::exchange(signal.left[frame], 0.0f), 1.0f, 1e-6f) << sampleRate << " Hz, frame " << frame;
         EXPECT_LT(std::max(peak(signal.left), peak(signal.right)), 1e-6f);
+    }
+}
+
+TEST(StereoReverb, TunesItsFirstOrderFiltersByAQuarterTurnInSinglePrecision) {
+    using Fendrel::Dsp::Stereo;
+    for (const float corner : {0.25f, 0.5f, 0.7f}) {
+        SCOPED_TRACE(corner);
+        const double angle = corner * 1.5707964f;
+        const auto pole = static_cast<float>((std::cos(angle) - std::sin(angle)) / (std::cos(angle) + std::sin(angle)));
+        FirstOrderFilter<Stereo, FirstOrderResponse::lowpass> lowpass;
+        FirstOrderFilter<Stereo, FirstOrderResponse::highpass> highpass;
+        lowpass.setCorner(corner);
+        highpass.setCorner(corner);
+        const float lowGain = (1.0f - pole) * 0.5f;
+        const float highGain = (1.0f + pole) * 0.5f;
+        EXPECT_EQ(lowpass.process(Stereo(1.0f)).left(), lowGain);
+        EXPECT_EQ(lowpass.process(Stereo(0.0f)).left(), lowGain + pole * lowGain);
+        EXPECT_EQ(highpass.process(Stereo(1.0f)).left(), highGain);
+        EXPECT_EQ(highpass.process(Stereo(0.0f)).left(), -highGain + pole * highGain);
     }
 }
 
