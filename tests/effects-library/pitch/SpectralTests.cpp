@@ -1,3 +1,4 @@
+#include "effects-library/pitch/spectral/PitchShift.h"
 #include "effects-library/pitch/spectral/Spectral.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -27,6 +28,21 @@ TEST(PitchShift, MovesTheLeftInputByItsShift) {
         EXPECT_GE(onset(output.left), 512u);
         EXPECT_EQ(output.left, output.right);
     }
+}
+
+TEST(PitchShift, MeasuresAPartialFromItsPhaseLeadInDoublePrecision) {
+    struct Case {
+        float phase;
+        float previousPhase;
+        std::size_t bin;
+        float frequency;
+    };
+    // The lead of each over its bin's own advance, wrapped and scaled in double, rounds to a float apart from the
+    // single-precision result.
+    for (const Case& c :
+         {Case{-0.000738382339f, 0.174451113f, 1, -0.111529052f}, Case{-1.64765728f, -1.36881137f, 37, 35.8224831f},
+          Case{1.31611919f, 2.95321226f, 700, 698.957825f}})
+        EXPECT_EQ(partialFrequency(c.phase, c.previousPhase, c.bin), c.frequency) << c.bin;
 }
 
 TEST(Spectral, WetLagsByAFrameAndDryByOneSampleLess) {
