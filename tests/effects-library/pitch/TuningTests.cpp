@@ -1,4 +1,6 @@
+#include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/pitch/tuning/HeldNotes.h"
+#include "effects-library/pitch/tuning/VoiceHistory.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,35 @@ double pitchNear(const Signal& signal, double aroundHz) {
 std::string noteOf(EffectRig& rig) {
     const kvData answer = rig.effect().getData(fourCharCode("note"));
     return {static_cast<const char*>(answer.data), static_cast<std::size_t>(answer.size)};
+}
+
+TEST(VoiceHistory, ClearsTheDecimatedLowPassOnlyAfterBothPolesHaveRun) {
+    constexpr float kRate = 44100.0f;
+    const float highPass = onePoleCoefficient(25.0f / kRate);
+    const float lowPass = onePoleCoefficient(1200.0f / (kRate * 0.25f));
+    const auto clearIfTiny = [](float& value) { value = std::abs(value) < 1e-8f ? 0.0f : value; };
+    VoiceHistory history;
+    history.reset(kRate, 0.1);
+
+    // A click dies away through both filters, down to where the tiny states are cleared.
+    float highLow = 0.0f, highBand = 0.0f, sum = 0.0f, first = 0.0f, second = 0.0f;
+    for (int frame = 0; frame < 40000; ++frame) {
+        const float input = frame < 8 ? 0.5f : 0.0f;
+        history.push(input, input);
+        highLow += (input - highLow) * highPass;
+        highBand += (input - highLow - highBand) * highPass;
+        sum += input - highLow - highBand;
+        if (frame % 4 != 3)
+            continue;
+        clearIfTiny(sum);
+        first += (sum * 0.25f - first) * lowPass;
+        second += (first - second) * lowPass;
+        clearIfTiny(first);
+        clearIfTiny(second);
+        sum = 0.0f;
+        ASSERT_EQ(history.decimated.from(0)[0], second) << frame;
+    }
+    EXPECT_EQ(second, 0.0f);
 }
 
 TEST(AutoTune, PullsAToneToTheNearestNoteOfTheScale) {
