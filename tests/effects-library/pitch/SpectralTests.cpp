@@ -30,6 +30,16 @@ TEST(PitchShift, MovesTheLeftInputByItsShift) {
     }
 }
 
+TEST(OverlapFFT, TakesItsWindowFromTheCosineInDoublePrecision) {
+    const float scale = 0.7071f / std::sqrt(2048.0f);
+    // Near the ends of the frame the raised cosine is far smaller than a float's rounding of the cosine.
+    EXPECT_EQ(overlapWindow(0, 2048), 0.0f);
+    EXPECT_EQ(overlapWindow(1, 2048), 7.35335206e-08f);
+    EXPECT_EQ(overlapWindow(2, 2048), 2.941334e-07f);
+    EXPECT_EQ(overlapWindow(2047, 2048), 7.35335206e-08f);
+    EXPECT_EQ(overlapWindow(1024, 2048), 2.0f * scale);
+}
+
 TEST(PitchShift, MeasuresAPartialFromItsPhaseLeadInDoublePrecision) {
     struct Case {
         float phase;
