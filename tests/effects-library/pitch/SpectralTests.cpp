@@ -48,10 +48,10 @@ TEST(PitchShift, MeasuresAPartialFromItsPhaseLeadInDoublePrecision) {
         float frequency;
     };
     // The lead of each over its bin's own advance, wrapped and scaled in double, rounds to a float apart from the
-    // single-precision result.
+    // single-precision result. In the last the two phases lie so far apart that even their difference rounds in float.
     for (const Case& c :
          {Case{-0.000738382339f, 0.174451113f, 1, -0.111529052f}, Case{-1.64765728f, -1.36881137f, 37, 35.8224831f},
-          Case{1.31611919f, 2.95321226f, 700, 698.957825f}})
+          Case{1.31611919f, 2.95321226f, 700, 698.957825f}, Case{-2.2456758f, 2.58862162f, 2, 0.922390699f}})
         EXPECT_EQ(partialFrequency(c.phase, c.previousPhase, c.bin), c.frequency) << c.bin;
 }
 
