@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Nimb::T7M {
 
@@ -54,15 +55,21 @@ constexpr float kWindowScale = 0.7071f;
 
 } // namespace
 
+float overlapWindow(std::size_t index, std::size_t size) {
+    const float scale = kWindowScale / std::sqrt(static_cast<float>(size));
+    // Near the ends the cosine lies within a float's rounding of 1, so the difference is taken before rounding.
+    const double cosine = std::cos(2.0 * std::numbers::pi * static_cast<double>(index) / static_cast<double>(size));
+    return static_cast<float>((1.0 - cosine) * scale);
+}
+
 void OverlapFFT::configure(int size, int overlap) {
     const auto length = static_cast<std::size_t>(size);
     if (length != window.size()) {
         fft.emplace(length);
         spectrum.resize(length);
         window.resize(length);
-        const float scale = kWindowScale / std::sqrt(static_cast<float>(size));
         for (std::size_t index = 0; index < length; ++index)
-            window[index] = (1.0f - rootOfUnity(index, length).real()) * scale;
+            window[index] = overlapWindow(index, length);
     }
 
     frameCount = static_cast<std::size_t>(std::clamp(overlap, 1, kMaxOverlap));

@@ -9,6 +9,10 @@
 
 namespace Nimb::T7M {
 
+/// The window of a frame of `size` points at `index`, both before the forward and after the inverse transform: a raised
+/// cosine, scaled by 0.7071 / sqrt(`size`).
+float overlapWindow(std::size_t index, std::size_t size);
+
 class OverlapFFT {
 public:
     static constexpr int kMaxOverlap = 4;

@@ -24,12 +24,18 @@ double phaseAdvance(double frequency) {
     return frequency * (2.0 * std::numbers::pi / kOverlap);
 }
 
-float wrapAngle(double angle) {
+double wrapAngle(double angle) {
     constexpr double kTurn = 2.0 * std::numbers::pi;
-    return static_cast<float>(angle - kTurn * std::floor(angle * (1.0 / kTurn) + 0.5));
+    return angle - kTurn * std::floor(angle * (1.0 / kTurn) + 0.5);
 }
 
 } // namespace
+
+float partialFrequency(float phase, float previousPhase, std::size_t bin) {
+    constexpr float kBinsPerRadian = kOverlap / kTwoPi;
+    const double lead = wrapAngle(static_cast<double>(phase) - previousPhase - phaseAdvance(static_cast<double>(bin)));
+    return static_cast<float>(lead * kBinsPerRadian + static_cast<double>(bin));
+}
 
 PitchShift::PitchShift(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
     declareParameters(kParameters);
@@ -65,8 +71,7 @@ void PitchShift::analyse(Bins bins) {
     for (std::size_t bin = 0; bin < partials.size(); ++bin) {
         Partial& partial = partials[bin];
         const float phase = std::arg(bins[bin]);
-        const float lead = wrapAngle(phase - partial.analysisPhase - phaseAdvance(static_cast<double>(bin)));
-        const float frequency = static_cast<float>(bin) + lead * (kOverlap / kTwoPi);
+        const float frequency = partialFrequency(phase, partial.analysisPhase, bin);
         if (firstFrame || std::abs(frequency - partial.frequency) > kLargestDrift)
             partial.synthesisPhase = phase;
         partial.magnitude = std::sqrt(std::norm(bins[bin]));
@@ -94,7 +99,7 @@ void PitchShift::shiftInto(Bins bins) const {
 void PitchShift::synthesise(Bins bins) {
     for (std::size_t bin = 1; bin < partials.size(); ++bin) {
         float& phase = partials[bin].synthesisPhase;
-        phase = wrapAngle(phase + phaseAdvance(bins[bin].imag()));
+        phase = static_cast<float>(wrapAngle(phase + phaseAdvance(bins[bin].imag())));
         bins[bin] = bins[bin].real() * std::polar(1.0f, phase);
     }
 }

@@ -6,6 +6,10 @@
 
 namespace Nimb::T7M {
 
+/// The frequency, in bins, of the partial in `bin` whose phase ran from `previousPhase` to `phase` over one hop of a
+/// quarter frame. The phase lead is taken in double precision, and the frequency rounded once.
+float partialFrequency(float phase, float previousPhase, std::size_t bin);
+
 class PitchShift final : public T7Effect, private OverlapFFT {
 public:
     enum Parameter { kShift, kParameterCount };

@@ -27,6 +27,9 @@ float peakOffset(float before, float centre, float after) {
     return centre > lower ? hardClip(0.5f * (after - before) / (centre - lower)) : 0.0f;
 }
 
+/// The interpolation reads its values on this base: a score above it, and a difference below it as a likeness.
+constexpr float kPeakBase = 10.0f;
+
 } // namespace
 
 void PeriodSearch::reset(float newSampleRate) {
@@ -131,7 +134,8 @@ PeriodSearch::Estimate PeriodSearch::search(const UnwrappedRing& decimated, floa
     if (lag < 0)
         return {};
     const auto wholeLag = static_cast<float>(lag);
-    const float offset = interpolate ? peakOffset(scoreAt(lag - 1), score, scoreAt(lag + 1)) : 0.0f;
+    const float offset =
+        interpolate ? peakOffset(scoreAt(lag - 1) + kPeakBase, score + kPeakBase, scoreAt(lag + 1) + kPeakBase) : 0.0f;
     return {.period = static_cast<int>(std::lround(wholeLag + offset)) * kDecimation,
             .confidence = ((wholeLag - minLag) / (maxLag - minLag) + 1.0f) * score};
 }
@@ -154,7 +158,8 @@ PeriodSearch::Refinement PeriodSearch::refine(const UnwrappedRing& full, float a
         const float after = meanDifference(lag + 1);
         if (centre < smallest) {
             smallest = centre;
-            best = {lag, static_cast<float>(lag) / (static_cast<float>(lag) + peakOffset(-before, -centre, -after))};
+            const float offset = peakOffset(kPeakBase - before, kPeakBase - centre, kPeakBase - after);
+            best = {lag, static_cast<float>(lag) / (static_cast<float>(lag) + offset)};
         }
         before = centre;
         centre = after;

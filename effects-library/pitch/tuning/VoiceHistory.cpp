@@ -36,8 +36,11 @@ void VoiceHistory::push(float left, float right) {
         return;
     sample = silenceIfTiny(filters.sum) / kDecimation;
     for (float& state : filters.lowPassStates)
-        sample = state = silenceIfTiny(state + (sample - state) * filters.lowPassCoefficient);
-    decimated.push(sample);
+        sample = state += (sample - state) * filters.lowPassCoefficient;
+    // Both poles have run before either is cleared, so the second still follows a first that has only now died away.
+    for (float& state : filters.lowPassStates)
+        state = silenceIfTiny(state);
+    decimated.push(filters.lowPassStates[1]);
     filters.sum = 0.0f;
     filters.summed = 0;
 }

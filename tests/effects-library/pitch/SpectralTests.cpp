@@ -1,3 +1,4 @@
+#include "effects-library/pitch/spectral/PitchShift.h"
 #include "effects-library/pitch/spectral/Spectral.h"
 #include "effects-library/pitch/spectral/SpectralOverlapFFT.h"
 #include "tests/support/effects-library/EffectRig.h"
@@ -30,6 +31,31 @@ TEST(PitchShift, MovesTheLeftInputByItsShift) {
         EXPECT_GE(onset(output.left), 512u);
         EXPECT_EQ(output.left, output.right);
     }
+}
+
+TEST(OverlapFFT, TakesItsWindowFromTheCosineInDoublePrecision) {
+    const float scale = 0.7071f / std::sqrt(2048.0f);
+    // Near the ends of the frame the raised cosine is far smaller than a float's rounding of the cosine.
+    EXPECT_EQ(overlapWindow(0, 2048), 0.0f);
+    EXPECT_EQ(overlapWindow(1, 2048), 7.35335206e-08f);
+    EXPECT_EQ(overlapWindow(2, 2048), 2.941334e-07f);
+    EXPECT_EQ(overlapWindow(2047, 2048), 7.35335206e-08f);
+    EXPECT_EQ(overlapWindow(1024, 2048), 2.0f * scale);
+}
+
+TEST(PitchShift, MeasuresAPartialFromItsPhaseLeadInDoublePrecision) {
+    struct Case {
+        float phase;
+        float previousPhase;
+        std::size_t bin;
+        float frequency;
+    };
+    // The lead of each over its bin's own advance, wrapped and scaled in double, rounds to a float apart from the
+    // single-precision result. In the last the two phases lie so far apart that even their difference rounds in float.
+    for (const Case& c :
+         {Case{-0.000738382339f, 0.174451113f, 1, -0.111529052f}, Case{-1.64765728f, -1.36881137f, 37, 35.8224831f},
+          Case{1.31611919f, 2.95321226f, 700, 698.957825f}, Case{-2.2456758f, 2.58862162f, 2, 0.922390699f}})
+        EXPECT_EQ(partialFrequency(c.phase, c.previousPhase, c.bin), c.frequency) << c.bin;
 }
 
 TEST(Spectral, WetLagsByAFrameAndDryByOneSampleLess) {

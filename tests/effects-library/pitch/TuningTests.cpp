@@ -1,10 +1,14 @@
+#include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/pitch/tuning/HeldNotes.h"
+#include "effects-library/pitch/tuning/PeriodSearch.h"
+#include "effects-library/pitch/tuning/VoiceHistory.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Testing {
 namespace {
@@ -38,6 +42,70 @@ double pitchNear(const Signal& signal, double aroundHz) {
 std::string noteOf(EffectRig& rig) {
     const kvData answer = rig.effect().getData(fourCharCode("note"));
     return {static_cast<const char*>(answer.data), static_cast<std::size_t>(answer.size)};
+}
+
+TEST(VoiceHistory, ClearsTheDecimatedLowPassOnlyAfterBothPolesHaveRun) {
+    constexpr float kRate = 44100.0f;
+    const float highPass = onePoleCoefficient(25.0f / kRate);
+    const float lowPass = onePoleCoefficient(1200.0f / (kRate * 0.25f));
+    const auto clearIfTiny = [](float& value) { value = std::abs(value) < 1e-8f ? 0.0f : value; };
+    VoiceHistory history;
+    history.reset(kRate, 0.1);
+
+    // A click dies away through both filters, down to where the tiny states are cleared.
+    float highLow = 0.0f, highBand = 0.0f, sum = 0.0f, first = 0.0f, second = 0.0f;
+    for (int frame = 0; frame < 40000; ++frame) {
+        const float input = frame < 8 ? 0.5f : 0.0f;
+        history.push(input, input);
+        highLow += (input - highLow) * highPass;
+        highBand += (input - highLow - highBand) * highPass;
+        sum += input - highLow - highBand;
+        if (frame % 4 != 3)
+            continue;
+        clearIfTiny(sum);
+        first += (sum * 0.25f - first) * lowPass;
+        second += (first - second) * lowPass;
+        clearIfTiny(first);
+        clearIfTiny(second);
+        sum = 0.0f;
+        ASSERT_EQ(history.decimated.from(0)[0], second) << frame;
+    }
+    EXPECT_EQ(second, 0.0f);
+}
+
+/// A ring of two harmonics of the given period.
+UnwrappedRing harmonicRing(int frames, double period) {
+    UnwrappedRing ring;
+    ring.resize(frames);
+    for (int frame = 0; frame < frames; ++frame) {
+        const double phase = 2.0 * std::numbers::pi * frame / period;
+        ring.push(static_cast<float>(0.3 * std::sin(phase) + 0.1 * std::sin(2.0 * phase + 0.5)));
+    }
+    return ring;
+}
+
+TEST(PeriodSearch, InterpolatesItsPeakFromScoresRaisedByTen) {
+    // The peak lies a hair from halfway between two decimated lags; on scores raised by 10 it rounds up.
+    PeriodSearch search;
+    search.reset(44100.0f);
+    search.setRange(55.0f, 300.0f);
+    const UnwrappedRing ring = harmonicRing(1102, 201.988 / 4.0);
+    EXPECT_EQ(search.search(ring, 400.0f, 0, 0.12f, true).period, 204);
+}
+
+TEST(PeriodSearch, RefinesAPeriodFromTheLikenessesOfItsNeighbours) {
+    struct Case {
+        double period;
+        int found;
+        float factor;
+    };
+    // Each difference is taken from 10 before the tip of the triangle is found, which sets how the factor rounds.
+    for (const Case& c : {Case{60.3, 60, 0.995011866f}, Case{67.15, 67, 0.997649312f}}) {
+        const UnwrappedRing ring = harmonicRing(4410, c.period);
+        const auto refined = PeriodSearch::refine(ring, 1000.0f, static_cast<int>(std::lround(c.period / 4.0)) * 4);
+        EXPECT_EQ(refined.period, c.found) << c.period;
+        EXPECT_EQ(refined.factor, c.factor) << c.period;
+    }
 }
 
 TEST(AutoTune, PullsAToneToTheNearestNoteOfTheScale) {
