@@ -70,6 +70,7 @@ void Distortion::prepare() {
     snapRamps(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias, right.drive,
               right.bias);
     firstBlock = true;
+    rampedInLastBlock = false;
     disarmRamps();
 }
 
@@ -166,8 +167,7 @@ inline float Distortion::distort(Channel& channel, float input) const {
 }
 
 void Distortion::processBlock(const StereoBlock& block) {
-    if (rampsHoldTail(anyMoving(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias,
-                                right.drive, right.bias)))
+    if (rampsHoldTail(rampedInLastBlock))
         tailCounter = tailLength;
     if (tailHasEnded(block))
         return;
@@ -179,6 +179,7 @@ void Distortion::processBlock(const StereoBlock& block) {
         snapWhenClose(*value);
     const bool ramping = beginRamps(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias,
                                     right.drive, right.bias);
+    rampedInLastBlock = ramping;
 
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping)
