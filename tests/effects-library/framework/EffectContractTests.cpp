@@ -228,6 +228,7 @@ TEST(EffectContract, ARampThatArrivesWithinItsBlockStillHoldsAnEndedTailForTheNe
           {"@T7MultiChorus", nullptr, 0.0f, 2},
           {"@T7StereoWidth", "Width", 0.25f, 2},
           {"@T7StereoPanTrim", "PanL", 0.5f, 2},
+          {"@T7AmpSimulator", "TopBoost", 0.5f, 2},
           {"@T7Distortion", "Mix", 0.5f, 4}}) {
         EffectRig rig(typeId, kWholeRampBlocks);
         if (id != nullptr) {
