@@ -151,7 +151,8 @@ inline float Distortion::fold(float clipped) const {
 inline float Distortion::distort(Channel& channel, float input) const {
     ChamberlinFilter<float>& shape = channel.shape;
     const float notch = input - shape.band + kAntiDenormal;
-    shape.step(input + kAntiDenormal, shapeCoefficient);
+    shape.band += (notch - shape.low) * shapeCoefficient;
+    shape.low += shape.band * shapeCoefficient;
     const float tilted = (shape.band + shape.low - notch) * preShape.current - 0.5f * shape.low + notch;
     float driven = tilted * channel.drive.current + channel.bias.current;
 
