@@ -153,6 +153,23 @@ TEST(DiodeClip, AddsASquareThatFollowsTheLevel) {
     }
 }
 
+TEST(DiodeClip, HoldsAtAPeriodOfEToTheLogOfTheRateOver500LessLn100) {
+    // At 100 kHz that period is 2.00000095 frames, not 2, so the holds that fall on every other frame move on by one
+    // frame after 1048577 frames, which upsets the square on a tone at a quarter of the rate for a while.
+    constexpr float kRateHz = 100000.0f;
+    EffectRig rig("@T7DiodeClip", {.sampleRate = kRateHz});
+    rig.load({{"Solo", 1.0f}, {"Oversampling", 0.0f}, {"OutLP", 1.0f}});
+    const Signal output = rig.process(sine(1100000, kRateHz / 4.0, kRateHz, 0.5f)).left;
+    const auto largestChangeOverACycle = [&output](std::size_t start, std::size_t end) {
+        float largest = 0.0f;
+        for (std::size_t frame = start; frame < end; ++frame)
+            largest = std::max(largest, std::abs(output[frame] - output[frame - 4]));
+        return largest;
+    };
+    EXPECT_LT(largestChangeOverACycle(1000000, 1048000), 1e-4f);
+    EXPECT_GT(largestChangeOverACycle(1048000, 1052000), 0.01f);
+}
+
 TEST(DiodeClip, WideInvertsOnlyTheWetRightChannel) {
     EffectRig rig("@T7DiodeClip");
     rig.load({{"Wide", 1.0f}});
