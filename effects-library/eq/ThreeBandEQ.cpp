@@ -93,6 +93,7 @@ void ThreeBandEQ::prepare() {
     reapplyParameters();
     withRamps([](auto&... ramps) { snapRamps(ramps...); });
     disarmRamps();
+    glidedInLastBlock = false;
     state = {};
 }
 
@@ -158,12 +159,14 @@ inline ThreeBandEQ::Stereo ThreeBandEQ::filterShelves(Stereo input) {
 }
 
 void ThreeBandEQ::processBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, rampsHoldTail(withRamps([](auto&... ramps) { return anyMoving(ramps...); }))))
+    // The block in which a glide arrives still counts as gliding.
+    if (tailHasEnded(block, rampsHoldTail(glidedInLastBlock)))
         return;
 
     // In mono the left side alone is filtered, and the right side's filters wait until stereo comes back.
     const State stereoState = state;
     const bool gliding = withRamps([this](auto&... ramps) { return beginRamps(ramps...); });
+    glidedInLastBlock = gliding;
     const bool midActive = gliding || std::abs(midGain.current) > kInaudibleMidGain;
     if (!midActive)
         state.midBand = state.midLow = 0.0f;

@@ -69,6 +69,9 @@ private:
     void drawCurve();
 
     bool mono = false;
+    /// Whether the last block processed glided. It holds an ended tail for the next block, also when the glides
+    /// arrived during the last one.
+    bool glidedInLastBlock = false;
     RampedValue lowCoefficient;
     RampedValue lowGain;
     RampedValue midCoefficient;

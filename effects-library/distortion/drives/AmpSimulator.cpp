@@ -163,6 +163,7 @@ void AmpSimulator::prepare() {
     bias.current = kLeastBias;
     updateMakeup();
     updateClipLimit();
+    rampedInLastBlock = false;
 }
 
 float AmpSimulator::coefficientAt(float frequencyHz, float damping) const {
@@ -308,11 +309,12 @@ inline Stereo AmpSimulator::amplify(Stereo input) {
 }
 
 void AmpSimulator::processBlock(const StereoBlock& block) {
-    const bool held = rampsHoldTail(anyMoving(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient));
+    const bool held = rampsHoldTail(rampedInLastBlock);
     if (tailHasEnded(block) && !held)
         return;
 
     const bool ramping = beginRamps(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient);
+    rampedInLastBlock = ramping;
     updateMakeup();
     updateClipLimit();
     const float* const inRight = stereo ? block.inRight : block.inLeft;

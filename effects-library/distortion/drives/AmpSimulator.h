@@ -84,6 +84,9 @@ private:
     float clipLimit = 0.0f;
     bool powerStageClips = false;
     bool stereo = true;
+    /// Whether the last block processed ramped. It holds an ended tail for the next block, also when the ramps
+    /// arrived during the last one.
+    bool rampedInLastBlock = false;
     float dcCoefficient = 0.0f;
     float topCoefficient = 0.0f;
 

@@ -21,7 +21,9 @@ constexpr kvParameterDescriptor kParameters[] = {
 };
 static_assert(std::size(kParameters) == DiodeClip::kParameterCount);
 
-constexpr float kHoldRateHz = 50000.0f;
+/// The converter holds at 50 kHz. Its period is e^(-ln(500 / sr) - 4.60517), which lies a little above sr / 50000.
+constexpr float kHoldBaseHz = 500.0f;
+constexpr float kLogHoldBaseToRate = 4.60517f;
 constexpr float kQuantiserBiasSteps = 0.12575f;
 const float kQuantiserScale = std::exp(kFinestQuantiserLogScale);
 constexpr float kButterworthWidth = 1.414f;
@@ -48,7 +50,7 @@ void DiodeClip::prepare() {
     wetRight.resize(host->maxBlockSize + 1);
     channels.fill({});
     holdClock.start(sampleRate);
-    holdClock.setPeriod(sampleRate / kHoldRateHz);
+    holdClock.setPeriod(std::exp(-std::log(kHoldBaseHz / sampleRate) - kLogHoldBaseToRate));
     downsampler.reset();
     downsampler.setMode(0);
     downsampler.setCutoffAndResonance(kDownsamplerCutoff, 0.0f);

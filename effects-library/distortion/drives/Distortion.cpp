@@ -70,6 +70,7 @@ void Distortion::prepare() {
     snapRamps(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias, right.drive,
               right.bias);
     firstBlock = true;
+    rampedInLastBlock = false;
     disarmRamps();
 }
 
@@ -150,7 +151,8 @@ inline float Distortion::fold(float clipped) const {
 inline float Distortion::distort(Channel& channel, float input) const {
     ChamberlinFilter<float>& shape = channel.shape;
     const float notch = input - shape.band + kAntiDenormal;
-    shape.step(input + kAntiDenormal, shapeCoefficient);
+    shape.band += (notch - shape.low) * shapeCoefficient;
+    shape.low += shape.band * shapeCoefficient;
     const float tilted = (shape.band + shape.low - notch) * preShape.current - 0.5f * shape.low + notch;
     float driven = tilted * channel.drive.current + channel.bias.current;
 
@@ -166,8 +168,7 @@ inline float Distortion::distort(Channel& channel, float input) const {
 }
 
 void Distortion::processBlock(const StereoBlock& block) {
-    if (rampsHoldTail(anyMoving(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias,
-                                right.drive, right.bias)))
+    if (rampsHoldTail(rampedInLastBlock))
         tailCounter = tailLength;
     if (tailHasEnded(block))
         return;
@@ -179,6 +180,7 @@ void Distortion::processBlock(const StereoBlock& block) {
         snapWhenClose(*value);
     const bool ramping = beginRamps(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias,
                                     right.drive, right.bias);
+    rampedInLastBlock = ramping;
 
     for (int frame = 0; frame < block.frames; ++frame) {
         if (ramping)

@@ -52,6 +52,9 @@ private:
     float dcCoefficient = 0.0f;
     bool stereo = false;
     bool firstBlock = true;
+    /// Whether the last block processed ramped. It keeps the tail running through the next block, also when the
+    /// ramps arrived during the last one.
+    bool rampedInLastBlock = false;
 };
 
 } // namespace Nimb::T7M

@@ -308,7 +308,7 @@ inline float DigitalDistortion::nextMix(Stereo input) {
     const float envelope = std::min(inputEnvelope.lowpass(peak, inputPeak.fallCoefficient), 1.0f);
 
     const float fullDepth = depth.next();
-    const float mix = fullDepth * blend(1.0f, envelope, envelopeAmount);
+    const float mix = fullDepth * (1.0f - envelopeAmount + envelopeAmount * envelope);
     return mix < fullDepth ? std::min(mix * blend(1.0f, depthBoost, envelopeAmount), 1.0f) : mix;
 }
 
@@ -332,7 +332,8 @@ void DigitalDistortion::processBlock(const StereoBlock& block) {
         const Stereo glitched = blend(band, glitcher.process(band), glitchAmount);
         const Stereo crushed = dcFilter.highpass(crusher.process(glitched, stereo), dcCoefficient);
         const Stereo wet = smoother.pole.lowpass(crushed, smoother.coefficient);
-        setOutputFrame(block, frame, input + (wet - band) * nextMix(input));
+        const Stereo rest = input - band;
+        setOutputFrame(block, frame, input + (wet + rest - input) * nextMix(input));
     }
 }
 

@@ -24,6 +24,7 @@ void PlateReverb::prepare() {
     reapplyParameters();
     snapRamps(depth, mix);
     disarmRamps();
+    rampedInLastBlock = false;
 }
 
 void PlateReverb::applyParameter(int index, float value) {
@@ -62,11 +63,13 @@ void PlateReverb::applyParameter(int index, float value) {
 }
 
 bool PlateReverb::beginBlock(const StereoBlock& block) {
-    if (tailHasEnded(block, rampsHoldTail(anyMoving(depth, mix))))
+    // The block in which a ramp arrives still counts as ramping.
+    if (tailHasEnded(block, rampsHoldTail(rampedInLastBlock)))
         return false;
     // A moving depth bends the pitch, so it takes twice as long.
-    depth.beginBlock(0.5f * rampFactor);
-    mix.beginBlock(rampFactor);
+    const bool depthMoves = depth.beginBlock(0.5f * rampFactor);
+    const bool mixMoves = mix.beginBlock(rampFactor);
+    rampedInLastBlock = depthMoves || mixMoves;
     return true;
 }
 

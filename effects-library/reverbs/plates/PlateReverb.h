@@ -91,6 +91,9 @@ private:
     Plate plate;
     RampedValue depth;
     RampedValue mix;
+    /// Whether the last block rendered ramped. It holds an ended tail for the next block, also when the ramps arrived
+    /// during the last one.
+    bool rampedInLastBlock = false;
 };
 
 } // namespace Nimb::T7M

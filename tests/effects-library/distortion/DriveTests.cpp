@@ -1,4 +1,6 @@
 #include "effects-library/distortion/drives/BandLimitedSteps.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
+#include "effects-library/framework/SharedTypes.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,59 @@ TEST(Distortion, SumsTheChannelsUnlessStereoAndIsDryAtMixZero) {
     EXPECT_EQ(largestDifference(rig.process(tone).left, tone), 0.0f);
 }
 
+TEST(Distortion, PreShapesFromTheInputLessTheFirstStateAndTheOffsetTakenInThatOrder) {
+    // The chain at its defaults (Hard, mono, Edge 0, High Cut at its top), step by step.
+    const auto inverseRate = static_cast<float>(1.0 / kRate);
+    const float shapeCoefficient = onePoleCoefficient(600.0f * inverseRate);
+    const float slewCoefficient = 300.0f * inverseRate;
+    const auto slewScale = static_cast<float>(0.00013 * kRate);
+    const float dcCoefficient = 100.0f * inverseRate;
+    const float logThreshold = 2.3f * (0.5f - 1.0f);
+    const float drive = std::exp(6.9f * 0.5f * 0.5f - logThreshold);
+    const float outputGain = std::exp(logThreshold) * 2.0f + 0.00001f;
+    const float cut = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
+    const float highCut = cut + (1.5f - cut);
+    const float bias = 1e-8f;
+    constexpr float kThreshold = 0.25f;
+
+    float shapeA = 0.0f, shapeB = 0.0f, slew = 0.0f, previousDriven = 0.0f, highCutState = 0.0f;
+    float sign = 1.0f, previous = bias, dcState = bias;
+    const Signal input = sine(2000, 300.0, kRate, 0.3f);
+    Signal expected;
+    for (const float sample : input) {
+        const float c = 0.5f * (sample + sample) - shapeA + 1e-8f;
+        shapeA += (c - shapeB) * shapeCoefficient;
+        shapeB += shapeA * shapeCoefficient;
+        float e = ((shapeA + shapeB - c) * 0.5f - 0.5f * shapeB + c) * drive + bias;
+        slew += (std::abs(e - previousDriven) * slewScale + 0.5f - slew) * slewCoefficient;
+        previousDriven = e;
+        if (slew > 1.0f)
+            e /= slew;
+        if (sign * e < 0.0f) {
+            sign = -sign;
+            previous = std::max(-previous, -kThreshold);
+        }
+        const float u = sign * e;
+        const float p = previous;
+        float y = kThreshold;
+        if (u < kThreshold && p < kThreshold)
+            y = (p + u) / 2.0f;
+        else if (u < kThreshold)
+            y = kThreshold + (u - kThreshold) * 0.5f * (kThreshold - u) / (p - u);
+        else if (p < kThreshold)
+            y = kThreshold + (p - kThreshold) * 0.5f * (kThreshold - p) / (u - p);
+        previous = u;
+        y *= sign;
+        dcState += (y - dcState) * dcCoefficient;
+        highCutState += ((y - dcState) * outputGain - highCutState) * highCut;
+        expected.push_back(sample + (highCutState - sample) * 1.0f);
+    }
+    EffectRig rig("@T7Distortion");
+    const Signal output = rig.process(input).left;
+    for (std::size_t frame = 0; frame < input.size(); ++frame)
+        ASSERT_EQ(output[frame], expected[frame]) << frame;
+}
+
 TEST(Distortion, HoldsItsTailOpenUntilTheRampsHaveArrived) {
     EffectRig rig("@T7Distortion");
     rig.set("Mode", 1.0f);
@@ -96,6 +151,23 @@ TEST(DiodeClip, AddsASquareThatFollowsTheLevel) {
         EXPECT_NEAR(harmonicRatio(quiet, 2000.0, 3), 0.31, 0.04);
         EXPECT_NEAR(rms(steadyAnswer(rig, 2000.0, 0.5f)) / rms(quiet), 50.0, 1.0);
     }
+}
+
+TEST(DiodeClip, HoldsAtAPeriodOfEToTheLogOfTheRateOver500LessLn100) {
+    // At 100 kHz that period is 2.00000095 frames, not 2, so the holds that fall on every other frame move on by one
+    // frame after 1048577 frames, which upsets the square on a tone at a quarter of the rate for a while.
+    constexpr float kRateHz = 100000.0f;
+    EffectRig rig("@T7DiodeClip", {.sampleRate = kRateHz});
+    rig.load({{"Solo", 1.0f}, {"Oversampling", 0.0f}, {"OutLP", 1.0f}});
+    const Signal output = rig.process(sine(1100000, kRateHz / 4.0, kRateHz, 0.5f)).left;
+    const auto largestChangeOverACycle = [&output](std::size_t start, std::size_t end) {
+        float largest = 0.0f;
+        for (std::size_t frame = start; frame < end; ++frame)
+            largest = std::max(largest, std::abs(output[frame] - output[frame - 4]));
+        return largest;
+    };
+    EXPECT_LT(largestChangeOverACycle(1000000, 1048000), 1e-4f);
+    EXPECT_GT(largestChangeOverACycle(1048000, 1052000), 0.01f);
 }
 
 TEST(DiodeClip, WideInvertsOnlyTheWetRightChannel) {

@@ -218,15 +218,22 @@ TEST(EffectContract, ARampTargetWrittenAgainHoldsAnEndedTailForOneBlock) {
 }
 
 TEST(EffectContract, ARampThatArrivesWithinItsBlockStillHoldsAnEndedTailForTheNextBlock) {
-    // Blocks as long as the largest block cover a ramp's whole distance, so a change by a power of two lands exactly.
-    // Without a parameter, the ramp is the multi chorus's input fading in from 0 after the start.
+    // Blocks as long as the largest block cover a ramp's whole distance, so a change of few binary digits lands
+    // exactly. Without a parameter, the ramp is the multi chorus's input fading in from 0 after the start. The
+    // distortion starts its whole tail again instead: 8820 frames after the block that follows the ramp.
     constexpr EffectSetup kWholeRampBlocks{.blockFrames = 4096};
-    for (const auto& [typeId, id, value] :
-         {std::tuple<const char*, const char*, float>{"@T7DimensionChorus", "Mix", 0.5f},
-          {"@T7Ensemble", "Width", 0.5f},
-          {"@T7MultiChorus", nullptr, 0.0f},
-          {"@T7StereoWidth", "Width", 0.25f},
-          {"@T7StereoPanTrim", "PanL", 0.5f}}) {
+    for (const auto& [typeId, id, value, heldBlocks] :
+         {std::tuple<const char*, const char*, float, int>{"@T7DimensionChorus", "Mix", 0.5f, 2},
+          {"@T7Ensemble", "Width", 0.5f, 2},
+          {"@T7MultiChorus", nullptr, 0.0f, 2},
+          {"@T7StereoWidth", "Width", 0.25f, 2},
+          {"@T7StereoPanTrim", "PanL", 0.5f, 2},
+          {"@T7AmpSimulator", "TopBoost", 0.5f, 2},
+          {"@T7DattorroReverb", "Mix", 0.15f + 0.0625f, 2},
+          {"@T7DattorroReverbSimplified", "Mix", 0.15f + 0.0625f, 2},
+          {"@T7ModReverb", "Mix", 0.15f + 0.0625f, 2},
+          {"@T7ThreeBandEQ", "Output", 1.0f, 2},
+          {"@T7Distortion", "Mix", 0.5f, 4}}) {
         EffectRig rig(typeId, kWholeRampBlocks);
         if (id != nullptr) {
             int blocks = 0;
@@ -237,7 +244,7 @@ TEST(EffectContract, ARampThatArrivesWithinItsBlockStillHoldsAnEndedTailForTheNe
         int written = 0;
         while (rig.writesNextSilentBlock() && written < 1000)
             ++written;
-        EXPECT_EQ(written, 2) << typeId;
+        EXPECT_EQ(written, heldBlocks) << typeId;
     }
 }
 
