@@ -143,11 +143,12 @@ TEST(Chain, RoutesAsItsModeSays) {
     }
 }
 
-/// With the default feedback the second effect hears the input less the first effect's last output, and at FX Mix 1
-/// the loop gives the second effect's output alone, each exactly as the weighted sums give them.
+/// With the default feedback the second effect hears its input less the first effect's last output, and at FX Mix 1
+/// the loop gives the second effect's output alone, each exactly as the weighted sums give them. The second effect is
+/// quieter, so that the two last outputs lie far enough apart for an interpolation between them to round.
 TEST(Chain, FeedsBackAndMixesByWeightedSums) {
     for (const bool inSeries : {false, true}) {
-        auto rig = makeChain(content(gain("a") + "," + gain("b")),
+        auto rig = makeChain(content(gain("a") + "," + gain("b", 0.25f)),
                              {{"Mode", inSeries ? kLoopInSeries : kSideBySide}, {"FX Mix", 1.0f}});
         const Signal input = noise(256, 0.9f);
         const Signal out = rig.process(input).left;
@@ -157,7 +158,7 @@ TEST(Chain, FeedsBackAndMixesByWeightedSums) {
         Signal expected;
         for (const float x : input) {
             const float o1 = x + a1 * ((1.0f - m1) * y1 + m1 * y2);
-            const float o2 = (inSeries ? o1 : x) + a2 * (m2 * y1 + (1.0f - m2) * y2);
+            const float o2 = 0.25f * ((inSeries ? o1 : x) + a2 * (m2 * y1 + (1.0f - m2) * y2));
             const float wet = (1.0f - b) * o1 + b * o2;
             expected.push_back(x + (wet - x) * 1.0f);
             y1 = std::clamp(o1, -1.0f, 1.0f);
