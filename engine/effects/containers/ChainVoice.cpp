@@ -159,15 +159,17 @@ float** ChainVoice::routeFeedback(float** dry, float** wet, int count) {
     const float crossing1 = getVoiceParameter(Chain::kFeedback1Mix);
     const float crossing2 = getVoiceParameter(Chain::kFeedback2Mix);
     const float balance = getVoiceParameter(Chain::kFxMix);
+    // Weighted sums rather than interpolations, so that a mix at either end takes one side exactly.
+    const auto mix = [](Stereo from, Stereo to, float amount) { return (1.0f - amount) * from + amount * to; };
 
     for (int i = 0; i < count; ++i) {
         const Stereo input(dry[0][i], dry[1][i]);
-        const Stereo feedback1 = blend(lastOutput1, lastOutput2, crossing1) * gain1;
-        const Stereo feedback2 = blend(lastOutput2, lastOutput1, crossing2) * gain2;
+        const Stereo feedback1 = gain1 * mix(lastOutput1, lastOutput2, crossing1);
+        const Stereo feedback2 = gain2 * mix(lastOutput2, lastOutput1, crossing2);
         const Stereo output1 = processFrame(first, input + feedback1);
         const Stereo output2 = processFrame(second, (InSeries ? output1 : input) + feedback2);
 
-        const Stereo mixed = blend(output1, output2, balance);
+        const Stereo mixed = mix(output1, output2, balance);
         wet[0][i] = mixed.left();
         wet[1][i] = mixed.right();
         lastOutput1 = hardClip(output1);

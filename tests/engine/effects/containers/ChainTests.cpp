@@ -143,6 +143,31 @@ TEST(Chain, RoutesAsItsModeSays) {
     }
 }
 
+/// With the default feedback the second effect hears its input less the first effect's last output, and at FX Mix 1
+/// the loop gives the second effect's output alone, each exactly as the weighted sums give them. The second effect is
+/// quieter, so that the two last outputs lie far enough apart for an interpolation between them to round.
+TEST(Chain, FeedsBackAndMixesByWeightedSums) {
+    for (const bool inSeries : {false, true}) {
+        auto rig = makeChain(content(gain("a") + "," + gain("b", 0.25f)),
+                             {{"Mode", inSeries ? kLoopInSeries : kSideBySide}, {"FX Mix", 1.0f}});
+        const Signal input = noise(256, 0.9f);
+        const Signal out = rig.process(input).left;
+
+        const float a1 = -1.0f, m1 = 0.0f, a2 = -1.0f, m2 = 1.0f, b = 1.0f;
+        float y1 = 0.0f, y2 = 0.0f;
+        Signal expected;
+        for (const float x : input) {
+            const float o1 = x + a1 * ((1.0f - m1) * y1 + m1 * y2);
+            const float o2 = 0.25f * ((inSeries ? o1 : x) + a2 * (m2 * y1 + (1.0f - m2) * y2));
+            const float wet = (1.0f - b) * o1 + b * o2;
+            expected.push_back(x + (wet - x) * 1.0f);
+            y1 = std::clamp(o1, -1.0f, 1.0f);
+            y2 = std::clamp(o2, -1.0f, 1.0f);
+        }
+        EXPECT_EQ(out, expected) << "in series " << inSeries;
+    }
+}
+
 TEST(Chain, SilentOutLeavesTheOutputOrMutesItWhileTheEffectsRunOn) {
     auto rig = makeChain(content(gain("a", 0.5f) + "," + kListener), {{"Silent Out", 1.0f}});
     EXPECT_EQ(level(rig), 0.5f);
