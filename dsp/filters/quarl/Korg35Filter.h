@@ -13,7 +13,8 @@ public:
     void updateCoefficients(const Tuning& tuning) {
         const float g = tuning.integratorGain();
         k = (tuning.resonance - 1.0f) * kLoopGainPerResonance + kLowestLoopGain;
-        alpha = g / (1.0f + g);
+        outputGain = k != 0.0f ? 1.0f / k : 1.0f;
+        alpha = g * (1.0f / (1.0f + g));
         alpha0 = 1.0f / (alpha * k * alpha + (1.0f - alpha * k));
         lowpassPath.forwardBeta = (1.0f - alpha) * k / (1.0f + g);
         lowpassPath.returnBeta = -1.0f / (1.0f + g);
@@ -21,25 +22,25 @@ public:
         highpassPath.returnBeta = 1.0f / (1.0f + g);
     }
 
-    /// The outputs are taken before the loop gain, so their level does not rise with it.
+    /// Each output is scaled back by the loop gain, so its level does not rise with it.
     template <int Output>
     Stereo process(Stereo input) {
         const Stereo softened = analogMatched(input, lowpassPath.entry.boundedLowpass(input, alpha), alpha);
         const Stereo loopInput = (softened + lowpassPath.feedback()) * alpha0;
         const Stereo lowpass = lowpassPath.forward.boundedLowpass(loopInput, alpha);
-        lowpassPath.returning.boundedLowpass(k * lowpass, alpha);
+        const Stereo driven = k * lowpass;
+        lowpassPath.returning.boundedLowpass(driven, alpha);
 
         const Stereo thinned = input - highpassPath.entry.boundedLowpass(input, alpha);
-        const Stereo highpass = (thinned + highpassPath.feedback()) * alpha0;
-        const Stereo driven = k * highpass;
-        highpassPath.returning.boundedLowpass(driven - highpassPath.forward.boundedLowpass(driven, alpha), alpha);
+        const Stereo highpass = (thinned + highpassPath.feedback()) * alpha0 * k;
+        highpassPath.returning.boundedLowpass(highpass - highpassPath.forward.boundedLowpass(highpass, alpha), alpha);
 
         if constexpr (Output == kLowPass) {
-            return lowpass;
+            return outputGain * driven;
         } else if constexpr (Output == kHighPass) {
-            return highpass;
+            return outputGain * highpass;
         } else {
-            return analogMatched(loopInput, lowpass, alpha);
+            return outputGain * k * analogMatched(loopInput, lowpass, alpha);
         }
     }
 
@@ -71,6 +72,8 @@ private:
     float k = 1.0f;
     /// Solves the loop without a delay.
     float alpha0 = 1.0f;
+    /// 1 / k.
+    float outputGain = 1.0f;
 };
 
 } // namespace Quarl

@@ -116,6 +116,39 @@ TEST(QuarlFilters, WeighTheStateVariableBandStateInSinglePrecision) {
     }
 }
 
+// The first sample of each Korg35 output, worked out in single precision as the circuit is written: the stage gain
+// G = g (1 / (1 + g)), and each output the loop's signal times 1 / k, the ANM one after its loop gain k.
+TEST(QuarlKorg35, ScalesEachOutputBackByItsLoopGain) {
+    const float halfPeriod = 1.0f / (kFilterRate + kFilterRate);
+    for (const float rez : {0.0f, 0.3f, 0.5f, 1.0f}) {
+        for (int note = 0; note <= 127; note += 3) {
+            const float cutoff = static_cast<float>(note) / 127.0f;
+            const float hz = Fendrel::defaultTuningScale().getFrequency(cutoff * 127.0f);
+            const auto g = static_cast<float>(
+                std::tan(static_cast<double>(hz) * 6.283185307179586 * static_cast<double>(halfPeriod)));
+            const float k = (rez * 9.0f + 1.0f - 1.0f) * 0.14366667f + 0.707f;
+            const float outputGain = 1.0f / k;
+            const float gain = g * (1.0f / (1.0f + g));
+            const float alpha0 = 1.0f / (gain * k * gain + (1.0f - gain * k));
+
+            const float entry = 1.0f * gain;
+            const float loopInput = (entry + gain * (1.0f - entry)) * alpha0;
+            const float lowpass = loopInput * gain;
+            const float highpass = (1.0f - entry) * alpha0 * k;
+            const float expected[] = {outputGain * (k * lowpass), outputGain * highpass,
+                                      outputGain * k * (lowpass + gain * (loopInput - lowpass))};
+            for (int output = 0; output < 3; ++output) {
+                auto rig =
+                    makeFilter("@QRLFKorg35",
+                               {.parameters = {{"Cutoff", cutoff}, {"Rez", rez}, {"Output", outputValue(output, 3)}}});
+                Signal drawn(1);
+                rig.as<Mvn::MvnFilter>().computeImpulseResponse(drawn);
+                EXPECT_EQ(drawn[0], expected[output]) << rez << ' ' << note << ' ' << output;
+            }
+        }
+    }
+}
+
 TEST(QuarlFilters, HaveTheirLevelAtTheCutoffAtAnyRate) {
     const struct {
         const char* id;
