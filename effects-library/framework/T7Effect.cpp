@@ -26,7 +26,9 @@ T7Effect::T7Effect(kvDSP_Parent* parent, const T7HostInfo* host) : kvDSP(parent,
 
 bool T7Effect::init(const T7HostInfo* newHost) {
     kvDSP::init(newHost);
-    takeOverHostTiming();
+    // Without a new record the effect starts over at the rate it had.
+    if (newHost != nullptr)
+        takeOverHostTiming();
     tailCounter = 0;
     prepare();
     return true;

@@ -37,7 +37,7 @@ class T7Effect : public kvDSP, public T7Surround {
 public:
     T7Effect(kvDSP_Parent* parent, const T7HostInfo* host);
 
-    /// Takes over the host's rate and block size, then runs `prepare`.
+    /// Takes over the rate and block size of a new host record, then runs `prepare`.
     bool init(const T7HostInfo* newHost) final;
     void process(const float* const* inputs, float* const* outputs, int frames, int* flags, int offset) final;
 
