@@ -51,7 +51,7 @@ void T7Effect::process(const float* const* inputs, float* const* outputs, int fr
 }
 
 bool T7Effect::isSilent(const float* const* channels, int frames, int offset, int channelCount) {
-    return std::all_of(channels, channels + std::max(channelCount, 1), [=](const float* channel) {
+    return std::all_of(channels, channels + std::max(channelCount, 0), [=](const float* channel) {
         return std::none_of(channel + offset, channel + offset + frames,
                             [](float sample) { return std::abs(sample) > kSilenceLevel; });
     });

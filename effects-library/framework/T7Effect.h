@@ -44,7 +44,7 @@ public:
     /// The effect itself. An effect that embeds another calls this directly.
     virtual void processBlock(const StereoBlock& block) = 0;
 
-    /// Whether no sample's magnitude exceeds 1e-6. The first channel is scanned even when `channelCount` is 0.
+    /// Whether no sample's magnitude exceeds 1e-6. Without channels there is nothing to hear.
     static bool isSilent(const float* const* channels, int frames, int offset, int channelCount);
 
 protected:
