@@ -26,7 +26,9 @@ T7Effect::T7Effect(kvDSP_Parent* parent, const T7HostInfo* host) : kvDSP(parent,
 
 bool T7Effect::init(const T7HostInfo* newHost) {
     kvDSP::init(newHost);
-    takeOverHostTiming();
+    // Without a new record the effect starts over at the rate it had.
+    if (newHost != nullptr)
+        takeOverHostTiming();
     tailCounter = 0;
     prepare();
     return true;
@@ -49,7 +51,7 @@ void T7Effect::process(const float* const* inputs, float* const* outputs, int fr
 }
 
 bool T7Effect::isSilent(const float* const* channels, int frames, int offset, int channelCount) {
-    return std::all_of(channels, channels + std::max(channelCount, 1), [=](const float* channel) {
+    return std::all_of(channels, channels + std::max(channelCount, 0), [=](const float* channel) {
         return std::none_of(channel + offset, channel + offset + frames,
                             [](float sample) { return std::abs(sample) > kSilenceLevel; });
     });

@@ -37,14 +37,14 @@ class T7Effect : public kvDSP, public T7Surround {
 public:
     T7Effect(kvDSP_Parent* parent, const T7HostInfo* host);
 
-    /// Takes over the host's rate and block size, then runs `prepare`.
+    /// Takes over the rate and block size of a new host record, then runs `prepare`.
     bool init(const T7HostInfo* newHost) final;
     void process(const float* const* inputs, float* const* outputs, int frames, int* flags, int offset) final;
 
     /// The effect itself. An effect that embeds another calls this directly.
     virtual void processBlock(const StereoBlock& block) = 0;
 
-    /// Whether no sample's magnitude exceeds 1e-6. The first channel is scanned even when `channelCount` is 0.
+    /// Whether no sample's magnitude exceeds 1e-6. Without channels there is nothing to hear.
     static bool isSilent(const float* const* channels, int frames, int offset, int channelCount);
 
 protected:

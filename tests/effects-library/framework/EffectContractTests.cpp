@@ -150,6 +150,34 @@ TEST(EffectContract, RampsAtItsRateButNeverPastTheTarget) {
     EXPECT_NEAR(longBlocks.output.back(), 1.0f, 1e-4f);
 }
 
+TEST(EffectContract, StartsOverAtItsOwnRatesWhenInitialisedWithoutARecord) {
+    T7HostInfo host;
+    host.maxBlockSize = 128;
+    LevelSource effect(&host);
+    host.maxBlockSize = 4096;
+    host.setSampleRate(96000.0f);
+    EXPECT_TRUE(effect.init(nullptr));
+    effect.setParameter(LevelSource::kLevel, 1.0f);
+    effect.run(128);
+    EXPECT_NEAR(effect.output.back(), 128.0f * 32.0f / 44100.0f, 1e-5f);
+
+    effect.setParameter(LevelSource::kLevel, 0.0f);
+    EXPECT_TRUE(effect.init(&host));
+    effect.setParameter(LevelSource::kLevel, 1.0f);
+    effect.run(128);
+    EXPECT_NEAR(effect.output.back(), 128.0f / 4096.0f, 1e-5f);
+}
+
+TEST(EffectContract, HearsOnlyWhatRisesAboveTheSilenceLevelFromTheOffsetOn) {
+    const float left[] = {0.5f, 1e-6f, -1e-6f};
+    const float right[] = {0.0f, 0.0f, 2e-6f};
+    const float* const channels[] = {left, right};
+    EXPECT_TRUE(T7Effect::isSilent(channels, 2, 1, 1));
+    EXPECT_FALSE(T7Effect::isSilent(channels, 3, 0, 1));
+    EXPECT_FALSE(T7Effect::isSilent(channels, 2, 1, 2));
+    EXPECT_TRUE(T7Effect::isSilent(channels, 3, 0, 0));
+}
+
 TEST(EffectContract, EndsTheTailAFifthOfASecondAfterTheInput) {
     EffectRig rig("@T7Compressor", {.blockFrames = 512});
     EXPECT_TRUE(rig.tailEndsWithNextBlock());
