@@ -237,17 +237,23 @@ TEST(RotarySpeaker, SwingsTheLevelsOfItsBandsAsWritten) {
     auto rig = makeEffect("@RotarySpeaker", {.parameters = {{"Bottom Speed", 0.5f}, {"Top Speed", 0.5f}}});
     const auto rate = static_cast<float>(kRate);
     Fendrel::Dsp::TptSvf<float> split, horn;
-    split.setCutoff(400.0f / rate);
+    const float period = 1.0f / rate;
+    split.setCutoff(period * 400.0f);
     split.setResonance(0.25f);
-    horn.setCutoff(1700.0f / rate);
+    horn.setCutoff(period * 1700.0f);
     horn.setResonance(0.15f);
-    const float bottomStep = 2.0f * (191.0f / (60.0f * rate));
-    const float topStep = 2.0f * (224.0f / (60.0f * rate));
+    // A turn a minute is period times the float 0.016666668 of a turn a sample.
+    const float bottomStep = 2.0f * (period * 191.0f * 0.016666668f);
+    const float topStep = 2.0f * (period * 224.0f * 0.016666668f);
     float bottom1 = 0.0f, bottom2 = 0.5f, top1 = 0.0f, top2 = 0.5f;
     std::array<Fendrel::Dsp::DelayLine, 4> lines; // Horn left, horn right, low left, low right.
     for (Fendrel::Dsp::DelayLine& line : lines)
         line.resize(2000);
     const float framesPerMs = rate * 0.001f;
+    // Each delay in frames is a product in double.
+    const auto tap = [framesPerMs](Fendrel::Dsp::DelayLine& line, float delayMs) {
+        return line.readInterpolated(static_cast<double>(delayMs) * framesPerMs);
+    };
 
     const Signal input = noise(1500);
     const Signal out = rig.process(input).left;
@@ -266,10 +272,8 @@ TEST(RotarySpeaker, SwingsTheLevelsOfItsBandsAsWritten) {
         lines[1].write(hornRight);
         lines[2].write(((1.0f - top1) * 1.9f + 2.0f) * low);
         lines[3].write((top2 * 1.9f + 2.0f) * low);
-        const float near = (lines[0].readInterpolated((4.0f - 0.6f * bottom1) * framesPerMs) + hornLeft * 0.3f) +
-                           lines[2].readInterpolated((21.0f - top1) * framesPerMs);
-        const float far = (lines[1].readInterpolated((4.0f + 0.6f * bottom2) * framesPerMs) + hornRight * 0.3f) +
-                          lines[3].readInterpolated((25.0f + top2) * framesPerMs);
+        const float near = (tap(lines[0], 4.0f - 0.6f * bottom1) + hornLeft * 0.3f) + tap(lines[2], 21.0f - top1);
+        const float far = (tap(lines[1], 4.0f + 0.6f * bottom2) + hornRight * 0.3f) + tap(lines[3], 25.0f + top2);
         ASSERT_EQ(out[frame], (near * 0.75f + far - input[frame]) * 1.0f + input[frame]) << frame;
     }
 }
