@@ -155,6 +155,41 @@ TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
     }
 }
 
+/// The speed is (max - min) v v v v + min, and the oscillator's step 2 sin(period (f 0.5) pi), each rounded as written.
+TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
+    // At 0.4 only the step rounds otherwise in another order; at 0.425 the speed does too.
+    for (const float v : {0.4f, 0.425f}) {
+        auto rig = makeEffect("@Phaser", {.parameters = {{"Speed", v}, {"Feedback", 0.0f}}});
+        const float hz = (10.0f - 0.01f) * v * v * v * v + 0.01f;
+        const float step = 2.0f * std::sin(1.0f / static_cast<float>(kRate) * (hz * 0.5f) * std::numbers::pi_v<float>);
+        float cosine = 1.0f, sine = 0.0f, denormalGuard = 1e-24f;
+        std::array<float, 6> inputs{}, outputs{};
+
+        const Signal input = noise(4096);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            cosine = step * sine + cosine;
+            sine = sine - cosine * step;
+            const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
+            cosine *= correction;
+            sine *= correction;
+            const float voiced = -0.5f - std::abs(cosine) * 0.4f;
+            const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+            float signal = outputs[5] * 0.0f + 0.25f * input[frame] + denormalGuard;
+            denormalGuard = -denormalGuard;
+            for (std::size_t stage = 0; stage < 6; ++stage) {
+                const float shifted = (signal - outputs[stage]) * coefficient + inputs[stage];
+                inputs[stage] = signal;
+                outputs[stage] = shifted;
+                signal = shifted;
+            }
+            const float wet = signal * 0.5f + 0.25f * input[frame];
+            const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
+            ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame]) << v << " at " << frame;
+        }
+    }
+}
+
 TEST(Phaser, TakesNewSmoothingTimesAtItsNextReset) {
     // Without depth, 3 comes back as 2.75 wet.
     auto rig = makeEffect("@Phaser", {.parameters = {{"Depth", 0.0f}, {"Dry/Wet", 0.0f}}});
