@@ -118,7 +118,7 @@ class MvnPhaser::Voice final : public VoiceOf<MvnPhaser, VoiceWithDryWetDezipper
 public:
     using VoiceOf::VoiceOf;
 
-    void prepare() override { rateScale = kVoicingRate / getSampleRate(); }
+    void prepare() override { rateScale = (1.0f / getSampleRate()) * kVoicingRate; }
 
     void setTempo(float) override { updateSpeed(); }
     void setTempoSync(bool) override { updateSpeed(); }

@@ -155,13 +155,17 @@ TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
     }
 }
 
-/// The speed is (max - min) v v v v + min, and the oscillator's step 2 sin(period (f 0.5) pi), each rounded as written.
+/// The speed is (max - min) v v v v + min, the oscillator's step 2 sin(period (f 0.5) pi) and the rate's correction
+/// period 44100, each rounded as written.
 TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
-    // At 0.4 only the step rounds otherwise in another order; at 0.425 the speed does too.
-    for (const float v : {0.4f, 0.425f}) {
-        auto rig = makeEffect("@Phaser", {.parameters = {{"Speed", v}, {"Feedback", 0.0f}}});
+    // At 0.4 only the step rounds otherwise in another order; at 0.425 the speed does too. At 32 kHz, so does the
+    // correction.
+    for (const auto& [v, rate] : {std::pair{0.4f, kRate}, {0.425f, kRate}, {0.4f, 32000.0}}) {
+        auto rig = makeEffect("@Phaser", {.parameters = {{"Speed", v}, {"Feedback", 0.0f}}}, rate);
+        const float period = 1.0f / static_cast<float>(rate);
+        const float rateScale = period * 44100.0f;
         const float hz = (10.0f - 0.01f) * v * v * v * v + 0.01f;
-        const float step = 2.0f * std::sin(1.0f / static_cast<float>(kRate) * (hz * 0.5f) * std::numbers::pi_v<float>);
+        const float step = 2.0f * std::sin(period * (hz * 0.5f) * std::numbers::pi_v<float>);
         float cosine = 1.0f, sine = 0.0f, denormalGuard = 1e-24f;
         std::array<float, 6> inputs{}, outputs{};
 
@@ -174,7 +178,8 @@ TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
             cosine *= correction;
             sine *= correction;
             const float voiced = -0.5f - std::abs(cosine) * 0.4f;
-            const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+            const float coefficient =
+                (voiced * rateScale + rateScale + voiced - 1.0f) / (voiced * rateScale + rateScale - voiced + 1.0f);
             float signal = outputs[5] * 0.0f + 0.25f * input[frame] + denormalGuard;
             denormalGuard = -denormalGuard;
             for (std::size_t stage = 0; stage < 6; ++stage) {
@@ -185,7 +190,8 @@ TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
             }
             const float wet = signal * 0.5f + 0.25f * input[frame];
             const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
-            ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame]) << v << " at " << frame;
+            ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame])
+                << v << " at " << rate << " Hz, frame " << frame;
         }
     }
 }
