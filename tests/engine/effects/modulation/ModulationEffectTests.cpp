@@ -274,48 +274,64 @@ TEST(RotarySpeaker, SwingsItsLowBandWithTheTopSpeed) {
 /// The levels are rounded as written: (1 - 0.6 b1) + 1 and 0.6 b2 + 1 for the horn, (1 - t1) 1.9 + 2 and
 /// 1.9 t2 + 2 for the low band.
 TEST(RotarySpeaker, SwingsTheLevelsOfItsBandsAsWritten) {
-    // For the first 35 ms nothing has come back from the reflections.
-    auto rig = makeEffect("@RotarySpeaker", {.parameters = {{"Bottom Speed", 0.5f}, {"Top Speed", 0.5f}}});
-    const auto rate = static_cast<float>(kRate);
-    Fendrel::Dsp::TptSvf<float> split, horn;
-    const float period = 1.0f / rate;
-    split.setCutoff(period * 400.0f);
-    split.setResonance(0.25f);
-    horn.setCutoff(period * 1700.0f);
-    horn.setResonance(0.15f);
-    // A turn a minute is period times the float 0.016666668 of a turn a sample.
-    const float bottomStep = 2.0f * (period * 191.0f * 0.016666668f);
-    const float topStep = 2.0f * (period * 224.0f * 0.016666668f);
-    float bottom1 = 0.0f, bottom2 = 0.5f, top1 = 0.0f, top2 = 0.5f;
-    std::array<Fendrel::Dsp::DelayLine, 4> lines; // Horn left, horn right, low left, low right.
-    for (Fendrel::Dsp::DelayLine& line : lines)
-        line.resize(2000);
-    const float framesPerMs = rate * 0.001f;
-    // Each delay in frames is a product in double.
-    const auto tap = [framesPerMs](Fendrel::Dsp::DelayLine& line, float delayMs) {
-        return line.readInterpolated(static_cast<double>(delayMs) * framesPerMs);
+    // In the second case each speed and each cutoff rounds otherwise when divided by the rate than when multiplied
+    // by the period.
+    const struct {
+        float bottom, top, split, horn;
+        float bottomRpm, topRpm, splitHz, hornHz;
+    } cases[] = {
+        {0.5f, 0.5f, 1.0f, 1.0f, 191.0f, 224.0f, 400.0f, 1700.0f},
+        {1.0f, 1.0f, 0.5f, 0.75f, 342.0f, 400.0f, 250.0f, 1400.0f},
     };
+    for (const auto& each : cases) {
+        // For the first 35 ms nothing has come back from the reflections.
+        auto rig = makeEffect("@RotarySpeaker", {.parameters = {{"Bottom Speed", each.bottom},
+                                                                {"Top Speed", each.top},
+                                                                {"Split Frequency", each.split},
+                                                                {"Horn Frequency", each.horn}}});
+        const auto rate = static_cast<float>(kRate);
+        Fendrel::Dsp::TptSvf<float> split, horn;
+        const float period = 1.0f / rate;
+        split.setCutoff(period * each.splitHz);
+        split.setResonance(0.25f);
+        horn.setCutoff(period * each.hornHz);
+        horn.setResonance(0.15f);
+        // A turn a minute is period times the float 0.016666668 of a turn a sample.
+        const float bottomStep = 2.0f * (period * each.bottomRpm * 0.016666668f);
+        const float topStep = 2.0f * (period * each.topRpm * 0.016666668f);
+        float bottom1 = 0.0f, bottom2 = 0.5f, top1 = 0.0f, top2 = 0.5f;
+        std::array<Fendrel::Dsp::DelayLine, 4> lines; // Horn left, horn right, low left, low right.
+        for (Fendrel::Dsp::DelayLine& line : lines)
+            line.resize(2000);
+        const float framesPerMs = rate * 0.001f;
+        // Each delay in frames is a product in double.
+        const auto tap = [framesPerMs](Fendrel::Dsp::DelayLine& line, float delayMs) {
+            return line.readInterpolated(static_cast<double>(delayMs) * framesPerMs);
+        };
 
-    const Signal input = noise(1500);
-    const Signal out = rig.process(input).left;
-    for (std::size_t frame = 0; frame < input.size(); ++frame) {
-        const float mono = (input[frame] + input[frame]) * 0.1f;
-        const float lowBand = split.tick(mono).lp;
-        const float hornBand = horn.tick(mono - lowBand).lp;
-        const float low = lowBand * 0.375f;
-        bottom1 += bottomStep;
-        bottom2 += bottomStep;
-        top1 += topStep;
-        top2 += topStep;
-        const float hornLeft = ((1.0f - bottom1 * 0.6f) + 1.0f) * hornBand;
-        const float hornRight = (bottom2 * 0.6f + 1.0f) * hornBand;
-        lines[0].write(hornLeft);
-        lines[1].write(hornRight);
-        lines[2].write(((1.0f - top1) * 1.9f + 2.0f) * low);
-        lines[3].write((top2 * 1.9f + 2.0f) * low);
-        const float near = (tap(lines[0], 4.0f - 0.6f * bottom1) + hornLeft * 0.3f) + tap(lines[2], 21.0f - top1);
-        const float far = (tap(lines[1], 4.0f + 0.6f * bottom2) + hornRight * 0.3f) + tap(lines[3], 25.0f + top2);
-        ASSERT_EQ(out[frame], (near * 0.75f + far - input[frame]) * 1.0f + input[frame]) << frame;
+        // Within these frames no rotor turns back.
+        const Signal input = noise(1500);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const float mono = (input[frame] + input[frame]) * 0.1f;
+            const float lowBand = split.tick(mono).lp;
+            const float hornBand = horn.tick(mono - lowBand).lp;
+            const float low = lowBand * 0.375f;
+            bottom1 += bottomStep;
+            bottom2 += bottomStep;
+            top1 += topStep;
+            top2 += topStep;
+            const float hornLeft = ((1.0f - bottom1 * 0.6f) + 1.0f) * hornBand;
+            const float hornRight = (bottom2 * 0.6f + 1.0f) * hornBand;
+            lines[0].write(hornLeft);
+            lines[1].write(hornRight);
+            lines[2].write(((1.0f - top1) * 1.9f + 2.0f) * low);
+            lines[3].write((top2 * 1.9f + 2.0f) * low);
+            const float near = (tap(lines[0], 4.0f - 0.6f * bottom1) + hornLeft * 0.3f) + tap(lines[2], 21.0f - top1);
+            const float far = (tap(lines[1], 4.0f + 0.6f * bottom2) + hornRight * 0.3f) + tap(lines[3], 25.0f + top2);
+            ASSERT_EQ(out[frame], (near * 0.75f + far - input[frame]) * 1.0f + input[frame])
+                << each.bottomRpm << " rpm, frame " << frame;
+        }
     }
 }
 
