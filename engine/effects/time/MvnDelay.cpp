@@ -92,10 +92,9 @@ public:
         // The low pass takes the input at the first weight only, the high pass at the third: each stage leaves out
         // the terms with a weight of 0, which add nothing.
         passesHigh = highPass;
-        this->c1 = c1;
-        this->c2 = c2;
-        this->c3 = c3;
-        this->c4 = c4;
+        ofInput = joined(c1, -c2);
+        ofFirst = joined(c2, -c3);
+        ofSecond = joined(c3, c4);
     }
 
     void reset() { stages = {}; }
@@ -109,27 +108,29 @@ public:
     }
 
 private:
-    struct States {
-        Stereo s1, s2;
-    };
-
     /// u1 = m1 x + s1, u2 = m2 x + s2; y1 = c1 m0 x + c3 u2 + c2 u1, y2 = c4 u2 - c2 m0 x - c3 u1; the output is
-    /// u2 + y2, and each state moves by twice its change.
+    /// u2 + y2, and each state moves by twice its change. Both changes of both channels are taken at once: the first
+    /// sum of y1 is taken the other way round and y2 adds the negated products, which leaves every rounding as it is.
     template <bool HighPass>
-    Stereo processStage(States& states, Stereo x) const {
+    Stereo processStage(Quad& states, Stereo x) const {
         constexpr float kStateLimit = 2.0f;
-        const Stereo u1 = states.s1;
-        const Stereo u2 = HighPass ? x + states.s2 : states.s2;
-        const Stereo y1 = HighPass ? c3 * u2 + c2 * u1 : c1 * x + c3 * u2 + c2 * u1;
-        const Stereo y2 = HighPass ? c4 * u2 - c3 * u1 : c4 * u2 - c2 * x - c3 * u1;
-        states.s1 = hardClip(flushDenormal(states.s1 + 2.0f * y1, kCoarseDenormalGuard), kStateLimit);
-        states.s2 = hardClip(flushDenormal(states.s2 + 2.0f * y2, kCoarseDenormalGuard), kStateLimit);
-        return u2 + y2;
+        const Quad u1 = lowerHalfTwice(states);
+        const Quad u2 = HighPass ? joined(x, x) + upperHalfTwice(states) : upperHalfTwice(states);
+        Quad changes = ofSecond * u2;
+        if constexpr (!HighPass)
+            changes = changes + ofInput * joined(x, x);
+        changes = changes + ofFirst * u1;
+        states = hardClip(flushDenormal(states + 2.0f * changes, kCoarseDenormalGuard), kStateLimit);
+        return upperHalf(u2 + changes);
     }
 
-    float c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
+    /// The weights of y1 in the lower half, of y2 in the upper.
+    Quad ofInput;
+    Quad ofFirst;
+    Quad ofSecond;
     bool passesHigh = false;
-    std::array<States, 2> stages{};
+    /// The first state of both channels, then the second.
+    std::array<Quad, 2> stages{};
 };
 
 /// Whether the feedback is damped, and by which type, for loops that hold no test of it.
