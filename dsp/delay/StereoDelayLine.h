@@ -38,6 +38,9 @@ public:
 
     /// Each channel so many frames before the one written last, limited to the line and interpolated linearly.
     Stereo readInterpolated(Stereo delayFrames) const { return read(tapsAt(delayFrames)); }
+    Stereo readInterpolated(double leftFrames, double rightFrames) const {
+        return read({left.tapAt(leftFrames), right.tapAt(rightFrames)});
+    }
 
     class Stretches;
 

@@ -16,6 +16,17 @@ inline Stereo upperHalf(Quad pair) {
     return std::bit_cast<Stereo>(_mm_movehl_ps(lanes, lanes));
 }
 
+/// Each half of the pair, twice over.
+inline Quad lowerHalfTwice(Quad pair) {
+    const auto lanes = std::bit_cast<__m128>(pair);
+    return std::bit_cast<Quad>(_mm_movelh_ps(lanes, lanes));
+}
+
+inline Quad upperHalfTwice(Quad pair) {
+    const auto lanes = std::bit_cast<__m128>(pair);
+    return std::bit_cast<Quad>(_mm_movehl_ps(lanes, lanes));
+}
+
 inline Quad halvesSwapped(Quad pair) {
     const auto lanes = std::bit_cast<__m128>(pair);
     return std::bit_cast<Quad>(_mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));

@@ -5,6 +5,8 @@
 #include "engine/base/display/ComputedCurve.h"
 #include "engine/modules/core/StereoLoop.h"
 
+#include <type_traits>
+
 namespace Mvn {
 namespace {
 
@@ -29,12 +31,18 @@ public:
     }
 
 private:
-    /// Within 0.0005 of tanh up to 4. It peaks at 1 near 4.64, and falls slowly from there.
+    /// Within 0.0005 of tanh up to 4. It peaks at 1 near 4.64, and falls slowly from there. The sample loop multiplies
+    /// by the nearest float to 1/24 where a single value, such as the output gain or a point of the curve, divides.
     template <typename Sample>
     static Sample nearTanh(Sample x) {
         const Sample square = x * x;
+        Sample twentyFourth;
+        if constexpr (std::is_same_v<Sample, float>)
+            twentyFourth = square / 24.0f;
+        else
+            twentyFourth = square * 0.041666668f;
         return ((square + 70.0f) * square + 600.0f) * x /
-               (((square * 0.041666668f + 11.0f) * square + 270.0f) * square + 600.0f);
+               (((twentyFourth + 11.0f) * square + 270.0f) * square + 600.0f);
     }
 
     static float fullScaleOutput(float drive) {

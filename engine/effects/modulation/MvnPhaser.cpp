@@ -118,7 +118,7 @@ class MvnPhaser::Voice final : public VoiceOf<MvnPhaser, VoiceWithDryWetDezipper
 public:
     using VoiceOf::VoiceOf;
 
-    void prepare() override { rateScale = kVoicingRate / getSampleRate(); }
+    void prepare() override { rateScale = (1.0f / getSampleRate()) * kVoicingRate; }
 
     void setTempo(float) override { updateSpeed(); }
     void setTempoSync(bool) override { updateSpeed(); }
@@ -163,7 +163,8 @@ public:
 private:
     /// The sweep follows the oscillator's magnitude, which repeats twice in each turn.
     void updateSpeed() {
-        oscillator.setCyclesPerStep(0.5f * getModule().sweepHzAt(getVoiceParameter(kSpeed)) / getSampleRate());
+        const float samplePeriod = 1.0f / getSampleRate();
+        oscillator.setCyclesPerStep(samplePeriod * (getModule().sweepHzAt(getVoiceParameter(kSpeed)) * 0.5f));
     }
 
     QuadratureOscillator oscillator;
@@ -189,7 +190,9 @@ MvnPhaser::MvnPhaser(const ModuleContext& context) : MvnEffect(context), options
 }
 
 float MvnPhaser::sweepHzAt(float value) const {
-    return isTempoSynced() ? tempoSyncedRate(value) : valueIn(options.sweepHz, value * value * value * value);
+    // The span is multiplied by the position four times over, before the lowest speed is added.
+    const float spanHz = options.sweepHz.max - options.sweepHz.min;
+    return isTempoSynced() ? tempoSyncedRate(value) : spanHz * value * value * value * value + options.sweepHz.min;
 }
 
 std::unique_ptr<Fendrel::IVoiceManager> MvnPhaser::createVoiceManager() {

@@ -16,7 +16,8 @@ using namespace Fendrel::Dsp;
 constexpr float kFastestRpm = 60000.0f;
 /// Longer than any delay that a rotor asks for.
 constexpr float kRotorLineMs = 30.0f;
-constexpr float kSecondsPerMinute = 60.0f;
+/// The nearest float to 1/60: speeds are in turns a minute.
+constexpr float kMinutesPerSecond = 0.016666668f;
 /// The cabinet's fixed reflections: 40 ms on the left, 35 ms on the right.
 constexpr float kLeftReflectionMs = 40.0f;
 constexpr float kRightReflectionMs = 35.0f;
@@ -72,13 +73,15 @@ public:
 
     void prepare(float newSampleRate) {
         sampleRate = newSampleRate;
+        samplePeriod = 1.0f / sampleRate;
         lines.growTo(lineFrames(kRotorLineMs, sampleRate));
     }
 
     /// At once: the rotor has no inertia.
     void setSpeed(float rpm) {
-        left.setCyclesPerStep(rpm / (kSecondsPerMinute * sampleRate));
-        right.setCyclesPerStep(rpm / (kSecondsPerMinute * sampleRate));
+        const float turnsPerStep = samplePeriod * rpm * kMinutesPerSecond;
+        left.setCyclesPerStep(turnsPerStep);
+        right.setCyclesPerStep(turnsPerStep);
     }
 
     void reset() {
@@ -95,7 +98,9 @@ public:
         const Stereo direct = Voicing.levels(position) * band;
         lines.write(direct);
         const Stereo delayMs = sides(Voicing.delayMs) + sides(Voicing.delaySwingMs) * position;
-        return {direct, lines.readInterpolated(delayMs * (sampleRate * 0.001f))};
+        // The places are worked out in double, so that a long line keeps its fraction.
+        const double framesPerMs = sampleRate * 0.001f;
+        return {direct, lines.readInterpolated(delayMs.left() * framesPerMs, delayMs.right() * framesPerMs)};
     }
 
 private:
@@ -105,6 +110,7 @@ private:
     Triangle right;
     StereoDelayLine lines;
     float sampleRate = 1.0f;
+    float samplePeriod = 1.0f;
 };
 
 /// One fixed reflection on each side; that on the right is inverted.
@@ -174,11 +180,11 @@ public:
         case kTopSpeed:
             return lowRotor.setSpeed(valueIn(options.topRpm, value));
         case kSplitFrequency:
-            return splitFilter.setCutoff(valueIn(options.splitHz, value) / getSampleRate());
+            return splitFilter.setCutoff(samplePeriod() * valueIn(options.splitHz, value));
         case kSplitRez:
             return splitFilter.setResonance(value);
         case kHornFrequency:
-            return hornFilter.setCutoff(valueIn(options.hornHz, value) / getSampleRate());
+            return hornFilter.setCutoff(samplePeriod() * valueIn(options.hornHz, value));
         case kHornRez:
             return hornFilter.setResonance(value);
         }
@@ -201,6 +207,8 @@ public:
     }
 
 private:
+    float samplePeriod() const { return 1.0f / getSampleRate(); }
+
     /// The filters would hold a sample that was not finite for good, and the lines for their length.
     void clearSound() {
         splitFilter.reset();

@@ -1,8 +1,11 @@
 #include "engine/effects/time/MvnDelay.h"
 
 #include "dsp/delay/StereoDelayLine.h"
-#include "dsp/filters/MixSVF.h"
+#include "dsp/maths/Denormals.h"
+#include "dsp/maths/FastSine.h"
+#include "dsp/maths/Shapers.h"
 #include "dsp/maths/StereoPair.h"
+#include "dsp/maths/Units.h"
 #include "engine/base/music/TuningScale.h"
 #include "engine/base/plugin/ValueTexts.h"
 #include "engine/effects/common/EffectParameters.h"
@@ -72,52 +75,76 @@ public:
     void tune(bool highPass, float openness, float sampleRate) {
         const float note = kTopNote * (highPass ? kOpenHighPassShare + kHighPassSweep * (1.0f - openness)
                                                 : kClosedLowPassShare + kLowPassSweep * openness);
-        MixSvfCoefficients coefficients;
-        coefficients.setParameters<SineAccuracy::Order7>(Fendrel::defaultTuningScale().getFrequency(note) / sampleRate,
-                                                         0.0f);
+        const float cutoff =
+            clampTo(Fendrel::defaultTuningScale().getFrequency(note) / sampleRate, 0.0f, kMaxCutoffRatio);
 
-        // A step is linear, so three steps on unit values give it as a matrix, which takes half the arithmetic.
-        const SvfMix mix = highPass ? SvfMix{0.0f, 0.0f, 1.0f} : SvfMix{1.0f, 0.0f, 0.0f};
-        const auto ofInput = coefficients.step(mix, 1.0f, 0.0f, 0.0f);
-        const auto ofFirst = coefficients.step(mix, 0.0f, 1.0f, 0.0f);
-        const auto ofSecond = coefficients.step(mix, 0.0f, 0.0f, 1.0f);
-        inputGains = 2.0f * joined(ofInput.change1, ofInput.change2);
-        ownGains = 2.0f * joined(ofFirst.change1, ofSecond.change2);
-        crossGains = 2.0f * joined(ofSecond.change1, ofFirst.change2);
-        directGain = mix.highMix;
+        // Each stage's corner lies at half the frequency: the sines are of pi/2 and pi times the cutoff.
+        constexpr float kResonance = 0.0f;
+        const float sine = quarterSine<7>(cutoff);
+        const float doubleAngleSine = quarterSine<7>(2.0f * cutoff);
+        const float damping = 2.0f - 2.0f * kResonance;
+        const float scale = 1.0f / ((2.0f - damping) * doubleAngleSine + 2.0f);
+        const float lowGain = 2.0f * sine * sine * scale;
+        const float bandGain = scale * doubleAngleSine;
+        const float c1 = lowGain * damping + bandGain, c2 = -lowGain, c3 = -bandGain,
+                    c4 = -lowGain - bandGain * damping;
+
+        // The low pass takes the input at the first weight only, the high pass at the third: each stage leaves out
+        // the terms with a weight of 0, which add nothing.
+        passesHigh = highPass;
+        ofInput = joined(c1, -c2);
+        ofFirst = joined(c2, -c3);
+        ofSecond = joined(c3, c4);
     }
 
     void reset() { stages = {}; }
 
-    Stereo process(Stereo signal) { return processStage(stages[1], processStage(stages[0], signal)); }
+    bool passesHighs() const { return passesHigh; }
 
-private:
-    Stereo processStage(Quad& states, Stereo signal) const {
-        constexpr float kStateLimit = 2.0f;
-        const Quad driven = inputGains * joined(signal, signal) + states;
-        const Quad next = (ownGains * states + crossGains * halvesSwapped(states)) + driven;
-        const Stereo output = upperHalf(states + next) * 0.5f + directGain * signal;
-        states = hardClip(flushDenormal(next, kCoarseDenormalGuard), kStateLimit);
-        return output;
+    /// `HighPass` is the type that the filter is tuned for.
+    template <bool HighPass>
+    Stereo process(Stereo signal) {
+        return processStage<HighPass>(stages[1], processStage<HighPass>(stages[0], signal));
     }
 
-    Quad inputGains;
-    Quad ownGains;
-    Quad crossGains;
-    Stereo directGain;
+private:
+    /// u1 = m1 x + s1, u2 = m2 x + s2; y1 = c1 m0 x + c3 u2 + c2 u1, y2 = c4 u2 - c2 m0 x - c3 u1; the output is
+    /// u2 + y2, and each state moves by twice its change. Both changes of both channels are taken at once: the first
+    /// sum of y1 is taken the other way round and y2 adds the negated products, which leaves every rounding as it is.
+    template <bool HighPass>
+    Stereo processStage(Quad& states, Stereo x) const {
+        constexpr float kStateLimit = 2.0f;
+        const Quad u1 = lowerHalfTwice(states);
+        const Quad u2 = HighPass ? joined(x, x) + upperHalfTwice(states) : upperHalfTwice(states);
+        Quad changes = ofSecond * u2;
+        if constexpr (!HighPass)
+            changes = changes + ofInput * joined(x, x);
+        changes = changes + ofFirst * u1;
+        states = hardClip(flushDenormal(states + 2.0f * changes, kCoarseDenormalGuard), kStateLimit);
+        return upperHalf(u2 + changes);
+    }
+
+    /// The weights of y1 in the lower half, of y2 in the upper.
+    Quad ofInput;
+    Quad ofFirst;
+    Quad ofSecond;
+    bool passesHigh = false;
     /// The first state of both channels, then the second.
     std::array<Quad, 2> stages{};
 };
 
+/// Whether the feedback is damped, and by which type, for loops that hold no test of it.
+enum class Damping { None, LowPass, HighPass };
+
 /// What follows the reading of the lines in a frame, with copies of the voice's state, which can stay in registers
 /// while the lines are written. With `TapsLines` the output is taken ahead of the feedback plug-in and the filter.
-template <bool Frozen, bool TapsLines, bool Filtered>
+template <bool Frozen, bool TapsLines, Damping Filter>
 struct FrameRenderer {
     /// Answers the output, and sets what goes into the lines. `returned` is what the feedback plug-in made of
     /// `delayed`.
     Stereo operator()(Stereo dry, Stereo delayed, Stereo returned, Stereo& written) {
-        if constexpr (Filtered)
-            returned = filter.process(returned);
+        if constexpr (Filter != Damping::None)
+            returned = filter.process<Filter == Damping::HighPass>(returned);
         written = Frozen ? delayed : hardClip(dry + feedback.process(returned), clipLevel);
         return blend(dry, TapsLines ? delayed : returned, mix.next());
     }
@@ -249,18 +276,27 @@ private:
         const FeedbackInsert insert(*this);
         const bool gliding = !leftDelay.isSettled() || !rightDelay.isSettled();
         const StereoDelayLine::Taps taps = lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()});
-        if (!gliding && !insert.isActive() && lines.framesUnseenAt(taps) >= kShortestStretch)
-            processStretches<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, taps);
+        const bool inStretches = !gliding && !insert.isActive() && lines.framesUnseenAt(taps) >= kShortestStretch;
+        const auto run = [&]<Damping Filter>() {
+            if (inStretches)
+                processStretches<Frozen, TapsLines, Filter>(inputs, outputs, offset, count, taps);
+            else
+                processFrameByFrame<Frozen, TapsLines, Filter>(inputs, outputs, offset, count, insert, gliding, taps);
+        };
+        if constexpr (!Filtered)
+            run.template operator()<Damping::None>();
+        else if (damping.passesHighs())
+            run.template operator()<Damping::HighPass>();
         else
-            processFrameByFrame<Frozen, TapsLines, Filtered>(inputs, outputs, offset, count, insert, gliding, taps);
+            run.template operator()<Damping::LowPass>();
     }
 
     /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: what the lines and the input
     /// give, then the frames one by one, then what the lines get.
-    template <bool Frozen, bool TapsLines, bool Filtered>
+    template <bool Frozen, bool TapsLines, Damping Filter>
     void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
         const ChannelMatrix inputGains = balance;
-        FrameRenderer<Frozen, TapsLines, Filtered> render{damping, dryWet, feedback, options.clipLevel};
+        FrameRenderer<Frozen, TapsLines, Filter> render{damping, dryWet, feedback, options.clipLevel};
         const float *inLeft = inputs[0] + offset, *inRight = inputs[1] + offset;
         float *outLeft = outputs[0] + offset, *outRight = outputs[1] + offset;
         StereoDelayLine::Stretches stretches = lines.stretchesAt(taps, count, kStretchFrames);
@@ -290,11 +326,11 @@ private:
         dryWet = render.mix;
     }
 
-    template <bool Frozen, bool TapsLines, bool Filtered>
+    template <bool Frozen, bool TapsLines, Damping Filter>
     void processFrameByFrame(float** inputs, float** outputs, int offset, int count, const FeedbackInsert& insert,
                              bool gliding, StereoDelayLine::Taps taps) {
         const ChannelMatrix inputGains = balance;
-        FrameRenderer<Frozen, TapsLines, Filtered> render{damping, dryWet, feedback, options.clipLevel};
+        FrameRenderer<Frozen, TapsLines, Filter> render{damping, dryWet, feedback, options.clipLevel};
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
             if (gliding)
                 taps = lines.tapsAt({leftDelay.next(), rightDelay.next()});

@@ -64,6 +64,29 @@ TEST(QuarlDrive, ItsOversamplingDelaysTheWetSignal) {
     }
 }
 
+TEST(QuarlDrive, LevelsItsOutputWithTheShaperThatItDraws) {
+    // The samples meet q times the float nearest 1/24; the output gain and the curve divide q by 24.
+    const auto shaper = [](float u, bool inTheSampleLoop) {
+        const float q = u * u;
+        const float twentyFourth = inTheSampleLoop ? q * 0.041666668f : q / 24.0f;
+        return ((q + 70.0f) * q + 600.0f) * u / (((twentyFourth + 11.0f) * q + 270.0f) * q + 600.0f);
+    };
+    const float drive = 10.0f;
+    const float fullScale = 0.999996f - 0.2979094f * drive + 0.05881076f * (drive * drive) -
+                            0.005281829f * (drive * drive * drive) + 0.0001783854f * (drive * drive * drive * drive);
+    const float gain = fullScale / shaper(drive, false);
+
+    ModuleRig rig(registerEngineEffects, "@QRDRV", {.parameters = {{"Drive", 1.0f}}});
+    // The mix is (y - x) * 1 + x.
+    EXPECT_EQ(rig.process(constant(4, 0.5f)).left.back(), (shaper(drive * 0.5f, true) * gain - 0.5f) + 0.5f);
+
+    constexpr int kPoints = 8;
+    const auto curve = rig.as<Fendrel::ISampleDataProviderInterface>().getWaveformProvider(0, kPoints, 1);
+    float input = -1.0f;
+    for (int i = 0; i < kPoints; ++i, input += 2.0f / kPoints)
+        EXPECT_EQ(curve->getSample(static_cast<std::uint64_t>(i)), shaper(drive * input, false) * gain) << i;
+}
+
 TEST(Distortion, CurvesFollowTheDrive) {
     const struct {
         const char* typeId;

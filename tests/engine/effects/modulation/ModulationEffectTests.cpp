@@ -155,6 +155,47 @@ TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
     }
 }
 
+/// The speed is (max - min) v v v v + min, the oscillator's step 2 sin(period (f 0.5) pi) and the rate's correction
+/// period 44100, each rounded as written.
+TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
+    // At 0.4 only the step rounds otherwise in another order; at 0.425 the speed does too. At 32 kHz, so does the
+    // correction.
+    for (const auto& [v, rate] : {std::pair{0.4f, kRate}, {0.425f, kRate}, {0.4f, 32000.0}}) {
+        auto rig = makeEffect("@Phaser", {.parameters = {{"Speed", v}, {"Feedback", 0.0f}}}, rate);
+        const float period = 1.0f / static_cast<float>(rate);
+        const float rateScale = period * 44100.0f;
+        const float hz = (10.0f - 0.01f) * v * v * v * v + 0.01f;
+        const float step = 2.0f * std::sin(period * (hz * 0.5f) * std::numbers::pi_v<float>);
+        float cosine = 1.0f, sine = 0.0f, denormalGuard = 1e-24f;
+        std::array<float, 6> inputs{}, outputs{};
+
+        const Signal input = noise(4096);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            cosine = step * sine + cosine;
+            sine = sine - cosine * step;
+            const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
+            cosine *= correction;
+            sine *= correction;
+            const float voiced = -0.5f - std::abs(cosine) * 0.4f;
+            const float coefficient =
+                (voiced * rateScale + rateScale + voiced - 1.0f) / (voiced * rateScale + rateScale - voiced + 1.0f);
+            float signal = outputs[5] * 0.0f + 0.25f * input[frame] + denormalGuard;
+            denormalGuard = -denormalGuard;
+            for (std::size_t stage = 0; stage < 6; ++stage) {
+                const float shifted = (signal - outputs[stage]) * coefficient + inputs[stage];
+                inputs[stage] = signal;
+                outputs[stage] = shifted;
+                signal = shifted;
+            }
+            const float wet = signal * 0.5f + 0.25f * input[frame];
+            const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
+            ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame])
+                << v << " at " << rate << " Hz, frame " << frame;
+        }
+    }
+}
+
 TEST(Phaser, TakesNewSmoothingTimesAtItsNextReset) {
     // Without depth, 3 comes back as 2.75 wet.
     auto rig = makeEffect("@Phaser", {.parameters = {{"Depth", 0.0f}, {"Dry/Wet", 0.0f}}});
@@ -233,44 +274,64 @@ TEST(RotarySpeaker, SwingsItsLowBandWithTheTopSpeed) {
 /// The levels are rounded as written: (1 - 0.6 b1) + 1 and 0.6 b2 + 1 for the horn, (1 - t1) 1.9 + 2 and
 /// 1.9 t2 + 2 for the low band.
 TEST(RotarySpeaker, SwingsTheLevelsOfItsBandsAsWritten) {
-    // For the first 35 ms nothing has come back from the reflections.
-    auto rig = makeEffect("@RotarySpeaker", {.parameters = {{"Bottom Speed", 0.5f}, {"Top Speed", 0.5f}}});
-    const auto rate = static_cast<float>(kRate);
-    Fendrel::Dsp::TptSvf<float> split, horn;
-    split.setCutoff(400.0f / rate);
-    split.setResonance(0.25f);
-    horn.setCutoff(1700.0f / rate);
-    horn.setResonance(0.15f);
-    const float bottomStep = 2.0f * (191.0f / (60.0f * rate));
-    const float topStep = 2.0f * (224.0f / (60.0f * rate));
-    float bottom1 = 0.0f, bottom2 = 0.5f, top1 = 0.0f, top2 = 0.5f;
-    std::array<Fendrel::Dsp::DelayLine, 4> lines; // Horn left, horn right, low left, low right.
-    for (Fendrel::Dsp::DelayLine& line : lines)
-        line.resize(2000);
-    const float framesPerMs = rate * 0.001f;
+    // In the second case each speed and each cutoff rounds otherwise when divided by the rate than when multiplied
+    // by the period.
+    const struct {
+        float bottom, top, split, horn;
+        float bottomRpm, topRpm, splitHz, hornHz;
+    } cases[] = {
+        {0.5f, 0.5f, 1.0f, 1.0f, 191.0f, 224.0f, 400.0f, 1700.0f},
+        {1.0f, 1.0f, 0.5f, 0.75f, 342.0f, 400.0f, 250.0f, 1400.0f},
+    };
+    for (const auto& each : cases) {
+        // For the first 35 ms nothing has come back from the reflections.
+        auto rig = makeEffect("@RotarySpeaker", {.parameters = {{"Bottom Speed", each.bottom},
+                                                                {"Top Speed", each.top},
+                                                                {"Split Frequency", each.split},
+                                                                {"Horn Frequency", each.horn}}});
+        const auto rate = static_cast<float>(kRate);
+        Fendrel::Dsp::TptSvf<float> split, horn;
+        const float period = 1.0f / rate;
+        split.setCutoff(period * each.splitHz);
+        split.setResonance(0.25f);
+        horn.setCutoff(period * each.hornHz);
+        horn.setResonance(0.15f);
+        // A turn a minute is period times the float 0.016666668 of a turn a sample.
+        const float bottomStep = 2.0f * (period * each.bottomRpm * 0.016666668f);
+        const float topStep = 2.0f * (period * each.topRpm * 0.016666668f);
+        float bottom1 = 0.0f, bottom2 = 0.5f, top1 = 0.0f, top2 = 0.5f;
+        std::array<Fendrel::Dsp::DelayLine, 4> lines; // Horn left, horn right, low left, low right.
+        for (Fendrel::Dsp::DelayLine& line : lines)
+            line.resize(2000);
+        const float framesPerMs = rate * 0.001f;
+        // Each delay in frames is a product in double.
+        const auto tap = [framesPerMs](Fendrel::Dsp::DelayLine& line, float delayMs) {
+            return line.readInterpolated(static_cast<double>(delayMs) * framesPerMs);
+        };
 
-    const Signal input = noise(1500);
-    const Signal out = rig.process(input).left;
-    for (std::size_t frame = 0; frame < input.size(); ++frame) {
-        const float mono = (input[frame] + input[frame]) * 0.1f;
-        const float lowBand = split.tick(mono).lp;
-        const float hornBand = horn.tick(mono - lowBand).lp;
-        const float low = lowBand * 0.375f;
-        bottom1 += bottomStep;
-        bottom2 += bottomStep;
-        top1 += topStep;
-        top2 += topStep;
-        const float hornLeft = ((1.0f - bottom1 * 0.6f) + 1.0f) * hornBand;
-        const float hornRight = (bottom2 * 0.6f + 1.0f) * hornBand;
-        lines[0].write(hornLeft);
-        lines[1].write(hornRight);
-        lines[2].write(((1.0f - top1) * 1.9f + 2.0f) * low);
-        lines[3].write((top2 * 1.9f + 2.0f) * low);
-        const float near = (lines[0].readInterpolated((4.0f - 0.6f * bottom1) * framesPerMs) + hornLeft * 0.3f) +
-                           lines[2].readInterpolated((21.0f - top1) * framesPerMs);
-        const float far = (lines[1].readInterpolated((4.0f + 0.6f * bottom2) * framesPerMs) + hornRight * 0.3f) +
-                          lines[3].readInterpolated((25.0f + top2) * framesPerMs);
-        ASSERT_EQ(out[frame], (near * 0.75f + far - input[frame]) * 1.0f + input[frame]) << frame;
+        // Within these frames no rotor turns back.
+        const Signal input = noise(1500);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const float mono = (input[frame] + input[frame]) * 0.1f;
+            const float lowBand = split.tick(mono).lp;
+            const float hornBand = horn.tick(mono - lowBand).lp;
+            const float low = lowBand * 0.375f;
+            bottom1 += bottomStep;
+            bottom2 += bottomStep;
+            top1 += topStep;
+            top2 += topStep;
+            const float hornLeft = ((1.0f - bottom1 * 0.6f) + 1.0f) * hornBand;
+            const float hornRight = (bottom2 * 0.6f + 1.0f) * hornBand;
+            lines[0].write(hornLeft);
+            lines[1].write(hornRight);
+            lines[2].write(((1.0f - top1) * 1.9f + 2.0f) * low);
+            lines[3].write((top2 * 1.9f + 2.0f) * low);
+            const float near = (tap(lines[0], 4.0f - 0.6f * bottom1) + hornLeft * 0.3f) + tap(lines[2], 21.0f - top1);
+            const float far = (tap(lines[1], 4.0f + 0.6f * bottom2) + hornRight * 0.3f) + tap(lines[3], 25.0f + top2);
+            ASSERT_EQ(out[frame], (near * 0.75f + far - input[frame]) * 1.0f + input[frame])
+                << each.bottomRpm << " rpm, frame " << frame;
+        }
     }
 }
 
