@@ -30,6 +30,24 @@ double allpassTurnsBy(double degrees, double hz) {
            std::numbers::pi;
 }
 
+/// The left phase, advanced and kept within -1..1, and the right one `units` ahead of it by whole cycles.
+struct PhasePair {
+    float step;
+    float units;
+    float left = 0.0f;
+
+    /// The right phase after the next step.
+    float advance() {
+        left += step;
+        if (left > 1.0f)
+            left -= 2.0f;
+        float right = left + units;
+        while (right > 1.0f)
+            right -= 2.0f;
+        return right;
+    }
+};
+
 TEST(Sweeps, MixZeroPassesTheInput) {
     const Signal input = noise(2000, 0.5f);
     for (const char* id : {"@T7Flanger", "@T7Phaser", "@T7VintageFlanger", "@T7VintagePhaser", "@T7RotarySpeaker",
@@ -146,16 +164,11 @@ TEST(Flanger, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
         Signal send(input.size());
         float lowBand = 0.0f;
         float wet = 0.0f;
-        float phase = 0.0f;
+        PhasePair phase{increment, units};
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
             lowBand += (input[frame] + 1e-8f - lowBand) * coefficient;
             send[frame] = input[frame] - lowBand;
-            phase += increment;
-            if (phase > 1.0f)
-                phase -= 2.0f;
-            float right = phase + units;
-            while (right > 1.0f)
-                right -= 2.0f;
+            const float right = phase.advance();
             const float age = std::abs(right) * depth + preDelay;
             const auto whole = static_cast<int>(age);
             const float fraction = age - static_cast<float>(whole);
@@ -270,15 +283,10 @@ TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
         const float units = 2.0f * offset + 1.0f;
         SweptPole pole;
         std::array<float, 7> history{};
-        float phase = 0.0f;
+        PhasePair phase{step, units};
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
             if (frame % kInterval == 0) {
-                phase += step;
-                if (phase > 1.0f)
-                    phase -= 2.0f;
-                float right = phase + units;
-                while (right > 1.0f)
-                    right -= 2.0f;
+                const float right = phase.advance();
                 const float angle = phaserAngle((1.0f - 0.8f) * 0.4f + std::abs(right) * 0.8f, 1.0f / 48000.0f);
                 pole.steer({angle, angle}, kInterval);
             }
@@ -347,15 +355,10 @@ TEST(VintagePhaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
         const float bottom = 0.77f - 0.56f * depth;
         SweptPole pole;
         std::array<float, 6> states{};
-        float phase = 0.0f;
+        PhasePair phase{step, units};
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
             if (frame % kInterval == 0) {
-                phase += step;
-                if (phase > 1.0f)
-                    phase -= 2.0f;
-                float right = phase + units;
-                while (right > 1.0f)
-                    right -= 2.0f;
+                const float right = phase.advance();
                 const float sweep = std::abs(right) + (right * right - std::abs(right)) * (top - bottom);
                 const float angle = phaserAngle(top + (bottom - top) * sweep, 1.0f / 48000.0f);
                 pole.steer({angle, angle}, kInterval);

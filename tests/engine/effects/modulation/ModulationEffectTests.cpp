@@ -124,6 +124,28 @@ TEST(Phaser, HasTheResponseOfSixAllPassesInALoopAtAnyRate) {
     }
 }
 
+/// The phaser's six all-passes in their loop, with its saturation and its output, as the effect rounds them.
+struct PhaserLoop {
+    std::array<float, 6> inputs{};
+    std::array<float, 6> outputs{};
+    float denormalGuard = 1e-24f;
+
+    /// What the effect gives for `in`, with the stages at `coefficient`.
+    float next(float in, float feedback, float coefficient) {
+        float signal = outputs[5] * feedback + 0.25f * in + denormalGuard;
+        denormalGuard = -denormalGuard;
+        for (std::size_t stage = 0; stage < 6; ++stage) {
+            const float shifted = (signal - outputs[stage]) * coefficient + inputs[stage];
+            inputs[stage] = signal;
+            outputs[stage] = shifted;
+            signal = shifted;
+        }
+        const float wet = signal * 0.5f + 0.25f * in;
+        const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
+        return (4.0f * clipped - in) * 1.0f + in;
+    }
+};
+
 /// At rest the left side's all-passes have the coefficient -0.9, and the feedback is 0.98 (v^3 - 3 v^2 + 3 v), rounded
 /// in that order with v^2 taken before it is tripled. At 0.58 and 0.89, tripling v first gives another feedback.
 TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
@@ -134,24 +156,12 @@ TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
         const float feedback = (v * v * v - 3.0f * (v * v) + 3.0f * v) * 0.98f;
         const float voiced = -0.5f - 0.4f;
         const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
-        std::array<float, 6> inputs{}, outputs{};
-        float denormalGuard = 1e-24f;
+        PhaserLoop loop;
 
         const Signal input = noise(2048);
         const Signal out = rig.process(input).left;
-        for (std::size_t frame = 0; frame < input.size(); ++frame) {
-            float signal = outputs[5] * feedback + 0.25f * input[frame] + denormalGuard;
-            denormalGuard = -denormalGuard;
-            for (std::size_t stage = 0; stage < 6; ++stage) {
-                const float shifted = (signal - outputs[stage]) * coefficient + inputs[stage];
-                inputs[stage] = signal;
-                outputs[stage] = shifted;
-                signal = shifted;
-            }
-            const float wet = signal * 0.5f + 0.25f * input[frame];
-            const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
-            ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame]) << frame;
-        }
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(out[frame], loop.next(input[frame], feedback, coefficient)) << frame;
     }
 }
 
@@ -166,8 +176,8 @@ TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
         const float rateScale = period * 44100.0f;
         const float hz = (10.0f - 0.01f) * v * v * v * v + 0.01f;
         const float step = 2.0f * std::sin(period * (hz * 0.5f) * std::numbers::pi_v<float>);
-        float cosine = 1.0f, sine = 0.0f, denormalGuard = 1e-24f;
-        std::array<float, 6> inputs{}, outputs{};
+        float cosine = 1.0f, sine = 0.0f;
+        PhaserLoop loop;
 
         const Signal input = noise(4096);
         const Signal out = rig.process(input).left;
@@ -180,17 +190,7 @@ TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
             const float voiced = -0.5f - std::abs(cosine) * 0.4f;
             const float coefficient =
                 (voiced * rateScale + rateScale + voiced - 1.0f) / (voiced * rateScale + rateScale - voiced + 1.0f);
-            float signal = outputs[5] * 0.0f + 0.25f * input[frame] + denormalGuard;
-            denormalGuard = -denormalGuard;
-            for (std::size_t stage = 0; stage < 6; ++stage) {
-                const float shifted = (signal - outputs[stage]) * coefficient + inputs[stage];
-                inputs[stage] = signal;
-                outputs[stage] = shifted;
-                signal = shifted;
-            }
-            const float wet = signal * 0.5f + 0.25f * input[frame];
-            const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
-            ASSERT_EQ(out[frame], (4.0f * clipped - input[frame]) * 1.0f + input[frame])
+            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient))
                 << v << " at " << rate << " Hz, frame " << frame;
         }
     }
