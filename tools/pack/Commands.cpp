@@ -96,13 +96,15 @@ bool holdsJson(const std::string& name) {
     return Mvn::hasExtension(name, "json") || Mvn::hasExtension(name, "mvnp") || name.ends_with(".json.win");
 }
 
-/// Throws for the first of `names` that holds JSON which the plug-in could not read.
-void checkJson(Mvn::FileSystem& folder, const std::vector<std::string>& names) {
+/// Throws for the first of `names` that holds JSON which the plug-in could not read, named as the user named the
+/// folder.
+void checkJson(Mvn::FileSystem& folder, const std::string& folderPath, const std::vector<std::string>& names) {
+    const bool endsInSeparator = folderPath.ends_with('/') || folderPath.ends_with('\\');
     for (const std::string& name : names) {
         if (!holdsJson(name))
             continue;
         if (const std::optional<SyntaxError> error = findSyntaxError(folder.readFile(name))) {
-            throw std::runtime_error(toUtf8(toPath(folder.rootPath()) / toPath(name)) + ":" +
+            throw std::runtime_error(folderPath + (endsInSeparator ? "" : "/") + name + ":" +
                                      std::to_string(error->line) + ":" + std::to_string(error->column) +
                                      ": syntax error" + (error->near.empty() ? "" : " near: " + error->near));
         }
@@ -148,7 +150,7 @@ void pack(const std::string& folderPath, const std::string& archivePath, EntryFl
     const std::vector<std::string> names = namesToPack(folder, archivePath);
     if (names.empty())
         throw std::runtime_error(folderPath + " holds no files");
-    checkJson(folder, names);
+    checkJson(folder, folderPath, names);
 
     Mvn::VirtualFileSystem archive(partial.path);
     for (const std::string& name : names) {
