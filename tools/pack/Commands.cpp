@@ -24,7 +24,7 @@ constexpr char kUsage[] = R"(usage: tarvo-pack pack FOLDER ARCHIVE [--scramble n
 
 pack  Writes every file below FOLDER into a new ARCHIVE, by default with substituted bytes.
       An ARCHIVE that exists is replaced once the new one is complete. Nothing is written while
-      a .json or .mvnp file of FOLDER is not well-formed JSON.
+      a .json, .json.win or .mvnp file of FOLDER does not parse as JSON.
 list  Prints the size, the scrambling and the name of each entry.
 )";
 
