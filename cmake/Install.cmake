@@ -1,5 +1,7 @@
 # Installing, and the archives that CPack makes. The prefix is the user's home folder on Linux, and the system drive on
-# Windows: below it lie the folders in which hosts look for plug-ins, and the plug-in for its content.
+# Windows: below it lie the folders in which hosts look for plug-ins, and the plug-in for its content. On Linux the
+# default prefix is "~", the home folder of whoever installs, which is looked up when installing: a build may be
+# configured by one user, or with one HOME, and installed with another.
 
 if(WIN32)
     set(default_prefix "C:/")
@@ -10,7 +12,7 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME windows)
 else()
-    set(default_prefix "$ENV{HOME}")
+    set(default_prefix "~")
     set(vst2_folder .vst)
     set(vst3_folder .vst3)
     set(tools_folder .local/bin)
@@ -19,9 +21,20 @@ else()
     set(CPACK_SYSTEM_NAME linux)
 endif()
 
-if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-    set(CMAKE_INSTALL_PREFIX "${default_prefix}" CACHE PATH "The folder to install below" FORCE)
+# Builds configured before kept the home folder of their configuring as the default, under the first help text.
+get_property(prefix_help CACHE CMAKE_INSTALL_PREFIX PROPERTY HELPSTRING)
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT OR prefix_help STREQUAL "The folder to install below")
+    set(CMAKE_INSTALL_PREFIX "${default_prefix}" CACHE STRING "The folder to install below (~: the installer's home)" FORCE)
 endif()
+
+# Runs before every other rule. `cmake --install --prefix` sets the prefix itself, and then this does nothing.
+install(CODE [[
+    if(CMAKE_INSTALL_PREFIX STREQUAL "~")
+        if(NOT "$ENV{HOME}" MATCHES "^/")
+            message(FATAL_ERROR "HOME is not an absolute path: name the folder to install below with --prefix")
+        endif()
+        set(CMAKE_INSTALL_PREFIX "$ENV{HOME}")
+    endif()]])
 
 install(TARGETS tarvo_vst2 LIBRARY DESTINATION "${vst2_folder}")
 install(DIRECTORY "${TARVO_VST3_BUNDLE}" DESTINATION "${vst3_folder}" USE_SOURCE_PERMISSIONS)

@@ -80,6 +80,10 @@ std::chrono::nanoseconds timeInMessageBoxes(int openBoxes) {
     return openBoxes >= 0 ? waitsByDepth[waitPlace(openBoxes)] : std::chrono::nanoseconds(0);
 }
 
+void keepLibraryBoxesOffTheDesktop() {
+    Native::keepLibraryBoxesOffTheDesktop();
+}
+
 void setMessageWindow(MessageWindow window) {
     messageWindow = window;
 }

@@ -58,6 +58,12 @@ int openMessageBoxes();
 /// A box that is still open does not count yet.
 std::chrono::nanoseconds timeInMessageBoxes(int openBoxes);
 
+/// For a program that runs with nobody to answer: from here on, the message boxes of the libraries that it loads, which
+/// hold their own copy of this code, answer their last button at once and are lines on standard error, as where the
+/// system has no box. Call it while the program has one thread, before it loads such a library; on Windows it covers
+/// the boxes of the calling thread.
+void keepLibraryBoxesOffTheDesktop();
+
 /// Shows a message in a window of our own and returns the pressed button, or nothing without a display.
 using MessageWindow = std::optional<int> (*)(const Message&);
 

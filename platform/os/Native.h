@@ -13,6 +13,8 @@ namespace Fendrel::Native {
 std::optional<int> showMessage(const Message& message);
 int openWithShell(const std::string& target);
 ScreenSize screenSize();
+/// See `keepLibraryBoxesOffTheDesktop`.
+void keepLibraryBoxesOffTheDesktop();
 
 /// Has the calling thread's message loop call `fired`. Null where the system has no such loop.
 void* startTimer(int periodMs, void (*fired)(void* context), void* context);

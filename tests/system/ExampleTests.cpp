@@ -156,7 +156,7 @@ TEST_F(Example, ChoosesStepsThroughAndSavesPresetsInItsEditor) {
 
 TEST_F(Example, ShowsTheFiltersResponseAndTheLevels) {
     constexpr Kit::Color kCurve{0x5F, 0xF0, 0xDE}, kLit{0x4F, 0xE0, 0xB0};
-    const auto isFlatAt300Hz = [&] { return ui.pixel(365, 191) == kCurve || ui.pixel(365, 192) == kCurve; };
+    const auto isFlatAt300Hz = [&] { return ui.pixel(365, 183) == kCurve || ui.pixel(365, 184) == kCurve; };
     openEditor();
     EXPECT_TRUE(isFlatAt300Hz());
     host->setParameter(indexOf("CUTOFF"), 0.1f);
@@ -168,6 +168,28 @@ TEST_F(Example, ShowsTheFiltersResponseAndTheLevels) {
     tick();
     EXPECT_EQ(ui.pixel(25, 429), kLit);
     EXPECT_EQ(ui.pixel(885, 429), kLit);
+}
+
+TEST_F(Example, DimsASectionWhileItIsSwitchedOff) {
+    const struct {
+        const char* onOff;
+        int x, y;
+        Kit::Color lit;
+    } sections[] = {
+        {"DRIVE_ON", 85, 154, {0xFF, 0x8A, 0x4C}},   // the arc of the drive's knob
+        {"FILTER_ON", 365, 184, {0x5F, 0xF0, 0xDE}}, // the curve at 300 Hz
+    };
+    openEditor();
+    for (const auto& [onOff, x, y, lit] : sections) {
+        EXPECT_EQ(ui.pixel(x, y), lit) << onOff;
+        host->setParameter(indexOf(onOff), 0.0f);
+        tick();
+        const Kit::Color dimmed = ui.pixel(x, y);
+        EXPECT_LT(dimmed.red + dimmed.green + dimmed.blue, (lit.red + lit.green + lit.blue) / 2) << onOff;
+        host->setParameter(indexOf(onOff), 1.0f);
+        tick();
+        EXPECT_EQ(ui.pixel(x, y), lit) << onOff;
+    }
 }
 
 } // namespace

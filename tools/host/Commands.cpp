@@ -2,6 +2,7 @@
 
 #include "engine/base/audio-files/WavFile.h"
 #include "platform/os/Files.h"
+#include "platform/os/Messages.h"
 #include "platform/os/Paths.h"
 #include "platform/vst2/Properties.h"
 #include "tools/host/Bench.h"
@@ -164,6 +165,9 @@ void runCommand(const Options& options, std::ostream& output) {
             requireWritable(*path);
 
     const Source source = makeSource(options);
+    // Only an editor has somebody to click: elsewhere what a box would say is a line on standard error.
+    if (options.command != Command::edit)
+        Fendrel::keepLibraryBoxesOffTheDesktop();
     EditorSession session(output);
     Plugin plugin(options.library, {.sampleRate = static_cast<float>(source.sampleRate),
                                     .blockSize = options.blockSize,

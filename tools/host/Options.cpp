@@ -106,7 +106,7 @@ void applyOption(Options& options, const OptionInfo& option, const std::string& 
 
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options options;
-    if (std::ranges::count(arguments, "--help") > 0)
+    if (std::ranges::count(arguments, "--help") > 0 || std::ranges::count(arguments, "-h") > 0)
         return options;
     if (arguments.empty())
         throw std::runtime_error("no command given (see --help)");
@@ -139,7 +139,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usage() {
     std::string text =
-        "usage: tarvo-host COMMAND LIBRARY [OPTION...]\n\nRuns any VST 2.4 plug-in library.\n\ncommands:\n";
+        "usage: tarvo-host COMMAND LIBRARY [OPTION...]\n\nRuns any VST 2.4 plug-in library. Where there is no editor, "
+        "what the plug-in's message boxes\nwould say goes to standard error.\n\ncommands:\n";
     for (const CommandInfo& command : kCommands)
         text += fmt::format("  {:8}{}\n", command.name, command.help);
     text += "\noptions:\n";

@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,13 @@ ScreenSize screenSize() {
     const ScreenSize size{.width = DisplayWidth(display, screen), .height = DisplayHeight(display, screen)};
     XCloseDisplay(display);
     return size;
+}
+
+// A library's message window finds the desktop as every X11 or Wayland client does. Without one it has no box, and its
+// messages are lines on standard error.
+void keepLibraryBoxesOffTheDesktop() {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
 }
 
 void* startTimer(int, void (*)(void*), void*) {

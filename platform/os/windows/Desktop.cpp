@@ -2,6 +2,8 @@
 #include "platform/os/windows/WideText.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <utility>
 #include <windows.h>
 
@@ -81,6 +83,45 @@ void CALLBACK timerProc(HWND window, UINT, UINT_PTR context, DWORD) {
 
 constexpr wchar_t kTimerIdProperty[] = L"MorvaneTimerId";
 
+/// The static item of a message box that holds its text.
+constexpr int kMessageTextId = 0xFFFF;
+
+HHOOK boxAnswerHook = nullptr;
+
+std::string windowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(std::max(GetWindowTextLengthW(window), 0)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return fromWide(text);
+}
+
+bool isDialog(HWND window) {
+    wchar_t className[8] = {};
+    return GetClassNameW(window, className, std::size(className)) > 0 && std::wstring_view(className) == L"#32770";
+}
+
+/// The button that Escape would press: the last of the box.
+int lastButtonOf(HWND box) {
+    for (const int id : {IDCANCEL, IDNO, IDOK})
+        if (GetDlgItem(box, id) != nullptr)
+            return id;
+    return IDOK;
+}
+
+/// Sees each dialog of the thread once it has its texts and before it shows, writes it down and ends it. A box that
+/// ends in its first message is never shown.
+LRESULT CALLBACK answerBoxHookProc(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* const call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG && isDialog(call->hwnd)) {
+        const HWND textItem = GetDlgItem(call->hwnd, kMessageTextId);
+        std::string line = windowText(call->hwnd) + ": " + (textItem != nullptr ? windowText(textItem) : "");
+        std::ranges::replace_if(
+            line, [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        std::fprintf(stderr, "%s\n", line.c_str());
+        EndDialog(call->hwnd, lastButtonOf(call->hwnd));
+    }
+    return CallNextHookEx(boxAnswerHook, code, wParam, lParam);
+}
+
 } // namespace
 
 std::optional<int> showMessage(const Message& message) {
@@ -100,6 +141,11 @@ int openWithShell(const std::string& target) {
     const auto result =
         reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOW));
     return result == SE_ERR_NOASSOC ? askForProgram(wide) : static_cast<int>(result);
+}
+
+void keepLibraryBoxesOffTheDesktop() {
+    if (boxAnswerHook == nullptr)
+        boxAnswerHook = SetWindowsHookExW(WH_CALLWNDPROCRET, answerBoxHookProc, nullptr, GetCurrentThreadId());
 }
 
 ScreenSize screenSize() {

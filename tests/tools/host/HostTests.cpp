@@ -56,6 +56,30 @@ TEST_F(DevelopmentHost, CarriesAStateFromOneRunToTheNext) {
     EXPECT_THAT(output.str(), testing::AllOf(HasSubstr("Probe"), HasSubstr("0x50726f62"), HasSubstr("0.1250")));
 }
 
+// With a display, as under the test runner, each of these would wait for a click on the probe's box. They leave this
+// process without one.
+TEST_F(DevelopmentHost, NeverWaitsOnABoxWithoutAnEditorAndWritesWhatItSays) {
+    const std::string state = folder.write("state", "not a state");
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", PROBE_PLUGIN, "--in", in, "--out", out, "--state", state},
+        {"info", PROBE_PLUGIN, "--state", state},
+        {"bench", PROBE_PLUGIN, "--seconds", "0.01", "--state", state},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runHost(command), 0) << errors.str();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Probe: cannot read a state of 11 bytes\n") << command[0];
+    }
+    EXPECT_TRUE(folder.contains("sortie é.wav"));
+}
+
+TEST_F(DevelopmentHost, AnswersHelpToEitherSpelling) {
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(runHost({help}), 0);
+        EXPECT_TRUE(output.str().starts_with("usage: tarvo-host COMMAND LIBRARY")) << help;
+    }
+}
+
 TEST_F(DevelopmentHost, AMistakeGivesOneLineAndNoFile) {
     const std::string text = folder.write("text", "no audio here");
     const struct {

@@ -1,9 +1,13 @@
 // A plug-in that shows in its output what the host has told it: the left channel is the input times "Gain", plus a
-// click for each note; the right channel holds the beat position of the block.
+// click for each note; the right channel holds the beat position of the block. A state that it cannot read, it says so
+// in a message box.
+#include "platform/kit/system/MessageWindow.h"
+#include "platform/os/Messages.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "platform/vst2/Entry.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +36,8 @@ public:
     std::int32_t setChunk(const void* data, std::int32_t size, bool) override {
         if (size == sizeof gain)
             std::memcpy(&gain, data, sizeof gain);
+        else
+            Fendrel::showMessage("Probe", "cannot read a state of " + std::to_string(size) + " bytes", true);
         return 0;
     }
 
@@ -57,5 +63,6 @@ private:
 } // namespace
 
 VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
+    Kit::installMessageWindow();
     return enterPlugin(host, [](audioMasterCallback callback) -> AudioEffect* { return new ProbePlugin(callback); });
 }

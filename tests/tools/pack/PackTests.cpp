@@ -21,6 +21,12 @@ struct PackTool : testing::Test {
     std::ostringstream out, errors;
 };
 
+struct Mistake {
+    std::vector<std::string> arguments;
+    Pack::ExitCode exitCode;
+    std::string message;
+};
+
 TEST_F(PackTool, PacksAFolderAnewEachTimeAndListsIt) {
     ASSERT_EQ(run({"pack", folder, archive}), Pack::kSuccess);
     EXPECT_EQ(Mvn::FileSystem::create(archive)->load("ui/b.js"), "main();");
@@ -44,6 +50,68 @@ TEST_F(PackTool, FailsWithoutTouchingAnything) {
     EXPECT_EQ(run({}), Pack::kWrongUsage);
     EXPECT_EQ(disk.read("content/data.mvnz"), "old");
     EXPECT_FALSE(disk.contains("content/ui.partial"));
+}
+
+TEST_F(PackTool, NamesEachMistakeInOneLine) {
+    const std::string missing = disk.path("missing");
+    const Mistake mistakes[] = {
+        {{"pack", folder, archive, "--scramble", "rot13"},
+         Pack::kWrongUsage,
+         "--scramble takes none, xor or substitute, not \"rot13\""},
+        {{"pack", folder, archive, "--scramble"}, Pack::kWrongUsage, "--scramble needs none, xor or substitute"},
+        {{"pack", folder, archive, "--crunch", "none"}, Pack::kWrongUsage, "unknown option \"--crunch\" (see --help)"},
+        {{"pack", folder}, Pack::kWrongUsage, "pack needs FOLDER and ARCHIVE"},
+        {{"unpack", archive}, Pack::kWrongUsage, "unknown command \"unpack\" (see --help)"},
+        {{"list", missing}, Pack::kFailure, missing + " does not exist"},
+        {{"list", folder}, Pack::kFailure, folder + " is a folder, not a packed archive"},
+        {{"pack", folder, missing + "/data.mvnz"},
+         Pack::kFailure,
+         "there is no folder " + missing + " to write " + missing + "/data.mvnz into"},
+    };
+    for (const Mistake& mistake : mistakes) {
+        errors.str("");
+        EXPECT_EQ(run(mistake.arguments), mistake.exitCode) << mistake.message;
+        EXPECT_EQ(errors.str(), "tarvo-pack: " + mistake.message + "\n");
+    }
+    EXPECT_FALSE(disk.contains("missing"));
+}
+
+TEST_F(PackTool, AnswersHelpToEitherSpelling) {
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(run({help}), Pack::kSuccess);
+        EXPECT_TRUE(out.str().starts_with("usage: tarvo-pack pack FOLDER ARCHIVE")) << help;
+    }
+    EXPECT_EQ(errors.str(), "");
+}
+
+struct BrokenJson {
+    std::string name;
+    std::string text;
+    std::string where;
+};
+
+TEST_F(PackTool, RefusesContentWhoseJsonDoesNotParseAndSaysWhere) {
+    const BrokenJson cases[] = {
+        {"presets/Bright.mvnp", "{\n\t\"parameters\": [0.5, x]\n}", ":2:22: syntax error near: x]"},
+        {"parameters.json", "[\n{\"id\": 1},\n]", ":3:1: syntax error near: ]"},
+        {"pluginDescription.json.win", "{\"name\": \"A\"", ":1:13: syntax error"},
+        {"panelPresets/x/a.json", "", ":1:1: syntax error"},
+    };
+    disk.write("content/data.mvnz", "old");
+    for (const BrokenJson& broken : cases) {
+        const std::string content = writeFolder(disk, "broken", {{"ok.json", "[1]"}, {broken.name, broken.text}});
+        errors.str("");
+        EXPECT_EQ(run({"pack", content, archive}), Pack::kFailure) << broken.name;
+        EXPECT_EQ(errors.str(), "tarvo-pack: " + content + "/" + broken.name + broken.where + "\n");
+        Mvn::FileSystem::create(content)->remove(broken.name);
+    }
+    EXPECT_EQ(disk.read("content/data.mvnz"), "old");
+}
+
+TEST_F(PackTool, ReadsOnlyTheFirstValueOfJsonAndNoOtherFiles) {
+    const std::string content = writeFolder(
+        disk, "lenient", {{"a.json", "{} and then some"}, {"ui/main.js", "{"}, {"ui/skin.properties", "]"}});
+    EXPECT_EQ(run({"pack", content, archive}), Pack::kSuccess) << errors.str();
 }
 
 } // namespace

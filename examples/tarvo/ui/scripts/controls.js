@@ -31,16 +31,38 @@ function addPicture(parent, skinClass, x, y, width, height, draw) {
     return canvas;
 }
 
+// A card with its name on it. The items go on the panel that it answers, which lies over the card, so that a section
+// that is switched off can be dimmed as a whole.
 function addSection(name, x, y, width, height) {
-    var section = place(window, new Panel("section"), x, y, width, height);
-    addPicture(section, name, 0, 0, width, height, function () {
+    var card = place(window, new Panel("section"), x, y, width, height);
+    addPicture(card, name, 0, 0, width, height, function () {
         this.startPath();
         this.addRoundedRect(0.5, 0.5, width - 1, height - 1, 9);
         fillShaded(this, 0, height);
         stroke(this, "edge", 1);
+    });
+    var section = place(card, new Panel("section"), 0, 0, width, height);
+    addPicture(section, name, 0, 0, width, height, function () {
         drawLabel(this, "font", "accent", name.toUpperCase(), 16, 10, 90, 20, kLeft);
     });
     return section;
+}
+
+// How much of a section shows while it is switched off.
+var kOffAlpha = 0.35;
+
+// The switch that turns a section on and off. It stays lit on the card while the rest of the section dims. `action`,
+// if given, is called after each change too.
+function addSectionSwitch(section, parameter, x, y, action) {
+    var button = addSwitch(section.getParent(), parameter, x, y);
+    function showState() {
+        section.alpha = plugin.getParameter(parameter) > 0.5 ? 1 : kOffAlpha;
+        if (action !== undefined)
+            action();
+    }
+    follow(button, showState);
+    showState();
+    return button;
 }
 
 function addKnob(parent, skinClass, parameter, name, xcenter, y) {

@@ -6,11 +6,10 @@ var kSweepReach = 0.25 / 0.8;
 function addFilter(section) {
     var response = addResponse(section, 16, 44);
     function redrawResponse() {
-        response.alpha = plugin.getParameter(FILTER_ON) > 0.5 ? 1 : 0.25;
         response.refresh();
     }
 
-    follow(addSwitch(section, FILTER_ON, 588, 11), redrawResponse);
+    addSectionSwitch(section, FILTER_ON, 588, 11, redrawResponse);
     ["lowpass", "highpass", "bandpass"].forEach(function (type, index) {
         follow(place(section, new Button(type, FILTER_TYPE), 386 + 48 * index, 44), redrawResponse);
     });
@@ -33,35 +32,41 @@ function addFilter(section) {
     });
 }
 
+// The frequencies have a strip of their own below the curve, which never reaches into it.
+var kScaleHeight = 16;
+
 function addResponse(section, x, y) {
     var response = place(section, new Waveform("response"), x, y);
     response.sampleSource = "filter";
-    addPicture(section, "responseGrid", x, y, response.width, response.height, drawResponseGrid);
+    var curveHeight = response.height;
+    addPicture(section, "responseGrid", x, y, response.width, curveHeight + kScaleHeight, function () {
+        drawResponseGrid(this, curveHeight);
+    });
     response.toFront();
     return response;
 }
 
-function drawResponseGrid() {
-    this.startPath();
-    this.addRoundedRect(0, 0, this.width, this.height, 6);
-    fill(this, "screen");
+function drawResponseGrid(canvas, curveHeight) {
+    canvas.startPath();
+    canvas.addRoundedRect(0, 0, canvas.width, canvas.height, 6);
+    fill(canvas, "screen");
 
-    this.startPath();
+    canvas.startPath();
     [30, 100, 300, 1000, 3000, 10000].forEach(function (hz) {
         // The curve spans the range of the MIDI notes.
         var note = 69 + 12 * Math.log(hz / 440) / Math.LN2;
-        var x = Math.round(this.width * note / 127.5) + 0.5;
-        this.beginSubpath(x, 0);
-        this.addLine(x, this.height);
+        var x = Math.round(canvas.width * note / 127.5) + 0.5;
+        canvas.beginSubpath(x, 0);
+        canvas.addLine(x, canvas.height);
         var text = hz < 1000 ? String(hz) : hz / 1000 + "k";
-        drawLabel(this, "font", "textColor", text, x - 33, this.height - 16, 30, 14, kRight);
-    }, this);
+        drawLabel(canvas, "font", "textColor", text, x - 33, curveHeight + 1, 30, kScaleHeight - 2, kRight);
+    });
 
-    // A line every 15 dB.
-    for (var row = 1; row < 4; ++row) {
-        var y = Math.round(this.height * row / 4) + 0.5;
-        this.beginSubpath(0, y);
-        this.addLine(this.width, y);
+    // A line every 15 dB, and one under the curve.
+    for (var row = 1; row <= 4; ++row) {
+        var y = Math.round(curveHeight * row / 4) + 0.5;
+        canvas.beginSubpath(0, y);
+        canvas.addLine(canvas.width, y);
     }
-    stroke(this, "line", 1);
+    stroke(canvas, "line", 1);
 }

@@ -12,7 +12,7 @@ function main() {
 
     var drive = addSection("drive", 58, 68, 156, 220);
     addKnob(drive, "driveKnob", DRIVE, "Amount", 78, 42);
-    addSwitch(drive, DRIVE_ON, 110, 11);
+    addSectionSwitch(drive, DRIVE_ON, 110, 11);
 
     addFilter(addSection("filter", 224, 68, 638, 220));
 
