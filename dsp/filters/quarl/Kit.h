@@ -12,6 +12,8 @@
 #include "dsp/maths/Shapers.h"
 #include "dsp/maths/Units.h"
 
+#include <limits>
+
 namespace Quarl {
 
 using Fendrel::Dsp::kMaxCutoffRatio;
@@ -22,6 +24,7 @@ struct Tuning {
     float sampleRate = 44100.0f;
     /// From 1 to 10. Each filter spreads it over a range of its own.
     float resonance = 1.0f;
+    static constexpr float kHighestResonance = 10.0f;
 
     float halfPeriod() const { return 1.0f / (sampleRate + sampleRate); }
 
@@ -42,6 +45,12 @@ struct OnePoleStage {
     /// Far above any ordinary level.
     static constexpr float kStateLimit = 100.0f;
 
+    /// Only the highest resonance leaves a loop without damping. Below it the states stay bounded, though a loud tone
+    /// at the cutoff takes them well past `kStateLimit`, so they are not limited there.
+    static float stateLimitFor(const Tuning& tuning) {
+        return tuning.resonance >= Tuning::kHighestResonance ? kStateLimit : std::numeric_limits<float>::infinity();
+    }
+
     Stereo state;
 
     bool isFinite() const { return Fendrel::Dsp::isFinite(state); }
@@ -54,9 +63,9 @@ struct OnePoleStage {
     }
 
     /// For a loop that full resonance leaves without damping, so that a tone at the cutoff would build up for ever.
-    Stereo boundedLowpass(Stereo input, float alpha) {
+    Stereo boundedLowpass(Stereo input, float alpha, float stateLimit) {
         const Stereo output = lowpass(input, alpha);
-        state = Fendrel::Dsp::hardClip(state, kStateLimit);
+        state = Fendrel::Dsp::hardClip(state, stateLimit);
         return output;
     }
 };

@@ -24,6 +24,7 @@ public:
             betas[index] = beta;
             beta *= alpha;
         }
+        stateLimit = OnePoleStage::stateLimitFor(tuning);
     }
 
     template <int Output>
@@ -38,7 +39,7 @@ public:
         Stereo heard;
 #pragma GCC unroll 4
         for (int index = 0; index < kNumStages; ++index) {
-            const Stereo lowpass = stages[index].boundedLowpass(signal, alpha);
+            const Stereo lowpass = stages[index].boundedLowpass(signal, alpha, stateLimit);
             signal = isAnalogMatched(Output) ? analogMatched(signal, lowpass, alpha) : lowpass;
             if (index == stageOf(Output)) {
                 heard = signal;
@@ -63,6 +64,7 @@ private:
     float k = 0.0f;
     /// Solves the loop without a delay.
     float alpha0 = 1.0f;
+    float stateLimit = OnePoleStage::kStateLimit;
 };
 
 } // namespace Quarl

@@ -6,6 +6,7 @@
 namespace {
 
 using namespace Testing;
+using namespace std::string_view_literals;
 
 float outputValue(int index, int numOutputs) {
     return static_cast<float>(index) / static_cast<float>(numOutputs - 1);
@@ -191,6 +192,24 @@ TEST(QuarlFilters, DoNotBuildUpForEverAtFullResonance) {
     for (const char* id : {"@QRLFKorg35", "@QRLFMoog"}) {
         auto rig = makeFilter(id, {.parameters = {{"Rez", 1.0f}}});
         EXPECT_LT(peak(rig.process(sine(3 * 44100, kMiddleNoteHz, kFilterRate, 0.5f)).left), 200.0f) << id;
+    }
+}
+
+TEST(QuarlFilters, StayLinearJustBelowFullResonance) {
+    // Their loops are damped there, so a loud tone at the cutoff may ring far above full scale, but only as loud as
+    // the same tone at a hundredth of the level ends up a hundred times over.
+    for (const char* id : {"@QRLFKorg35", "@QRLFMoog"}) {
+        const auto play = [&](float level) {
+            auto rig = makeFilter(
+                id, {.parameters = {{"Rez", 0.995f}, {"Output", id == "@QRLFMoog"sv ? outputValue(3, 8) : 0.0f}}});
+            return rig.process(sine(44100, kMiddleNoteHz, kFilterRate, level)).left;
+        };
+        Signal quiet = play(0.01f);
+        for (float& sample : quiet)
+            sample *= 100.0f;
+        const Signal loud = play(1.0f);
+        EXPECT_GT(peak(loud), 10.0f) << id;
+        EXPECT_LT(largestDifference(loud, quiet), 1e-4f * peak(loud)) << id;
     }
 }
 
