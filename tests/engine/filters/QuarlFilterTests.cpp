@@ -213,14 +213,29 @@ TEST(QuarlFilters, StayLinearJustBelowFullResonance) {
     }
 }
 
-TEST(QuarlLadders, LimitTheCutoffOnlyWhileAMatchedOutputIsHeard) {
+TEST(QuarlLadders, LimitTheCutoffOnlyWhereTheMatchedOutputWouldRunAway) {
+    // At 44.1 kHz the top notes lie past a quarter of the rate. The loop is solved for the plain chain, and there high
+    // resonance makes the matched one run away, so only then is its cutoff held back, to where it still dies away.
     for (const char* id : {"@QRLFDiode", "@QRLFMoog"}) {
+        SCOPED_TRACE(id);
+        const auto matched = [&](float cutoff, float rez) {
+            auto rig = makeFilter(id, {.parameters = {{"Cutoff", cutoff}, {"Rez", rez}, {"Output", 1.0f}}});
+            return responseOf(rig, 1.0f, 44100);
+        };
+        EXPECT_NE(matched(1.0f, 0.5f), matched(126.5f / 127.0f, 0.5f));
+
+        const Signal held = matched(1.0f, 0.95f);
+        const Signal early(held.begin() + 4410, held.begin() + 8820);
+        EXPECT_TRUE(allFinite(held));
+        EXPECT_LT(peak(lastFrames(held, 4410)), 1.01f * peak(early));
+
         auto rig = makeFilter(id, {.parameters = {{"Cutoff", 1.0f}, {"Rez", 0.95f}}});
         const Signal plain = responseOf(rig);
         rig.set("Output", 1.0f);
-        EXPECT_LT(peak(lastFrames(responseOf(rig), 100)), 1e-6f) << id;
+        responseOf(rig);
         rig.set("Output", 0.0f);
-        EXPECT_LT(largestDifference(responseOf(rig), plain), 1e-6f) << id;
+        rig->resetAllVoiceDsp();
+        EXPECT_EQ(responseOf(rig), plain);
     }
 }
 
