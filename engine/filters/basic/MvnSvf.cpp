@@ -141,7 +141,7 @@ private:
 
     const MvnSvf& svf;
     GlidingMixSVF<Stages, Accuracy> kernel;
-    bool coefficientsDirty = true;
+    bool coefficientsDirty = false;
 };
 
 template <int Stages>
