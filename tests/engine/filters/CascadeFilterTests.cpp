@@ -176,8 +176,8 @@ TEST(Sh101Filter, KeepsEveryCutoffUpToHalfTheRateOfItsSteps) {
             rig->resetAllVoiceDsp();
             return rig.process(input).left;
         };
-        EXPECT_NE(play(0.492), play(0.4985)) << form.settings();
-        const Signal past = play(0.52);
+        EXPECT_NE(play(0.4999), play(0.49995)) << form.settings();
+        const Signal past = play(0.5001);
         EXPECT_TRUE(allFinite(past) && peak(past) < 2.0f) << form.settings();
         EXPECT_EQ(past, play(0.56)) << form.settings();
     }
@@ -188,9 +188,9 @@ TEST(Sh101Filter, KeepsEveryCutoffUpToHalfTheRateOfItsSteps) {
         rig.set("Cutoff", rig->normalizeValue(Mvn::MvnFilter::kCutoff, static_cast<float>(shareOfRate * kFilterRate)));
         return drawnResponse(rig);
     };
-    EXPECT_NE(drawn(0.985), drawn(0.997));
-    EXPECT_TRUE(allFinite(drawn(1.05)));
-    EXPECT_EQ(drawn(1.05), drawn(1.2));
+    EXPECT_NE(drawn(0.9998), drawn(0.9999));
+    EXPECT_TRUE(allFinite(drawn(1.0002)));
+    EXPECT_EQ(drawn(1.0002), drawn(1.2));
 }
 
 TEST(Sh101Filter, FadesFromTwoPolesToFour) {

@@ -228,6 +228,8 @@ TEST(QuarlLadders, LimitTheCutoffOnlyWhereTheMatchedOutputWouldRunAway) {
         const Signal early(held.begin() + 4410, held.begin() + 8820);
         EXPECT_TRUE(allFinite(held));
         EXPECT_LT(peak(lastFrames(held, 4410)), 1.01f * peak(early));
+        // And no lower than that: so close to the edge, the ring has hardly died away after a second.
+        EXPECT_GT(peak(lastFrames(held, 4410)), 0.1f * peak(held));
 
         auto rig = makeFilter(id, {.parameters = {{"Cutoff", 1.0f}, {"Rez", 0.95f}}});
         const Signal plain = responseOf(rig);
