@@ -7,8 +7,12 @@
 
 namespace Nimb::T7M::SH101 {
 
-/// The highest cutoff at which the filter stays bounded, as a share of the oversampled rate.
-inline constexpr float kHighestStableCutoff = 0.49f;
+/// The highest cutoff at which the filter stays bounded, as a share of the oversampled rate. Above it the cosine that
+/// the coefficients are made from turns negative and the stages grow without end. The library cosine is already
+/// below 0 at the float nearest a quarter turn, so the exact form stops one float short of one half.
+constexpr float highestStableCutoff(bool approximate) {
+    return approximate ? 0.5f : 0.49999997f;
+}
 
 template <typename Sample, int Oversampling>
 class Sh101Filter {

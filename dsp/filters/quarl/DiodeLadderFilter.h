@@ -60,6 +60,18 @@ public:
         return heard;
     }
 
+    /// The left states after one frame of the "ANM" chain without input, from the left states `from`.
+    std::array<float, kNumStages> analogMatchedFrame(const std::array<float, kNumStages>& from) const {
+        auto probe = *this;
+        for (int index = 0; index < kNumStages; ++index)
+            probe.stages[index].pole.state = Stereo(from[index], 0.0f);
+        probe.template process<kNumStages>(Stereo(0.0f));
+        std::array<float, kNumStages> next{};
+        for (int index = 0; index < kNumStages; ++index)
+            next[index] = probe.stages[index].pole.state.left();
+        return next;
+    }
+
     bool isFinite() const {
         return std::ranges::all_of(stages, [](const DiodeStage& stage) { return stage.pole.isFinite(); });
     }

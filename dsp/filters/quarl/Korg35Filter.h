@@ -20,20 +20,22 @@ public:
         lowpassPath.returnBeta = -1.0f / (1.0f + g);
         highpassPath.forwardBeta = -alpha / (1.0f + g);
         highpassPath.returnBeta = 1.0f / (1.0f + g);
+        stateLimit = OnePoleStage::stateLimitFor(tuning);
     }
 
     /// Each output is scaled back by the loop gain, so its level does not rise with it.
     template <int Output>
     Stereo process(Stereo input) {
-        const Stereo softened = analogMatched(input, lowpassPath.entry.boundedLowpass(input, alpha), alpha);
+        const Stereo softened = analogMatched(input, lowpassPath.entry.boundedLowpass(input, alpha, stateLimit), alpha);
         const Stereo loopInput = (softened + lowpassPath.feedback()) * alpha0;
-        const Stereo lowpass = lowpassPath.forward.boundedLowpass(loopInput, alpha);
+        const Stereo lowpass = lowpassPath.forward.boundedLowpass(loopInput, alpha, stateLimit);
         const Stereo driven = k * lowpass;
-        lowpassPath.returning.boundedLowpass(driven, alpha);
+        lowpassPath.returning.boundedLowpass(driven, alpha, stateLimit);
 
-        const Stereo thinned = input - highpassPath.entry.boundedLowpass(input, alpha);
+        const Stereo thinned = input - highpassPath.entry.boundedLowpass(input, alpha, stateLimit);
         const Stereo highpass = (thinned + highpassPath.feedback()) * alpha0 * k;
-        highpassPath.returning.boundedLowpass(highpass - highpassPath.forward.boundedLowpass(highpass, alpha), alpha);
+        highpassPath.returning.boundedLowpass(
+            highpass - highpassPath.forward.boundedLowpass(highpass, alpha, stateLimit), alpha, stateLimit);
 
         if constexpr (Output == kLowPass) {
             return outputGain * driven;
@@ -74,6 +76,7 @@ private:
     float alpha0 = 1.0f;
     /// 1 / k.
     float outputGain = 1.0f;
+    float stateLimit = OnePoleStage::kStateLimit;
 };
 
 } // namespace Quarl

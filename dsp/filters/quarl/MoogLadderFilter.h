@@ -24,6 +24,7 @@ public:
             betas[index] = beta;
             beta *= alpha;
         }
+        stateLimit = OnePoleStage::stateLimitFor(tuning);
     }
 
     template <int Output>
@@ -38,13 +39,25 @@ public:
         Stereo heard;
 #pragma GCC unroll 4
         for (int index = 0; index < kNumStages; ++index) {
-            const Stereo lowpass = stages[index].boundedLowpass(signal, alpha);
+            const Stereo lowpass = stages[index].boundedLowpass(signal, alpha, stateLimit);
             signal = isAnalogMatched(Output) ? analogMatched(signal, lowpass, alpha) : lowpass;
             if (index == stageOf(Output)) {
                 heard = signal;
             }
         }
         return heard;
+    }
+
+    /// The left states after one frame of the "ANM" chain without input, from the left states `from`.
+    std::array<float, kNumStages> analogMatchedFrame(const std::array<float, kNumStages>& from) const {
+        auto probe = *this;
+        for (int index = 0; index < kNumStages; ++index)
+            probe.stages[index].state = Stereo(from[index], 0.0f);
+        probe.template process<kNumStages>(Stereo(0.0f));
+        std::array<float, kNumStages> next{};
+        for (int index = 0; index < kNumStages; ++index)
+            next[index] = probe.stages[index].state.left();
+        return next;
     }
 
     bool isFinite() const {
@@ -63,6 +76,7 @@ private:
     float k = 0.0f;
     /// Solves the loop without a delay.
     float alpha0 = 1.0f;
+    float stateLimit = OnePoleStage::kStateLimit;
 };
 
 } // namespace Quarl

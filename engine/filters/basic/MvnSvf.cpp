@@ -7,6 +7,8 @@
 #include "engine/filters/common/CutoffScale.h"
 #include "engine/filters/common/FilterLoops.h"
 
+#include <utility>
+
 namespace Mvn::Filter {
 namespace {
 
@@ -76,12 +78,15 @@ public:
     }
 
     void handleParameterChange(int index, float value) override {
-        if (index == kCutoff)
+        if (index == kCutoff) {
             kernel.cutoffSmoother.setTarget(cutoffToHz(value) * svf.getSamplePeriod());
-        else if (index == kRez)
+            coefficientsDirty |= kernel.cutoffSmoother.getCoefficient() == 0.0f;
+        } else if (index == kRez) {
             kernel.rezSmoother.setTarget(resonanceOf(value));
-        else if (index >= kMode)
+            coefficientsDirty |= kernel.rezSmoother.getCoefficient() == 0.0f;
+        } else if (index >= kMode) {
             updateMix();
+        }
     }
 
     void applyInitialModulation() override {
@@ -92,9 +97,14 @@ public:
     void resetDsp() override {
         kernel.filter.reset();
         snapSmoothers();
+        coefficientsDirty = true;
     }
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
+        // A value that takes no time to reach is in the coefficients before the block, and the other smoother takes
+        // a step with it.
+        if (std::exchange(coefficientsDirty, false))
+            kernel.stepParameters();
         if (svf.options.internalClipping)
             render<true>(inputs, outputs, offset, count);
         else
@@ -131,6 +141,7 @@ private:
 
     const MvnSvf& svf;
     GlidingMixSVF<Stages, Accuracy> kernel;
+    bool coefficientsDirty = false;
 };
 
 template <int Stages>

@@ -111,7 +111,8 @@ private:
     }
 
     const MvnSh101Filter& sh101;
-    GlidingSvfCoefficients<Oversampling> coefficients{sh101.options.cutoffApproximation, kHighestStableCutoff};
+    GlidingSvfCoefficients<Oversampling> coefficients{sh101.options.cutoffApproximation,
+                                                      highestStableCutoff(sh101.options.cutoffApproximation)};
     Dezipper xfadeSmoother;
     Sh101Filter<Stereo, Oversampling> filter;
     float noiseAmount = 0.0f;
@@ -128,7 +129,7 @@ MvnSh101Filter::MvnSh101Filter(const ModuleContext& context)
 
 void MvnSh101Filter::computeImpulseResponse(std::span<float> out) const {
     const float cutoff =
-        std::min(cutoffRatio(getLimitedParameter(kCutoff)), kHighestStableCutoff * kResponseOversampling);
+        std::min(cutoffRatio(getLimitedParameter(kCutoff)), highestStableCutoff(false) * kResponseOversampling);
     // With the resonance that the voices play, not the bare parameter, whose top would draw a filter that rings on.
     const auto coefficients =
         SvfCoefficients::computeExact<kResponseOversampling>(cutoff, resonanceOf(getLimitedParameter(kRez)));

@@ -31,20 +31,27 @@ public:
     void update(float sampleRate, auto valueOf) {
         output = choiceIndex(valueOf(kOutput), kNumOutputs);
 
-        float highestRatio = kMaxCutoffRatio;
+        bool matched = false;
         if constexpr (kIsLadder) {
-            highestRatio = Circuit::highestCutoffRatio(output);
+            matched = Circuit::isAnalogMatched(output);
             circuit.bassComp = valueOf(kBassComp);
         }
         if constexpr (kHasSem)
             semSaturation = isOn(valueOf(kSem));
 
-        Quarl::Tuning wanted{.cutoffHz = std::min(kScale.toHz(valueOf(MvnFilter::kCutoff)), highestRatio * sampleRate),
+        Quarl::Tuning wanted{.cutoffHz =
+                                 std::min(kScale.toHz(valueOf(MvnFilter::kCutoff)), kMaxCutoffRatio * sampleRate),
                              .sampleRate = sampleRate};
         if constexpr (kHasRez)
             wanted.resonance = valueOf(kRez) * kResonanceSpan + kLowestResonance;
-        if (std::exchange(tuning, wanted) != wanted)
+        const bool changed = std::exchange(tuning, wanted) != wanted;
+        if (std::exchange(analogMatched, matched) != matched || changed) {
             circuit.updateCoefficients(tuning);
+            if constexpr (kIsLadder) {
+                if (matched)
+                    Quarl::keepAnalogMatchedLoopStable(circuit, tuning);
+            }
+        }
     }
 
     bool isFinite() const { return circuit.isFinite(); }
@@ -72,6 +79,8 @@ private:
     Circuit circuit;
     /// No cutoff is 0, so the first update always computes.
     Quarl::Tuning tuning;
+    /// Whether the coefficients were last worked out for the "ANM" chain of a ladder.
+    bool analogMatched = false;
     int output = 0;
     bool semSaturation = false;
 };

@@ -229,6 +229,23 @@ TEST(MultimodeFilter, GlidesInTheTimesOfItsSettings) {
     }
 }
 
+TEST(MultimodeFilter, StepsTheOtherGlideWithAValueThatTakesNoTime) {
+    // A cutoff that takes no time is worked into the coefficients before the next block, and the resonance's glide
+    // takes that step too. Silence leaves the states at rest, so the response shows where the glide is.
+    const auto glidedFor = [](std::size_t frames, bool cutoffAtTheEnd) {
+        auto rig = makeFilter("@SVF", {.settings = R"({"cutoffDezipperTime": 0})",
+                                       .parameters = {{"Cutoff", cutoffAtTheEnd ? 0.5f : 0.6f}}});
+        rig.set("Rez", 0.1f);
+        rig.processSilence(frames);
+        if (cutoffAtTheEnd)
+            rig.set("Cutoff", 0.6f);
+        return responseOf(rig, 1.0f, 64);
+    };
+    const Signal stepped = glidedFor(100, true);
+    EXPECT_LT(largestDifference(stepped, glidedFor(101, false)), 1e-7f);
+    EXPECT_GT(largestDifference(stepped, glidedFor(100, false)), 1e-5f);
+}
+
 TEST(MultimodeFilter, NearsItsDrawnResponseWithEachAccuracy) {
     float previousError = 1.0f;
     for (int accuracy = 0; accuracy <= 3; ++accuracy) {

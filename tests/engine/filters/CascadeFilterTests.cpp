@@ -163,6 +163,36 @@ TEST(Sh101Filter, AddsNoiseWithResonanceAndRingsUpToItsClipper) {
     EXPECT_LT(peak(ringing), 0.8625f * 4.0f / std::numbers::pi_v<float> / 0.344f / 5.3f);
 }
 
+TEST(Sh101Filter, KeepsEveryCutoffUpToHalfTheRateOfItsSteps) {
+    // The coefficients hold up to half the rate of the steps, so only cutoffs past it are limited.
+    const Signal input = noise(4000, 0.5f);
+    for (const Form form : {Form{0, true}, Form{0, false}}) {
+        // Without resonance no noise is added, so each cutoff sounds the same on every run.
+        auto rig = makeFilter(
+            "@SH101F", {.settings = form.settings(R"(, "cutoffSmoothingTimeMs": 0)"), .parameters = {{"Rez", 0.0f}}});
+        const auto play = [&](double shareOfRate) {
+            rig.set("Cutoff",
+                    rig->normalizeValue(Mvn::MvnFilter::kCutoff, static_cast<float>(shareOfRate * kFilterRate)));
+            rig->resetAllVoiceDsp();
+            return rig.process(input).left;
+        };
+        EXPECT_NE(play(0.4999), play(0.49995)) << form.settings();
+        const Signal past = play(0.5001);
+        EXPECT_TRUE(allFinite(past) && peak(past) < 2.0f) << form.settings();
+        EXPECT_EQ(past, play(0.56)) << form.settings();
+    }
+
+    // The curve takes two steps a frame.
+    const auto drawn = [](double shareOfRate) {
+        auto rig = makeFilter("@SH101F", {.settings = R"({"cutoffOffset": 30})"});
+        rig.set("Cutoff", rig->normalizeValue(Mvn::MvnFilter::kCutoff, static_cast<float>(shareOfRate * kFilterRate)));
+        return drawnResponse(rig);
+    };
+    EXPECT_NE(drawn(0.9998), drawn(0.9999));
+    EXPECT_TRUE(allFinite(drawn(1.0002)));
+    EXPECT_EQ(drawn(1.0002), drawn(1.2));
+}
+
 TEST(Sh101Filter, FadesFromTwoPolesToFour) {
     const Signal input = noise(200, 0.5f);
     const auto play = [&](const char* settings, float from, float to) {

@@ -6,6 +6,7 @@
 namespace {
 
 using namespace Testing;
+using namespace std::string_view_literals;
 
 float outputValue(int index, int numOutputs) {
     return static_cast<float>(index) / static_cast<float>(numOutputs - 1);
@@ -194,14 +195,49 @@ TEST(QuarlFilters, DoNotBuildUpForEverAtFullResonance) {
     }
 }
 
-TEST(QuarlLadders, LimitTheCutoffOnlyWhileAMatchedOutputIsHeard) {
+TEST(QuarlFilters, StayLinearJustBelowFullResonance) {
+    // Their loops are damped there, so a loud tone at the cutoff may ring far above full scale, but only as loud as
+    // the same tone at a hundredth of the level ends up a hundred times over.
+    for (const char* id : {"@QRLFKorg35", "@QRLFMoog"}) {
+        const auto play = [&](float level) {
+            auto rig = makeFilter(
+                id, {.parameters = {{"Rez", 0.995f}, {"Output", id == "@QRLFMoog"sv ? outputValue(3, 8) : 0.0f}}});
+            return rig.process(sine(44100, kMiddleNoteHz, kFilterRate, level)).left;
+        };
+        Signal quiet = play(0.01f);
+        for (float& sample : quiet)
+            sample *= 100.0f;
+        const Signal loud = play(1.0f);
+        EXPECT_GT(peak(loud), 10.0f) << id;
+        EXPECT_LT(largestDifference(loud, quiet), 1e-4f * peak(loud)) << id;
+    }
+}
+
+TEST(QuarlLadders, LimitTheCutoffOnlyWhereTheMatchedOutputWouldRunAway) {
+    // At 44.1 kHz the top notes lie past a quarter of the rate. The loop is solved for the plain chain, and there high
+    // resonance makes the matched one run away, so only then is its cutoff held back, to where it still dies away.
     for (const char* id : {"@QRLFDiode", "@QRLFMoog"}) {
+        SCOPED_TRACE(id);
+        const auto matched = [&](float cutoff, float rez) {
+            auto rig = makeFilter(id, {.parameters = {{"Cutoff", cutoff}, {"Rez", rez}, {"Output", 1.0f}}});
+            return responseOf(rig, 1.0f, 44100);
+        };
+        EXPECT_NE(matched(1.0f, 0.5f), matched(126.5f / 127.0f, 0.5f));
+
+        const Signal held = matched(1.0f, 0.95f);
+        const Signal early(held.begin() + 4410, held.begin() + 8820);
+        EXPECT_TRUE(allFinite(held));
+        EXPECT_LT(peak(lastFrames(held, 4410)), 1.01f * peak(early));
+        // And no lower than that: so close to the edge, the ring has hardly died away after a second.
+        EXPECT_GT(peak(lastFrames(held, 4410)), 0.1f * peak(held));
+
         auto rig = makeFilter(id, {.parameters = {{"Cutoff", 1.0f}, {"Rez", 0.95f}}});
         const Signal plain = responseOf(rig);
         rig.set("Output", 1.0f);
-        EXPECT_LT(peak(lastFrames(responseOf(rig), 100)), 1e-6f) << id;
+        responseOf(rig);
         rig.set("Output", 0.0f);
-        EXPECT_LT(largestDifference(responseOf(rig), plain), 1e-6f) << id;
+        rig->resetAllVoiceDsp();
+        EXPECT_EQ(responseOf(rig), plain);
     }
 }
 
