@@ -38,9 +38,12 @@ void drawSnappedLine(Kit::DrawContext& context, Point from, Point to) {
     context.drawLine(from, to);
 }
 
+/// The fraction may run past 1, where a uniform gradient meets a column longer than half the view, and each channel
+/// then goes on toward and beyond its end until it meets the edge of its range.
 Kit::Color gradientColor(const CurveStyle& style, float fraction) {
-    const auto mix = [amount = Dsp::clampUnit(fraction)](int start, int end) {
-        return static_cast<std::uint8_t>(static_cast<float>(end - start) * amount + static_cast<float>(start));
+    const auto mix = [fraction](int start, int end) {
+        const float channel = static_cast<float>(end - start) * fraction + static_cast<float>(start);
+        return static_cast<std::uint8_t>(Dsp::clampTo(channel, 0.0f, 255.0f));
     };
     const Kit::Color start = style.fillColor;
     const Kit::Color end = style.fillColorGradientEnd;
@@ -169,9 +172,15 @@ void ICurveDisplayer::drawPoints(Kit::DrawContext& context, const CurveStyle& st
     };
     const double baseY = placeColumn(0, valueToPixelY(mapValue(0))).y;
     const int count = getNumPoints();
+    const bool drawsLine = isSet(style.curveColor) && style.curveLineWidth != 0;
+    if (drawsLine) {
+        context.setLineWidth(style.curveLineWidth);
+        context.setStrokeColor(style.curveColor);
+    }
 
-    // One stroke for the whole line: it joins cleanly, lies over all of the fill and costs a single call.
-    Kit::Path line;
+    // Column by column, the fill and then the line that leads to it: a thick line is covered where it reaches over
+    // the fills of the columns after it.
+    Point previous;
     bool continues = false;
     for (int column = 0; column < count; ++column) {
         const float position = static_cast<float>(column) / static_cast<float>(count - 1);
@@ -186,16 +195,9 @@ void ICurveDisplayer::drawPoints(Kit::DrawContext& context, const CurveStyle& st
         else if (isSet(style.fillColor))
             context.fillRect(Kit::Rect{point.x, baseY, point.x + 1, point.y}.rounded(), style.fillColor);
 
-        if (std::exchange(continues, true))
-            line.lineTo(point + kPixelCentre);
-        else
-            line.moveTo(point + kPixelCentre);
-    }
-
-    if (isSet(style.curveColor)) {
-        context.setLineWidth(style.curveLineWidth);
-        context.setStrokeColor(style.curveColor);
-        context.strokePath(line);
+        if (std::exchange(continues, true) && drawsLine)
+            context.drawLine(previous + kPixelCentre, point + kPixelCentre);
+        previous = point;
     }
 }
 

@@ -80,7 +80,9 @@ TEST(CurveDisplayer, DrawsGridFillLineAndAxesOverOneAnother) {
     style.drawAntialiased = false;
     const Kit::Bitmap& picture = curve.render(style);
     EXPECT_EQ(picture.getPixel(35, 25), kRed);
-    EXPECT_EQ(picture.getPixel(35, 15), kBlue);
+    // The fill of each column comes before the line that reaches it, and each of the two segments that meet in a
+    // column covers half of it.
+    EXPECT_THAT(picture.getPixel(35, 15), isNear({64, 0, 191}));
     EXPECT_EQ(picture.getPixel(35, 40), kGreen);
     EXPECT_EQ(picture.getPixel(20, 15), Kit::kWhite);
     EXPECT_EQ(picture.getPixel(35, 45), Kit::kWhite);
@@ -103,6 +105,30 @@ TEST(CurveDisplayer, ShadesEachColumnFromTheBaseLine) {
     Mvn::SharedRandom::seed();
     const auto blue = static_cast<std::uint8_t>(Dsp::Random().unipolar() * 0.5f * 255);
     EXPECT_NEAR(curve.render(dithered).getPixel(10, 34).blue, blue, 1);
+}
+
+TEST(CurveDisplayer, LaysEachColumnsFillOverTheLineBeforeIt) {
+    Curve curve;
+    curve.shape = [](float position) { return position < 0.5f ? 0.0f : 0.8f; };
+    const CurveStyle style{.curveColor = kBlue, .fillColor = kRed, .curveLineWidth = 4};
+    const Kit::Bitmap& picture = curve.render(style);
+    // The thick rise into column 60 reaches over the next column, whose fill comes after it.
+    EXPECT_EQ(picture.getPixel(59, 25), kBlue);
+    EXPECT_EQ(picture.getPixel(60, 25), kBlue);
+    EXPECT_EQ(picture.getPixel(61, 25), kRed);
+    EXPECT_EQ(picture.getPixel(90, 25), kRed);
+}
+
+TEST(CurveDisplayer, LimitsOnlyTheColourChannelsThatLeaveTheirRange) {
+    Curve curve;
+    curve.maxY = 0; // The base line is the top row, and a full column twice as long as the uniform gradient.
+    curve.shape = [](float) { return -1.0f; };
+    CurveStyle style = kGradient;
+    style.uniformGradient = true;
+    style.fillColor = {100, 255, 0, 255};
+    style.fillColorGradientEnd = {150, 0, 255, 255};
+    // The 49th pixel below the base line has 48 steps of 2 / 51: red 100 + 50 x 1.882, green and blue past the ends.
+    EXPECT_EQ(curve.render(style).getPixel(20, 59), (Kit::Color{194, 0, 255, 255}));
 }
 
 TEST(CurveDisplayer, KeepsWildValuesInsideTheView) {
