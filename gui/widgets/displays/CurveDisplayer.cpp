@@ -18,6 +18,9 @@ constexpr double kFarthestPixel = 1e6;
 constexpr int kMostGridDivisions = 16384;
 /// Whole coordinates name a pixel here, and a thin line is sharp only when it runs through the pixel's middle.
 constexpr Point kPixelCentre{0.5, 0.5};
+/// The pieces of a curve's line run through the middles of rows, and meet at the edges of columns: where two of them
+/// met in the middle of a column, each would cover half of it, and the two halves together less than the whole.
+constexpr Point kSegmentShift{0, 0.5};
 
 double fractionOf(double part, double whole) {
     return whole != 0 ? part / whole : 0;
@@ -196,7 +199,7 @@ void ICurveDisplayer::drawPoints(Kit::DrawContext& context, const CurveStyle& st
             context.fillRect(Kit::Rect{point.x, baseY, point.x + 1, point.y}.rounded(), style.fillColor);
 
         if (std::exchange(continues, true) && drawsLine)
-            context.drawLine(previous + kPixelCentre, point + kPixelCentre);
+            context.drawLine(previous + kSegmentShift, point + kSegmentShift);
         previous = point;
     }
 }

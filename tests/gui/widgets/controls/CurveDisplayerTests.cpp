@@ -80,9 +80,7 @@ TEST(CurveDisplayer, DrawsGridFillLineAndAxesOverOneAnother) {
     style.drawAntialiased = false;
     const Kit::Bitmap& picture = curve.render(style);
     EXPECT_EQ(picture.getPixel(35, 25), kRed);
-    // The fill of each column comes before the line that reaches it, and each of the two segments that meet in a
-    // column covers half of it.
-    EXPECT_THAT(picture.getPixel(35, 15), isNear({64, 0, 191}));
+    EXPECT_EQ(picture.getPixel(35, 15), kBlue);
     EXPECT_EQ(picture.getPixel(35, 40), kGreen);
     EXPECT_EQ(picture.getPixel(20, 15), Kit::kWhite);
     EXPECT_EQ(picture.getPixel(35, 45), Kit::kWhite);
