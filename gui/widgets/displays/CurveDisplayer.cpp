@@ -71,11 +71,15 @@ void drawGradientColumn(Kit::DrawContext& context, const CurveStyle& style, cons
 
     const int direction = reach > 0 ? 1 : -1;
     const auto [nearEdge, farEdge] = std::minmax({(view.top - baseY) * direction, (view.bottom - baseY) * direction});
+    const int first = Dsp::truncateTo(nearEdge, 1, length);
     const int last = Dsp::truncateTo(farEdge, 0, length);
-    for (int distance = Dsp::truncateTo(nearEdge, 1, length); distance <= last; ++distance) {
+    // The fraction is summed step by step, also over the pixels outside the view, so that each pixel has the shade
+    // of its place in the column.
+    float fraction = start;
+    for (int distance = 1; distance <= last; ++distance, fraction += step) {
         const Point pixel{tip.x, baseY + distance * direction};
-        if (view.contains(pixel))
-            context.drawPoint(pixel, gradientColor(style, start + step * static_cast<float>(distance - 1)));
+        if (distance >= first && view.contains(pixel))
+            context.drawPoint(pixel, gradientColor(style, fraction));
     }
 }
 

@@ -105,6 +105,16 @@ TEST(CurveDisplayer, ShadesEachColumnFromTheBaseLine) {
     EXPECT_NEAR(curve.render(dithered).getPixel(10, 34).blue, blue, 1);
 }
 
+TEST(CurveDisplayer, SumsTheGradientsStepPixelAfterPixel) {
+    Curve curve;
+    curve.shape = [](float position) { return position < 0.5f ? 1.0f : 0.0f; };
+    // There the sum of the steps falls on the other side of a whole level than their product.
+    EXPECT_EQ(curve.render(kGradient).getPixel(20, 14), (Kit::Color{50, 0, 204, 255}));
+    CurveStyle uniform = kGradient;
+    uniform.uniformGradient = true;
+    EXPECT_EQ(curve.render(uniform).getPixel(20, 10), (Kit::Color{15, 0, 240, 255}));
+}
+
 TEST(CurveDisplayer, LaysEachColumnsFillOverTheLineBeforeIt) {
     Curve curve;
     curve.shape = [](float position) { return position < 0.5f ? 0.0f : 0.8f; };
