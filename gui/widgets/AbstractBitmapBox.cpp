@@ -19,11 +19,10 @@ void AbstractBitmapBox::updateFrameCount() {
 }
 
 void AbstractBitmapBox::setFrame(int index) {
-    index = Dsp::clampedIndex(index, std::max(frameCount, 1));
-    if (std::exchange(currentFrame, index) == index)
-        return;
+    // The value follows even when the frame stays, since a value between two frames shows the nearer one.
+    currentFrame = Dsp::clampedIndex(index, std::max(frameCount, 1));
     if (isMultiFrame())
-        storeValue(frameToValue(index));
+        storeValue(frameToValue(currentFrame));
     invalidate();
 }
 

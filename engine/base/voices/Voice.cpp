@@ -8,7 +8,7 @@ namespace Fendrel {
 
 IVoice::~IVoice() {
     if (ownerVoice)
-        ownerVoice->subVoiceDeleted(this);
+        ownerVoice->subVoiceStopped(this);
 }
 
 void IVoice::start() {
@@ -45,7 +45,7 @@ void IVoice::noteReleased(std::uint8_t velocity) {
 
 void IVoice::detachFromOwner() {
     if (ownerVoice)
-        ownerVoice->subVoiceDetached(this);
+        ownerVoice->subVoiceDeleted(this);
     ownerVoice = nullptr;
 }
 

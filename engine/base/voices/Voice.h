@@ -50,8 +50,9 @@ public:
 
     // What an owner hears of the voices started for it.
     virtual void subVoiceStarted(IVoice* /*voice*/) {}
-    virtual void subVoiceDetached(IVoice* /*voice*/) {}
     /// Called from the destructor of `voice`, so only its address is of any use.
+    virtual void subVoiceStopped(IVoice* /*voice*/) {}
+    /// `voice` has gone back to its pool, and no longer belongs to this one.
     virtual void subVoiceDeleted(IVoice* /*voice*/) {}
 
     std::uint8_t getNote() const { return playing.note; }

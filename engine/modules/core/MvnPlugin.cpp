@@ -172,6 +172,10 @@ MvnPlugin* MvnPlugin::createFeedbackPlugin(const std::string& typeId) {
 }
 
 void MvnPlugin::setFeedbackPlugin(Fendrel::PluginPtr<MvnPlugin> plugin) {
+    attachFeedbackPlugin(std::move(plugin), true);
+}
+
+void MvnPlugin::attachFeedbackPlugin(Fendrel::PluginPtr<MvnPlugin> plugin, bool buildVoices) {
     std::optional<InstrumentBase::Removal> removal;
     if (feedbackPlugin)
         removal.emplace(*ownerInstrument);
@@ -185,9 +189,11 @@ void MvnPlugin::setFeedbackPlugin(Fendrel::PluginPtr<MvnPlugin> plugin) {
     plugin->setParentModule(this);
     plugin->start();
     plugin->applyProcessingLevel(processingLevel);
-    plugin->rebuildVoices({.notify = true, .startGlobal = true});
+    if (buildVoices)
+        plugin->rebuildVoices({.notify = true, .startGlobal = true});
     feedbackPlugin = std::move(plugin);
-    restartFeedbackVoices();
+    if (buildVoices)
+        restartFeedbackVoices();
 }
 
 void MvnPlugin::restartFeedbackVoices() {

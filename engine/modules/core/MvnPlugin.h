@@ -348,9 +348,11 @@ private:
     void copyParametersToVoiceValues();
     void followTempo();
     void resolveRelativeName();
+    /// `setFeedbackPlugin`. Without `buildVoices`, the caller builds the voices of the new one and starts them.
+    void attachFeedbackPlugin(Fendrel::PluginPtr<MvnPlugin> plugin, bool buildVoices);
     void restartFeedbackVoices();
     void deleteFeedbackPlugin();
-    void readFeedbackPlugin(const mvnjson::value& state);
+    void readFeedbackPlugin(const mvnjson::value& state, bool fromFullState);
     void readSettings(const mvnjson::value* stored);
     void notifyVoicesSettingsChanged();
     void readTempoDivisions(const mvnjson::value* stored);

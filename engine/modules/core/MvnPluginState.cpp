@@ -83,16 +83,7 @@ bool MvnPlugin::setProgramState(const mvnjson::value& state, bool fromFullState)
 
     const RestoreScope restoring(*this);
     stash = state.getString("stash");
-    readFeedbackPlugin(state.get("customFeedbackPlugin"));
-    if (feedbackPlugin && !fromFullState) {
-        // No owner follows a program with the two passes, and it may come from a module at another level.
-        feedbackPlugin->applyProcessingLevel(processingLevel);
-        feedbackPlugin->afterStateRestored(0);
-        feedbackPlugin->rebuildVoices(
-            {.notify = true, .startGlobal = true}); // Only this tells the modulators to link to the new voices.
-        restartFeedbackVoices();
-        feedbackPlugin->afterStateRestored(1);
-    }
+    readFeedbackPlugin(state.get("customFeedbackPlugin"), fromFullState);
     presetParametersIndex = state.getInt("currentPresetParameters", -1);
     if (settings)
         readSettings(state.find("pluginSettings"));
@@ -117,7 +108,7 @@ void MvnPlugin::warnOfNewerPanel(const mvnjson::value& state) {
         getPluginEvents().panelUpdateWarning.fire(getDisplayName());
 }
 
-void MvnPlugin::readFeedbackPlugin(const mvnjson::value& state) {
+void MvnPlugin::readFeedbackPlugin(const mvnjson::value& state, bool fromFullState) {
     std::optional<InstrumentBase::Removal> removal;
     if (feedbackPlugin)
         removal.emplace(*ownerInstrument);
@@ -125,12 +116,24 @@ void MvnPlugin::readFeedbackPlugin(const mvnjson::value& state) {
     deleteFeedbackPlugin();
     if (!state.hasStringMember("path") || !state.hasStringMember("uid"))
         return;
-    setFeedbackPlugin(PluginFactory::instance().createPlugin<MvnEffect>(state.getString("path"), *ownerInstrument,
-                                                                        state.getString("uid")));
+    // No owner runs the passes of a restored state after a program, so the voices of its feedback plug-in are built
+    // here, once the plug-in has its state: the modules of a chain exist only then, and the modulators that the build
+    // tells link to voices that stay.
+    const bool inProgram = !fromFullState;
+    attachFeedbackPlugin(PluginFactory::instance().createPlugin<MvnEffect>(state.getString("path"), *ownerInstrument,
+                                                                           state.getString("uid")),
+                         !inProgram);
     if (!feedbackPlugin)
         return;
     feedbackPlugin->setState(state);
+    if (inProgram) {
+        // The program may come from a module at another level.
+        feedbackPlugin->applyProcessingLevel(processingLevel);
+        feedbackPlugin->rebuildVoices({.notify = true, .startGlobal = true});
+    }
     restartFeedbackVoices();
+    if (inProgram)
+        feedbackPlugin->afterStateRestored(1);
 }
 
 void MvnPlugin::readSettings(const mvnjson::value* stored) {

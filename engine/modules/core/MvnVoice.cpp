@@ -97,7 +97,7 @@ void MvnVoice::detachFromOwner() {
     stopFeedbackVoice();
 }
 
-void MvnVoice::subVoiceDetached(IVoice* voice) {
+void MvnVoice::subVoiceStopped(IVoice* voice) {
     forgetFeedbackVoice(voice);
 }
 

@@ -58,7 +58,7 @@ public:
     virtual MvnVoice* findVoiceOfPlugin(std::uint64_t instanceNumber);
 
     void detachFromOwner() override;
-    void subVoiceDetached(IVoice* voice) override;
+    void subVoiceStopped(IVoice* voice) override;
     void subVoiceDeleted(IVoice* voice) override;
 
     /// Limits the value to 0..1 and, if that changes it, stores it and calls `handleParameterChange`.

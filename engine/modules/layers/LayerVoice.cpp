@@ -117,9 +117,9 @@ void LayerVoice::linkSubVoiceModulation() {
         globalOscVoice->applyModulation();
 }
 
-void LayerVoice::subVoiceDetached(IVoice* voice) {
+void LayerVoice::subVoiceStopped(IVoice* voice) {
     forgetSubVoice(voice);
-    MacroVoice::subVoiceDetached(voice);
+    MacroVoice::subVoiceStopped(voice);
 }
 
 void LayerVoice::subVoiceDeleted(IVoice* voice) {

@@ -25,7 +25,7 @@ public:
     /// Fades out as a stolen voice does, unless it is on its way out already.
     void giveWay();
 
-    void subVoiceDetached(IVoice* voice) override;
+    void subVoiceStopped(IVoice* voice) override;
     void subVoiceDeleted(IVoice* voice) override;
     void forgetMainEnvelope() { mainEnvelopeVoice = nullptr; }
 

@@ -106,7 +106,7 @@ void MacroVoiceBase::removeSubVoice(const Fendrel::IVoice* voice) {
 
 void MacroVoiceBase::dropDetachedSubVoice(Fendrel::IVoice& voice) {
     removeSubVoice(&voice);
-    forEachOtherUserOf(voice, [&](MacroVoiceBase& other) { other.self.subVoiceDeleted(&voice); });
+    forEachOtherUserOf(voice, [&](MacroVoiceBase& other) { other.self.subVoiceStopped(&voice); });
 }
 
 MvnVoice* MacroVoiceBase::findOwnVoice(std::uint64_t instanceNumber) {

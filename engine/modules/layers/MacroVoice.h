@@ -155,14 +155,14 @@ public:
         stopSubVoices();
     }
 
-    void subVoiceDetached(Fendrel::IVoice* voice) override {
-        Base::subVoiceDetached(voice);
-        dropDetachedSubVoice(*voice);
+    void subVoiceStopped(Fendrel::IVoice* voice) override {
+        Base::subVoiceStopped(voice);
+        removeSubVoice(voice);
     }
 
     void subVoiceDeleted(Fendrel::IVoice* voice) override {
         Base::subVoiceDeleted(voice);
-        removeSubVoice(voice);
+        dropDetachedSubVoice(*voice);
     }
 };
 

@@ -40,10 +40,11 @@ void CustomPluginUI::loadPanel(const mvnjson::value& description) {
         setName(description.getString("class"));
         init(description, *this);
     }
-    for (const auto& entry : itemRegistry) {
-        if (Kit::Control* const control = entry.second->getControl(); control != nullptr && control->getTag() >= 0) {
+    // By the item's tag: a control may carry a number of its own in its tag, such as a key its note.
+    for (const auto& [name, item] : itemRegistry) {
+        if (Kit::Control* const control = item->getControl(); control != nullptr && item->getParameterTag() >= 0) {
             control->setListener(this);
-            bind(*control, control->getTag());
+            bind(*control, item->getParameterTag());
         }
     }
     initialBounds = getBounds();

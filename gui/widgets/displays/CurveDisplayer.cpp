@@ -18,6 +18,9 @@ constexpr double kFarthestPixel = 1e6;
 constexpr int kMostGridDivisions = 16384;
 /// Whole coordinates name a pixel here, and a thin line is sharp only when it runs through the pixel's middle.
 constexpr Point kPixelCentre{0.5, 0.5};
+/// The pieces of a curve's line run through the middles of rows, and meet at the edges of columns: where two of them
+/// met in the middle of a column, each would cover half of it, and the two halves together less than the whole.
+constexpr Point kSegmentShift{0, 0.5};
 
 double fractionOf(double part, double whole) {
     return whole != 0 ? part / whole : 0;
@@ -38,9 +41,12 @@ void drawSnappedLine(Kit::DrawContext& context, Point from, Point to) {
     context.drawLine(from, to);
 }
 
+/// The fraction may run past 1, where a uniform gradient meets a column longer than half the view, and each channel
+/// then goes on toward and beyond its end until it meets the edge of its range.
 Kit::Color gradientColor(const CurveStyle& style, float fraction) {
-    const auto mix = [amount = Dsp::clampUnit(fraction)](int start, int end) {
-        return static_cast<std::uint8_t>(static_cast<float>(end - start) * amount + static_cast<float>(start));
+    const auto mix = [fraction](int start, int end) {
+        const float channel = static_cast<float>(end - start) * fraction + static_cast<float>(start);
+        return static_cast<std::uint8_t>(Dsp::clampTo(channel, 0.0f, 255.0f));
     };
     const Kit::Color start = style.fillColor;
     const Kit::Color end = style.fillColorGradientEnd;
@@ -65,11 +71,15 @@ void drawGradientColumn(Kit::DrawContext& context, const CurveStyle& style, cons
 
     const int direction = reach > 0 ? 1 : -1;
     const auto [nearEdge, farEdge] = std::minmax({(view.top - baseY) * direction, (view.bottom - baseY) * direction});
+    const int first = Dsp::truncateTo(nearEdge, 1, length);
     const int last = Dsp::truncateTo(farEdge, 0, length);
-    for (int distance = Dsp::truncateTo(nearEdge, 1, length); distance <= last; ++distance) {
+    // The fraction is summed step by step, also over the pixels outside the view, so that each pixel has the shade
+    // of its place in the column.
+    float fraction = start;
+    for (int distance = 1; distance <= last; ++distance, fraction += step) {
         const Point pixel{tip.x, baseY + distance * direction};
-        if (view.contains(pixel))
-            context.drawPoint(pixel, gradientColor(style, start + step * static_cast<float>(distance - 1)));
+        if (distance >= first && view.contains(pixel))
+            context.drawPoint(pixel, gradientColor(style, fraction));
     }
 }
 
@@ -169,9 +179,15 @@ void ICurveDisplayer::drawPoints(Kit::DrawContext& context, const CurveStyle& st
     };
     const double baseY = placeColumn(0, valueToPixelY(mapValue(0))).y;
     const int count = getNumPoints();
+    const bool drawsLine = isSet(style.curveColor) && style.curveLineWidth != 0;
+    if (drawsLine) {
+        context.setLineWidth(style.curveLineWidth);
+        context.setStrokeColor(style.curveColor);
+    }
 
-    // One stroke for the whole line: it joins cleanly, lies over all of the fill and costs a single call.
-    Kit::Path line;
+    // Column by column, the fill and then the line that leads to it: a thick line is covered where it reaches over
+    // the fills of the columns after it.
+    Point previous;
     bool continues = false;
     for (int column = 0; column < count; ++column) {
         const float position = static_cast<float>(column) / static_cast<float>(count - 1);
@@ -186,16 +202,9 @@ void ICurveDisplayer::drawPoints(Kit::DrawContext& context, const CurveStyle& st
         else if (isSet(style.fillColor))
             context.fillRect(Kit::Rect{point.x, baseY, point.x + 1, point.y}.rounded(), style.fillColor);
 
-        if (std::exchange(continues, true))
-            line.lineTo(point + kPixelCentre);
-        else
-            line.moveTo(point + kPixelCentre);
-    }
-
-    if (isSet(style.curveColor)) {
-        context.setLineWidth(style.curveLineWidth);
-        context.setStrokeColor(style.curveColor);
-        context.strokePath(line);
+        if (std::exchange(continues, true) && drawsLine)
+            context.drawLine(previous + kSegmentShift, point + kSegmentShift);
+        previous = point;
     }
 }
 

@@ -1,5 +1,7 @@
 // The keyboard, the pads, the wheels and the two MIDI buttons.
+#include "engine/base/json/Value.h"
 #include "engine/base/midi/MidiKeyboardState.h"
+#include "gui/panels/root/CustomPluginUI.h"
 #include "tests/support/editor/ScriptedEditor.h"
 
 namespace {
@@ -71,6 +73,18 @@ TEST_F(MidiItems, KeyboardPlaysAGlissandoWithoutEditingParameters) {
     ui.press(kNote60);
     closeEditor();
     EXPECT_EQ(takeSent(), (Messages{{0x90, 60, 100}, {0x90, 60, 0}}));
+}
+
+TEST_F(MidiItems, KeysAreBoundToNoParameterOfTheirNote) {
+    open("add(new Keyboard('k'));", std::string(kKeys) + "k.firstNote = 0\nk.numKeys = 8");
+    // The keys are made when the keyboard is shown, so only a second binding finds them.
+    window().CustomPluginUI::loadPanel({});
+    constexpr Kit::Point kNote2{9, 35};
+    automate(2, 1.0f);
+    EXPECT_EQ(ui.pixel(kNote2.x, kNote2.y), Kit::kWhite);
+    ui.click(kNote2);
+    EXPECT_EQ(takeSent(), (Messages{{0x90, 2, 100}, {0x90, 2, 0}}));
+    EXPECT_EQ(takeEdits(), Lines{});
 }
 
 TEST_F(MidiItems, KeyboardShowsAndReportsHeldNotes) {

@@ -107,6 +107,18 @@ TEST_F(Buttons, ABoundGroupSharesOneParameter) {
     EXPECT_THAT(lights(), ElementsAre(kRed, kRed, kGreen));
 }
 
+TEST_F(Buttons, APlainGroupUnsetsTheOthersWhateverTheirValue) {
+    open(R"(var a = listen(add(new Button('a', 4), 0, 0), 'a', 'whenSet whenUnset');
+            var b = listen(add(new Button('b', 5), 20, 0), 'b', 'whenSet whenUnset');)",
+         kSkin + radioClass("a") + radioClass("b"));
+    // Nearer to the first frame, which the button shows already.
+    evaluate("a.value = 0.3");
+    ui.click({30, 10});
+    EXPECT_EQ(evaluate("[a.value, b.value]"), "0,1");
+    EXPECT_THAT(takeLog(), ElementsAre("b whenSet", "a whenUnset"));
+    EXPECT_THAT(takeEdits(), ElementsAre("begin 5", "5=1", "end 5"));
+}
+
 TEST_F(Buttons, AGroupReachesAsFarAsItsDepth) {
     open(R"(function member(kind, skin, name, parent) {
                 var button = listen(new kind(skin, -1), name, 'whenUnset');

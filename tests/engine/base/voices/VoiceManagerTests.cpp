@@ -35,7 +35,7 @@ public:
     }
     void pitchBend(std::uint8_t, float value) override { bend = value; }
     void subVoiceStarted(IVoice*) override { subVoiceNews += "started "; }
-    void subVoiceDetached(IVoice*) override { subVoiceNews += "detached "; }
+    void subVoiceStopped(IVoice*) override { subVoiceNews += "stopped "; }
     void subVoiceDeleted(IVoice*) override { subVoiceNews += "deleted "; }
 
     int noteOffVelocity = -1;
@@ -152,12 +152,12 @@ TEST_F(VoiceManagerTest, AnOwnerHearsOfEveryEndOfItsSubVoices) {
         returned->returnToPool();
         returned->returnToPool();
         EXPECT_EQ(inner.getFreeVoices().size(), 2u);
-        EXPECT_EQ(std::exchange(owner.subVoiceNews, {}), "started detached ");
+        EXPECT_EQ(std::exchange(owner.subVoiceNews, {}), "started deleted ");
 
         inner.noteOn(60, 100, 0, &owner);
         inner.takeFreeVoice()->setOwner(&owner);
     }
-    EXPECT_EQ(owner.subVoiceNews, "started detached deleted ");
+    EXPECT_EQ(owner.subVoiceNews, "started deleted stopped ");
 }
 
 TEST_F(VoiceManagerTest, FadesFollowASquareLawAndEndInSilence) {

@@ -79,9 +79,14 @@ public:
     std::vector<std::string> takeLog() { return std::exchange(log, {}); }
 
     const Options& options = addSettings<Options>();
+    /// How often its pool of voices has been built.
+    int numVoiceBuilds = 0;
 
 private:
-    std::unique_ptr<Fendrel::IVoiceManager> createVoiceManager() override { return makeVoices<Voice>(*this); }
+    std::unique_ptr<Fendrel::IVoiceManager> createVoiceManager() override {
+        ++numVoiceBuilds;
+        return makeVoices<Voice>(*this);
+    }
     void handleEngineEvent() override { note("idle"); }
 
     void note(auto... words) {

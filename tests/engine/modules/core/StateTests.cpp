@@ -60,6 +60,25 @@ TEST(ProgramState, ReplacesEverythingButTheBypass) {
     EXPECT_EQ(rig.nextOutput(), 0.25f);
 }
 
+TEST(ProgramState, BuildsTheVoicesOfItsFeedbackPluginOnce) {
+    ProbeRig rig;
+    // Stored by a host at another level, which the new one does not take.
+    const char* program = R"({"customFeedbackPlugin": {"path": "@Probe", "uid": "echo", "processingLevel": 0,
+        "parameters": [1.0, 0.0, 0.0, 1.0, 0.0, 1.0]}})";
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(rig->setProgramState(program));
+        auto& feedback = dynamic_cast<Probe&>(*rig->getFeedbackPlugin());
+        EXPECT_EQ(feedback.numVoiceBuilds, 1);
+        EXPECT_EQ(feedback.getProcessingLevel(), rig->getProcessingLevel());
+        EXPECT_EQ(rig.nextOutput(), 0.25f + 1.0f);
+        EXPECT_EQ(feedback.readVoiceManager()->getNumActiveVoices(), 1);
+    }
+    mvnjson::value reloaded(mvnjson::Kind::Object);
+    rig->getProgramState(reloaded, false);
+    EXPECT_EQ(reloaded.get("customFeedbackPlugin").get("parameters"),
+              parseOrNull("[1.0, 0.0, 0.0, 1.0, 0.0, 1.0, 0.0]"));
+}
+
 TEST(ProgramState, ReadsParameterListsOfEveryAge) {
     const std::vector<float> unmigrated = {1.0f, 0.0f, 0.7f, 1.0f, 0.0f, 0.25f, 0.0f};
     const std::pair<const char*, std::vector<float>> cases[] = {

@@ -105,6 +105,40 @@ TEST(CurveDisplayer, ShadesEachColumnFromTheBaseLine) {
     EXPECT_NEAR(curve.render(dithered).getPixel(10, 34).blue, blue, 1);
 }
 
+TEST(CurveDisplayer, SumsTheGradientsStepPixelAfterPixel) {
+    Curve curve;
+    curve.shape = [](float position) { return position < 0.5f ? 1.0f : 0.0f; };
+    // There the sum of the steps falls on the other side of a whole level than their product.
+    EXPECT_EQ(curve.render(kGradient).getPixel(20, 14), (Kit::Color{50, 0, 204, 255}));
+    CurveStyle uniform = kGradient;
+    uniform.uniformGradient = true;
+    EXPECT_EQ(curve.render(uniform).getPixel(20, 10), (Kit::Color{15, 0, 240, 255}));
+}
+
+TEST(CurveDisplayer, LaysEachColumnsFillOverTheLineBeforeIt) {
+    Curve curve;
+    curve.shape = [](float position) { return position < 0.5f ? 0.0f : 0.8f; };
+    const CurveStyle style{.curveColor = kBlue, .fillColor = kRed, .curveLineWidth = 4};
+    const Kit::Bitmap& picture = curve.render(style);
+    // The thick rise into column 60 reaches over the next column, whose fill comes after it.
+    EXPECT_EQ(picture.getPixel(59, 25), kBlue);
+    EXPECT_EQ(picture.getPixel(60, 25), kBlue);
+    EXPECT_EQ(picture.getPixel(61, 25), kRed);
+    EXPECT_EQ(picture.getPixel(90, 25), kRed);
+}
+
+TEST(CurveDisplayer, LimitsOnlyTheColourChannelsThatLeaveTheirRange) {
+    Curve curve;
+    curve.maxY = 0; // The base line is the top row, and a full column twice as long as the uniform gradient.
+    curve.shape = [](float) { return -1.0f; };
+    CurveStyle style = kGradient;
+    style.uniformGradient = true;
+    style.fillColor = {100, 255, 0, 255};
+    style.fillColorGradientEnd = {150, 0, 255, 255};
+    // The 49th pixel below the base line has 48 steps of 2 / 51: red 100 + 50 x 1.882, green and blue past the ends.
+    EXPECT_EQ(curve.render(style).getPixel(20, 59), (Kit::Color{194, 0, 255, 255}));
+}
+
 TEST(CurveDisplayer, KeepsWildValuesInsideTheView) {
     Curve curve;
     curve.maxY = 0; // The base line is the top row, so that the uniform gradient runs past its end.
