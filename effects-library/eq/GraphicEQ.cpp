@@ -37,7 +37,7 @@ TopCorrection topCorrectionAt(float sampleRate) {
     return {{1.0, 1.0}, {1.0, sampleRate <= 184000.0f ? 0.93 : 0.91}, 2.5};
 }
 
-constexpr double kGlideRateHz = 625.0;
+constexpr float kGlideRateHz = 625.0f;
 /// The output knob's exponent: within a thousandth of a decibel of its scale at the ends.
 constexpr float kOutputNepersPerUnit = 4.605f;
 constexpr double kFlatOutputWeight = 0.318;
@@ -92,7 +92,7 @@ void GraphicEQ::designBank() {
     }
     flatWeights[kBands - 1] *= correction.highestWeight;
     flatWeights[kOutput] = kFlatOutputWeight;
-    lowPathCoefficient = kLowPathRate * inverseSampleRate;
+    lowPathCoefficient = kLowPathRate / sampleRate;
 }
 
 /// The bands overlap, so a band gives way beside one that is cut.
@@ -140,7 +140,7 @@ void GraphicEQ::processBlock(const StereoBlock& block) {
         return;
     }
 
-    const double glideCoefficient = kGlideRateHz * inverseSampleRate;
+    const float glideCoefficient = kGlideRateHz / sampleRate;
     for (int frame = 0; frame < block.frames; ++frame) {
         block.outLeft[frame] = filter(left, block.inLeft[frame]);
         block.outRight[frame] = filter(right, block.inRight[frame]);

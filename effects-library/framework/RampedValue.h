@@ -27,6 +27,10 @@ struct RampedValue {
 
     /// The other way to move, without `beginBlock`: a share of the remaining distance at every sample.
     float glide(float coefficient) { return current += (target - current) * coefficient; }
+    /// As above with the share given as a rate per second times the sample period, multiplied in that order.
+    float glide(float ratePerSecond, float samplePeriod) {
+        return current += (target - current) * ratePerSecond * samplePeriod;
+    }
 
     /// A step too small to matter is not taken: the value is set to its target instead.
     static float stepTowards(float& value, float goal, float rampFactor) {

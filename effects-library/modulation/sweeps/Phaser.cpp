@@ -95,7 +95,8 @@ void Phaser::applyParameter(int index, float value) {
         feedback.target = kLargestFeedback * value;
         break;
     case kLowCut:
-        lowCutCoefficient = std::min(onePoleCoefficientAt(kvTypeFreqLow.toPlain(value)), kLargestLowCutCoefficient);
+        lowCutCoefficient =
+            std::min(onePoleCoefficientTimesPeriod(kvTypeFreqLow.toPlain(value)), kLargestLowCutCoefficient);
         break;
     case kPoles:
         stages = 2 * (kPolesType.toStep(value) + 1);
