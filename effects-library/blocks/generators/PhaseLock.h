@@ -34,7 +34,12 @@ inline float phaseLockCorrection(float phase, float lockedPhase, float stepSecon
     return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepSeconds;
 }
 
-/// As above for an LFO that steps every `stepFrames` frames, the step reckoned as frames over the sample rate.
+/// As above for an LFO that steps every `stepFrames` frames, the step reckoned as frames times the sample period.
+inline float phaseLockCorrectionTimesPeriod(float phase, float lockedPhase, float stepFrames, float samplePeriod) {
+    return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepFrames * samplePeriod;
+}
+
+/// As above, the step reckoned as frames over the sample rate.
 inline float phaseLockCorrectionOverRate(float phase, float lockedPhase, float stepFrames, float sampleRate) {
     return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepFrames / sampleRate;
 }
