@@ -153,7 +153,8 @@ void VinylNoise::prepare() {
     crackleEchoAge = static_cast<int>(kCrackleEchoSeconds * sampleRate) - 1;
     depthDrift.start(kDepthDriftSeconds, sampleRate);
     rateDrift.start(kRateDriftSeconds, sampleRate);
-    depthGlide = static_cast<float>(1.0 - std::pow(kDepthGlideRetainedPerFrame, kReferenceRate / sampleRate));
+    depthGlide = static_cast<float>(
+        1.0 - std::pow(std::pow(kDepthGlideRetainedPerFrame, kReferenceRate), 1.0 / static_cast<double>(sampleRate)));
     fullClickFrames = static_cast<int>(sampleRate / kReferenceRate * kClickHoldReferenceFrames * kClickHoldShare);
     clickHoldFrames = 0;
     pops.prepare(sampleRate);
