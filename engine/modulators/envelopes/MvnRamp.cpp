@@ -32,8 +32,8 @@ class MvnRamp::Voice final : public VoiceOf<MvnRamp, ModulatorVoice> {
 public:
     using VoiceOf::VoiceOf;
 
+    /// A voice that is started again goes on from where its last run stopped.
     void start() override {
-        runFrom(1.0f); // Not the rest of the last note's run.
         ModulatorVoice::start();
         updateOutput();
     }
@@ -51,7 +51,8 @@ public:
     }
 
     void settingsChanged() override { triggerIfAutomatic(); }
-    void setSampleRate(float) override { retime(); }
+    /// A run keeps the ticks that it was given; the next one is counted at the new rate.
+    void setSampleRate(float) override {}
     void setTempo(float) override { retime(); }
     void setTempoSync(bool) override { retime(); }
     bool isSilenced() const override { return remainingTicks == 0; }

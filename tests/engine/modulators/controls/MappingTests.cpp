@@ -125,14 +125,27 @@ TEST(Ramp, RunsForItsTimeAndKeepsItsPlaceWhenRetimed) {
     EXPECT_EQ(rig.output(), 0.0f); // Though 940 steps of 1 / 940 are not exactly 1 in single precision.
     EXPECT_NEAR(rig.outputs(470).back(), 0.5f, 1e-5f); // 2.5075 s are 940 ticks.
 
-    rig.setSampleRate(96000.0f);
-    EXPECT_NEAR(rig.outputs(470).back(), 0.75f, 1e-5f);
-    rig.set("Time", 1.0f);
+    rig.set("Time", 1.0f); // Half of the 3750 ticks of 10 s are left.
     EXPECT_LT(rig.outputs(1874).back(), 1.0f);
     EXPECT_FALSE(rig.voice().isSilenced());
     EXPECT_EQ(rig.outputs(1)[0], 1.0f);
     EXPECT_TRUE(rig.voice().isSilenced());
     EXPECT_FLOAT_EQ(rig->normalizeValue(10, 2507.5f), 0.5f);
+}
+
+TEST(Ramp, CarriesItsRunThroughARestartAndARateChange) {
+    ModuleRig rig(registerModulators, "@Ramp");
+    rig.set("Retrigger", 1.0f);
+    rig.set("Retrigger", 0.0f);
+    rig.outputs(235);
+    rig->readVoiceManager()->stopAllVoices(true);
+    rig->startGlobalVoice();
+    EXPECT_NEAR(rig.output(), 0.25f, 1e-5f);
+
+    rig.setSampleRate(96000.0f); // The run goes on counting the ticks that it was given.
+    EXPECT_NEAR(rig.outputs(470).back(), 0.75f, 1e-5f);
+    EXPECT_EQ(rig.outputs(235).back(), 1.0f);
+    EXPECT_TRUE(rig.voice().isSilenced());
 }
 
 TEST(Ramp, EndsOnMaxItself) {
