@@ -280,6 +280,42 @@ TEST(Echoes, KeepTheirTailOpenUntilTheEchoHasSounded) {
     }
 }
 
+TEST(Delay, CountsItsTailOnlyInBlocksWithoutACrossfade) {
+    // At 44.1 kHz a crossfade covers 32 / 44100 of the way a frame: 1378 frames, ended within the 11th block of 128.
+    constexpr int kCrossfadeBlocks = 11;
+    for (const char* typeId : {"@T7Delay", "@T7DynamicDelay"}) {
+        int silentBlocks[2] = {};
+        for (const bool changed : {false, true}) {
+            EffectRig rig(typeId);
+            rig.load({{"Mix", 0.0f}});
+            rig.process(Signal(128, 0.5f));
+            if (changed)
+                rig.set("Width", 0.5f);
+            int& blocks = silentBlocks[changed ? 1 : 0];
+            while (blocks < 5000 && !rig.tailEndsWithNextBlock())
+                ++blocks;
+        }
+        // Two line lengths of 4 s are 352800 frames, which the 2757th block of 128 uses up.
+        EXPECT_EQ(silentBlocks[0], 2757) << typeId;
+        EXPECT_EQ(silentBlocks[1], 2757 + kCrossfadeBlocks) << typeId;
+    }
+}
+
+TEST(Delay, KeepsTheTailOfWhatItHeardInACrossfade) {
+    // An impulse that comes while the line fades into new taps, long after the tail of all else has ended.
+    EffectRig rig("@T7Delay");
+    rig.load({{"Sync", 0.0f}, {"Feedback", 0.0f}});
+    while (!rig.tailEndsWithNextBlock()) {
+    }
+    rig.set("Width", 0.5f);
+    rig.process(impulse(128));
+    int blocks = 0;
+    while (blocks < 5000 && !rig.tailEndsWithNextBlock())
+        ++blocks;
+    // Its echo comes 500 ms later, in the 173rd block of 128, and the tail runs on from there.
+    EXPECT_GT(blocks, 173);
+}
+
 TEST(Echoes, StayBoundedWithAFilterBeyondTheNyquistFrequency) {
     for (const auto& [typeId, id] :
          {std::pair{"@T7Delay", "HighCut"}, {"@T7FinalDelay", "FdbkResoFreq"}, {"@T7MultiTapDelay", "HighCut"}}) {
