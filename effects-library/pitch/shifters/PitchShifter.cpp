@@ -4,6 +4,8 @@
 #include "dsp/maths/Units.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -88,7 +90,8 @@ PitchShifter::PitchShifter(kvDSP_Parent* parent, const T7HostInfo* host) : T7Eff
 void PitchShifter::prepare() {
     reapplyParameters();
     ring.allocate(static_cast<int>(kLongestRingSeconds * sampleRate));
-    layOutForMode();
+    // The ring may hold what was played before, and this is no block of audio.
+    layOutForMode(false);
     modeChange = {};
     modeFadeStep = inverseSampleRate / kModeFadeSeconds;
 }
@@ -117,11 +120,14 @@ bool PitchShifter::handleCommand(int code, const void* /*data*/, int /*size*/) {
     return true;
 }
 
-void PitchShifter::layOutForMode() {
+void PitchShifter::layOutForMode(bool lazily) {
     modeInUse = mode;
     const Mode& layout = kModes[mode];
     const auto frames = static_cast<int>(layout.ringSeconds * sampleRate);
-    ring.restart(frames);
+    if (lazily)
+        ring.restartLazily(frames);
+    else
+        ring.restart(frames);
     tailLength = frames;
     ringLength = static_cast<float>(frames);
     maxDelay = ringLength - 1.0f;
@@ -138,7 +144,9 @@ void PitchShifter::layOutForMode() {
 
 void PitchShifter::followMode() {
     if (modeChange.isSilent()) {
-        layOutForMode();
+        layOutForMode(true);
+        modeChange.startClearing();
+    } else if (modeChange.isClearing() && ring.isClear()) {
         modeChange.fadeIn(modeFadeStep);
     } else if (modeChange.isSteady() && mode != modeInUse) {
         modeChange.fadeOut(modeFadeStep);
@@ -207,9 +215,17 @@ Stereo PitchShifter::continueTurn(Stereo shifted, Stereo input) {
 
 void PitchShifter::processBlock(const StereoBlock& block) {
     followMode();
+    // At least as fast as the ring is written, and faster while the shift rises.
+    ring.clearAhead(shiftTarget > 0.0f ? static_cast<int>((1.0f + shiftTarget) * static_cast<float>(block.frames)) + 1
+                                       : block.frames);
     if (tailHasEnded(block)) {
         mix.snap();
         modeChange.skipFadeOut();
+        return;
+    }
+    if (modeChange.isClearing()) {
+        std::fill_n(block.outLeft, block.frames, 0.0f);
+        std::fill_n(block.outRight, block.frames, 0.0f);
         return;
     }
     beginRamps(mix.dry, mix.wet);

@@ -62,11 +62,32 @@ TEST(PitchShifter, NeverSpikesWhenTheShiftMoves) {
     EXPECT_NEAR(toneFrequency(lastFrames(output, 22050), kRate), 293.7, 1.0);
 }
 
+TEST(AveragingRing, ClearsALazyRestartFromTheTopABlockAtATime) {
+    AveragingRing<Stereo> ring;
+    ring.allocate(999);
+    for (int frame = 0; frame < 3000; ++frame)
+        ring.push(Stereo(1.0f, -1.0f));
+    ring.restartLazily(999);
+    // 11 frames at once, then 65 for each block of 64: the 1002 frames of ring and guard take 16 blocks.
+    int blocks = 0;
+    for (; !ring.isClear() && blocks < 100; ++blocks) {
+        EXPECT_NE(ring.readAveraged(10.0f, 0.5f).left(), 0.0f) << blocks;
+        ring.clearAhead(64);
+    }
+    EXPECT_EQ(blocks, 16);
+    for (float age = 0.0f; age < 999.0f; age += 0.7f)
+        ASSERT_EQ(ring.readAveraged(age, 2.0f).right(), 0.0f) << age;
+}
+
 TEST(PitchShifter, ChangesModeByItselfAndForgetsTheOldSound) {
     EffectRig rig("@T7PitchShifter");
     rig.set("Mode", 1.0f);
-    const Signal output = rig.process(constant(1323, 0.5f)).left;
+    const Signal output = rig.process(constant(6615, 0.5f)).left;
     EXPECT_EQ(output[460], 0.0f);
+    // The 5295 frames of the new ring and its guard are cleared from the 5th block of 128 on, 11 and then 129 a
+    // block, while the output stays silent; it fades back in from the 46th block.
+    EXPECT_EQ(output[5759], 0.0f);
+    EXPECT_GT(output[5770], 0.0f);
     EXPECT_NEAR(output.back(), 0.5f, 1e-6f);
 
     rig.load({{"Shift", shiftValue(12.0f)}});
@@ -75,7 +96,7 @@ TEST(PitchShifter, ChangesModeByItselfAndForgetsTheOldSound) {
 
 TEST(PitchShifter, IgnoresItsModeInTheReverbMode) {
     EffectRig rig("@T7PitchShifter");
-    const auto dips = [&] { return rig.process(constant(2048, 0.5f)).left[460] == 0.0f; };
+    const auto dips = [&] { return rig.process(constant(8192, 0.5f)).left[460] == 0.0f; };
     EXPECT_TRUE(rig.effect().handleCommand(fourCharCode("revb"), nullptr, 0));
     EXPECT_TRUE(dips());
     rig.set("Mode", 0.5f);
