@@ -9,16 +9,15 @@
 namespace Mvn {
 
 struct MvnRamp::Options {
-    static constexpr float kLongestMs = 1e9f;
-
     float minTimeMs = 10.0f;
     float maxTimeMs = 10000.0f;
     /// On every note, and after every program.
     bool triggerAtStartup = false;
 
     void describe(SettingsTable& table) {
-        table.add("minTime", minTimeMs, 0.0f, kLongestMs);
-        table.add("maxTime", maxTimeMs, 0.0f, kLongestMs);
+        // Not held within limits: a run that comes to less than no ticks, or to more than an int holds, is cut.
+        table.add("minTime", minTimeMs);
+        table.add("maxTime", maxTimeMs);
         table.add("triggerAtStartup", triggerAtStartup);
     }
 

@@ -148,6 +148,22 @@ TEST(Ramp, CarriesItsRunThroughARestartAndARateChange) {
     EXPECT_TRUE(rig.voice().isSilenced());
 }
 
+TEST(Ramp, TakesItsTimesAsTheyAreGiven) {
+    // At 48 kHz a tick is 1/375 s: 10100 ms * 0.25 - 100 ms are 909 ticks, and less than no time is none.
+    for (const auto& [time, ticks] : {std::pair{0.5f, 909}, {0.0f, 0}}) {
+        ModuleRig rig(registerModulators, "@Ramp",
+                      {.settings = R"({"minTime": -100})", .parameters = {{"Time", time}}});
+        rig.set("Retrigger", 1.0f);
+        EXPECT_EQ(rig.output(), ticks > 0 ? 0.0f : 1.0f) << time;
+        if (ticks > 0) {
+            EXPECT_LT(rig.outputs(ticks - 1).back(), 1.0f);
+        }
+        EXPECT_EQ(rig.outputs(1)[0], 1.0f) << time;
+    }
+    ModuleRig rig(registerModulators, "@Ramp", {.settings = R"({"maxTime": 2000000000})"});
+    EXPECT_NEAR(std::stof(rig.text("Time", 1.0f)), 2e6f, 1.0f);
+}
+
 TEST(Ramp, EndsOnMaxItself) {
     // 0.7 + (0.1 - 0.7) is a float above 0.1.
     ModuleRig rig(registerModulators, "@Ramp", {.parameters = {{"Min", 0.7f}, {"Max", 0.1f}, {"Time", 0.0f}}});
