@@ -79,6 +79,17 @@ TEST(AveragingRing, ClearsALazyRestartFromTheTopABlockAtATime) {
         ASSERT_EQ(ring.readAveraged(age, 2.0f).right(), 0.0f) << age;
 }
 
+TEST(PitchShifter, BringsNoOldSoundBackAfterAChangeOfMode) {
+    // A rising tap reads far back into the ring as soon as it is laid out again.
+    EffectRig rig("@T7PitchShifter");
+    rig.load({{"Shift", shiftValue(7.0f)}});
+    rig.process(noise(20000, 0.7f));
+    rig.set("Mode", 0.25f);
+    const Signal output = rig.processSilence(20000).left;
+    // 441 frames fade out what was playing.
+    EXPECT_EQ(peak(SignalView(output).subspan(441)), 0.0f);
+}
+
 TEST(PitchShifter, ChangesModeByItselfAndForgetsTheOldSound) {
     EffectRig rig("@T7PitchShifter");
     rig.set("Mode", 1.0f);
