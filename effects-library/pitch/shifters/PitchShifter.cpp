@@ -1,10 +1,11 @@
 #include "effects-library/pitch/shifters/PitchShifter.h"
 
 #include "dsp/maths/Shapers.h"
-#include "dsp/maths/Units.h"
 #include "effects-library/framework/SharedTypes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace Nimb::T7M {
 namespace {
@@ -40,7 +41,8 @@ constexpr Mode kModes[] = {
 constexpr int kReverbMode = 5;
 
 constexpr float kModeFadeSeconds = 0.01f;
-constexpr float kTurnFadeSeconds = 0.025f;
+/// A turn between rising and falling fades at this share of a mode change's pace: over 25 ms.
+constexpr float kTurnFadeShare = 0.4f;
 /// A mode's grain size takes its fades from 1 ms to 20 ms.
 constexpr float kShortestGrainSeconds = 0.001f;
 constexpr float kGrainSecondsSpan = 0.019f;
@@ -93,13 +95,14 @@ void PitchShifter::prepare() {
     // The ring may hold what was played before, and this is no block of audio.
     layOutForMode(false);
     modeChange = {};
-    modeFadeStep = inverseSampleRate / kModeFadeSeconds;
+    modeFadeStep = 1.0f / (sampleRate * kModeFadeSeconds);
 }
 
 void PitchShifter::applyParameter(int index, float value) {
     switch (index) {
     case kShift:
-        shiftTarget = Fendrel::Dsp::semitonesToRatio(kShiftType.toPlain(value)) - 1.0f;
+        // In this form, not as a power of two: the ratio's last bit moves the taps over a whole splice.
+        shiftTarget = std::exp(kShiftType.toPlain(value) * std::numbers::ln2_v<float> / 12.0f) - 1.0f;
         break;
     case kMode:
         if (!reverbMode)
@@ -133,7 +136,7 @@ void PitchShifter::layOutForMode(bool lazily) {
     maxDelay = ringLength - 1.0f;
     grainLength = (layout.grainSize * kGrainSecondsSpan + kShortestGrainSeconds) * sampleRate;
     keepFar = layout.keepFar;
-    detector.prepare(sampleRate, layout.detectorBrightness);
+    detector.prepareByInverse(sampleRate, inverseSampleRate, layout.detectorBrightness);
 
     tap = {};
     turn = {};
@@ -164,7 +167,7 @@ void PitchShifter::followShift(int frames) {
     if ((shiftInUse >= 0.0f) == upward)
         heldShift = shiftInUse;
     else
-        turn = {.running = true, .step = inverseSampleRate / kTurnFadeSeconds};
+        turn = {.running = true, .step = kTurnFadeShare * modeFadeStep};
 }
 
 inline void PitchShifter::steerUpward() {

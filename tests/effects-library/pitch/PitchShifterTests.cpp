@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace Nimb::T7M {
 namespace {
@@ -77,6 +78,18 @@ TEST(AveragingRing, ClearsALazyRestartFromTheTopABlockAtATime) {
     EXPECT_EQ(blocks, 16);
     for (float age = 0.0f; age < 999.0f; age += 0.7f)
         ASSERT_EQ(ring.readAveraged(age, 2.0f).right(), 0.0f) << age;
+}
+
+TEST(PitchShifter, TakesItsRatioAsAnExponentialAndItsBandOverTheRateAsAProduct) {
+    // A ratio of 2^(6.3 / 12) rounds a bit away from e^(6.3 ln 2 / 12), and Bass's band of 175 / 44100 from 175 times
+    // 1 / 44100: either moves these frames by a bit.
+    for (const auto& [semitones, mode, frame, expected] :
+         {std::tuple{6.3f, 0.0f, 456, -0x1.f86054p-2f}, {-5.0f, 0.25f, 137, -0x1.b5202cp-2f}}) {
+        EffectRig rig("@T7PitchShifter");
+        rig.load({{"Mode", mode}, {"Shift", shiftValue(semitones)}});
+        EXPECT_EQ(rig.process(sine(8820, 220.0, kRate, 0.5f)).left[static_cast<std::size_t>(frame)], expected)
+            << semitones;
+    }
 }
 
 TEST(PitchShifter, BringsNoOldSoundBackAfterAChangeOfMode) {
