@@ -41,6 +41,17 @@ TEST(Maximizer, NeverExceedsTheCeiling) {
     }
 }
 
+TEST(Maximizer, HoldsBackAReleasingSoftKneeOnlyAtTheCeiling) {
+    // The look-ahead of 8 frames lets the gain of 1/5 for the driven peak of 4 release before the peak leaves.
+    EffectRig rig("@T7Maximizer");
+    rig.load({{"Threshold", 1.0f}, {"Ceiling", 1.0f}, {"Release", 0.0f}, {"Knee", 1.0f}});
+    const float highest = peak(rig.process(impulse(100, 2.0f)).left);
+    EXPECT_NEAR(highest,
+                4.0f * (0.2f + 0.8f * (1.0f - std::pow(1.0f + std::expm1(-std::exp(4.5f) / 44100.0f), 8.0f))) * 0.99f,
+                1e-4f);
+    EXPECT_LT(highest, 0.99f);
+}
+
 TEST(Maximizer, MeetsAPeakAlongItsCurveAndReleasesAfterAZeroCrossing) {
     EffectRig rig("@T7Maximizer");
     rig.load({{"LookAhead", 1.0f}, {"Threshold", 1.0f}, {"Ceiling", 1.0f}, {"Release", 0.0f}});
