@@ -144,6 +144,15 @@ TEST(NoiseGate, DenoisesOnlyAboveWhatSounds) {
     }
 }
 
+TEST(NoiseGate, OpensItsDenoiseFilterToJustBelowHalfALowRate) {
+    // At 32 kHz the open cutoff lies above half the rate; the filter then passes all the way up to it.
+    constexpr double kLowRate = 32000.0;
+    EffectRig rig("@T7NoiseGate", {.sampleRate = static_cast<float>(kLowRate)});
+    rig.load({{"DenoiseFilter", 1.0f}});
+    const Signal output = rig.process(sine(8000, 15900.0, kLowRate, 0.5f)).left;
+    EXPECT_NEAR(amplitudeAt(lastFrames(output, 4000), 15900.0, kLowRate), 0.5, 1e-4);
+}
+
 } // namespace
 
 } // namespace Nimb::T7M
