@@ -116,6 +116,18 @@ TEST(SafetyLimiter, HoldsASteadyOverloadAtTheShortestRelease) {
     EXPECT_EQ(rig.process(constant(1000, 0.5f)).left.back(), 0.5f);
 }
 
+TEST(SafetyLimiter, ReleasesBelowTheEnvelopeAndHoldsOnlyWhatWouldPassFullScale) {
+    EffectRig rig("@T7SafetyLimiter");
+    rig.load({{"Attack", 0.0f}, {"Release", 0.0f}});
+    const float released = 2.01f + (0.99f - 2.01f) * (1.0f - std::exp(-1.0f / 44.1f));
+    // The second frame's envelope, 1.99, lies above the released level; the frame itself lies below it.
+    const Signal quieter = rig.process(Signal{2.0f, 1.98f}, Signal(2)).left;
+    EXPECT_FLOAT_EQ(quieter[1], 1.98f / released);
+    // Here the frame itself lies above the released level, and is held at full scale.
+    const Signal louder = rig.process(Signal{2.0f, 1.995f}, Signal(2)).left;
+    EXPECT_EQ(louder[1], 1.0f);
+}
+
 } // namespace
 
 } // namespace Nimb::T7M
