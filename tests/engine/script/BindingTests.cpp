@@ -303,4 +303,17 @@ TEST_F(ScriptLimits, FailsAnAllocationBeyondTheHeapLimit) {
                            });
 }
 
+/// At the full size of a heap, a collection takes long, and the interpreter would retry a refused allocation after ten
+/// of them, and the allocation of its error after ten more.
+TEST(ScriptHeap, EndsAScriptThatFillsItWithOneErrorAndHasRoomOnceThatIsFreed) {
+    const std::unique_ptr<mvnbind::Context> context = mvnbind::Context::create();
+    Testing::expectScripts(
+        *context,
+        {
+            {"var a = []; while (true) a.push({k: a.length, v: [1, 2, 3, 4, 5, 6, 7, 8]});", "Error: alloc failed"},
+            {"a.length > 5e5", "true"},
+            {"a = undefined; new Array(1e5 + 1).join('x').length", "100000"},
+        });
+}
+
 } // namespace
