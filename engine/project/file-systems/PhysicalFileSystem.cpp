@@ -16,22 +16,6 @@ namespace fs = std::filesystem;
 using Fendrel::toPath;
 using Fendrel::toUtf8;
 
-/// Whether the path, with its links followed, is the root or lies below it. The root's links have been followed.
-bool leadsBelow(const fs::path& path, const fs::path& followedRoot) {
-    const fs::path reached = Fendrel::followAllLinks(path);
-    if (followedRoot.empty() || reached.empty())
-        return false;
-    const fs::path inside = reached.lexically_relative(followedRoot);
-    return !inside.empty() && *inside.begin() != "..";
-}
-
-/// Whether there is a link on the way from the root down to the end of `relative`. Most ways have none, and need not
-/// be followed.
-bool passesALink(const fs::path& root, const fs::path& relative) {
-    fs::path step = root;
-    return std::ranges::any_of(relative, [&step](const fs::path& part) { return Fendrel::isLink(step /= part); });
-}
-
 /// The native path of a name that stays below the root, also once links are followed. ".." is taken out first, or a
 /// link could lead it elsewhere; a link that leads out of the root is refused as ".." is.
 std::optional<fs::path> resolve(const std::string& root, const std::string& name) {
@@ -39,7 +23,7 @@ std::optional<fs::path> resolve(const std::string& root, const std::string& name
         return std::nullopt;
     const fs::path relative = toPath(name).lexically_normal();
     const fs::path path = relative.empty() ? toPath(root) : toPath(root) / relative;
-    if (passesALink(toPath(root), relative) && !leadsBelow(path, Fendrel::followAllLinks(toPath(root))))
+    if (!Fendrel::linksStayBelow(toPath(root), relative))
         return std::nullopt;
     return path;
 }
@@ -150,7 +134,7 @@ private:
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = toUtf8(entry.path().filename());
             std::error_code ignored;
-            if (Fendrel::isLink(entry.path()) && !leadsBelow(entry.path(), followedRoot()))
+            if (Fendrel::isLink(entry.path()) && !Fendrel::leadsBelow(entry.path(), followedRoot()))
                 continue;
             if (entry.is_directory(ignored))
                 entries.emplace(name + '/', entry.path());

@@ -5,6 +5,7 @@
 #include "engine/modulators/macros/MvnMacroControl.h"
 #include "engine/modules/instrument/MvnInstrument.h"
 #include "engine/modules/registry/PluginFactory.h"
+#include "platform/os/Paths.h"
 #include "tests/support/product/TestProduct.h"
 
 #include <gmock/gmock.h>
@@ -39,6 +40,33 @@ TEST_F(PluginObject, DescribesTheProductAndKeepsSettings) {
     });
     EXPECT_THAT(folder.read("config.json"), HasSubstr("dark"));
     EXPECT_THAT(host->chunk(), testing::AllOf(HasSubstr("wide"), HasSubstr("kept")));
+}
+
+TEST_F(PluginObject, NoWriterFollowsALinkOutOfTheUsersFolder) {
+    const TemporaryFolder elsewhere;
+    const auto linkOut = [&](const char* name, const std::string& target) {
+        std::filesystem::create_symlink(Fendrel::toPath(target), Fendrel::toPath(folder.path(name)));
+    };
+    linkOut("config.json", elsewhere.write("settings.json", "{}"));
+    std::filesystem::create_directories(Fendrel::toPath(elsewhere.path("presets")));
+    std::filesystem::create_directories(Fendrel::toPath(elsewhere.path("panelPresets")));
+    linkOut("presets", elsewhere.path("presets"));
+    linkOut("panelPresets", elsewhere.path("panelPresets"));
+    start();
+    for (const char* writer : {
+             "plugin.setConfigurationProperty('skin', 'dark'); plugin.writeConfiguration()",
+             "plugin.saveQuickSlotPreset('A')",
+             "plugin.bendRangeUp = 7",
+             "plugin.instrument.tuningLocked = true",
+             "plugin.saveUserPreset('Mine')",
+             "plugin.instrument.saveParamsState()",
+             "plugin.getModule('gain').saveUserPanelPreset('mine')",
+         })
+        EXPECT_EQ(evaluate(std::string(writer) + "; 'ran'"), "ran");
+    host.reset();
+    EXPECT_EQ(elsewhere.read("settings.json"), "{}");
+    EXPECT_TRUE(std::filesystem::is_empty(Fendrel::toPath(elsewhere.path("presets"))));
+    EXPECT_TRUE(std::filesystem::is_empty(Fendrel::toPath(elsewhere.path("panelPresets"))));
 }
 
 TEST_F(PluginObject, ReachesHostParameters) {
