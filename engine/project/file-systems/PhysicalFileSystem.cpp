@@ -28,6 +28,12 @@ std::optional<fs::path> resolve(const std::string& root, const std::string& name
     return path;
 }
 
+/// `resolve`, for a change that the file system allows.
+std::optional<fs::path> resolveForChange(const PhysicalFileSystem& owner, const std::string& name) {
+    std::optional<fs::path> path = resolve(owner.rootPath(), name);
+    return path && owner.mayWrite(toUtf8(*path)) ? path : std::nullopt;
+}
+
 std::ios::openmode streamMode(unsigned mode) {
     const auto flagIf = [mode](unsigned bit, std::ios::openmode flag) {
         return mode & bit ? flag : std::ios::openmode{};
@@ -44,7 +50,8 @@ public:
 
     bool open(const std::string& name, unsigned mode) override {
         close();
-        const std::optional<fs::path> path = resolve(owner.rootPath(), name);
+        const bool changes = (mode & (FileSystem::kWrite | FileSystem::kCreate)) != 0;
+        const std::optional<fs::path> path = changes ? resolveForChange(owner, name) : resolve(owner.rootPath(), name);
         // A folder would open without being readable, and a pipe would block.
         std::error_code ignored;
         if (path && (fs::is_regular_file(*path, ignored) || !fs::exists(*path, ignored)))
@@ -181,18 +188,19 @@ void PhysicalFileSystem::forEachFile(const FileCallback& callback, const std::st
         return;
     // Listing the user's presets for the first time is what makes the folder that they are saved in.
     std::error_code ignored;
-    fs::create_directory(*path, ignored);
+    if (mayWrite(toUtf8(*path)))
+        fs::create_directory(*path, ignored);
     if (fs::is_directory(*path, ignored))
         FolderWalk(*this, callback).walk(*path, "", std::max(depth, kAnyDepth));
 }
 
 bool PhysicalFileSystem::save(const std::string& name, const std::string& data) {
-    const std::optional<fs::path> path = resolve(root, name);
+    const std::optional<fs::path> path = resolveForChange(*this, name);
     return path && Fendrel::writeWholeFile(toUtf8(*path), data);
 }
 
 bool PhysicalFileSystem::writeFromHandle(Handle& source, const std::string& name, std::uint8_t, Handle* target) {
-    const std::optional<fs::path> path = resolve(root, name);
+    const std::optional<fs::path> path = resolveForChange(*this, name);
     // Read before anything is written: the source may be the very file that is replaced.
     const std::optional<std::string> data = path ? readExactly(source) : std::nullopt;
     if (!data)
@@ -209,14 +217,14 @@ bool PhysicalFileSystem::writeFromHandle(Handle& source, const std::string& name
 }
 
 bool PhysicalFileSystem::createFolder(const std::string& name) {
-    const std::optional<fs::path> path = resolve(root, name);
+    const std::optional<fs::path> path = resolveForChange(*this, name);
     if (path)
         fs::create_directories(*path);
     return path.has_value();
 }
 
 bool PhysicalFileSystem::remove(const std::string& name) {
-    const std::optional<fs::path> path = resolve(root, name);
+    const std::optional<fs::path> path = resolveForChange(*this, name);
     std::error_code error;
     if (path)
         fs::remove(*path, error);
@@ -224,8 +232,8 @@ bool PhysicalFileSystem::remove(const std::string& name) {
 }
 
 bool PhysicalFileSystem::rename(const std::string& from, const std::string& to) {
-    const std::optional<fs::path> oldPath = resolve(root, from);
-    const std::optional<fs::path> newPath = resolve(root, to);
+    const std::optional<fs::path> oldPath = resolveForChange(*this, from);
+    const std::optional<fs::path> newPath = resolveForChange(*this, to);
     if (!oldPath || !newPath)
         return false;
     std::error_code error;
