@@ -17,13 +17,15 @@ constexpr std::int64_t kMaxControlRate = 8192;
 int readControlRate(const Fendrel::PluginDescription& description) {
     const char* const key = description.getValue("modulatorsRate").isNull() ? "controlRate" : "modulatorsRate";
     const std::int64_t asked = description.getInt(key, 0);
-    if (asked <= kMaxControlRate)
-        return description.getControlRate();
+    // The rate is kept in 32 bits, and a value far below zero would come out of that as a large one.
+    if (const int rate = description.getControlRate(); asked <= kMaxControlRate && rate <= kMaxControlRate)
+        return rate;
 
     const int fallback = ProjectOptions{}.controlRate;
-    Fendrel::showMessage("Morvane Engine",
-                         std::string(key) + ": " + std::to_string(asked) + " frames per control tick are more than " +
-                             std::to_string(kMaxControlRate) + "; " + std::to_string(fallback) + " are used");
+    Fendrel::showMessage("Morvane Engine", std::string(key) + ": " + std::to_string(asked) +
+                                               " is out of range for the frames per control tick, which are at most " +
+                                               std::to_string(kMaxControlRate) + "; " + std::to_string(fallback) +
+                                               " are used");
     return fallback;
 }
 

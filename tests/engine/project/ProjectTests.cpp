@@ -109,13 +109,19 @@ TEST_F(Project, RefusesAControlRateThatNoProductCouldMean) {
     EXPECT_EQ(project.getOptions().controlRate, 128);
     load(R"({"controlRate": 4294967360})");
     EXPECT_EQ(project.getOptions().controlRate, 128);
+    load(R"({"modulatorsRate": -2147483649})");
+    EXPECT_EQ(project.getOptions().controlRate, 128);
     load(R"({"controlRate": 8192})");
     EXPECT_EQ(project.getOptions().controlRate, 8192);
-    EXPECT_THAT(boxes.lines(),
-                ElementsAre("Morvane Engine: modulatorsRate: 2147483647 frames per control tick are more than 8192; "
-                            "128 are used",
-                            "Morvane Engine: controlRate: 4294967360 frames per control tick are more than 8192; "
-                            "128 are used"));
+    EXPECT_THAT(
+        boxes.lines(),
+        ElementsAre(
+            "Morvane Engine: modulatorsRate: 2147483647 is out of range for the frames per control tick, which "
+            "are at most 8192; 128 are used",
+            "Morvane Engine: controlRate: 4294967360 is out of range for the frames per control tick, which "
+            "are at most 8192; 128 are used",
+            "Morvane Engine: modulatorsRate: -2147483649 is out of range for the frames per control tick, which "
+            "are at most 8192; 128 are used"));
 }
 
 TEST_F(Project, StopsAfterTheUserContentWithoutAProductId) {
