@@ -130,8 +130,10 @@ TEST(ButterFilter, MapsItsCutoffByItsSettings) {
         EXPECT_NEAR(rig->normalizeValue(5, highest), 1.0f, 1e-5f);
         EXPECT_NEAR(gainDbAt(rig, each.middleHz), -3.01, 0.1);
     }
-    const auto wild = makeFilter("@TRF", {.settings = R"({"cutoffOffset": 1.0e9})"});
-    EXPECT_EQ(wild.state().get("pluginSettings").getFloat("cutoffOffset"), 127.0f);
+    // An offset far past the keyboard is kept as it was stored, and the filter still plays.
+    auto wild = makeFilter("@TRF", {.settings = R"({"cutoffOffset": 1.0e9})"});
+    EXPECT_EQ(wild.state().get("pluginSettings").getFloat("cutoffOffset"), 1.0e9f);
+    EXPECT_TRUE(allFinite(wild.process(noise(2000, 0.7f)).left));
 }
 
 TEST(ButterFilter, HasTheSlopeAndThePeakOfItsSections) {
