@@ -42,6 +42,8 @@ public:
         update();
     }
 
+    bool isApproximate() const { return approximate; }
+
     bool isSettled() const { return cutoffSmoother.isSettled() && rezSmoother.isSettled(); }
 
     /// Where a glide has ended, these are still those of its last frame.

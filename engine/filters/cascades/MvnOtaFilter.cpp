@@ -99,14 +99,16 @@ private:
     void setTwelveDb(bool on) {
         twelveDb = on;
         coefficients.rezSmoother.snapTo(resonanceOf(getVoiceParameter(kRez)));
-        coefficients.setHighestCutoff(highestStableCutoff(mode, twelveDb));
+        coefficients.setHighestCutoff(highestCutoff());
         coefficients.update();
     }
 
     void setMode(DualSvfMode newMode) {
         if (std::exchange(mode, newMode) != newMode)
-            coefficients.setHighestCutoff(highestStableCutoff(mode, twelveDb));
+            coefficients.setHighestCutoff(highestCutoff());
     }
+
+    float highestCutoff() const { return highestStableCutoff(mode, twelveDb, coefficients.isApproximate()); }
 
     void resetSmoothing() {
         coefficients.cutoffSmoother.setTime(ota.options.cutoffSmoothingTimeMs, getSampleRate());
@@ -126,8 +128,8 @@ private:
     DualSvfMode mode = DualSvfMode::LowPass;
     bool twelveDb = false;
     bool monoInput = false;
-    GlidingSvfCoefficients<Oversampling> coefficients{ota.options.cutoffApproximation,
-                                                      highestStableCutoff(mode, twelveDb)};
+    GlidingSvfCoefficients<Oversampling> coefficients{
+        ota.options.cutoffApproximation, highestStableCutoff(mode, twelveDb, ota.options.cutoffApproximation)};
     DualSvfWithFeedback<Stereo, Oversampling> filter;
 };
 

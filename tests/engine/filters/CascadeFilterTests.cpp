@@ -95,7 +95,8 @@ TEST(OtaFilter, FollowsItsTransferFunctionUpToWhereItsLoopRunsAway) {
         bool twelveDb;
         double cutoffHz;
     };
-    constexpr Shape kShapes[] = {{1, false, 16000.0}, {1, false, 18000.0}, {1, false, 19500.0}, {1, true, 15700.0},
+    constexpr Shape kShapes[] = {{1, false, 16000.0}, {1, false, 18000.0}, {1, false, 19500.0},
+                                 {1, false, 19600.0}, {1, true, 15700.0},  {1, true, 15800.0},
                                  {0, false, 20300.0}, {0, true, 20600.0},  {2, false, 21000.0}};
     constexpr Form kForm{0, false};
     for (const auto [mode, twelveDb, cutoffHz] : kShapes) {
