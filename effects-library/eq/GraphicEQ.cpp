@@ -41,8 +41,10 @@ constexpr double kGlideRateHz = 625.0;
 /// The output knob's exponent: within a thousandth of a decibel of its scale at the ends.
 constexpr float kOutputNepersPerUnit = 4.605f;
 constexpr double kFlatOutputWeight = 0.318;
-/// At rates too low for the highest bands, their poles would leave the unit circle.
-constexpr double kHighestDamping = 1.5;
+/// At rates too low for the highest bands, a damping of 2 or more would put their poles on or outside the unit circle,
+/// where they ring without end; such a band takes this damping instead.
+constexpr double kUnstableDamping = 2.0;
+constexpr double kFallbackDamping = 1.5;
 
 /// The lowest band's angle in radians per second (about 25 Hz); each band lies an octave above the one before.
 constexpr double kLowestBandRadians = 156.25;
@@ -85,7 +87,7 @@ void GraphicEQ::designBank() {
             damping *= correction.damping[topBand];
             angle *= correction.angle[topBand];
         }
-        const double radius = 1.0 - std::min(damping, kHighestDamping);
+        const double radius = 1.0 - (damping < kUnstableDamping ? damping : kFallbackDamping);
         secondFeedback[band] = -radius * radius;
         firstFeedback[band] = std::cos(angle) * 4.0 * secondFeedback[band] / (secondFeedback[band] - 1.0);
         flatWeights[band] = (1.0 - kWeightDroop * angle) * angle;

@@ -132,6 +132,25 @@ TEST(GraphicEQ, ScalesByItsOwnOutputLaw) {
     }
 }
 
+/// The second frame of an impulse response, less the first, gives the 16 kHz band's resonance alone.
+TEST(GraphicEQ, KeepsItsHighestBandsOwnDampingWhereverThatBandDecays) {
+    constexpr double kSampleRate = 16000.0;
+    // The highest band's damping and angle at this rate: both doubled each octave, bent for the two highest bands.
+    const double damping = 78.125 / kSampleRate * 512.0 * 0.86 * 0.78;
+    const double angle = 156.25 / kSampleRate * 512.0 * 1.27 * 0.91;
+    ASSERT_GT(damping, 1.5);
+    ASSERT_LT(damping, 2.0);
+    const double secondFeedback = -(1.0 - damping) * (1.0 - damping);
+    const double firstFeedback = std::cos(angle) * 4.0 * secondFeedback / (secondFeedback - 1.0);
+
+    EffectRig flat("@T7GraphicEQ", {.sampleRate = kSampleRate});
+    EffectRig boosted("@T7GraphicEQ", {.sampleRate = kSampleRate});
+    boosted.load({{"Band16k", 1.0f}});
+    const Signal flatResponse = flat.process(impulse(2)).left;
+    const Signal boostedResponse = boosted.process(impulse(2)).left;
+    EXPECT_NEAR((boostedResponse[1] - flatResponse[1]) / (boostedResponse[0] - flatResponse[0]), firstFeedback, 1e-4);
+}
+
 TEST(Equalizers, StayStableWhenTunedBeyondTheNyquistFrequency) {
     for (const char* typeId :
          {"@T7Enhancer", "@T7GraphicEQ", "@T7KillEQ", "@T7ParametricEQ", "@T7ThreeBandEQ", "@T7VintageFilter"}) {
