@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace Nimb::T7M {
 namespace {
@@ -177,6 +178,31 @@ TEST(ThreeBandEQ, EachBandReachesItsGain) {
     }
 }
 
+/// At very low rates each shelf follows its own law for as long as that law leaves it stable.
+TEST(ThreeBandEQ, MovesItsShelvesUpToWhereTheyWouldRunAway) {
+    struct Case {
+        float sampleRate;
+        const char* frequency;
+        double lowerHz, higherHz;
+    };
+    // Low shelf coefficients of 1.91 and 1.96 at 14 kHz; high shelf frequencies of 1.08 and 1.25 times 12 kHz.
+    for (const Case& test : {Case{14000.0f, "LowFreq", 870.0, 890.0}, {12000.0f, "HighFreq", 13000.0, 15000.0}}) {
+        const bool low = test.frequency == std::string_view("LowFreq");
+        const double lowestHz = low ? 20.0 : 2000.0;
+        const double highestHz = low ? 1000.0 : 20000.0;
+        Signal outputs[2];
+        for (int which = 0; which < 2; ++which) {
+            const double hz = which == 0 ? test.lowerHz : test.higherHz;
+            EffectRig rig("@T7ThreeBandEQ", {.sampleRate = test.sampleRate});
+            rig.load({{low ? "LowGain" : "HighGain", 0.0f},
+                      {test.frequency, static_cast<float>(std::log(hz / lowestHz) / std::log(highestHz / lowestHz))}});
+            outputs[which] = rig.process(noise(4000, 0.5f)).left;
+            EXPECT_LT(peak(outputs[which]), 2.0f) << test.frequency << " at " << hz << " Hz";
+        }
+        EXPECT_GT(largestDifference(outputs[0], outputs[1]), 1e-3f) << test.frequency;
+    }
+}
+
 TEST(ThreeBandEQ, GlidesToItsOutputGainAndCopiesTheLeftSideInMono) {
     EffectRig rig("@T7ThreeBandEQ");
     rig.load({{"MonoMode", 1.0f}});
@@ -209,8 +235,10 @@ TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {
     EXPECT_EQ(curve[195], 7.5f);
     EXPECT_EQ(curve[459], -7.5f);
 
-    EXPECT_FALSE(command(rig, ThreeBandEQ::kCurvePointsCode, 1));
+    EXPECT_FALSE(command(rig, ThreeBandEQ::kCurvePointsCode, 0));
     EXPECT_FALSE(command(rig, ThreeBandEQ::kCurvePointsCode, 513));
+    EXPECT_TRUE(command(rig, ThreeBandEQ::kCurvePointsCode, 1));
+    EXPECT_EQ(rig.effect().getData(ThreeBandEQ::kCurveQuery).size, 0);
     EXPECT_TRUE(command(rig, ThreeBandEQ::kCurvePointsCode, 101));
     using Markers = std::array<int, 6>;
     EXPECT_EQ(rig.query<Markers>(ThreeBandEQ::kMarkersQuery), (Markers{0, 57, 10, 97, 67, 100}));
