@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace Nimb::T7M {
 namespace {
@@ -48,7 +47,7 @@ std::optional<float> PeriodTracker::addPoint(float sample) {
     correlate();
     const Peak peak = findBestPeak();
     pointsToNextAnalysis = kShortestAnalysisGap;
-    if (!(peak.height > kLowestConfidence && std::isfinite(peak.lag)))
+    if (!(peak.height > kLowestConfidence))
         return std::nullopt;
     pointsToNextAnalysis = std::max(static_cast<int>(peak.lag), kShortestAnalysisGap);
     return peak.lag * static_cast<float>(decimation);
@@ -66,7 +65,7 @@ void PeriodTracker::correlate() {
         for (int lag = kShortestLag; lag < lags; ++lag)
             sums[lag] += weighted * newest[point + lag];
     }
-    const float scale = energy > std::numeric_limits<float>::min() ? 1.0f / energy : 0.0f;
+    const float scale = energy > 0.0f ? 1.0f / energy : energy;
     for (int lag = kShortestLag; lag < lags; ++lag)
         sums[lag] *= scale;
 }

@@ -46,6 +46,14 @@ TEST(HarmonicEQ, TunesItsCombAndItsCarrierToThePitch) {
     EXPECT_NEAR(toneFrequency(lastFrames(carrier, 8820), kRate), 4.0 * 440.0, 10.0);
 }
 
+/// Its window then holds an energy below the smallest normal float, which still gives a usable normalisation.
+TEST(HarmonicEQ, TracksTheFaintestToneThatItsCorrelationResolves) {
+    constexpr float kFaint = 1.5e-20f;
+    EffectRig rig("@T7HarmonicEQ");
+    rig.load({{"Mode", 0.8f}, {"Smoothing", 0.0f}, {"Harmonic", 1.0f / 3.0f}, {"Gain", 1.0f}});
+    EXPECT_NEAR(toneGain(rig, 300.0, 300.0, kFaint), 2.0, 0.02);
+}
+
 TEST(VintageFilter, WalksToEachModeAndHasItsSlope) {
     struct Case {
         float mode;
