@@ -48,6 +48,9 @@ constexpr float kCutDampingScale = 2.0f;
 /// While the mid band glides, its damping stays under a bound on the coefficient's room below this limit, so that the
 /// pair stays stable on its way.
 constexpr float kGlideCoefficientLimit = 1.98f;
+/// The output knob spans 20 dB either way in its own exponent: twice about ln 10 nepers per unit, centred on unity.
+constexpr float kOutputNepersPerUnit = 4.6052f;
+constexpr float kOutputNepersAtZero = 2.3026f;
 
 // Where the drawn curve places each band, as shares of its width.
 
@@ -111,7 +114,7 @@ void ThreeBandEQ::applyParameter(int index, float value) {
     else if (index <= kHighFreq)
         applyHighShelf();
     else if (index == kOutput)
-        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+        outputGain.target = std::exp(kOutputNepersPerUnit * value - kOutputNepersAtZero);
     else
         mono = value >= 0.5f;
 }

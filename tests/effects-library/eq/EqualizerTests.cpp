@@ -203,6 +203,15 @@ TEST(ThreeBandEQ, MovesItsShelvesUpToWhereTheyWouldRunAway) {
     }
 }
 
+TEST(ThreeBandEQ, ScalesByItsOwnOutputLaw) {
+    for (const float output : {0.0f, 0.8f, 1.0f}) {
+        EffectRig rig("@T7ThreeBandEQ");
+        rig.load({{"Output", output}});
+        const float expected = 0.5f * std::exp(4.6052f * output - 2.3026f);
+        EXPECT_EQ(rig.process(constant(100, 0.5f)).left.back(), expected) << output;
+    }
+}
+
 TEST(ThreeBandEQ, GlidesToItsOutputGainAndCopiesTheLeftSideInMono) {
     EffectRig rig("@T7ThreeBandEQ");
     rig.load({{"MonoMode", 1.0f}});
