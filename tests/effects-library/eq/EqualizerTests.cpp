@@ -152,6 +152,65 @@ TEST(GraphicEQ, KeepsItsHighestBandsOwnDampingWhereverThatBandDecays) {
     EXPECT_NEAR((boostedResponse[1] - flatResponse[1]) / (boostedResponse[0] - flatResponse[0]), firstFeedback, 1e-4);
 }
 
+/// At high rates the lowest resonators sit closest to 0 Hz, where single precision shows most.
+TEST(GraphicEQ, RunsItsBankInSinglePrecision) {
+    constexpr float kSampleRate = 192000.0f;
+    constexpr int kBands = 10;
+    const float sliders[kBands + 1] = {1.0f, 0.2f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.7f};
+    float first[kBands], second[kBands], weights[kBands + 1];
+    float angle = 156.25f / kSampleRate;
+    float damping = 78.125f / kSampleRate;
+    for (int band = 0; band < kBands; ++band, angle *= 2.0f, damping *= 2.0f) {
+        angle *= band == kBands - 1 ? 0.91f : 1.0f; // the highest band's correction at this rate
+        second[band] = -(1.0f - damping) * (1.0f - damping);
+        first[band] = std::cos(angle) * 4.0f * second[band] / (second[band] - 1.0f);
+        weights[band] = (1.0f - 0.33f * angle) * angle * (band == kBands - 1 ? 2.5f : 1.0f);
+    }
+    weights[kBands] = 0.318f;
+    float lowGain = 0.0f;
+    for (int index = 0; index <= kBands; ++index) {
+        float below = index < 1 || index > kBands - 1 ? 0.5f : sliders[index - 1];
+        if (index < kBands - 1)
+            below = std::min(below, sliders[index + 1]);
+        const float c = sliders[index];
+        const float yielding = c < 0.5f ? 1.4f * c : 1.0f - 0.6f * c;
+        const float gain =
+            std::exp((c - 0.5f + (below > 0.5f ? 0.0f : below - 0.5f) * yielding) * (index == kBands ? 4.605f : 3.7f));
+        weights[index] *= gain;
+        if (index == 0)
+            lowGain = gain > 1.0f ? -4.0f : -4.0f * gain;
+    }
+
+    EffectRig rig("@T7GraphicEQ", {.sampleRate = kSampleRate});
+    for (int index = 0; index <= kBands; ++index)
+        rig.setAt(index, sliders[index]);
+    rig.init();
+    const Signal input = noise(96000, 0.5f);
+    const Signal output = rig.process(input).left;
+    float y[kBands] = {}, yPrevious[kBands] = {}, previous = 0.0f, beforeThat = 0.0f, low = 0.0f;
+    double worst = 0.0, loudest = 0.0;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float x = input[frame];
+        const float feed = x + 1e-11f - beforeThat;
+        beforeThat = previous;
+        previous = x;
+        float sum = 0.0f;
+        for (int band = 0; band < kBands; ++band) {
+            const float next = first[band] * y[band] + second[band] * yPrevious[band] + feed;
+            yPrevious[band] = y[band];
+            y[band] = next;
+            sum += weights[band] * next;
+        }
+        low += (x * lowGain - low) * (31.25f / kSampleRate);
+        const float expected = weights[kBands] * (sum + low);
+        if ((frame + 1) % 128 == 0 && low * low < 1e-8f) // the rig's blocks
+            low = 0.0f;
+        worst = std::max(worst, std::abs(static_cast<double>(output[frame]) - expected));
+        loudest = std::max(loudest, std::abs(static_cast<double>(expected)));
+    }
+    EXPECT_LT(worst, 1e-5 * loudest);
+}
+
 TEST(Equalizers, StayStableWhenTunedBeyondTheNyquistFrequency) {
     for (const char* typeId :
          {"@T7Enhancer", "@T7GraphicEQ", "@T7KillEQ", "@T7ParametricEQ", "@T7ThreeBandEQ", "@T7VintageFilter"}) {
