@@ -80,9 +80,10 @@ PeriodTracker::Peak PeriodTracker::findBestPeak() const {
         const float after = correlation[lag];
         if (pastFirstDip && top > before && top > after && top > kLeastShareOfBest * best.height) {
             // The vertex of the parabola through the three values.
-            const float offset = (after - before) / (2.0f * ((top - after) + (top - before)));
-            const Peak peak{static_cast<float>(lag - 1) + offset,
-                            std::min(top + 0.25f * (after - before) * offset, 1.0f)};
+            const float curvature = 2.0f * top - after - before;
+            const float rise = after - before;
+            const Peak peak{static_cast<float>(lag - 1) + rise / (2.0f * curvature),
+                            std::min(1.0f, top + rise * rise / (8.0f * curvature))};
             const float handicap =
                 best.height > 0.0f ? 1.0f - kHandicapPerLogLag * std::log(peak.lag / best.lag) : 1.0f;
             if (peak.height * handicap > best.height)
