@@ -63,42 +63,14 @@ public:
         snapRamps(values...);
     }
 
+    /// Reads and writes the line for one block.
     class Run;
-
-    /// Once a frame, before `write`.
-    template <bool Fading>
-    Stereo read() {
-        if constexpr (Fading) {
-            fade += fadeStep;
-            return Fendrel::Dsp::blend(readAt(taps), readAt(incoming), fade);
-        }
-        return readAt(taps);
-    }
-
-    /// The side of `echo` whose delay is the longer one.
-    template <bool Fading>
-    float longerSide(Stereo echo) const {
-        const auto sideOf = [echo](EchoTaps pair) { return pair.left > pair.right ? echo.left() : echo.right(); };
-        return Fading ? Fendrel::Dsp::blend(sideOf(taps), sideOf(incoming), fade) : sideOf(taps);
-    }
-
-    void write(Stereo frame) {
-        buffer[buffer.position] = frame.left();
-        buffer[buffer.position + 1] = frame.right();
-        buffer.position = buffer.position + 2 < buffer.length() ? buffer.position + 2 : 0;
-    }
 
 private:
     static constexpr float kFadeEnd = 0.99f;
 
     /// Answers the share of the remaining way that a frame covers.
     float startFadeBlock(float stepPerFrame, int blockFrames);
-
-    float sampleAt(int distance) const {
-        const int index = buffer.position - distance;
-        return buffer[index < 0 ? index + buffer.length() : index];
-    }
-    Stereo readAt(EchoTaps pair) const { return {sampleAt(pair.left), sampleAt(pair.right - (crossed ? 1 : 0))}; }
 
     kvSampleBuffer buffer;
     EchoTaps taps;
@@ -108,9 +80,9 @@ private:
     float fadeStep = 0.0f;
 };
 
-/// The line for one block, as `read`, `longerSide` and `write` would use it, in stretches of frames in which no place
-/// wraps. It holds the position and the crossfade as copies, which can stay in registers while the line is written;
-/// `finish` hands them back. `Fading` is that of the block.
+/// The line for one block, in stretches of frames in which no place wraps. It holds the position and the crossfade as
+/// copies, which can stay in registers while the line is written; `finish` hands them back. `Fading` is that of the
+/// block.
 class EchoLine::Run {
 public:
     explicit Run(EchoLine& line)
@@ -145,6 +117,7 @@ public:
         return current.at(frame);
     }
 
+    /// The side of `echo` whose delay is the longer one.
     template <bool Fading>
     float longerSide(Stereo echo) const {
         const auto sideOf = [echo](EchoTaps pair) { return pair.left > pair.right ? echo.left() : echo.right(); };

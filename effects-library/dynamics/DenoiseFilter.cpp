@@ -31,6 +31,9 @@ constexpr float kClosingGlide = 0.0005f;
 /// again once it closes.
 constexpr float kOpenThresholdScale = 0.5f;
 constexpr float kClosedThresholdScale = 2.0f;
+/// At half the sample rate the low-pass pole reaches -1 and the filter rings on without end. Just below it the pole
+/// stays inside the unit circle, so a cutoff at or above half a low rate is held to the largest ratio below it.
+constexpr float kHighestCutoffRatio = 0.5f - 0x1p-25f;
 
 } // namespace
 
@@ -41,8 +44,7 @@ void DenoiseFilter::prepare(float newSampleRate) {
     };
     for (std::size_t index = 0; index < bands.size(); ++index) {
         const BandDesign& design = kBands[index];
-        const float highpassHz = std::min(design.highpassHz, Fendrel::Dsp::kMaxCutoffRatio * sampleRate);
-        bands[index].highpass.setHighpass(highpassHz, 1.0f, 1.0f, sampleRate, true);
+        bands[index].highpass.setHighpass(design.highpassHz, 1.0f, 1.0f, sampleRate, true);
         bands[index].level = {coefficientFor(design.attackMs), coefficientFor(design.releaseMs)};
     }
     // The glides get faster with the sample rate. Presets were voiced with that.
@@ -80,7 +82,7 @@ inline float DenoiseFilter::cutoffFor(float key) {
 
 void DenoiseFilter::tuneTo(float newCutoffHz) {
     cutoffHz = newCutoffHz;
-    const float ratio = std::min(cutoffHz / sampleRate, Fendrel::Dsp::kMaxCutoffRatio);
+    const float ratio = std::min(cutoffHz / sampleRate, kHighestCutoffRatio);
     pole = static_cast<float>(firstOrderPole(Fendrel::Dsp::kTwoPi * ratio));
 }
 

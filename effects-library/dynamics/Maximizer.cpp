@@ -210,8 +210,9 @@ void Maximizer::readOutput(const StereoBlock& block) {
         const float right = read(rightLine);
         delay.advance(latency);
 
-        // The release may have begun while a peak was still in the line, and the ceiling must hold all the same.
-        const float highestGain = gainForPeak(std::max(std::abs(left), std::abs(right)));
+        // The release may have begun while a peak was still in the line, and the ceiling must hold all the same. Only
+        // the ceiling: below it the soft knee keeps the gain it has.
+        const float highestGain = 1.0f / std::max({std::abs(left), std::abs(right), 1.0f});
         const float totalGain = std::min(gains[frame], highestGain) * ceiling.next();
         block.outLeft[frame] = left * totalGain;
         block.outRight[frame] = right * totalGain;

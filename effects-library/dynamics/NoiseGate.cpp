@@ -39,7 +39,7 @@ void NoiseGate::prepare() {
 }
 
 void NoiseGate::comeToRest() {
-    open = true;
+    activeThreshold = closeThreshold;
     holdCounter = 0;
     gain = 1.0f;
     denoiseFilter.openFully();
@@ -78,9 +78,11 @@ void NoiseGate::applyParameter(int index, float value) {
 }
 
 inline float NoiseGate::nextGain(float level) {
-    if (level > (open ? closeThreshold : openThreshold))
+    if (level > activeThreshold)
         holdCounter = holdLength;
-    open = holdCounter >= 0;
+    const bool open = holdCounter >= 0;
+    activeThreshold = open ? closeThreshold : openThreshold;
+    // A closed gate stops counting, so that the counter cannot run round into an open one.
     if (open)
         --holdCounter;
     gain = std::clamp(open ? gain + attackStep : gain * releaseFactor, lowestGain, 1.0f);

@@ -31,7 +31,8 @@ private:
     int holdLength = 0;
     /// -1 once the hold has run out.
     int holdCounter = 0;
-    bool open = true;
+    /// Chosen in each frame for the next: the closing threshold while the gate is open.
+    float activeThreshold = 0.0f;
     float gain = 1.0f;
 
     DenoiseFilter denoiseFilter;

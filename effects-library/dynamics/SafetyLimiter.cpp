@@ -57,8 +57,13 @@ void SafetyLimiter::processBlock(const StereoBlock& block) {
 
     spreadPeaksBackwards(block);
     for (int frame = 0; frame < block.frames; ++frame) {
-        level = std::max(level + (kRestingLevel - level) * releaseCoefficient, envelope[frame]);
-        const float divisor = std::max(level, 1.0f);
+        if (envelope[frame] > level)
+            level = envelope[frame];
+        else
+            level += (kRestingLevel - level) * releaseCoefficient;
+        // A fast release can take the level below a frame that is still loud. That frame alone is held at full
+        // scale.
+        const float divisor = std::max({level, 1.0f, std::abs(block.inLeft[frame]), std::abs(block.inRight[frame])});
         block.outLeft[frame] = block.inLeft[frame] / divisor;
         block.outRight[frame] = block.inRight[frame] / divisor;
     }

@@ -33,7 +33,26 @@ public:
         length = oldestAge + 1;
         writeIndex = 0;
         std::fill_n(storage.samples(), (length + kGuardFrames) * kChannels, 0.0f);
+        clearedFrames = length + kGuardFrames;
     }
+
+    /// As `restart`, but the ring is silenced by `clearAhead`, from the top down, so that no one call pays for all of
+    /// it. It is not to be read or written before `isClear`: a read may reach back a whole ring at once.
+    void restartLazily(int oldestAge) {
+        length = oldestAge + 1;
+        writeIndex = 0;
+        clearedFrames = 0;
+        setFrame(0, Sample{});
+        clearAhead(kFirstClearFrames);
+    }
+
+    /// Silences `frames` + 1 more frames of a lazily restarted ring, as long as some are left.
+    void clearAhead(int frames) {
+        const int end = std::min(clearedFrames + frames + 1, length + kGuardFrames);
+        for (; clearedFrames < end; ++clearedFrames)
+            setFrame(length + kGuardFrames - 1 - clearedFrames, Sample{});
+    }
+    bool isClear() const { return clearedFrames >= length + kGuardFrames; }
 
     void allocateSilent(int oldestAge) {
         allocate(oldestAge);
@@ -45,12 +64,7 @@ public:
             writeIndex = length - 1;
             std::copy_n(storage.samples(), kGuardFrames * kChannels, storage.samples() + length * kChannels);
         }
-        if constexpr (kChannels == 1) {
-            storage[writeIndex] = sample;
-        } else {
-            storage[2 * writeIndex] = sample.left();
-            storage[2 * writeIndex + 1] = sample.right();
-        }
+        setFrame(writeIndex, sample);
     }
 
     /// Twice the mean of the `window` frames from `age` on, where the newest frame has age 0. Ages wrap round the ring.
@@ -74,6 +88,17 @@ private:
     static constexpr int kChannels = std::is_same_v<Sample, Stereo> ? 2 : 1;
     /// Copies of the first frames behind the last, so that a read never wraps.
     static constexpr int kGuardFrames = 2;
+    /// A lazy restart clears this many frames at once, and one more.
+    static constexpr int kFirstClearFrames = 10;
+
+    void setFrame(int index, Sample sample) {
+        if constexpr (kChannels == 1) {
+            storage[index] = sample;
+        } else {
+            storage[2 * index] = sample.left();
+            storage[2 * index + 1] = sample.right();
+        }
+    }
 
     Sample frameAt(int index) const {
         if constexpr (kChannels == 1)
@@ -85,6 +110,8 @@ private:
     kvSampleBuffer storage;
     int length = 0;
     int writeIndex = 0;
+    /// Frames silenced from the top since the last lazy restart.
+    int clearedFrames = 0;
 };
 
 } // namespace Nimb::T7M

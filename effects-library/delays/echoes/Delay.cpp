@@ -141,7 +141,13 @@ void StereoEcho::updateFeedback() {
 template <typename Dynamics>
 void StereoEcho::run(const StereoBlock& block, Dynamics& dynamics) {
     const bool fading = line.isFading();
-    if (tailHasEnded(block, fading)) {
+    if (fading) {
+        // A crossfade does not count down the tail. What it hears still starts the tail over, or the echo of a sound
+        // that came only within a crossfade after a long silence would be cut off at the next block.
+        if (!block.isInputSilent())
+            tailCounter = tailLength;
+        block.flags &= ~kvProcessTailDone;
+    } else if (tailHasEnded(block)) {
         writeGain.snap();
         dynamics.reset();
         return;

@@ -203,18 +203,24 @@ inline Stereo FinalDelay::colour(Stereo echo) {
 
 template <bool PingPong, bool Fading>
 void FinalDelay::render(const StereoBlock& block) {
-    for (int frame = 0; frame < block.frames; ++frame) {
-        const Stereo input(block.inLeft[frame], block.inRight[frame]);
-        const Stereo echo = colour(line.read<Fading>());
-        const Stereo fedBack = PingPong ? echo : Stereo(line.longerSide<Fading>(echo));
-        line.write((fedBack * feedback.current + input) * inputFade.next() + kAntiDenormal);
+    EchoLine::Run run(line);
+    for (int frame = 0; frame < block.frames;) {
+        const int stretch = run.beginStretch<Fading>(block.frames - frame);
+        for (int inStretch = 0; inStretch < stretch; ++inStretch, ++frame) {
+            const Stereo input(block.inLeft[frame], block.inRight[frame]);
+            const Stereo echo = colour(run.read<Fading>(inStretch));
+            const Stereo fedBack = PingPong ? echo : Stereo(run.longerSide<Fading>(echo));
+            run.write(inStretch, (fedBack * feedback.current + input) * inputFade.next() + kAntiDenormal);
 
-        advanceRamps(feedback, narrowing, dry, wet);
-        const Stereo placed = narrowed(echo, narrowing.current);
-        const Stereo output = (placed - rumble.process(placed)) * balance * wet.current + input * dry.current;
-        block.outLeft[frame] = output.left();
-        block.outRight[frame] = output.right();
+            advanceRamps(feedback, narrowing, dry, wet);
+            const Stereo placed = narrowed(echo, narrowing.current);
+            const Stereo output = (placed - rumble.process(placed)) * balance * wet.current + input * dry.current;
+            block.outLeft[frame] = output.left();
+            block.outRight[frame] = output.right();
+        }
+        run.endStretch(stretch);
     }
+    run.finish();
 }
 
 void FinalDelay::processBlock(const StereoBlock& block) {

@@ -8,15 +8,10 @@ namespace Nimb::T7M {
 class PeriodDetector {
 public:
     /// `brightness`, 0 to 1, raises the band that is listened to.
-    void prepare(float sampleRate, float brightness) {
-        // The band's coefficient, times the rate, runs from 175 to 1400 with the brightness. Periods shorter than 2 ms
-        // (above 500 Hz) are not taken.
-        constexpr float kDarkestTuning = 175.0f;
-        constexpr float kBrightnessSpan = 1225.0f;
-        constexpr float kShortestPeriodSeconds = 0.002f;
-        *this = {};
-        coefficient = (brightness * kBrightnessSpan + kDarkestTuning) / sampleRate;
-        minPeriod = kShortestPeriodSeconds * sampleRate;
+    void prepare(float sampleRate, float brightness) { start(sampleRate, tuning(brightness) / sampleRate); }
+    /// As `prepare`, with the band's tuning scaled by `inverseSampleRate` rather than divided by the rate.
+    void prepareByInverse(float sampleRate, float inverseSampleRate, float brightness) {
+        start(sampleRate, tuning(brightness) * inverseSampleRate);
     }
 
     void process(float input) {
@@ -40,6 +35,21 @@ public:
     float minPeriod = 0.0f;
 
 private:
+    /// The band's coefficient, times the rate: from 175 to 1400 with the brightness.
+    static float tuning(float brightness) {
+        constexpr float kDarkestTuning = 175.0f;
+        constexpr float kBrightnessSpan = 1225.0f;
+        return brightness * kBrightnessSpan + kDarkestTuning;
+    }
+
+    /// Periods shorter than 2 ms (above 500 Hz) are not taken.
+    void start(float sampleRate, float bandCoefficient) {
+        constexpr float kShortestPeriodSeconds = 0.002f;
+        *this = {};
+        coefficient = bandCoefficient;
+        minPeriod = kShortestPeriodSeconds * sampleRate;
+    }
+
     float coefficient = 0.0f;
     float band = 0.0f;
     float low = 0.0f;

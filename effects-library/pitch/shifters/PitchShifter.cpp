@@ -1,8 +1,11 @@
 #include "effects-library/pitch/shifters/PitchShifter.h"
 
 #include "dsp/maths/Shapers.h"
-#include "dsp/maths/Units.h"
 #include "effects-library/framework/SharedTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace Nimb::T7M {
 namespace {
@@ -38,7 +41,8 @@ constexpr Mode kModes[] = {
 constexpr int kReverbMode = 5;
 
 constexpr float kModeFadeSeconds = 0.01f;
-constexpr float kTurnFadeSeconds = 0.025f;
+/// A turn between rising and falling fades at this share of a mode change's pace: over 25 ms.
+constexpr float kTurnFadeShare = 0.4f;
 /// A mode's grain size takes its fades from 1 ms to 20 ms.
 constexpr float kShortestGrainSeconds = 0.001f;
 constexpr float kGrainSecondsSpan = 0.019f;
@@ -88,15 +92,17 @@ PitchShifter::PitchShifter(kvDSP_Parent* parent, const T7HostInfo* host) : T7Eff
 void PitchShifter::prepare() {
     reapplyParameters();
     ring.allocate(static_cast<int>(kLongestRingSeconds * sampleRate));
-    layOutForMode();
+    // The ring may hold what was played before, and this is no block of audio.
+    layOutForMode(false);
     modeChange = {};
-    modeFadeStep = inverseSampleRate / kModeFadeSeconds;
+    modeFadeStep = 1.0f / (sampleRate * kModeFadeSeconds);
 }
 
 void PitchShifter::applyParameter(int index, float value) {
     switch (index) {
     case kShift:
-        shiftTarget = Fendrel::Dsp::semitonesToRatio(kShiftType.toPlain(value)) - 1.0f;
+        // In this form, not as a power of two: the ratio's last bit moves the taps over a whole splice.
+        shiftTarget = std::exp(kShiftType.toPlain(value) * std::numbers::ln2_v<float> / 12.0f) - 1.0f;
         break;
     case kMode:
         if (!reverbMode)
@@ -117,17 +123,20 @@ bool PitchShifter::handleCommand(int code, const void* /*data*/, int /*size*/) {
     return true;
 }
 
-void PitchShifter::layOutForMode() {
+void PitchShifter::layOutForMode(bool lazily) {
     modeInUse = mode;
     const Mode& layout = kModes[mode];
     const auto frames = static_cast<int>(layout.ringSeconds * sampleRate);
-    ring.restart(frames);
+    if (lazily)
+        ring.restartLazily(frames);
+    else
+        ring.restart(frames);
     tailLength = frames;
     ringLength = static_cast<float>(frames);
     maxDelay = ringLength - 1.0f;
     grainLength = (layout.grainSize * kGrainSecondsSpan + kShortestGrainSeconds) * sampleRate;
     keepFar = layout.keepFar;
-    detector.prepare(sampleRate, layout.detectorBrightness);
+    detector.prepareByInverse(sampleRate, inverseSampleRate, layout.detectorBrightness);
 
     tap = {};
     turn = {};
@@ -138,7 +147,9 @@ void PitchShifter::layOutForMode() {
 
 void PitchShifter::followMode() {
     if (modeChange.isSilent()) {
-        layOutForMode();
+        layOutForMode(true);
+        modeChange.startClearing();
+    } else if (modeChange.isClearing() && ring.isClear()) {
         modeChange.fadeIn(modeFadeStep);
     } else if (modeChange.isSteady() && mode != modeInUse) {
         modeChange.fadeOut(modeFadeStep);
@@ -156,7 +167,7 @@ void PitchShifter::followShift(int frames) {
     if ((shiftInUse >= 0.0f) == upward)
         heldShift = shiftInUse;
     else
-        turn = {.running = true, .step = inverseSampleRate / kTurnFadeSeconds};
+        turn = {.running = true, .step = kTurnFadeShare * modeFadeStep};
 }
 
 inline void PitchShifter::steerUpward() {
@@ -207,9 +218,17 @@ Stereo PitchShifter::continueTurn(Stereo shifted, Stereo input) {
 
 void PitchShifter::processBlock(const StereoBlock& block) {
     followMode();
+    // At least as fast as the ring is written, and faster while the shift rises.
+    ring.clearAhead(shiftTarget > 0.0f ? static_cast<int>((1.0f + shiftTarget) * static_cast<float>(block.frames)) + 1
+                                       : block.frames);
     if (tailHasEnded(block)) {
         mix.snap();
         modeChange.skipFadeOut();
+        return;
+    }
+    if (modeChange.isClearing()) {
+        std::fill_n(block.outLeft, block.frames, 0.0f);
+        std::fill_n(block.outRight, block.frames, 0.0f);
         return;
     }
     beginRamps(mix.dry, mix.wet);

@@ -20,19 +20,22 @@ public:
     void idle() override {}
 
 private:
-    /// A new mode needs a new ring, so the whole output dips to silence around the change.
+    /// A new mode needs a new ring, so the whole output dips to silence around the change, and stays silent while
+    /// the ring is cleared.
     class ModeChange {
     public:
         void fadeOut(float fadeStep);
         void fadeIn(float fadeStep);
         /// Ends a fade-out at once.
         void skipFadeOut();
+        void startClearing() { state = State::clearing; }
         bool isSteady() const { return state == State::steady; }
         bool isSilent() const { return state == State::silent; }
+        bool isClearing() const { return state == State::clearing; }
         float nextGain();
 
     private:
-        enum class State { steady, fadingOut, silent, fadingIn };
+        enum class State { steady, fadingOut, silent, clearing, fadingIn };
 
         State state = State::steady;
         float gain = 1.0f;
@@ -48,7 +51,7 @@ private:
 
     void prepare() override;
     void applyParameter(int index, float value) override;
-    void layOutForMode();
+    void layOutForMode(bool lazily);
     void followMode();
     void followShift(int frames);
     void steerUpward();

@@ -9,16 +9,15 @@
 namespace Mvn {
 
 struct MvnRamp::Options {
-    static constexpr float kLongestMs = 1e9f;
-
     float minTimeMs = 10.0f;
     float maxTimeMs = 10000.0f;
     /// On every note, and after every program.
     bool triggerAtStartup = false;
 
     void describe(SettingsTable& table) {
-        table.add("minTime", minTimeMs, 0.0f, kLongestMs);
-        table.add("maxTime", maxTimeMs, 0.0f, kLongestMs);
+        // Not held within limits: a run that comes to less than no ticks, or to more than an int holds, is cut.
+        table.add("minTime", minTimeMs);
+        table.add("maxTime", maxTimeMs);
         table.add("triggerAtStartup", triggerAtStartup);
     }
 
@@ -32,8 +31,8 @@ class MvnRamp::Voice final : public VoiceOf<MvnRamp, ModulatorVoice> {
 public:
     using VoiceOf::VoiceOf;
 
+    /// A voice that is started again goes on from where its last run stopped.
     void start() override {
-        runFrom(1.0f); // Not the rest of the last note's run.
         ModulatorVoice::start();
         updateOutput();
     }
@@ -50,8 +49,9 @@ public:
         triggerIfAutomatic();
     }
 
-    void settingsChanged() override { triggerIfAutomatic(); }
-    void setSampleRate(float) override { retime(); }
+    void reservedVoiceHook20() override { triggerIfAutomatic(); }
+    /// A run keeps the ticks that it was given; the next one is counted at the new rate.
+    void setSampleRate(float) override {}
     void setTempo(float) override { retime(); }
     void setTempoSync(bool) override { retime(); }
     bool isSilenced() const override { return remainingTicks == 0; }

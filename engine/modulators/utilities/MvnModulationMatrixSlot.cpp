@@ -192,11 +192,13 @@ void MvnModulationMatrixSlot::locateLink() {
     auto found = std::ranges::find(links, link);
     if (found != links.end() && !couldOwn(**found))
         found = links.end();
-    if (found == links.end() && position < std::ssize(links) && couldOwn(*links[position]))
-        found = links.begin() + position;
     if (found == links.end()) {
-        found = std::ranges::find_if(links, [this](const auto& each) { return couldOwn(*each); });
-        if (found != links.end()) // It may have been made for another slot with the same choices.
+        if (position < std::ssize(links) && couldOwn(*links[position]))
+            found = links.begin() + position;
+        else
+            found = std::ranges::find_if(links, [this](const auto& each) { return couldOwn(*each); });
+        // Its source may have made it anew from other numbers, or made it for another slot with the same choices.
+        if (found != links.end())
             writeParametersTo(**found);
     }
 

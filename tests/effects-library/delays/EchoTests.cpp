@@ -28,18 +28,46 @@ float largestJump(SignalView signal) {
     return largestDifference(signal.first(signal.size() - 1), signal.subspan(1));
 }
 
+/// An echo line read and written one frame at a time, with its taps and crossfade kept by hand.
+struct PlainLine {
+    using Stereo = Fendrel::Dsp::Stereo;
+
+    float at(int distance) const {
+        const int index = position - distance;
+        return samples[static_cast<std::size_t>(index < 0 ? index + std::ssize(samples) : index)];
+    }
+    Stereo read(EchoTaps pair) const { return {at(pair.left), at(pair.right - (crossed ? 1 : 0))}; }
+    static float longerSide(EchoTaps pair, Stereo echo) { return pair.left > pair.right ? echo.left() : echo.right(); }
+    void write(Stereo frame) {
+        samples[static_cast<std::size_t>(position)] = frame.left();
+        samples[static_cast<std::size_t>(position) + 1] = frame.right();
+        position = (position + 2) % static_cast<int>(samples.size());
+    }
+
+    std::vector<float> samples;
+    int position = 0;
+    bool crossed = false;
+    EchoTaps taps;
+    EchoTaps incoming;
+    float fade = 0.0f;
+};
+
 TEST(EchoLine, RunsInStretchesAsFrameByFrame) {
     using Fendrel::Dsp::Stereo;
+    constexpr int kFrames = 40;
+    constexpr float kFadeStep = 0.02f;
     for (const bool crossed : {false, true}) {
         SCOPED_TRACE(crossed);
-        EchoLine byFrame;
-        EchoLine inStretches;
-        for (EchoLine* line : {&byFrame, &inStretches}) {
-            line->resize(40);
-            line->crossed = crossed;
-            line->target = line->straightTaps(3.0f, 40.0f);
-            line->snap();
-        }
+        EchoLine line;
+        line.resize(kFrames);
+        line.crossed = crossed;
+        line.target = line.straightTaps(3.0f, 40.0f);
+        line.snap();
+        PlainLine plain{.samples = std::vector<float>(2 * kFrames),
+                        .crossed = crossed,
+                        .taps = line.target,
+                        .incoming = line.target};
+
         // What is written depends on what was read, as in a feedback loop.
         const auto sent = [](Stereo echo, float side, int frame) {
             return echo * 0.5f + Stereo(side, static_cast<float>(frame));
@@ -47,24 +75,35 @@ TEST(EchoLine, RunsInStretchesAsFrameByFrame) {
         int frame = 0;
         for (const int blockFrames : {7, 64, 1, 100, 33, 90, 5}) {
             const bool fading = blockFrames > 50;
+            float fadeStep = 0.0f;
             if (fading) {
-                const EchoTaps next = byFrame.straightTaps(blockFrames * 0.3f, 2.0f);
-                for (EchoLine* line : {&byFrame, &inStretches}) {
-                    line->target = next;
-                    line->requestFade();
-                    line->beginFadeBlock(0.02f, blockFrames);
-                }
+                line.target = line.straightTaps(blockFrames * 0.3f, 2.0f);
+                line.requestFade();
+                line.beginFadeBlock(kFadeStep, blockFrames);
+                if (plain.fade == 0.0f)
+                    plain.incoming = line.target;
+                fadeStep = std::min(kFadeStep, (1.0f - plain.fade) / static_cast<float>(blockFrames));
             }
             std::vector<float> expected;
             for (int inBlock = 0; inBlock < blockFrames; ++inBlock) {
-                const Stereo echo = fading ? byFrame.read<true>() : byFrame.read<false>();
-                const float side = fading ? byFrame.longerSide<true>(echo) : byFrame.longerSide<false>(echo);
+                Stereo echo = plain.read(plain.taps);
+                float side = PlainLine::longerSide(plain.taps, echo);
+                if (fading) {
+                    plain.fade += fadeStep;
+                    echo = Fendrel::Dsp::blend(echo, plain.read(plain.incoming), plain.fade);
+                    side = Fendrel::Dsp::blend(PlainLine::longerSide(plain.taps, echo),
+                                               PlainLine::longerSide(plain.incoming, echo), plain.fade);
+                }
                 expected.insert(expected.end(), {echo.left(), echo.right(), side});
-                byFrame.write(sent(echo, side, frame + inBlock));
+                plain.write(sent(echo, side, frame + inBlock));
+            }
+            if (plain.fade > 0.99f) {
+                plain.taps = plain.incoming;
+                plain.fade = 0.0f;
             }
 
             std::vector<float> actual;
-            EchoLine::Run run(inStretches);
+            EchoLine::Run run(line);
             for (int inBlock = 0; inBlock < blockFrames;) {
                 const int stretch = fading ? run.beginStretch<true>(blockFrames - inBlock)
                                            : run.beginStretch<false>(blockFrames - inBlock);
@@ -77,12 +116,10 @@ TEST(EchoLine, RunsInStretchesAsFrameByFrame) {
                 run.endStretch(stretch);
             }
             run.finish();
+            if (fading)
+                line.endFadeBlock();
             ASSERT_EQ(actual, expected) << "from frame " << frame;
             frame += blockFrames;
-            if (fading) {
-                byFrame.endFadeBlock();
-                inStretches.endFadeBlock();
-            }
         }
     }
 }
@@ -278,6 +315,42 @@ TEST(Echoes, KeepTheirTailOpenUntilTheEchoHasSounded) {
         EXPECT_GE(blocks, 400) << typeId;
         EXPECT_LT(blocks, 3000) << typeId;
     }
+}
+
+TEST(Delay, CountsItsTailOnlyInBlocksWithoutACrossfade) {
+    // At 44.1 kHz a crossfade covers 32 / 44100 of the way a frame: 1378 frames, ended within the 11th block of 128.
+    constexpr int kCrossfadeBlocks = 11;
+    for (const char* typeId : {"@T7Delay", "@T7DynamicDelay"}) {
+        int silentBlocks[2] = {};
+        for (const bool changed : {false, true}) {
+            EffectRig rig(typeId);
+            rig.load({{"Mix", 0.0f}});
+            rig.process(Signal(128, 0.5f));
+            if (changed)
+                rig.set("Width", 0.5f);
+            int& blocks = silentBlocks[changed ? 1 : 0];
+            while (blocks < 5000 && !rig.tailEndsWithNextBlock())
+                ++blocks;
+        }
+        // Two line lengths of 4 s are 352800 frames, which the 2757th block of 128 uses up.
+        EXPECT_EQ(silentBlocks[0], 2757) << typeId;
+        EXPECT_EQ(silentBlocks[1], 2757 + kCrossfadeBlocks) << typeId;
+    }
+}
+
+TEST(Delay, KeepsTheTailOfWhatItHeardInACrossfade) {
+    // An impulse that comes while the line fades into new taps, long after the tail of all else has ended.
+    EffectRig rig("@T7Delay");
+    rig.load({{"Sync", 0.0f}, {"Feedback", 0.0f}});
+    while (!rig.tailEndsWithNextBlock()) {
+    }
+    rig.set("Width", 0.5f);
+    rig.process(impulse(128));
+    int blocks = 0;
+    while (blocks < 5000 && !rig.tailEndsWithNextBlock())
+        ++blocks;
+    // Its echo comes 500 ms later, in the 173rd block of 128, and the tail runs on from there.
+    EXPECT_GT(blocks, 173);
 }
 
 TEST(Echoes, StayBoundedWithAFilterBeyondTheNyquistFrequency) {

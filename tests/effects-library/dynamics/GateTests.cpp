@@ -102,6 +102,17 @@ TEST(NoiseGate, KeepsItsStateBetweenTheTwoThresholds) {
     EXPECT_NEAR(gainAfter(rig, 220, -0.005f), 0.5f, 0.005f);
 }
 
+TEST(NoiseGate, ComparesEachFrameWithTheThresholdChosenAtTheFrameBefore) {
+    EffectRig rig("@T7NoiseGate");
+    rig.load({{"Thresh", 1.0f}, {"Hold", 0.0f}, {"Attack", 0.0f}, {"Release", 0.0f}, {"Depth", 0.5f}});
+    EXPECT_NEAR(gainAfter(rig, 1000, 0.01f), 0.001f, 1e-6f);
+    // The closed gate chose its 0 dB opening threshold; the new one counts from the second frame on.
+    rig.set("Thresh", 0.0f);
+    const Signal output = rig.process(constant(3, 0.01f)).left;
+    EXPECT_NEAR(output[0], 1e-5f, 1e-8f);
+    EXPECT_EQ(output[1], 0.01f);
+}
+
 TEST(NoiseGate, CountsItsHoldFramesFromTimeAndRateInSinglePrecision) {
     // 198.390015 ms at 44100 Hz are 8748.9996 frames, which single precision holds as 8749.
     EffectRig rig("@T7NoiseGate");
@@ -131,6 +142,15 @@ TEST(NoiseGate, DenoisesOnlyAboveWhatSounds) {
         EXPECT_LT(gainOfTreble(0.0002f), 0.04) << rate;
         EXPECT_NEAR(gainOfTreble(0.1f), 1.0, 0.01) << rate;
     }
+}
+
+TEST(NoiseGate, OpensItsDenoiseFilterToJustBelowHalfALowRate) {
+    // At 32 kHz the open cutoff lies above half the rate; the filter then passes all the way up to it.
+    constexpr double kLowRate = 32000.0;
+    EffectRig rig("@T7NoiseGate", {.sampleRate = static_cast<float>(kLowRate)});
+    rig.load({{"DenoiseFilter", 1.0f}});
+    const Signal output = rig.process(sine(8000, 15900.0, kLowRate, 0.5f)).left;
+    EXPECT_NEAR(amplitudeAt(lastFrames(output, 4000), 15900.0, kLowRate), 0.5, 1e-4);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "effects-library/blocks/Meters.h"
+#include "effects-library/blocks/filters/StateVariableFilter.h"
 #include "effects-library/dynamics/DeEsser.h"
 #include "effects-library/dynamics/Pumper.h"
 #include "effects-library/dynamics/Transient.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 namespace Nimb::T7M {
 namespace {
@@ -124,6 +127,42 @@ TEST(Transient, ClipsOnlyWithTheLimiterOnAndReportsTheDepth) {
     EXPECT_NEAR(rig.query(kLimiterQuery), -0.2f, 1e-4f);
     rig.set("Limit", 0.0f);
     EXPECT_NEAR(rig.process(constant(100, -1.0f)).left.back(), -10.0f, 1e-3f);
+}
+
+TEST(Transient, KeepsItsGainFiniteWhenAnInstantFollowerFallsFromALoudKeyToNothing) {
+    // A copy of the sustain key's filter finds the frame that brings its output from above 0.8 to about 0. An instant
+    // follower on its way from there down to the key's floor of 1e-8 would round to 0, and it divides the other.
+    constexpr double kRate48k = 48000.0;
+    kvStateVariableFilter key;
+    key.reset();
+    key.setMode(6);
+    key.setCutoffAndResonance(1000.0f / kRate48k, 100.0f / kRate48k);
+    // The frame that would bring the output to 0, to the nearest step of single precision around the exact answer.
+    const auto silencingFrame = [&key] {
+        const kvStateVariableFilter::Stage& stage = key.stages[0];
+        const float smoothing = 1.9f - key.smoothing;
+        const float estimate = stage.smoothedHigh * (smoothing - 1.0f) / smoothing + stage.low +
+                               key.damping * stage.band - stage.previousInput;
+        const auto keyAfter = [&](float frame) { return std::abs(kvStateVariableFilter(key).highpass(0, frame)); };
+        float best = estimate;
+        for (float frame = estimate - 2e-4f; frame < estimate + 2e-4f; frame = std::nextafter(frame, 1.0f))
+            best = keyAfter(frame) < keyAfter(best) ? frame : best;
+        return keyAfter(best) < 1e-9f ? std::optional(best) : std::nullopt;
+    };
+    Signal input;
+    std::optional<float> crafted;
+    for (int frame = 0; !crafted && frame < 10000; ++frame) {
+        if (frame >= 3000 && std::abs(key.stages[0].smoothedHigh) > 0.8f)
+            crafted = silencingFrame();
+        input.push_back(
+            crafted.value_or(0.9f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 5000.0 * frame / kRate48k))));
+        key.highpass(0, input.back());
+    }
+    ASSERT_TRUE(crafted);
+
+    EffectRig rig("@T7Transient", {.sampleRate = static_cast<float>(kRate48k), .blockFrames = 512});
+    rig.load({{"Smooth", 0.0f}, {"FastEnv", 0.0f}});
+    EXPECT_EQ(rig.process(input).left.back(), *crafted);
 }
 
 /// The frames at which the gain starts to fall.

@@ -41,6 +41,17 @@ TEST(Maximizer, NeverExceedsTheCeiling) {
     }
 }
 
+TEST(Maximizer, HoldsBackAReleasingSoftKneeOnlyAtTheCeiling) {
+    // The look-ahead of 8 frames lets the gain of 1/5 for the driven peak of 4 release before the peak leaves.
+    EffectRig rig("@T7Maximizer");
+    rig.load({{"Threshold", 1.0f}, {"Ceiling", 1.0f}, {"Release", 0.0f}, {"Knee", 1.0f}});
+    const float highest = peak(rig.process(impulse(100, 2.0f)).left);
+    EXPECT_NEAR(highest,
+                4.0f * (0.2f + 0.8f * (1.0f - std::pow(1.0f + std::expm1(-std::exp(4.5f) / 44100.0f), 8.0f))) * 0.99f,
+                1e-4f);
+    EXPECT_LT(highest, 0.99f);
+}
+
 TEST(Maximizer, MeetsAPeakAlongItsCurveAndReleasesAfterAZeroCrossing) {
     EffectRig rig("@T7Maximizer");
     rig.load({{"LookAhead", 1.0f}, {"Threshold", 1.0f}, {"Ceiling", 1.0f}, {"Release", 0.0f}});
@@ -103,6 +114,18 @@ TEST(SafetyLimiter, HoldsASteadyOverloadAtTheShortestRelease) {
     rig.load({{"Release", 0.0f}});
     EXPECT_EQ(peak(rig.process(constant(1000, 0.0f), constant(1000, 2.0f)).right), 1.0f);
     EXPECT_EQ(rig.process(constant(1000, 0.5f)).left.back(), 0.5f);
+}
+
+TEST(SafetyLimiter, ReleasesBelowTheEnvelopeAndHoldsOnlyWhatWouldPassFullScale) {
+    EffectRig rig("@T7SafetyLimiter");
+    rig.load({{"Attack", 0.0f}, {"Release", 0.0f}});
+    const float released = 2.01f + (0.99f - 2.01f) * (1.0f - std::exp(-1.0f / 44.1f));
+    // The second frame's envelope, 1.99, lies above the released level; the frame itself lies below it.
+    const Signal quieter = rig.process(Signal{2.0f, 1.98f}, Signal(2)).left;
+    EXPECT_FLOAT_EQ(quieter[1], 1.98f / released);
+    // Here the frame itself lies above the released level, and is held at full scale.
+    const Signal louder = rig.process(Signal{2.0f, 1.995f}, Signal(2)).left;
+    EXPECT_EQ(louder[1], 1.0f);
 }
 
 } // namespace

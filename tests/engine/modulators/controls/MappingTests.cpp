@@ -125,14 +125,43 @@ TEST(Ramp, RunsForItsTimeAndKeepsItsPlaceWhenRetimed) {
     EXPECT_EQ(rig.output(), 0.0f); // Though 940 steps of 1 / 940 are not exactly 1 in single precision.
     EXPECT_NEAR(rig.outputs(470).back(), 0.5f, 1e-5f); // 2.5075 s are 940 ticks.
 
-    rig.setSampleRate(96000.0f);
-    EXPECT_NEAR(rig.outputs(470).back(), 0.75f, 1e-5f);
-    rig.set("Time", 1.0f);
+    rig.set("Time", 1.0f); // Half of the 3750 ticks of 10 s are left.
     EXPECT_LT(rig.outputs(1874).back(), 1.0f);
     EXPECT_FALSE(rig.voice().isSilenced());
     EXPECT_EQ(rig.outputs(1)[0], 1.0f);
     EXPECT_TRUE(rig.voice().isSilenced());
     EXPECT_FLOAT_EQ(rig->normalizeValue(10, 2507.5f), 0.5f);
+}
+
+TEST(Ramp, CarriesItsRunThroughARestartAndARateChange) {
+    ModuleRig rig(registerModulators, "@Ramp");
+    rig.set("Retrigger", 1.0f);
+    rig.set("Retrigger", 0.0f);
+    rig.outputs(235);
+    rig->readVoiceManager()->stopAllVoices(true);
+    rig->startGlobalVoice();
+    EXPECT_NEAR(rig.output(), 0.25f, 1e-5f);
+
+    rig.setSampleRate(96000.0f); // The run goes on counting the ticks that it was given.
+    EXPECT_NEAR(rig.outputs(470).back(), 0.75f, 1e-5f);
+    EXPECT_EQ(rig.outputs(235).back(), 1.0f);
+    EXPECT_TRUE(rig.voice().isSilenced());
+}
+
+TEST(Ramp, TakesItsTimesAsTheyAreGiven) {
+    // At 48 kHz a tick is 1/375 s: 10100 ms * 0.25 - 100 ms are 909 ticks, and less than no time is none.
+    for (const auto& [time, ticks] : {std::pair{0.5f, 909}, {0.0f, 0}}) {
+        ModuleRig rig(registerModulators, "@Ramp",
+                      {.settings = R"({"minTime": -100})", .parameters = {{"Time", time}}});
+        rig.set("Retrigger", 1.0f);
+        EXPECT_EQ(rig.output(), ticks > 0 ? 0.0f : 1.0f) << time;
+        if (ticks > 0) {
+            EXPECT_LT(rig.outputs(ticks - 1).back(), 1.0f);
+        }
+        EXPECT_EQ(rig.outputs(1)[0], 1.0f) << time;
+    }
+    ModuleRig rig(registerModulators, "@Ramp", {.settings = R"({"maxTime": 2000000000})"});
+    EXPECT_NEAR(std::stof(rig.text("Time", 1.0f)), 2e6f, 1.0f);
 }
 
 TEST(Ramp, EndsOnMaxItself) {

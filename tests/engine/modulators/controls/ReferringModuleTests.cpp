@@ -153,6 +153,23 @@ TEST_F(MatrixSlot, KeepsItsOneLinkThroughLoadsAndRebuilds) {
     EXPECT_EQ(macro().getNumLinks(), 0);
 }
 
+TEST_F(MatrixSlot, SteersTheLinkThatItTakesBackWhereverItStands) {
+    rig->addModulator("@TestLevel", "other");
+    connect();
+    const std::string like =
+        R"({"uid": "gain", "s": 1, "x": false, "k": 0.9, "p": )" + std::to_string(Recorder::kGain) + "}";
+    // The source makes its links anew, the slot's one with other numbers: at its old place, then behind another.
+    for (const std::string& before : {std::string(), std::string(R"({"uid": "other", "p": 7, "k": 1},)")}) {
+        gainAtAmount(0.25f);
+        Fendrel::ModulationLinksModel wanted;
+        ASSERT_TRUE(wanted.setState("[" + before + like + "]"));
+        macro().recreateLinks(wanted);
+        const int position = macro().getNumLinks() - 1;
+        EXPECT_EQ(macro().getLinks().getLinkAmount(position), 0.25f) << before;
+        EXPECT_FLOAT_EQ(gainAtAmount(0.5f), 0.5f) << before;
+    }
+}
+
 TEST_F(MatrixSlot, TwinsKeepTheirOwnLinks) {
     rig->addUtility("@ModMatrixSlot", "twin");
     connect("twin");
