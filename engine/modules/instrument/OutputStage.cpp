@@ -38,8 +38,11 @@ void OutputStage::snap() {
 }
 
 void OutputStage::settle() {
-    for (Dezipper* smoother : {&leftGain, &rightGain, &wet})
-        smoother->settle();
+    // A settled smoother stands at its target already.
+    for (Dezipper* smoother : {&leftGain, &rightGain, &wet}) {
+        if (!smoother->isSettled())
+            smoother->settle();
+    }
 }
 
 void OutputStage::startFade(float sampleRate) {
@@ -48,11 +51,45 @@ void OutputStage::startFade(float sampleRate) {
 }
 
 void OutputStage::process(const float* const* dry, float* const* outputs, int count, bool fading) {
+    aimGains();
+    if (!fading && leftGain.isSettled() && rightGain.isSettled() && (mix == Mix::WetOnly || wet.isSettled()))
+        return processSteady(dry, outputs, count);
     if (mix != Mix::WetOnly)
         mixDry(dry, outputs, count, fading ? Mix::Crossfade : mix);
     applyGains(outputs, count);
     if (fading)
         applyFade(outputs, count);
+}
+
+// The same arithmetic as the passes below, for each sample in the same order, done in one pass over the buffers.
+void OutputStage::processSteady(const float* const* dry, float* const* outputs, int count) {
+    using Fendrel::Dsp::Quad;
+    constexpr int kLanes = 4;
+    const bool mixesDry = mix != Mix::WetOnly;
+    const float dryShare = mix == Mix::Crossfade ? 1.0f : 0.0f;
+    const float amount = wet.getTarget();
+    const float leftFactor = leftGain.getTarget();
+    const float rightFactor = rightGain.getTarget();
+    const float* const dryLeft = dry[0];
+    const float* const dryRight = dry[1];
+    float* const left = outputs[0];
+    float* const right = outputs[1];
+    const auto step = [&](int frame, auto one) {
+        using Value = decltype(one);
+        Value leftOut = samplesAt<Value>(left, frame), rightOut = samplesAt<Value>(right, frame);
+        if (mixesDry) {
+            const Value leftDry = samplesAt<Value>(dryLeft, frame), rightDry = samplesAt<Value>(dryRight, frame);
+            leftOut = (leftOut - dryShare * leftDry) * Value(amount) + leftDry;
+            rightOut = (rightOut - dryShare * rightDry) * Value(amount) + rightDry;
+        }
+        setSamplesAt(left, frame, leftOut * Value(leftFactor));
+        setSamplesAt(right, frame, rightOut * Value(rightFactor));
+    };
+    int frame = 0;
+    for (; frame + kLanes <= count; frame += kLanes)
+        step(frame, Quad(0.0f));
+    for (; frame < count; ++frame)
+        step(frame, 0.0f);
 }
 
 void OutputStage::aimGains() {
@@ -78,7 +115,6 @@ void OutputStage::mixDry(const float* const* dry, float* const* outputs, int cou
 }
 
 void OutputStage::applyGains(float* const* outputs, int count) {
-    aimGains();
     for (const auto& channel : {std::pair{&leftGain, outputs[0]}, std::pair{&rightGain, outputs[1]}}) {
         float* const samples = channel.second;
         glide(*channel.first, count, [samples](int frame, auto factor) {

@@ -41,6 +41,8 @@ public:
 
 private:
     void aimGains();
+    /// While no glide or fade runs.
+    void processSteady(const float* const* dry, float* const* outputs, int count);
     void mixDry(const float* const* dry, float* const* outputs, int count, Mix how);
     void applyGains(float* const* outputs, int count);
     void applyFade(float* const* outputs, int count);
