@@ -50,9 +50,13 @@ void OutputStage::startFade(float sampleRate) {
     fadeRunning = fade.isRunning();
 }
 
-void OutputStage::process(const float* const* dry, float* const* outputs, int count, bool fading) {
+bool OutputStage::holdsStill() {
     aimGains();
-    if (!fading && leftGain.isSettled() && rightGain.isSettled() && (mix == Mix::WetOnly || wet.isSettled()))
+    return leftGain.isSettled() && rightGain.isSettled() && (mix == Mix::WetOnly || wet.isSettled());
+}
+
+void OutputStage::process(const float* const* dry, float* const* outputs, int count, bool fading) {
+    if (!fading && holdsStill())
         return processSteady(dry, outputs, count);
     if (mix != Mix::WetOnly)
         mixDry(dry, outputs, count, fading ? Mix::Crossfade : mix);
