@@ -2,13 +2,16 @@
 
 #include "engine/base/threads/UiThread.h"
 
+#include <cstdint>
 #include <thread>
 
 namespace Mvn {
 namespace {
 
+/// Tells the threads that are alive apart, and is never 0.
 std::size_t currentThread() {
-    return std::hash<std::thread::id>{}(std::this_thread::get_id());
+    thread_local const char marker = 0;
+    return reinterpret_cast<std::uintptr_t>(&marker);
 }
 
 } // namespace
