@@ -99,8 +99,12 @@ void OutputStage::processSteady(const float* const* dry, float* const* outputs, 
 void OutputStage::aimGains() {
     // Aimed anew for every block, the gains count as arrived only within the smallest distance, so that the glide
     // never ends in a step that a loud signal would make heard.
-    leftGain.setTarget(volume * panLeftGain);
-    rightGain.setTarget(volume * panRightGain);
+    // A smoother that stands at its target already would only be told the same again.
+    for (const auto& [smoother, target] :
+         {std::pair{&leftGain, volume * panLeftGain}, std::pair{&rightGain, volume * panRightGain}}) {
+        if (!smoother->isSettled() || smoother->getTarget() != target)
+            smoother->setTarget(target);
+    }
 }
 
 void OutputStage::mixDry(const float* const* dry, float* const* outputs, int count, Mix how) {
