@@ -65,8 +65,7 @@ AEffect* makeCopy(audioMasterCallback) {
 /// One content folder of the product's, which its library finds through the content root.
 class InstalledContent {
 public:
-    /// The example as it ships, or, without one, a bare effect at the example's control rate whose initial preset is
-    /// `preset`.
+    /// The example as it ships, or, without one, the tests' stereo effect with `preset` as its initial preset.
     InstalledContent(const std::string& examplePath, const std::string& preset) {
         const fs::path installed = contentFolder();
         create_directories(installed);
@@ -75,7 +74,6 @@ public:
             return;
         }
         Testing::TestContent content;
-        content.describe(R"({"modulatorsRate": 32})");
         content.write("parameters.json", "[]");
         content.write("presets/Init.mvnp", preset);
         Testing::writeFolder(archives, Mvn::Tarvo::kArchiveName, content.getFiles());

@@ -132,7 +132,8 @@ bool InstrumentRenderer::isBlockWithoutWork(float** inputs, float** outputs, Fen
     if (!hasBoth(inputs) || !hasBoth(outputs) || stateApplied || !instrument.isControlRateCountdownRunning() ||
         instrument.hasDirtyParameters() || events.getNumEvents() != 0 || isFadingOut())
         return false;
-    if (graph.layers.size() != 0 || graph.fxs.size() != 0 || graph.mods.size() != 0 || graph.midiPlayers.size() != 0 ||
+    // Effects first: most products have some.
+    if (graph.fxs.size() != 0 || graph.mods.size() != 0 || graph.layers.size() != 0 || graph.midiPlayers.size() != 0 ||
         graph.utilities.size() != 0 || !graph.fxBusList.read()->empty())
         return false;
     return !instrument.getProject().getParametersDefinition().getActivity().hasPendingActions &&
