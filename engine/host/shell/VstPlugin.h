@@ -176,6 +176,8 @@ protected:
 
     virtual void applyParameter(int index, float value);
     virtual void beforeSaveProgram() {}
+    /// First thing in each call of the host's audio callback, with the GUI role kept as the block keeps it.
+    virtual void beforeBlock() {}
     virtual void beforeDelete();
     virtual bool editorOpen(void* window);
     virtual bool wantsEditorIdle() const { return false; }
