@@ -126,11 +126,12 @@ void InstrumentRenderer::renderBlock(Fendrel::IMidiEventsSource& events, float**
 // Without modules, a tick that finds no parameter written, no action pending and no glide changes nothing that the
 // rendering reads, and a second tick in the same block does nothing that the first did not. So the block renders as
 // one piece, as its pieces would have one after the other, and one tick stands for those that fell due. The spare
-// channels hold one control period only, so the host has to bring every channel.
+// channels hold one control period only, so the host has to bring every channel. An instrument that has stepped down
+// fades from its first tick without layers on, so only the primary one may render that way.
 bool InstrumentRenderer::isBlockWithoutWork(float** inputs, float** outputs, Fendrel::IMidiEventsSource& events) {
     const auto hasBoth = [](float** channels) { return channels && channels[0] && channels[1]; };
     if (!hasBoth(inputs) || !hasBoth(outputs) || stateApplied || !instrument.isControlRateCountdownRunning() ||
-        instrument.hasDirtyParameters() || events.getNumEvents() != 0 || isFadingOut())
+        instrument.hasDirtyParameters() || events.getNumEvents() != 0 || !instrument.isPrimary())
         return false;
     // Effects first: most products have some.
     if (graph.fxs.size() != 0 || graph.mods.size() != 0 || graph.layers.size() != 0 || graph.midiPlayers.size() != 0 ||

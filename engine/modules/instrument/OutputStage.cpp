@@ -4,6 +4,7 @@
 #include "dsp/maths/PanLaws.h"
 #include "dsp/smoothing/Glide.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -99,10 +100,12 @@ void OutputStage::processSteady(const float* const* dry, float* const* outputs, 
 void OutputStage::aimGains() {
     // Aimed anew for every block, the gains count as arrived only within the smallest distance, so that the glide
     // never ends in a step that a loud signal would make heard.
-    // A smoother that stands at its target already would only be told the same again.
+    // A smoother that stands at its target already would only be told the same again. A zero of the other sign is
+    // another target: it gives the sign of the silent samples.
     for (const auto& [smoother, target] :
          {std::pair{&leftGain, volume * panLeftGain}, std::pair{&rightGain, volume * panRightGain}}) {
-        if (!smoother->isSettled() || smoother->getTarget() != target)
+        const float aimed = smoother->getTarget();
+        if (!smoother->isSettled() || aimed != target || std::signbit(aimed) != std::signbit(target))
             smoother->setTarget(target);
     }
 }
