@@ -2,22 +2,12 @@
 
 #include "engine/base/threads/UiThread.h"
 
-#include <cstdint>
 #include <thread>
 
 namespace Mvn {
-namespace {
-
-/// Tells the threads that are alive apart, and is never 0.
-std::size_t currentThread() {
-    thread_local const char marker = 0;
-    return reinterpret_cast<std::uintptr_t>(&marker);
-}
-
-} // namespace
 
 EditLock::Edit::Edit(EditLock& editLock) : lock(editLock) {
-    const bool isRendering = lock.renderingThread == currentThread();
+    const bool isRendering = lock.renderingThread.load() == std::this_thread::get_id();
     if (!isRendering && lock.editorMutex != nullptr && Fendrel::isUiThread())
         editorTurn = std::unique_lock(*lock.editorMutex);
     ++lock.editCount;
@@ -33,7 +23,7 @@ EditLock::Render::Render(EditLock& editLock) : lock(editLock) {
     ++lock.renderCount;
     admitted = lock.editCount == 0;
     if (admitted)
-        lock.renderingThread = currentThread();
+        lock.renderingThread = std::this_thread::get_id();
     else
         --lock.renderCount;
 }
@@ -41,13 +31,13 @@ EditLock::Render::Render(EditLock& editLock) : lock(editLock) {
 EditLock::Render::~Render() {
     if (!admitted)
         return;
-    lock.renderingThread = 0;
+    lock.renderingThread = std::thread::id();
     --lock.renderCount;
 }
 
 EditLock::Visit::Visit(EditLock& editLock) : lock(editLock) {
     ++lock.renderCount;
-    admitted = lock.editCount == 0 || lock.renderingThread == currentThread();
+    admitted = lock.editCount == 0 || lock.renderingThread.load() == std::this_thread::get_id();
 }
 
 EditLock::Visit::~Visit() {
