@@ -40,8 +40,9 @@ static_assert(std::size(kParameters) == Phaser::kParameterCount);
 /// The sweep is steered every 16 samples at 44.1 kHz, and as often at other rates.
 constexpr float kControlSeconds = 0.00036281178f;
 constexpr float kLargestFeedback = 0.92f;
-/// The low cut lifts the treble a little. Beyond this, which only low sample rates reach, the loop would run away.
-constexpr float kLargestLowCutCoefficient = 0.15f;
+/// The low cut lifts the treble by up to 2 / (2 - coefficient). Beyond this, which only low sample rates reach, the
+/// loop gain at the largest feedback would pass 1 and the loop would run away.
+constexpr float kLargestLowCutCoefficient = 2.0f - 2.0f * kLargestFeedback;
 constexpr int kMostLeadStages = 4;
 /// How fast the offset glides, against the speed of the LFO.
 constexpr float kOffsetGlideSpeed = 4.0f;

@@ -107,6 +107,30 @@ TEST(Phaser, KeepsTimeThroughTheBlocksItSkips) {
               0.01f);
 }
 
+TEST(Phaser, LowCutFollowsItsFrequencyUpToWhereTheLoopRunsAway) {
+    // At 38 kHz the top of the low cut sets coefficients from 0.150 to 0.153, under the 0.16 where the treble lift of
+    // 2 / (2 - coefficient) would take the loop gain at the largest feedback past 1: each frequency is heard.
+    const auto render = [](float sampleRate, float lowCut) {
+        EffectRig rig("@T7Phaser", {.sampleRate = sampleRate});
+        rig.load({{"LowCut", lowCut}, {"Feedback", 1.0f}, {"Depth", 0.0f}, {"Centre", 0.75f}, {"Mix", 1.0f}});
+        return rig.process(noise(60000, 0.7f)).left;
+    };
+    EXPECT_GT(largestDifference(render(38000.0f, 0.995f), render(38000.0f, 1.0f)), 1e-3f);
+    // At 34 kHz the top would be 0.17, where the loop runs away; held at 0.16 it stays bounded.
+    const Signal held = render(34000.0f, 1.0f);
+    EXPECT_TRUE(allFinite(held) && peak(held) < 100.0f) << peak(held);
+}
+
+TEST(SweptPole, HoldsTheStagesInsideTheUnitCircle) {
+    // The first-order stages run away once the pole passes -1, at an angle above 2 radians per sample; below that
+    // the pole follows the angle.
+    for (const auto& [angle, pole] : {std::pair{1.5f, -0.5f}, {1.99f, -0.99f}, {2.0f, -1.0f}, {2.5f, -1.0f}}) {
+        SweptPole swept;
+        swept.steer({angle, angle}, 1);
+        EXPECT_FLOAT_EQ(swept.next().left(), pole) << angle;
+    }
+}
+
 TEST(Flanger, DelayAloneMovesTheWetImpulse) {
     EffectRig rig("@T7Flanger", k48kHz);
     rig.load({{"Depth", 0.0f}, {"PreDelay", 0.5f}, {"Mix", 1.0f}});
