@@ -94,7 +94,7 @@ void GraphicEQ::designBank() {
     }
     flatWeights[kBands - 1] *= correction.highestWeight;
     flatWeights[kOutput] = kFlatOutputWeight;
-    lowPathCoefficient = kLowPathRate * inverseSampleRate;
+    lowPathCoefficient = kLowPathRate / sampleRate;
 }
 
 /// The bands overlap, so a band gives way beside one that is cut.
@@ -142,7 +142,7 @@ void GraphicEQ::processBlock(const StereoBlock& block) {
         return;
     }
 
-    const float glideCoefficient = kGlideRateHz * inverseSampleRate;
+    const float glideCoefficient = kGlideRateHz / sampleRate;
     for (int frame = 0; frame < block.frames; ++frame) {
         block.outLeft[frame] = filter(left, block.inLeft[frame]);
         block.outRight[frame] = filter(right, block.inRight[frame]);

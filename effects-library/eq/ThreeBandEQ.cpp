@@ -121,9 +121,9 @@ void ThreeBandEQ::applyParameter(int index, float value) {
 
 void ThreeBandEQ::applyLowShelf() {
     const float root = rootGain(getParameter(kLowGain));
-    const float frequency = kvTypeFreqLow.toPlain(getParameter(kLowFreq)) * inverseSampleRate;
+    const float frequencyHz = kvTypeFreqLow.toPlain(getParameter(kLowFreq));
     lowGain.target = (root * root - 1.0f) / 2.0f;
-    const float coefficient = frequency * kLowCoefficientPerFrequency / root;
+    const float coefficient = frequencyHz * kLowCoefficientPerFrequency / (sampleRate * root);
     lowCoefficient.target = coefficient < kUnstableLowCoefficient ? coefficient : kFallbackLowCoefficient;
 }
 
@@ -132,14 +132,14 @@ void ThreeBandEQ::applyMid() {
     midGain.target = (root * root - 1.0f) / 2.0f;
     midDamping.target =
         (kWidestMidDamping - kMidDampingSpan * getParameter(kMidQ)) * (midGain.target < 0.0f ? kCutDampingScale : 1.0f);
-    const float angle = Fendrel::Dsp::kTwoPi * kMidFreqType.toPlain(getParameter(kMidFreq)) * inverseSampleRate;
+    const float angle = Fendrel::Dsp::kTwoPi * kMidFreqType.toPlain(getParameter(kMidFreq)) / sampleRate;
     midCoefficient.target = chamberlinCoefficient(angle, midDamping.target);
 }
 
 void ThreeBandEQ::applyHighShelf() {
     const float root = rootGain(getParameter(kHighGain));
     const float frequency =
-        std::min(kHighFreqType.toPlain(getParameter(kHighFreq)) * inverseSampleRate, kHighestHighShelfShare);
+        std::min(kHighFreqType.toPlain(getParameter(kHighFreq)) / sampleRate, kHighestHighShelfShare);
     const float warped = (3.14f - 2.0f * frequency) * frequency;
     highGain.target = (root * root - 1.0f) / 2.0f;
     highCoefficient.target = std::min((0.7f * warped * (1.0f - root) + root) * warped, 1.0f);

@@ -64,7 +64,8 @@ constexpr float kRingingResonance = 0.9f;
 constexpr float kRingingOffset = 0.0001f;
 
 float envelopeCoefficient(float value) {
-    return coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, kEnvelopeStepSeconds);
+    return coefficientForLogRateTimesPeriod(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value,
+                                            kEnvelopeStepSeconds);
 }
 
 } // namespace
@@ -97,7 +98,7 @@ void VintageFilter::applyParameter(int index, float value) {
         targetTap = kModeType.toStep(value);
         break;
     case kCutoff: {
-        const float linear = kCutoffType.toPlain(value) * 0.87271f * inverseSampleRate;
+        const float linear = kCutoffType.toPlain(value) * 0.87271f / sampleRate;
         cutoff.target = linear + 0.426f * linear * linear;
         break;
     }
@@ -137,7 +138,7 @@ void VintageFilter::applyLfoRate() {
     const float value = getParameter(kLfoRate);
     lfoUnitsPerBeat = 2.0 * kvTypeLfoDivision.cyclesPerBeat(value);
     const double unitsPerFrame =
-        synced ? lfoUnitsPerBeat * beatsPerSample() : 2.0 * kvTypeLfoRate.toPlain(value) * inverseSampleRate;
+        synced ? lfoUnitsPerBeat * beatsPerSample() : kvTypeLfoRate.toPlain(value) * 2.0 / sampleRate;
     lfoStepPerTick = static_cast<float>(unitsPerFrame * tickFrames);
 }
 
@@ -189,14 +190,14 @@ void VintageFilter::processBlock(const StereoBlock& block) {
 
     float lfoStep = lfoStepPerTick;
     if (synced)
-        lfoStep += phaseLockCorrection(lfoPhase, lockedLfoPhase(), static_cast<float>(tickFrames) * inverseSampleRate);
+        lfoStep += phaseLockCorrectionOverRate(lfoPhase, lockedLfoPhase(), static_cast<float>(tickFrames), sampleRate);
     const float morphStep = beginMorph(block.frames);
     beginRamps(outputGain);
     // At the highest resonances a slight offset lets the filter start to ring from silence.
     const float bias =
         kAntiDenormal + (settings.resonance > kRingingResonance ? settings.resonance * kRingingOffset : 0.0f);
-    const float keyBassCoefficient = kKeyBassRate * inverseSampleRate;
-    const float offsetCoefficient = kOffsetRate * inverseSampleRate;
+    const float keyBassCoefficient = kKeyBassRate / sampleRate;
+    const float offsetCoefficient = kOffsetRate / sampleRate;
 
     for (int frame = 0; frame < block.frames; ++frame) {
         if (--framesToTick == 0)

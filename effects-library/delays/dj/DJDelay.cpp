@@ -254,7 +254,7 @@ void DJDelay::applyParam1(float value) {
         updateTiming();
         return;
     }
-    const double milliseconds = DJ::kEchoTimes.beats(value) * samplesPerBeat() * 1000.0 / sampleRate;
+    const double milliseconds = DJ::kEchoTimes.beats(value) * 1000.0 * samplesPerBeat() / sampleRate;
     const double shortest = DJ::kHelixTimeType.toPlain(0.0f);
     const double longest = DJ::kHelixTimeType.toPlain(1.0f);
     setParameter(kParam2, static_cast<float>(std::log(milliseconds / shortest) / std::log(longest / shortest)));

@@ -114,8 +114,8 @@ float directivityAt(float phase, int unitsLater) {
 constexpr float kMostSettlingShare = 0.1f;
 
 /// The share of its way that something which settles in about a second covers in a block.
-float settlingShare(int frames, float inverseSampleRate) {
-    return std::min(static_cast<float>(frames) * inverseSampleRate, kMostSettlingShare);
+float settlingShare(int frames, float sampleRate) {
+    return std::min(static_cast<float>(frames) / sampleRate, kMostSettlingShare);
 }
 
 // The filters' corners, in radians per second.
@@ -176,8 +176,8 @@ RotarySpeaker::RotarySpeaker(kvDSP_Parent* parent, const T7HostInfo* host) : T7E
 
 void RotarySpeaker::prepare() {
     configureHornBody();
-    horn = {.acceleration = kHornAcceleration * inverseSampleRate * inverseSampleRate};
-    drum = {.acceleration = kDrumAcceleration * inverseSampleRate * inverseSampleRate};
+    horn = {.acceleration = kHornAcceleration / (sampleRate * sampleRate)};
+    drum = {.acceleration = kDrumAcceleration / (sampleRate * sampleRate)};
     tickCountdown = 1;
     startupBlocks = 2;
     distortion = bassSmooth = 0.0f;
@@ -202,7 +202,7 @@ void RotarySpeaker::configureHornBody() {
 }
 
 float RotarySpeaker::filterCoefficient(float radiansPerSecond) const {
-    return std::min(radiansPerSecond * inverseSampleRate, kMostFilterCoefficient);
+    return std::min(radiansPerSecond / sampleRate, kMostFilterCoefficient);
 }
 
 void RotarySpeaker::applyParameter(int index, float value) {
@@ -244,10 +244,9 @@ void RotarySpeaker::applyParameter(int index, float value) {
 void RotarySpeaker::updateSpeeds() {
     const auto speed = static_cast<Speed>(kSpeedType.toStep(getParameter(kSpeed)));
     const RotorRates rates = speed == Speed::slow ? kSlowRates : speed == Speed::fast ? kFastRates : RotorRates{};
-    const float scale =
-        (getParameter(speed == Speed::slow ? kSlow : kFast) + kLeastSpeedFactor) * kTickFrames * inverseSampleRate;
-    horn.targetSpeed = rates.horn * kHornUnits * scale;
-    drum.targetSpeed = rates.drum * scale;
+    const float perFrame = (getParameter(speed == Speed::slow ? kSlow : kFast) + kLeastSpeedFactor) / sampleRate;
+    horn.targetSpeed = rates.horn * kHornUnits * kTickFrames * perFrame;
+    drum.targetSpeed = rates.drum * kTickFrames * perFrame;
 }
 
 void RotarySpeaker::updateFeeds() {
@@ -270,7 +269,7 @@ void RotarySpeaker::startAndPark(int frames) {
         // A horn that is past its place finishes the turn.
         constexpr float kMargin = 0.1f;
         const float goal = horn.phase > kHornParkedPhase + kMargin ? kHornUnits + kMargin : kHornParkedPhase;
-        const float share = settlingShare(frames, inverseSampleRate);
+        const float share = settlingShare(frames, sampleRate);
         horn.phase = blend(horn.phase, goal, share);
         drum.phase = blend(drum.phase, kDrumParkedPhase, share);
     }
@@ -330,7 +329,7 @@ inline float RotarySpeaker::colourHorn(float treble) {
 
 void RotarySpeaker::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block)) {
-        horn.speed = blend(horn.speed, horn.targetSpeed, settlingShare(block.frames, inverseSampleRate));
+        horn.speed = blend(horn.speed, horn.targetSpeed, settlingShare(block.frames, sampleRate));
         horn.phase =
             std::fmod(horn.phase + static_cast<float>(block.frames) / kTickFrames * horn.speed, float{kHornUnits});
         snapRamps(mix, drive, driveMix, balance);

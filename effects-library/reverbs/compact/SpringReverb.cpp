@@ -85,7 +85,7 @@ void SpringReverb::layOut() {
 
     const auto longestLine = static_cast<int>(kLineSeconds * sampleRate);
     tank.resize(longestLine + 1);
-    const float damping = onePoleCoefficientAt(kDampingHz);
+    const float damping = onePoleCoefficientOverRate(kDampingHz);
     tank.damping = {1.0f, 1.0f, damping, damping};
 
     double frames = longestLine;
@@ -111,7 +111,7 @@ void SpringReverb::applyParameter(int index, float value) {
         reapplyParameter(kDiffusion);
         break;
     case kLowCut:
-        bassCoefficient.target = onePoleCoefficientAt(kBassSpanHz * value * value + kLowestBassHz);
+        bassCoefficient.target = onePoleCoefficientOverRate(kBassSpanHz * value * value + kLowestBassHz);
         bassGain.target = kBassTilt * (1.0f - value) * (1.0f - value) - 1.0f;
         break;
     case kDiffusion:

@@ -551,6 +551,29 @@ TEST(StereoWidth, LowBandAtZeroMakesOnlyTheBassMono) {
     EXPECT_LT(responseAt(crosstalk, 8000.0, kSecond), 0.02);
 }
 
+TEST(StereoWidth, HighBandIsTheSideAboveAOnePoleAt3600HzOverTheSampleRate) {
+    // Low and Mid at 0, High at unity: the new side is the side less its low-pass at 3600 Hz, and the left output is
+    // half of the sum plus that. In float, 3600 / 96000 and 3600 x (1 / 96000) round differently.
+    for (const float rate : {44100.0f, 96000.0f}) {
+        EffectRig rig("@T7StereoWidth", {.sampleRate = rate});
+        rig.load({{"Low", 0.0f}, {"Mid", 0.0f}});
+        const Signal left = noise(2000, 0.7f, 1);
+        const Signal right = noise(2000, 0.7f, 2);
+        const Signal output = rig.process(left, right).left;
+
+        const float coefficient = onePoleCoefficient(3600.0f / rate);
+        float sideLow = 0.0f;
+        int differing = 0;
+        for (std::size_t frame = 0; frame < left.size(); ++frame) {
+            const float side = left[frame] - right[frame];
+            sideLow += (side + 1e-8f - sideLow) * coefficient;
+            const float expected = ((left[frame] + right[frame]) + (side - sideLow)) * 0.5f;
+            differing += output[frame] != expected ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << rate;
+    }
+}
+
 TEST(StereoWidth, DelayGlidesAllTheWayToAWholeNumberOfFrames) {
     EffectRig rig("@T7StereoWidth", k48kHz);
     rig.set("Delay", 1.0f);
