@@ -131,8 +131,10 @@ constexpr float kSplitShare = 0.33f;
 /// The overdrive's added harmonics are low-passed from this corner at no drive, higher with more.
 constexpr float kDriveSmoothingLeastRadians = 3160.0f;
 constexpr float kDriveSmoothingSpanRadians = 5000.0f;
-/// Keeps the filters stable at sample rates below 22 kHz.
+/// Keep the filters stable at sample rates below 22 kHz.
 constexpr float kMostFilterCoefficient = 1.1f;
+/// Model A's horn band-pass runs away from a crossover coefficient of about 1.49 (16 kHz with the control at full).
+constexpr float kMostCrossoverCoefficient = 1.47f;
 
 /// The overdrive's gain at full drive; its share in the output bends down to a half there.
 constexpr float kMostDrive = 8.0f;
@@ -182,8 +184,8 @@ void RotarySpeaker::prepare() {
     startupBlocks = 2;
     distortion = bassSmooth = 0.0f;
     bass = crossover = hornFilter = {};
-    bassCoefficient = filterCoefficient(kBassRadians);
-    bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians);
+    bassCoefficient = filterCoefficient(kBassRadians, kMostFilterCoefficient);
+    bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians, kMostFilterCoefficient);
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     left = right = Microphone();
     baseDelay = kShortestDelaySeconds * sampleRate + 1.0f;
@@ -201,8 +203,8 @@ void RotarySpeaker::configureHornBody() {
     hornBody.clear();
 }
 
-float RotarySpeaker::filterCoefficient(float radiansPerSecond) const {
-    return std::min(radiansPerSecond / sampleRate, kMostFilterCoefficient);
+float RotarySpeaker::filterCoefficient(float radiansPerSecond, float largest) const {
+    return std::min(radiansPerSecond / sampleRate, largest);
 }
 
 void RotarySpeaker::applyParameter(int index, float value) {
@@ -213,7 +215,8 @@ void RotarySpeaker::applyParameter(int index, float value) {
         updateSpeeds();
         break;
     case kXover:
-        crossoverCoefficient = filterCoefficient(std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog));
+        crossoverCoefficient =
+            filterCoefficient(std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog), kMostCrossoverCoefficient);
         break;
     case kBalance:
         balance.target = value + kAntiDenormal;
@@ -221,7 +224,8 @@ void RotarySpeaker::applyParameter(int index, float value) {
     case kDrive:
         drive.target = kMostDrive * value;
         driveMix.target = value - kDriveMixBend * value * value;
-        driveSmoothing = filterCoefficient(kDriveSmoothingSpanRadians * value * value + kDriveSmoothingLeastRadians);
+        driveSmoothing = filterCoefficient(kDriveSmoothingSpanRadians * value * value + kDriveSmoothingLeastRadians,
+                                           kMostFilterCoefficient);
         break;
     case kWidth:
         narrowing = kNarrowingAtNoWidth - kNarrowingPerWidth * value;

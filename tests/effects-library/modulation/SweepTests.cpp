@@ -482,6 +482,21 @@ TEST(RotarySpeaker, WidthZeroIsMonoAndBalanceShowsBothShares) {
     EXPECT_EQ(rig.type("Balance").getValueText(0.3f), "70:30");
 }
 
+TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
+    // At 16.5 kHz the top of the crossover control sets coefficients from 1.435 to 1.455, under the 1.49 where model
+    // A's horn band-pass runs away: each setting is heard.
+    const auto render = [](float sampleRate, float model, float crossover) {
+        EffectRig rig("@T7RotarySpeaker", {.sampleRate = sampleRate});
+        rig.load({{"Model", model}, {"Xover", crossover}, {"FlaDepth", 0.0f}});
+        return rig.process(noise(50000, 0.7f)).left;
+    };
+    for (const float model : {0.0f, 1.0f})
+        EXPECT_GT(largestDifference(render(16500.0f, model, 0.99f), render(16500.0f, model, 1.0f)), 1e-3f) << model;
+    // At 15 kHz the top would be 1.6, where the horn runs away; held below the edge it stays bounded.
+    const Signal held = render(15000.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(allFinite(held) && peak(held) < 100.0f) << peak(held);
+}
+
 /// The curve of the flanger's feedback and of the rotary speaker's overdrive, in both lanes and at the rails.
 TEST(Sweeps, SaturateWithTheirOwnCubicUpToTwo) {
     for (const float input : {0.5f, 1.0f, 1.9f, 2.0f, 2.5f, 1e6f}) {
