@@ -12,6 +12,11 @@ struct Countdown {
         period = static_cast<int>(periodSeconds * sampleRate);
         remaining = 1;
     }
+    /// The same for a period already counted in frames.
+    void startFrames(int frames) {
+        period = frames;
+        remaining = 1;
+    }
 
     bool fires() {
         if (--remaining > 0)

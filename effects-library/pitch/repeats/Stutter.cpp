@@ -96,9 +96,9 @@ inline void Stutter::Voice::fade() {
 }
 
 inline float Stutter::Voice::window() const {
-    // A wide window boosts the treble. A frozen sweep rises for ever, so it stops just above what 64 steps can reach.
-    constexpr float kWidestWindow = 12.0f;
-    return std::min(averagingWindow(shift), kWidestWindow);
+    // A wide window boosts the treble. A frozen sweep keeps rising until its voice would overtake the recording, which
+    // bounds the window.
+    return averagingWindow(shift);
 }
 
 Stutter::Stutter(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {

@@ -1,4 +1,5 @@
 #include "effects-library/blocks/Meters.h"
+#include "effects-library/blocks/generators/Random.h"
 #include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/framework/SharedTypes.h"
 #include "tests/support/effects-library/EffectRig.h"
@@ -200,6 +201,65 @@ TEST(VinylNoise, MakesEachSourceAloneAndStopsEventsAtTheLowestRate) {
     }
     EXPECT_GT(levelOf("NoiseRumbleVol", 0.0f), 0.1f);
     EXPECT_GT(levelOf("NoiseWhiteNoise", 0.0f), 0.003f);
+}
+
+/// The generator's state after `count` more draws.
+std::uint32_t stateAfterDraws(std::uint32_t state, int count) {
+    kvRandom::threadState() = state;
+    for (int draw = 0; draw < count; ++draw)
+        kvRandom::unipolar();
+    return kvRandom::threadState();
+}
+
+// Without events a frame draws six numbers: the chance, the rumble's and the crackle's noise, the two hiss channels
+// and the click's scale. The first frame also draws the depth's and the tone's wander and the rate's; the depth and
+// tone draw again every 0.2 s (8820 frames) and the rate every 0.35 s (15435 frames).
+TEST(VinylNoise, DrawsItsNumbersInAFixedOrderAndWandersOnTime) {
+    EffectRig rig("@T7VinylNoise");
+    rig.load({{"NoiseCrackleRate", 0}});
+    constexpr std::uint32_t kSeed = 1;
+    kvRandom::threadState() = kSeed;
+    rig.processSilence(15435);
+    const std::uint32_t before = kvRandom::threadState();
+    EXPECT_EQ(before, stateAfterDraws(kSeed, 3 + 6 * 15435 + 2));
+    kvRandom::threadState() = before;
+    rig.processSilence(1);
+    const std::uint32_t after = kvRandom::threadState();
+    EXPECT_EQ(after, stateAfterDraws(before, 6 + 1));
+
+    // The left hiss follows the fourth number of each frame, not the third.
+    EffectRig hiss("@T7VinylNoise");
+    hiss.load({{"NoiseDepth", 1},
+               {"NoiseCrackleRate", 0},
+               {"NoiseRumbleVol", 0},
+               {"NoiseHumVol", 0},
+               {"NoiseWhiteNoise", 1},
+               {"NoiseEnvFollow", 0.5f},
+               {"NoiseRelease", 1}});
+    hiss.process(noise(2000, 0.5f), Signal(2000));
+    constexpr int kFrames = 4096;
+    kvRandom::threadState() = kSeed;
+    std::vector<Signal> draws(6, Signal(kFrames));
+    for (int frame = 0; frame < kFrames; ++frame)
+        for (Signal& draw : draws)
+            draw[frame] = kvRandom::bipolar();
+    kvRandom::threadState() = kSeed;
+    const Signal left = hiss.processSilence(kFrames).left;
+    const auto strongestLink = [&](const Signal& draw) {
+        double best = 0.0;
+        for (int lag = 0; lag < 8; ++lag) {
+            double product = 0.0, drawEnergy = 0.0, outputEnergy = 0.0;
+            for (int frame = lag; frame < kFrames; ++frame) {
+                product += double(left[frame]) * draw[frame - lag];
+                drawEnergy += double(draw[frame - lag]) * draw[frame - lag];
+                outputEnergy += double(left[frame]) * left[frame];
+            }
+            best = std::max(best, std::abs(product) / std::sqrt(drawEnergy * outputEnergy));
+        }
+        return best;
+    };
+    EXPECT_GT(strongestLink(draws[3]), 0.2);
+    EXPECT_LT(strongestLink(draws[2]), 0.1);
 }
 
 TEST(LofiChain, ListsTheParametersOfItsStages) {

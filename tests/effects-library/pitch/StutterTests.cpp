@@ -84,7 +84,9 @@ TEST(Stutter, KeepsAnEndlessFrozenSweepInBounds) {
     rig.load({{"IntervalLength", 1.0f}, {"NumSteps", 1.0f}, {"Decay", 1.0f}, {"Sweep", 1.0f}});
     rig.process(noise(kInterval, 0.1f));
     rig.set("Freeze", 1.0f);
-    EXPECT_LT(peak(rig.processSilence(10 * kInterval).left), 1.5f);
+    // The widest reads come in the first frozen interval (a peak of 1.63); later ones overtake the recording sooner.
+    EXPECT_LT(peak(rig.processSilence(kInterval).left), 1.7f);
+    EXPECT_LT(peak(rig.processSilence(9 * kInterval).left), 1.3f);
 }
 
 TEST(Stutter, FindsTheGridAlsoWhenItsIntervalIsHalved) {
@@ -112,6 +114,25 @@ TEST(Stutter, EndsAnIntervalAtTheNextBoundaryUnlessItStartsMoreThanHalfwayToIt) 
         EXPECT_EQ(peakIndex(SignalView(output).first(2000)), 1000u);
         EXPECT_NEAR(peakIndex(SignalView(output).subspan(2000)) + 2000, 1000 + row.secondStep, 1.0);
     }
+}
+
+// A frozen sweep goes on rising from interval to interval. Its read averages over an ever wider window, which lifts
+// a signal at the Nyquist frequency in proportion to the window less one, until the voice would overtake the recording.
+TEST(Stutter, WidensTheReadOfAFrozenSweepWithoutLimit) {
+    EffectRig rig("@T7Stutter");
+    rig.load({{"IntervalLength", 1.0f}, {"NumSteps", 1.0f}, {"Sweep", 1.0f}, {"Decay", 1.0f}, {"Length", 1.0f}});
+    Signal alternating(kInterval);
+    for (std::size_t frame = 0; frame < alternating.size(); ++frame)
+        alternating[frame] = frame % 2 == 0 ? 0.25f : -0.25f;
+    rig.process(alternating);
+    rig.set("Freeze", 1.0f);
+    const Signal output = rig.process(Signal(kInterval)).left;
+    // 64 steps of an interval; the middle of each, clear of its crossfade.
+    const auto stepPeak = [&](int step) {
+        return peak(SignalView(output).subspan(static_cast<std::size_t>(step * (kInterval / 64.0)) + 200, 130));
+    };
+    // The windows are 12.7 and 17.7 samples wide: (17.7 - 1) / (12.7 - 1) = 1.43.
+    EXPECT_NEAR(stepPeak(40) / stepPeak(10), 1.43f, 0.05f);
 }
 
 } // namespace

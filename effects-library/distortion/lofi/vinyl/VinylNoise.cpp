@@ -46,9 +46,10 @@ constexpr float kRoutedPopShare = 0.25f;
 /// The crackle's echo, a frame short of 90 ms behind it, within a 100 ms history.
 constexpr double kCrackleHistorySeconds = 0.1;
 constexpr double kCrackleEchoSeconds = 0.09;
-/// How often the depth and tone, and the event rates, draw a new wander.
-constexpr double kDepthDriftSeconds = 0.2;
-constexpr double kRateDriftSeconds = 0.35;
+/// How often the depth and tone, and the event rates, draw a new wander. In single precision: at 44.1 kHz the rate's
+/// period is 15435 frames, where a product in double falls a frame short.
+constexpr float kDepthDriftSeconds = 0.2f;
+constexpr float kRateDriftSeconds = 0.35f;
 /// The depth glides by keeping 0.9999 of the distance per frame at 48 kHz (about 0.2 s), the same time at any rate.
 constexpr double kDepthGlideRetainedPerFrame = 0.9999;
 constexpr double kReferenceRate = 48000.0;
@@ -151,8 +152,8 @@ VinylNoise::VinylNoise(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
 void VinylNoise::prepare() {
     crackleHistory.resize(static_cast<int>(kCrackleHistorySeconds * sampleRate));
     crackleEchoAge = static_cast<int>(kCrackleEchoSeconds * sampleRate) - 1;
-    depthDrift.start(kDepthDriftSeconds, sampleRate);
-    rateDrift.start(kRateDriftSeconds, sampleRate);
+    depthDrift.startFrames(static_cast<int>(kDepthDriftSeconds * sampleRate));
+    rateDrift.startFrames(static_cast<int>(kRateDriftSeconds * sampleRate));
     depthGlide = static_cast<float>(
         1.0 - std::pow(std::pow(kDepthGlideRetainedPerFrame, kReferenceRate), 1.0 / static_cast<double>(sampleRate)));
     fullClickFrames = static_cast<int>(sampleRate / kReferenceRate * kClickHoldReferenceFrames * kClickHoldShare);
@@ -273,13 +274,13 @@ inline float VinylNoise::followGain() const {
     return followAmount > 0.0f ? blend(1.0f, envelope, followAmount) : 1.0f + followAmount * envelope;
 }
 
-inline float VinylNoise::nextRumble() {
-    const float source = (pops.routed() * kRoutedPopShare + kvRandom::bipolar()) * clicks.floorLevel();
+inline float VinylNoise::nextRumble(float noise) {
+    const float source = (pops.routed() * kRoutedPopShare + noise) * clicks.floorLevel();
     return rumbleLowCut.highpass(rumbleLowpass.process(source) * rumbleGain, rumbleLowCutCoefficient);
 }
 
-inline Stereo VinylNoise::nextCrackle(float chance) {
-    const float source = (pops.routed() * kRoutedPopShare + kvRandom::bipolar()) * clicks.floorLevel();
+inline Stereo VinylNoise::nextCrackle(float chance, float noise) {
+    const float source = (pops.routed() * kRoutedPopShare + noise) * clicks.floorLevel();
     const float direct = crackleLowpass.process(source);
     crackleHistory.push(direct);
     if (!hasEvents || chance >= crackleProbability)
@@ -307,14 +308,17 @@ inline Stereo VinylNoise::nextClick(float chance, float level) {
 }
 
 inline Stereo VinylNoise::nextNoise(float level) {
+    // The frame's draws come in a fixed order, which a pop's fresh chance follows.
     float chance = kvRandom::unipolar();
+    const float rumbleNoise = kvRandom::bipolar();
+    const float crackleNoise = kvRandom::bipolar();
     if (pops.isDue() && hasEvents)
         pops.start(chance, popGain * level, popIntervalSeconds, sampleRate);
     pops.decayOneFrame();
 
-    const float rumble = nextRumble();
+    const float rumble = nextRumble(rumbleNoise);
     const Stereo hiss = Stereo{kvRandom::bipolar(), kvRandom::bipolar()} * (level * clicks.floorLevel() * hissGain);
-    const Stereo grain = grainSmoother.lowpass(nextCrackle(chance) + hiss, grainCoefficient);
+    const Stereo grain = grainSmoother.lowpass(nextCrackle(chance, crackleNoise) + hiss, grainCoefficient);
     const Stereo click = filterFrame(clickResonator, nextClick(chance, level));
     const Stereo surface = filterFrame(presence, click * kvRandom::unipolar() + grain + pops.direct());
     const float mains = hum.next() * (clicks.floorLevel() * kHumFloorShare + kHumSteadyShare) * level * humGain;

@@ -68,8 +68,8 @@ private:
     void tuneTone(float balance, bool loadNow);
     float nextLevel();
     float followGain() const;
-    float nextRumble();
-    Stereo nextCrackle(float chance);
+    float nextRumble(float noise);
+    Stereo nextCrackle(float chance, float noise);
     Stereo nextClick(float chance, float level);
     Stereo nextNoise(float level);
 
