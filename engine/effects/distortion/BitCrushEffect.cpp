@@ -35,7 +35,8 @@ struct BitCrushEffect::Options {
 
     void describe(SettingsTable& table) {
         table.add("lowresScaling", lowresScaling);
-        table.add("maxGain", maxGainDb, -kDecibelLimit, kDecibelLimit);
+        // Without oversampling the gain is divided out again, so its inverse must stay finite too.
+        table.add("maxGain", maxGainDb, kQuietestInvertibleDb, kLoudestFiniteDb);
         table.add("oversample", oversample);
         table.add("dryWetDezipperTime", dryWetSmoothingMs);
     }

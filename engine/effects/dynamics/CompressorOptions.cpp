@@ -10,13 +10,13 @@ void CompressorOptions::describe(SettingsTable& table) {
     describeRange(table, "Window", windowMs);
     describeRange(table, "Ratio", ratio, kRatioLimits);
     describeRange(table, "MakeupGain", makeupFactor);
-    table.add("minThreshold", minThresholdDb, -kDecibelLimit, kDecibelLimit);
-    table.add("gainScale", fixedMakeupDb, -kDecibelLimit, kDecibelLimit);
+    table.add("minThreshold", minThresholdDb);
+    table.add("gainScale", fixedMakeupDb);
     table.add("autogainDezipper", makeupSmoothingMs);
     table.add("ratioDezipper", ratioSmoothingMs);
     table.add("legacyRatio", legacyRatio);
     describeRange(table, "Range", rangeDb);
-    table.add("maxKneeDb", maxKneeDb, -kDecibelLimit, kDecibelLimit);
+    table.add("maxKneeDb", maxKneeDb);
     table.add("rmsQmodScale", rmsOutputScale);
     table.add("uiLowRange", shownDb.min);
     table.add("uiHighRange", shownDb.max);

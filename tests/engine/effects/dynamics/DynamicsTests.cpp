@@ -117,6 +117,17 @@ TEST(Compressor, ReadsBackTheValuesThatItShows) {
     EXPECT_EQ(key.text("Knee Width", 0.001f), "0.0 dB");
 }
 
+TEST(Compressor, TakesWideSettingsAsTheyAre) {
+    const ModuleRig wide(registerEngineEffects, "@Compressor",
+                         {.settings = R"({"minThreshold": -300, "maxKneeDb": 300})"});
+    EXPECT_EQ(wide.text("Threshold", 1.0f), "-300.0 dB");
+    EXPECT_EQ(wide.text("Knee Width", 1.0f), "300.0");
+
+    // Written back as they were read.
+    const ModuleRig quiet(registerEngineEffects, "@Compressor", {.settings = R"({"gainScale": -300})"});
+    EXPECT_EQ(quiet.state().get("pluginSettings").getFloat("gainScale"), -300.0f);
+}
+
 TEST(Compressor, DrawsItsLaw) {
     ModuleRig rig(registerEngineEffects, "@Compressor", {.parameters = kFourToOne});
     auto& compressor = rig.as<CompressorBase>();
