@@ -123,6 +123,14 @@ TEST(Compressor, TakesWideSettingsAsTheyAre) {
     EXPECT_EQ(wide.text("Threshold", 1.0f), "-300.0 dB");
     EXPECT_EQ(wide.text("Knee Width", 1.0f), "300.0");
 
+    // A negative ratio turns the law over: 12 dB above the threshold, a slope of -0.5 takes 18 dB off.
+    ModuleRig negative(registerEngineEffects, "@Compressor",
+                       {.settings = R"({"minRatio": -2})", .parameters = kFourToOne});
+    EXPECT_NEAR(settledGainDb(negative, -6.0), -18.0, 0.05);
+    // A ratio of 0 has no inverse; it is held at the smallest one that has.
+    ModuleRig none(registerEngineEffects, "@Compressor", {.settings = R"({"minRatio": 0})", .parameters = kFourToOne});
+    EXPECT_TRUE(std::isfinite(settledGainDb(none, -6.0)));
+
     // Written back as they were read.
     const ModuleRig quiet(registerEngineEffects, "@Compressor", {.settings = R"({"gainScale": -300})"});
     EXPECT_EQ(quiet.state().get("pluginSettings").getFloat("gainScale"), -300.0f);
