@@ -131,6 +131,12 @@ TEST(Compressor, TakesWideSettingsAsTheyAre) {
     ModuleRig none(registerEngineEffects, "@Compressor", {.settings = R"({"minRatio": 0})", .parameters = kFourToOne});
     EXPECT_TRUE(std::isfinite(settledGainDb(none, -6.0)));
 
+    // Upwards, 320 dB below a threshold of +300 dB at 4:1: 240 dB of boost.
+    ModuleRig boost(registerEngineEffects, "@Compressor",
+                    {.settings = R"({"minThreshold": 300})",
+                     .parameters = {{"Threshold", 1.0f}, {"Ratio", 0.0f}, {"Autogain", 0.0f}, {"Upwards", 1.0f}}});
+    EXPECT_NEAR(settledGainDb(boost, -20.0), 240.0, 0.05);
+
     // Written back as they were read.
     const ModuleRig quiet(registerEngineEffects, "@Compressor", {.settings = R"({"gainScale": -300})"});
     EXPECT_EQ(quiet.state().get("pluginSettings").getFloat("gainScale"), -300.0f);
