@@ -54,8 +54,9 @@ public:
     }
 
 private:
-    /// Any lower, and rounding the coefficients could move the double pole out of the unit circle.
-    static constexpr float kMinCutoffRatio = 0.0001f;
+    /// Below this, rounding the coefficients puts the double pole on or outside the unit circle for some ratios (up to
+    /// 7.77e-5 with the quartic, 7.53e-5 exactly and 5.5e-5 with the cubic), so that the bands ring on or grow.
+    static constexpr float kMinCutoffRatio = 0.000078f;
 
     /// The last two frames of a signal. In direct form I one section's output history is the next one's input history.
     struct History {

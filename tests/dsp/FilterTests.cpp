@@ -295,7 +295,7 @@ private:
 TEST(TwoBandSplitter, FollowsItsSectionsStepByStepInEachPrecision) {
     const Signal input = noise(512, 1.0f);
     for (const std::int64_t precision : {0, 1, 2, -1}) {
-        for (const float ratio : {1000.0f / 48000.0f, 0.013f, 0.3f, 0.499f}) {
+        for (const float ratio : {0.000078f, 1000.0f / 48000.0f, 0.013f, 0.3f, 0.499f}) {
             TwoBandSplitter splitter;
             splitter.setPoint(0, ratio, precision);
             CrossoverPointModel model(ratio, precision);

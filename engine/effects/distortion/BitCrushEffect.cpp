@@ -35,7 +35,10 @@ struct BitCrushEffect::Options {
 
     void describe(SettingsTable& table) {
         table.add("lowresScaling", lowresScaling);
-        table.add("maxGain", maxGainDb, -kDecibelLimit, kDecibelLimit);
+        // A full-scale sample times this gain times the finest grid (2^24 steps) is still a finite float. Without
+        // oversampling the gain is divided out again, so its inverse must stay finite too.
+        constexpr float kLoudestCrushDb = 626.1f;
+        table.add("maxGain", maxGainDb, kQuietestInvertibleDb, kLoudestCrushDb);
         table.add("oversample", oversample);
         table.add("dryWetDezipperTime", dryWetSmoothingMs);
     }

@@ -10,9 +10,11 @@ namespace {
 
 using namespace Fendrel::Dsp;
 
-/// Ratios of 1 and above never come near the limit. It keeps absurd settings from overflowing.
+/// Ratios of 1 and above never come near the limit. It keeps absurd settings from overflowing: a full-scale sample
+/// times the law's gain times the makeup gain, each at this limit, is still a finite float.
 float limitedGain(float gainDb) {
-    return dbToLinear(std::min(gainDb, kDecibelLimit));
+    constexpr float kLoudestGainDb = 385.3f;
+    return dbToLinear(std::min(gainDb, kLoudestGainDb));
 }
 
 std::string autogainText(float value) {

@@ -1,25 +1,36 @@
 #include "engine/effects/dynamics/CompressorOptions.h"
 
+#include <cmath>
+#include <limits>
+
 namespace Mvn {
 
 void CompressorOptions::describe(SettingsTable& table) {
-    constexpr ParameterRange kRatioLimits{0.001f, 1e9f};
-
     describeRange(table, "Attack", attackMs);
     describeRange(table, "Release", releaseMs);
     describeRange(table, "Window", windowMs);
-    describeRange(table, "Ratio", ratio, kRatioLimits);
+    describeRange(table, "Ratio", ratio);
     describeRange(table, "MakeupGain", makeupFactor);
-    table.add("minThreshold", minThresholdDb, -kDecibelLimit, kDecibelLimit);
-    table.add("gainScale", fixedMakeupDb, -kDecibelLimit, kDecibelLimit);
+    table.add("minThreshold", minThresholdDb);
+    table.add("gainScale", fixedMakeupDb);
     table.add("autogainDezipper", makeupSmoothingMs);
     table.add("ratioDezipper", ratioSmoothingMs);
     table.add("legacyRatio", legacyRatio);
     describeRange(table, "Range", rangeDb);
-    table.add("maxKneeDb", maxKneeDb, -kDecibelLimit, kDecibelLimit);
+    table.add("maxKneeDb", maxKneeDb);
     table.add("rmsQmodScale", rmsOutputScale);
     table.add("uiLowRange", shownDb.min);
     table.add("uiHighRange", shownDb.max);
+}
+
+void CompressorOptions::afterRead(const mvnjson::value& state) {
+    legacyRatio = state.getBool("legacyRatio", true);
+    // The slopes are the ratios' inverses, worked out where subnormal numbers count as zero: any ratio whose inverse
+    // is finite there is taken as it is, a negative one included.
+    for (float* each : {&ratio.min, &ratio.max}) {
+        if (std::fabs(*each) < std::numeric_limits<float>::min())
+            *each = std::numeric_limits<float>::min();
+    }
 }
 
 float CompressorOptions::kneeDbAt(float value) const {

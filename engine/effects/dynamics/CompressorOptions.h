@@ -27,7 +27,7 @@ struct CompressorOptions {
     float rmsOutputScale = 1.0f;
 
     void describe(SettingsTable& table);
-    void afterRead(const mvnjson::value& state) { legacyRatio = state.getBool("legacyRatio", true); }
+    void afterRead(const mvnjson::value& state);
 
     float thresholdDbAt(float value) const { return value * minThresholdDb; }
     float kneeDbAt(float value) const;

@@ -38,9 +38,9 @@ struct GainEffect::Options {
     float centerGain = 0.0f;
 
     void describe(SettingsTable& table) {
-        table.add("minGain", minDb, kLowestDb, kDecibelLimit);
-        table.add("maxGain", maxDb, kLowestDb, kDecibelLimit);
-        table.add("centerGain", centerDb, kLowestDb, kDecibelLimit);
+        table.add("minGain", minDb, kLowestDb, kLoudestFiniteDb);
+        table.add("maxGain", maxDb, kLowestDb, kLoudestFiniteDb);
+        table.add("centerGain", centerDb, kLowestDb, kLoudestFiniteDb);
         table.add("linear", linear);
         table.add("invert", invert);
         table.add("dryWetDezipperTime", smoothingMs);

@@ -50,6 +50,23 @@ TEST(Distortion, ShapesASteadyInput) {
     }
 }
 
+TEST(Bitcrush, TakesGainsWhoseFactorAndInverseAreFinite) {
+    for (const auto& [maxGain, text] : {std::pair{"300", "300.0 dB"}, {"1000", "626.1 dB"}}) {
+        for (const char* oversample : {"false", "true"}) {
+            ModuleRig rig(
+                registerEngineEffects, "@Bitcrush",
+                {.settings = std::string(R"({"maxGain": )") + maxGain + R"(, "oversample": )" + oversample + "}",
+                 .parameters = {{"Bits", 1.0f}, {"Gain", 1.0f}}});
+            EXPECT_EQ(rig.text("Gain", 1.0f), text);
+            for (const float sample : rig.process(constant(16, -1.0f)).left)
+                EXPECT_TRUE(std::isfinite(sample)) << maxGain << " " << oversample;
+        }
+    }
+    ModuleRig quiet(registerEngineEffects, "@Bitcrush",
+                    {.settings = R"({"maxGain": -1000})", .parameters = {{"Gain", 1.0f}}});
+    EXPECT_EQ(quiet.process(constant(4, 0.5f)).left.back(), 0.0f);
+}
+
 TEST(QuarlDrive, ItsOversamplingDelaysTheWetSignal) {
     for (const auto& [setting, delayFrames] : {std::pair(0, 0.0), {1, 3.0}, {2, 4.5}, {3, 5.25}, {5, 0.0}}) {
         ModuleRig rig(registerEngineEffects, "@QRDRV",

@@ -117,6 +117,31 @@ TEST(Compressor, ReadsBackTheValuesThatItShows) {
     EXPECT_EQ(key.text("Knee Width", 0.001f), "0.0 dB");
 }
 
+TEST(Compressor, TakesWideSettingsAsTheyAre) {
+    const ModuleRig wide(registerEngineEffects, "@Compressor",
+                         {.settings = R"({"minThreshold": -300, "maxKneeDb": 300})"});
+    EXPECT_EQ(wide.text("Threshold", 1.0f), "-300.0 dB");
+    EXPECT_EQ(wide.text("Knee Width", 1.0f), "300.0");
+
+    // A negative ratio turns the law over: 12 dB above the threshold, a slope of -0.5 takes 18 dB off.
+    ModuleRig negative(registerEngineEffects, "@Compressor",
+                       {.settings = R"({"minRatio": -2})", .parameters = kFourToOne});
+    EXPECT_NEAR(settledGainDb(negative, -6.0), -18.0, 0.05);
+    // A ratio of 0 has no inverse; it is held at the smallest one that has.
+    ModuleRig none(registerEngineEffects, "@Compressor", {.settings = R"({"minRatio": 0})", .parameters = kFourToOne});
+    EXPECT_TRUE(std::isfinite(settledGainDb(none, -6.0)));
+
+    // Upwards, 320 dB below a threshold of +300 dB at 4:1: 240 dB of boost.
+    ModuleRig boost(registerEngineEffects, "@Compressor",
+                    {.settings = R"({"minThreshold": 300})",
+                     .parameters = {{"Threshold", 1.0f}, {"Ratio", 0.0f}, {"Autogain", 0.0f}, {"Upwards", 1.0f}}});
+    EXPECT_NEAR(settledGainDb(boost, -20.0), 240.0, 0.05);
+
+    // Written back as they were read.
+    const ModuleRig quiet(registerEngineEffects, "@Compressor", {.settings = R"({"gainScale": -300})"});
+    EXPECT_EQ(quiet.state().get("pluginSettings").getFloat("gainScale"), -300.0f);
+}
+
 TEST(Compressor, DrawsItsLaw) {
     ModuleRig rig(registerEngineEffects, "@Compressor", {.parameters = kFourToOne});
     auto& compressor = rig.as<CompressorBase>();

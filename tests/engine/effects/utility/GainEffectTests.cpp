@@ -62,6 +62,15 @@ TEST(GainEffect, GlidesInItsSmoothingTimeAtAnyRate) {
     EXPECT_EQ(out.back(), 0.0f);
 }
 
+TEST(GainEffect, TakesGainsUpToTheLargestFiniteFactor) {
+    auto loud = makeGain({.settings = R"({"maxGain": 300.0})", .parameters = {{"Gain", 1.0f}}});
+    EXPECT_EQ(loud.text("Gain", 1.0f), "300.0 dB");
+    EXPECT_NEAR(loud.process(constant(1, 1e-12f)).left[0], 1000.0f, 1.0f);
+    auto beyond = makeGain({.settings = R"({"maxGain": 1000.0})", .parameters = {{"Gain", 1.0f}}});
+    EXPECT_EQ(beyond.text("Gain", 1.0f), "770.6 dB");
+    EXPECT_TRUE(std::isfinite(beyond.process(constant(1, 1e-30f)).left[0]));
+}
+
 TEST(GainEffect, TakesNewSettingsWhileRunning) {
     auto rig = makeGain();
     rig.applySettings(R"({"centerGain": -20.0, "dryWetDezipperTime": 0})");
