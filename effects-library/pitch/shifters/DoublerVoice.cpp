@@ -136,9 +136,9 @@ Stereo DoublerVoice::next(const DoublerSource& source) {
         steerDownward(source);
 
     const float window = averagingWindow(shift);
-    const float sample = tap.read(shift, [&](float delay) {
-        return source.history.readAveraged(Fendrel::Dsp::clampTo(delay, 0.0f, source.oldestAge), window);
-    });
+    // A rising tap that starts at the newest sample reads a little beyond it in its first frame, from the fraction that
+    // it has drifted by; it never drifts a whole frame before it is spliced back.
+    const float sample = tap.read(shift, [&](float delay) { return source.history.readAveraged(delay, window); });
     level = Fendrel::Dsp::clampUnit(level + levelStep);
     return pan.next() * (level * sample);
 }

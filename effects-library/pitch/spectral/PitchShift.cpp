@@ -2,6 +2,8 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -50,7 +52,9 @@ void PitchShift::prepare() {
 }
 
 void PitchShift::applyParameter(int /*index*/, float value) {
-    ratio.target = semitonesToRatio(kShiftType.toPlain(value));
+    // An octave either way, as e to the octaves times ln 2: a power of two of the semitones rounds apart from it.
+    constexpr float kLn2 = 0.6931472f;
+    ratio.target = std::exp((2.0f * value - 1.0f) * kLn2);
 }
 
 void PitchShift::processBlock(const StereoBlock& block) {

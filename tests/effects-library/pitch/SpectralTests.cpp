@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace Testing {
 namespace {
@@ -30,6 +31,17 @@ TEST(PitchShift, MovesTheLeftInputByItsShift) {
         EXPECT_NEAR(toneFrequency(lastFrames(output.left, 16384), kSecond), 440.0 * std::exp2(2.0 * shift), 3.0);
         EXPECT_GE(onset(output.left), 512u);
         EXPECT_EQ(output.left, output.right);
+    }
+}
+
+TEST(PitchShift, TakesItsRatioAsAnExponentialOfTheOctaves) {
+    // At these settings 2 to the semitones over 12 rounds a bit away from e to the octaves times ln 2, and that bit
+    // moves a partial of the noise to another bin in a later frame.
+    for (const auto& [shift, frame, expected] :
+         {std::tuple{0.59f, 1222, 0x1.370a2cp-6f}, {0.235f, 3806, -0x1.370a2p-1f}}) {
+        EffectRig rig("@T7PitchShift");
+        rig.load({{"Shift", shift}});
+        EXPECT_EQ(rig.process(noise(8192, 0.5f)).left[static_cast<std::size_t>(frame)], expected) << shift;
     }
 }
 

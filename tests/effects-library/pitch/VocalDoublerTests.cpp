@@ -20,6 +20,16 @@ TEST(VocalDoubler, PutsTheLeadLeftAndASingleDoubleRight) {
     EXPECT_EQ(rig.text("Pitch"), "+/- 0% ");
 }
 
+TEST(VocalDoubler, ReadsARisingVoiceFromItsDriftInItsFirstFrame) {
+    // The tap starts at the newest sample and has drifted a fraction of a frame beyond it when it is first read, so
+    // the read weighs the newest sample at 0.75 plus 0.75 times the drift. From position 0 it would be 0.75 alone.
+    EffectRig rig("@T7VocalDoubler");
+    rig.load({{"VoiceNum", 0.0f}, {"LeadVol", 0.0f}, {"Pitch", 1.0f}});
+    const StereoSignal output = rig.process(constant(4, 0.5f));
+    EXPECT_EQ(output.right[0], 0x1.84b114p-1f);
+    EXPECT_EQ(output.left[0], 0x1.6a3d0cp-1f);
+}
+
 TEST(VocalDoubler, DetunesACoupleInOppositeDirectionsAtAnyBlockSize) {
     for (const int blockFrames : {128, 8192}) {
         EffectRig rig("@T7VocalDoubler", {.blockFrames = blockFrames});
