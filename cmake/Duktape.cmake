@@ -3,9 +3,10 @@
 # It is compiled as C++ so that a script error is an exception, which runs the destructors of the native frames that it
 # passes. The packaged library would jump over them.
 #
-# The interpreter asks, every so many instructions, whether the script that runs has had its time. The binding layer
-# sets the function that answers when it is loaded; the interpreter's library holds only the pointer to it, so that it
-# links in any order.
+# The interpreter asks, every so many instructions, whether the script that runs has had its time. Before each of the
+# collections with which it retries a refused allocation, it asks whether one may run: a collection of a full heap takes
+# long, and it would run ten of them for each allocation. The binding layer sets the functions that answer when it is
+# loaded; the interpreter's library holds only the pointers to them, so that it links in any order.
 
 find_path(DUKTAPE_SOURCE_DIR duktape.c PATHS /usr/share/duktape NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(duktape_dir "${PROJECT_BINARY_DIR}/duktape")
@@ -27,6 +28,7 @@ duktape_configure(duktape_config "__attribute__ ((visibility(\"default\")))" "")
 duktape_configure(duktape_config "#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER")
 duktape_configure(duktape_config "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
     "extern bool (*mvnbindScriptHasTimedOut)(void* heapData);
+extern bool (*mvnbindScriptMayCollect)(void* heapData, int round);
 #define DUK_USE_EXEC_TIMEOUT_CHECK(udata) (mvnbindScriptHasTimedOut != nullptr && mvnbindScriptHasTimedOut(udata))")
 file(WRITE "${duktape_dir}/duk_config.h.new" "${duktape_config}")
 
@@ -36,9 +38,13 @@ configure_file("${DUKTAPE_SOURCE_DIR}/duktape.h" "${duktape_dir}/duktape.h" COPY
 # join of a large array does, so they are not many.
 file(READ "${DUKTAPE_SOURCE_DIR}/duktape.c" duktape_source)
 duktape_configure(duktape_source "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)" "#define DUK_HTHREAD_INTCTR_DEFAULT 1024L")
+duktape_configure(duktape_source "\t\tduk_heap_mark_and_sweep(heap, flags);"
+    "\t\tif (mvnbindScriptMayCollect != nullptr && !mvnbindScriptMayCollect(heap->heap_udata, (int) i)) break;
+\t\tduk_heap_mark_and_sweep(heap, flags);")
 file(WRITE "${duktape_dir}/duktape.cpp.new" "${duktape_source}")
 configure_file("${duktape_dir}/duktape.cpp.new" "${duktape_dir}/duktape.cpp" COPYONLY)
-file(WRITE "${duktape_dir}/hooks.cpp.new" "bool (*mvnbindScriptHasTimedOut)(void*) = nullptr;\n")
+file(WRITE "${duktape_dir}/hooks.cpp.new"
+    "bool (*mvnbindScriptHasTimedOut)(void*) = nullptr;\nbool (*mvnbindScriptMayCollect)(void*, int) = nullptr;\n")
 configure_file("${duktape_dir}/hooks.cpp.new" "${duktape_dir}/hooks.cpp" COPYONLY)
 
 add_library(duktape STATIC "${duktape_dir}/duktape.cpp" "${duktape_dir}/hooks.cpp")

@@ -19,6 +19,10 @@ constexpr int kMaxNativeDepth = 64;
 /// A single level can be costly too, as when a click goes down through many nested panels.
 constexpr std::uintptr_t kMaxNativeStackBytes = 384 * 1024;
 
+/// Collections that may follow an allocation beyond the heap's limit. Each of a full heap takes long, and one more
+/// rarely finds room that these did not.
+constexpr int kCollectionsForRoom = 2;
+
 /// Each block of the heap begins with its size, in a header that keeps the block as aligned as `malloc` would.
 constexpr size_t kBlockHeader = alignof(std::max_align_t);
 
@@ -56,6 +60,9 @@ void bindNewObject(Call& call, const Value& result) {
 /// Set before any heap exists, while the library is loaded.
 [[maybe_unused]] const bool installedTimeoutCheck = [] {
     mvnbindScriptHasTimedOut = [](void* heapData) { return static_cast<Interpreter*>(heapData)->hasTimedOut(); };
+    mvnbindScriptMayCollect = [](void* heapData, int round) {
+        return static_cast<Interpreter*>(heapData)->mayCollect(round);
+    };
     return true;
 }();
 
@@ -116,8 +123,8 @@ void* Interpreter::reallocate(void* heapData, void* block, duk_size_t size) {
     void* header = block != nullptr ? headerOf(block) : nullptr;
     const size_t oldSize = header != nullptr ? sizeOfBlock(header) : 0;
     const size_t others = interpreter.heapBytes - oldSize;
-    if (size > oldSize &&
-        (size > interpreter.limits.heapBytes - kBlockHeader || size > interpreter.limits.heapBytes - others))
+    const size_t limit = interpreter.limits.heapBytes + (interpreter.heapIsFull ? interpreter.heapReserve() : 0);
+    if (size > oldSize && (size > limit - kBlockHeader || size > limit - others))
         return nullptr;
 
     void* moved = std::realloc(header, kBlockHeader + size);
@@ -125,6 +132,7 @@ void* Interpreter::reallocate(void* heapData, void* block, duk_size_t size) {
         return nullptr;
     sizeOfBlock(moved) = size;
     interpreter.heapBytes = others + size;
+    interpreter.keepFullUntilRoom();
     return blockOf(moved);
 }
 
@@ -134,6 +142,7 @@ void Interpreter::release(void* heapData, void* block) {
     auto& interpreter = *static_cast<Interpreter*>(heapData);
     void* header = headerOf(block);
     interpreter.heapBytes -= sizeOfBlock(header);
+    interpreter.keepFullUntilRoom();
     std::free(header);
 }
 
@@ -156,6 +165,17 @@ std::chrono::nanoseconds Interpreter::timeLeft() const {
     if (!budget || budget->spent)
         return budget ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(limits.runTime);
     return std::max(std::chrono::nanoseconds(0), limits.runTime - budget->elapsed());
+}
+
+void Interpreter::keepFullUntilRoom() {
+    heapIsFull = heapIsFull && heapBytes + heapReserve() > limits.heapBytes;
+}
+
+bool Interpreter::mayCollect(int round) {
+    if (heapIsFull || hasTimedOut())
+        return false;
+    heapIsFull = round >= kCollectionsForRoom;
+    return !heapIsFull;
 }
 
 void Interpreter::pushFunction(const Member& member) {

@@ -78,6 +78,9 @@ public:
     bool hasTimedOut();
     /// How much longer the scripts that run now may run.
     std::chrono::nanoseconds timeLeft() const;
+    /// Asked by the interpreter before each collection with which it retries an allocation that was refused. After a
+    /// few in vain the heap counts as full, and refuses at once what goes beyond its limit until it has room again.
+    bool mayCollect(int round);
 
 private:
     struct Guard {
@@ -103,9 +106,15 @@ private:
     /// Empty when `this` is of no guarded class.
     std::unique_lock<std::recursive_mutex> lockSelf();
 
+    /// The room beyond the limit of a full heap, for the error that says so and for what the scripts do about it.
+    size_t heapReserve() const { return limits.heapBytes / 64; }
+    /// A full heap has room again once it holds less than its limit by the reserve.
+    void keepFullUntilRoom();
+
     Context::Limits limits;
     /// What the heap holds at the moment, in bytes asked for.
     size_t heapBytes = 0;
+    bool heapIsFull = false;
     /// Of the entry that times the scripts; none outside every entry.
     std::optional<Budget> budget;
     /// Of scripts that run outside every entry. The next entry ends it.

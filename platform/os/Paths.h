@@ -21,6 +21,13 @@ std::filesystem::path followAllLinks(const std::filesystem::path& path);
 /// Whether the path's last part is a link (on Windows also a junction or another reparse point), which is not followed.
 bool isLink(const std::filesystem::path& path);
 
+/// Whether the path, with its links followed, is the root or lies below it. `followedRoot` has its links followed.
+bool leadsBelow(const std::filesystem::path& path, const std::filesystem::path& followedRoot);
+
+/// Whether `root` / `relative` still lies at or below the root once every link on the way down from the root is
+/// followed. `relative` holds no "..". Most ways pass no link, and are not followed.
+bool linksStayBelow(const std::filesystem::path& root, const std::filesystem::path& relative);
+
 /// `folder` and `name` with the system's separator between them; an empty name gives the folder with one at its end.
 std::string joinPath(std::string_view folder, std::string_view name);
 

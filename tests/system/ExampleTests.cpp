@@ -3,6 +3,7 @@
 #include "tests/support/product/Example.h"
 #include "tools/host/DemoLoop.h"
 
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -13,6 +14,13 @@ constexpr std::size_t kSecond = 48000;
 constexpr double kRate = kSecond;
 
 using Values = std::initializer_list<std::pair<const char*, float>>;
+
+/// Whether a pixel shows this colour, give or take the rounding of an antialiased edge that crosses it.
+bool shows(const Kit::Color& pixel, const Kit::Color& color) {
+    constexpr int kTolerance = 3;
+    return std::abs(pixel.red - color.red) <= kTolerance && std::abs(pixel.green - color.green) <= kTolerance &&
+           std::abs(pixel.blue - color.blue) <= kTolerance && pixel.alpha == color.alpha;
+}
 
 struct Example : testing::Test, ExampleProduct {
     Example() { restart(); }
@@ -156,7 +164,7 @@ TEST_F(Example, ChoosesStepsThroughAndSavesPresetsInItsEditor) {
 
 TEST_F(Example, ShowsTheFiltersResponseAndTheLevels) {
     constexpr Kit::Color kCurve{0x5F, 0xF0, 0xDE}, kLit{0x4F, 0xE0, 0xB0};
-    const auto isFlatAt300Hz = [&] { return ui.pixel(365, 183) == kCurve || ui.pixel(365, 184) == kCurve; };
+    const auto isFlatAt300Hz = [&] { return shows(ui.pixel(365, 183), kCurve) || shows(ui.pixel(365, 184), kCurve); };
     openEditor();
     EXPECT_TRUE(isFlatAt300Hz());
     host->setParameter(indexOf("CUTOFF"), 0.1f);
@@ -181,14 +189,14 @@ TEST_F(Example, DimsASectionWhileItIsSwitchedOff) {
     };
     openEditor();
     for (const auto& [onOff, x, y, lit] : sections) {
-        EXPECT_EQ(ui.pixel(x, y), lit) << onOff;
+        EXPECT_TRUE(shows(ui.pixel(x, y), lit)) << onOff;
         host->setParameter(indexOf(onOff), 0.0f);
         tick();
         const Kit::Color dimmed = ui.pixel(x, y);
         EXPECT_LT(dimmed.red + dimmed.green + dimmed.blue, (lit.red + lit.green + lit.blue) / 2) << onOff;
         host->setParameter(indexOf(onOff), 1.0f);
         tick();
-        EXPECT_EQ(ui.pixel(x, y), lit) << onOff;
+        EXPECT_TRUE(shows(ui.pixel(x, y), lit)) << onOff;
     }
 }
 

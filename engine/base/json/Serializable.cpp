@@ -23,7 +23,8 @@ std::string Serializable::getStateAsString(bool compressed) {
     return serialize(state, compressed);
 }
 
-bool Serializable::setStateFiltered(std::string_view text, const Filter& filter) {
+bool Serializable::parse(std::string_view text, mvnjson::value& out,
+                         const std::function<void(const std::string&)>& parseError) {
     std::optional<std::string> inflated;
     for (int layers = 0; text.size() >= kMinCompressedBytes && looksCompressed(text); ++layers) {
         inflated = layers < kMaxCompressionLayers ? inflateZlib(text) : std::nullopt;
@@ -34,11 +35,18 @@ bool Serializable::setStateFiltered(std::string_view text, const Filter& filter)
     if (text.empty())
         return false;
 
-    mvnjson::value state;
-    if (const std::string error = mvnjson::parse(state, text); !error.empty()) {
-        jonParseError(error);
+    if (const std::string error = mvnjson::parse(out, text); !error.empty()) {
+        if (parseError)
+            parseError(error);
         return false;
     }
+    return true;
+}
+
+bool Serializable::setStateFiltered(std::string_view text, const Filter& filter) {
+    mvnjson::value state;
+    if (!parse(text, state, [this](const std::string& error) { jonParseError(error); }))
+        return false;
     if (filter)
         filter(state);
     return setState(state);

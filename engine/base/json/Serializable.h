@@ -34,6 +34,11 @@ public:
     /// does not parse, a compressed one included.
     virtual bool loadFromFile(const std::string& path);
 
+    /// Reads a JSON text or its zlib stream as `setState` does. False, and `out` unspecified, when it is empty, does
+    /// not inflate or does not parse; the parser's message then goes to `parseError`, when given.
+    static bool parse(std::string_view text, mvnjson::value& out,
+                      const std::function<void(const std::string&)>& parseError = {});
+
     /// The text of a value, or that text as a zlib stream, which begins with 'x' as no JSON text does.
     static std::string serialize(const mvnjson::value& json, bool compressed);
 

@@ -16,9 +16,19 @@ using ConfigurationRegistry = Registry<std::string, std::shared_ptr<Configuratio
 
 constexpr const char* kFileNotFound = "File not found";
 
+/// As in the content folders, a link that leads out of the file's folder is followed neither to read nor to write.
+bool staysInItsFolder(const std::string& file) {
+    const std::filesystem::path path = toPath(file);
+    return linksStayBelow(path.parent_path(), path.filename());
+}
+
+bool writeInItsFolder(const std::string& file, std::string_view bytes) {
+    return staysInItsFolder(file) && writeWholeFile(file, bytes);
+}
+
 /// Answers the error text, which is empty on success.
 std::string readObject(mvnjson::value& out, const std::string& file) {
-    const auto text = readWholeFile(file);
+    const auto text = staysInItsFolder(file) ? readWholeFile(file) : std::nullopt;
     if (!text)
         return kFileNotFound;
     std::string error = mvnjson::parse(out, *text);
@@ -46,7 +56,7 @@ bool Configuration::load(const std::string& file) {
 }
 
 bool Configuration::saveToFile(const std::string& file) const {
-    const bool written = writeWholeFile(file, json.serialize());
+    const bool written = writeInItsFolder(file, json.serialize());
     if (!written)
         mvnjson::setLastError(kFileNotFound);
     return written;
@@ -100,7 +110,7 @@ Configuration* getConfiguration(const std::string& contentFolder) {
         if (!registry.find(path)) {
             // In a folder that cannot be written, the settings still hold for as long as the process runs.
             if (!std::filesystem::exists(toPath(path)))
-                std::ignore = writeWholeFile(path, "{}");
+                std::ignore = writeInItsFolder(path, "{}");
             registry.add(path, std::make_shared<Configuration>(path));
         }
         return registry.find(path).get();

@@ -16,6 +16,7 @@
 #include "engine/project/ProjectScripts.h"
 #include "engine/project/file-systems/DiskFiles.h"
 #include "engine/project/file-systems/FileSystem.h"
+#include "engine/project/file-systems/WriteAreas.h"
 #include "engine/project/parameters/ParametersDefinition.h"
 #include "engine/script/Class.h"
 #include "platform/os/Paths.h"
@@ -194,15 +195,30 @@ struct EngineVst::ScriptApi {
             });
     }
 
+    /// A script changes files only in the content, in the user's folder, and where the user chose in a file dialog.
+    static FileSystem::WriteCheck scriptWriteCheck(EngineVst& engine) {
+        WriteAreas own;
+        own.addFolder(engine.getContentPath({}));
+        own.addFolder(engine.project->getUserContentPath());
+        std::shared_ptr<const WriteAreas> chosen = engine.getContext()->getAttachment<ChosenByUser>().areas;
+        return [own, chosen](const std::string& path) { return own.allows(path) || chosen->allows(path); };
+    }
+
     static FileSystem* createFilesystem(EngineVst& engine, Text path) {
+        FileSystem::WriteCheck mayChange = scriptWriteCheck(engine);
         std::error_code error;
-        if (pathKind(path) != PathKind::File)
+        if (const PathKind kind = pathKind(path); kind == PathKind::Missing && !mayChange(path))
+            error = std::make_error_code(std::errc::permission_denied);
+        else if (kind != PathKind::File)
             std::filesystem::create_directory(Fendrel::toPath(path), error);
         if (error)
             throw std::runtime_error("create_directory: " + error.message() + ": " + path);
 
         std::unique_ptr<FileSystem> created = FileSystem::create(path);
-        return created ? engine.scriptFileSystems.emplace_back(std::move(created)).get() : nullptr;
+        if (!created)
+            return nullptr;
+        created->limitWrites(std::move(mayChange));
+        return engine.scriptFileSystems.emplace_back(std::move(created)).get();
     }
 
     static void bindProduct(Class& plugin) {

@@ -12,6 +12,14 @@ constexpr std::size_t kShortestState = 3;
 /// The AAX wrapper asks for the same state many times in a row.
 constexpr std::chrono::milliseconds kChunkReuseTime{10};
 
+/// What the host handed over from another thread is loaded at the next tick. Until then it is handed back only when it
+/// is a state at all; bytes that would be refused must not take the place of the state that plays.
+bool wouldLoad(const std::string& pending) {
+    mvnjson::value state;
+    return pending.size() < kShortestState || pending == kPlaceholderState ||
+           (Serializable::parse(pending, state) && state.isObject());
+}
+
 } // namespace
 
 VstPlugin::ProgramLoad::ProgramLoad(VstPlugin& plugin) : shell(plugin), lock(plugin.engineMutex) {
@@ -51,7 +59,7 @@ std::int32_t VstPlugin::getChunk(void** data, bool /*isPreset*/) {
 }
 
 std::string VstPlugin::takeState() {
-    if (const auto pending = pendingState.read())
+    if (const auto pending = pendingState.read(); pending && wouldLoad(*pending))
         return *pending;
     beforeSaveProgram();
     mvnjson::value state(mvnjson::Kind::Object);

@@ -113,9 +113,18 @@ public:
     virtual bool remove(const std::string& /*name*/) { return false; }
     virtual bool rename(const std::string& /*from*/, const std::string& /*to*/) { return false; }
 
+    /// Decides before each change whether a native path may be written, created, renamed or removed; without one, any
+    /// may. A change that it refuses fails as one at a path that cannot be opened does. Reading is left alone.
+    using WriteCheck = std::function<bool(const std::string& path)>;
+    void limitWrites(WriteCheck check) { writeCheck = std::move(check); }
+    bool mayWrite(const std::string& path) const { return !writeCheck || writeCheck(path); }
+
 protected:
     /// All the bytes of a handle, or nothing when it delivers fewer than it reports.
     static std::optional<std::string> readExactly(Handle& handle);
+
+private:
+    WriteCheck writeCheck;
 };
 
 } // namespace Mvn

@@ -16,22 +16,6 @@ namespace fs = std::filesystem;
 using Fendrel::toPath;
 using Fendrel::toUtf8;
 
-/// Whether the path, with its links followed, is the root or lies below it. The root's links have been followed.
-bool leadsBelow(const fs::path& path, const fs::path& followedRoot) {
-    const fs::path reached = Fendrel::followAllLinks(path);
-    if (followedRoot.empty() || reached.empty())
-        return false;
-    const fs::path inside = reached.lexically_relative(followedRoot);
-    return !inside.empty() && *inside.begin() != "..";
-}
-
-/// Whether there is a link on the way from the root down to the end of `relative`. Most ways have none, and need not
-/// be followed.
-bool passesALink(const fs::path& root, const fs::path& relative) {
-    fs::path step = root;
-    return std::ranges::any_of(relative, [&step](const fs::path& part) { return Fendrel::isLink(step /= part); });
-}
-
 /// The native path of a name that stays below the root, also once links are followed. ".." is taken out first, or a
 /// link could lead it elsewhere; a link that leads out of the root is refused as ".." is.
 std::optional<fs::path> resolve(const std::string& root, const std::string& name) {
@@ -39,9 +23,15 @@ std::optional<fs::path> resolve(const std::string& root, const std::string& name
         return std::nullopt;
     const fs::path relative = toPath(name).lexically_normal();
     const fs::path path = relative.empty() ? toPath(root) : toPath(root) / relative;
-    if (passesALink(toPath(root), relative) && !leadsBelow(path, Fendrel::followAllLinks(toPath(root))))
+    if (!Fendrel::linksStayBelow(toPath(root), relative))
         return std::nullopt;
     return path;
+}
+
+/// `resolve`, for a change that the file system allows.
+std::optional<fs::path> resolveForChange(const PhysicalFileSystem& owner, const std::string& name) {
+    std::optional<fs::path> path = resolve(owner.rootPath(), name);
+    return path && owner.mayWrite(toUtf8(*path)) ? path : std::nullopt;
 }
 
 std::ios::openmode streamMode(unsigned mode) {
@@ -60,7 +50,8 @@ public:
 
     bool open(const std::string& name, unsigned mode) override {
         close();
-        const std::optional<fs::path> path = resolve(owner.rootPath(), name);
+        const bool changes = (mode & (FileSystem::kWrite | FileSystem::kCreate)) != 0;
+        const std::optional<fs::path> path = changes ? resolveForChange(owner, name) : resolve(owner.rootPath(), name);
         // A folder would open without being readable, and a pipe would block.
         std::error_code ignored;
         if (path && (fs::is_regular_file(*path, ignored) || !fs::exists(*path, ignored)))
@@ -150,7 +141,7 @@ private:
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = toUtf8(entry.path().filename());
             std::error_code ignored;
-            if (Fendrel::isLink(entry.path()) && !leadsBelow(entry.path(), followedRoot()))
+            if (Fendrel::isLink(entry.path()) && !Fendrel::leadsBelow(entry.path(), followedRoot()))
                 continue;
             if (entry.is_directory(ignored))
                 entries.emplace(name + '/', entry.path());
@@ -197,18 +188,19 @@ void PhysicalFileSystem::forEachFile(const FileCallback& callback, const std::st
         return;
     // Listing the user's presets for the first time is what makes the folder that they are saved in.
     std::error_code ignored;
-    fs::create_directory(*path, ignored);
+    if (mayWrite(toUtf8(*path)))
+        fs::create_directory(*path, ignored);
     if (fs::is_directory(*path, ignored))
         FolderWalk(*this, callback).walk(*path, "", std::max(depth, kAnyDepth));
 }
 
 bool PhysicalFileSystem::save(const std::string& name, const std::string& data) {
-    const std::optional<fs::path> path = resolve(root, name);
+    const std::optional<fs::path> path = resolveForChange(*this, name);
     return path && Fendrel::writeWholeFile(toUtf8(*path), data);
 }
 
 bool PhysicalFileSystem::writeFromHandle(Handle& source, const std::string& name, std::uint8_t, Handle* target) {
-    const std::optional<fs::path> path = resolve(root, name);
+    const std::optional<fs::path> path = resolveForChange(*this, name);
     // Read before anything is written: the source may be the very file that is replaced.
     const std::optional<std::string> data = path ? readExactly(source) : std::nullopt;
     if (!data)
@@ -225,14 +217,14 @@ bool PhysicalFileSystem::writeFromHandle(Handle& source, const std::string& name
 }
 
 bool PhysicalFileSystem::createFolder(const std::string& name) {
-    const std::optional<fs::path> path = resolve(root, name);
+    const std::optional<fs::path> path = resolveForChange(*this, name);
     if (path)
         fs::create_directories(*path);
     return path.has_value();
 }
 
 bool PhysicalFileSystem::remove(const std::string& name) {
-    const std::optional<fs::path> path = resolve(root, name);
+    const std::optional<fs::path> path = resolveForChange(*this, name);
     std::error_code error;
     if (path)
         fs::remove(*path, error);
@@ -240,8 +232,8 @@ bool PhysicalFileSystem::remove(const std::string& name) {
 }
 
 bool PhysicalFileSystem::rename(const std::string& from, const std::string& to) {
-    const std::optional<fs::path> oldPath = resolve(root, from);
-    const std::optional<fs::path> newPath = resolve(root, to);
+    const std::optional<fs::path> oldPath = resolveForChange(*this, from);
+    const std::optional<fs::path> newPath = resolveForChange(*this, to);
     if (!oldPath || !newPath)
         return false;
     std::error_code error;

@@ -172,6 +172,8 @@ void VirtualFileSystem::forEachFile(const FileCallback& callback, const std::str
 }
 
 bool VirtualFileSystem::writeFromHandle(Handle& source, const std::string& name, uint8_t flags, Handle*) {
+    if (!mayWrite(path))
+        return false;
     std::optional<std::string> data = readExactly(source);
     if (!data || data->size() > kMaxDataBytes || name.empty() || name.size() > kMaxNameBytes)
         return false;

@@ -1,4 +1,5 @@
 // The members of "window".
+#include "engine/project/file-systems/WriteAreas.h"
 #include "engine/script/Class.h"
 #include "gui/panels/root/CustomMouseObserver.h"
 #include "gui/panels/root/CustomPluginUI.h"
@@ -24,8 +25,9 @@ std::vector<FileSelector::FileType> parseFileTypes(const Texts& texts) {
     return types;
 }
 
-Texts showFileSelector(CustomPluginUI& ui, const char* title, const char* initialPath, int style,
-                       const Texts& fileTypes, bool allowMultiple) {
+/// What the user chose, the scripts may change from now on.
+Texts showFileSelector(Mvn::WriteAreas& chosen, CustomPluginUI& ui, const char* title, const char* initialPath,
+                       int style, const Texts& fileTypes, bool allowMultiple) {
     if (!ui.isAttached())
         return {};
     FileSelector selector(*ui.getFrame(), style, parseFileTypes(fileTypes), allowMultiple);
@@ -33,6 +35,12 @@ Texts showFileSelector(CustomPluginUI& ui, const char* title, const char* initia
         selector.run(title, initialPath, true);
     } catch (const std::exception&) {
         // To the script, a dialog that failed is one that was cancelled.
+    }
+    for (const std::string& path : selector.getResults()) {
+        if (style == FileSelector::kChooseFolder)
+            chosen.addFolder(path);
+        else
+            chosen.addFile(path);
     }
     return selector.getResults();
 }
@@ -44,7 +52,12 @@ void bindPluginUiScriptMembers(mvnbind::Context& context) {
         .base<CustomContainer>()
         .method("refreshControls", &CustomPluginUI::refreshControls)
         .method("getControls", &CustomPluginUI::getControls)
-        .method("showFileSelector", showFileSelector)
+        .method("showFileSelector",
+                [&context](CustomPluginUI& ui, const char* title, const char* initialPath, int style,
+                           const Texts& fileTypes, bool allowMultiple) {
+                    return showFileSelector(*context.getAttachment<Mvn::ChosenByUser>().areas, ui, title, initialPath,
+                                            style, fileTypes, allowMultiple);
+                })
         .field("defaultWantChangesNotifications", &CustomPluginUI::defaultWantChangesNotifications)
         .property("initialWidth", [](CustomPluginUI& ui) { return std::trunc(ui.getInitialBounds().width()); })
         .property("initialHeight", [](CustomPluginUI& ui) { return std::trunc(ui.getInitialBounds().height()); });

@@ -68,6 +68,18 @@ TEST_F(ShellState, StateFromAnotherThreadWaitsForTheNextTick) {
     EXPECT_EQ(programName(), "Fresh");
 }
 
+TEST_F(ShellState, HandsBackAStateFromAnotherThreadOnlyWhenItIsOne) {
+    start();
+    probe->setProgramName("Playing");
+    const std::string playing = host->chunk();
+    for (const std::string bytes : {"not a state", "x\x9c\x01\x02 damaged", "[1, 2]"}) {
+        handOver(bytes);
+        EXPECT_EQ(host->chunk(), playing) << bytes;
+        time.run(1);
+        EXPECT_EQ(programName(), "Playing") << bytes;
+    }
+}
+
 TEST_F(ShellState, HostThatNeverIdlesHasItsStateLoadedAtOnce) {
     if (!Fendrel::kGuiTimersNeedPumping)
         GTEST_SKIP() << "The message loop drives the timers.";

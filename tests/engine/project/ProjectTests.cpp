@@ -104,6 +104,26 @@ TEST_F(Project, KeepsTheBuiltInDivisionsWhenTheFileIsBroken) {
     EXPECT_EQ(project.getOptions().inverseControlRate, 1.0f);
 }
 
+TEST_F(Project, RefusesAControlRateThatNoProductCouldMean) {
+    load(R"({"modulatorsRate": 2147483647, "controlRate": 64})");
+    EXPECT_EQ(project.getOptions().controlRate, 128);
+    load(R"({"controlRate": 4294967360})");
+    EXPECT_EQ(project.getOptions().controlRate, 128);
+    load(R"({"modulatorsRate": -2147483649})");
+    EXPECT_EQ(project.getOptions().controlRate, 128);
+    load(R"({"controlRate": 8192})");
+    EXPECT_EQ(project.getOptions().controlRate, 8192);
+    EXPECT_THAT(
+        boxes.lines(),
+        ElementsAre(
+            "Morvane Engine: modulatorsRate: 2147483647 is out of range for the frames per control tick, which "
+            "are at most 8192; 128 are used",
+            "Morvane Engine: controlRate: 4294967360 is out of range for the frames per control tick, which "
+            "are at most 8192; 128 are used",
+            "Morvane Engine: modulatorsRate: -2147483649 is out of range for the frames per control tick, which "
+            "are at most 8192; 128 are used"));
+}
+
 TEST_F(Project, StopsAfterTheUserContentWithoutAProductId) {
     pack("extra.mvnz", "{}");
     load(R"({"vstid": "", "maxPolyphony": 8})");

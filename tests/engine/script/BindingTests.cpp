@@ -303,4 +303,20 @@ TEST_F(ScriptLimits, FailsAnAllocationBeyondTheHeapLimit) {
                            });
 }
 
+/// At the full size of a heap, a collection takes long, and the interpreter would retry a refused allocation after ten
+/// of them, and the allocation of its error after ten more: for a minute and a half, then an error in the error. The
+/// scripts here have more than their usual time, so that only the heap can end them, on a machine as slow as it may be.
+TEST(ScriptHeap, EndsAScriptThatFillsItWithOneErrorAndHasRoomOnceThatIsFreed) {
+    const std::unique_ptr<mvnbind::Context> context = mvnbind::Context::create({.runTime = std::chrono::minutes(2)});
+    const Fendrel::Instant start = Fendrel::steadyNow();
+    EXPECT_EQ(
+        Testing::evaluate(*context, "var a = []; while (true) a.push({k: a.length, v: [1, 2, 3, 4, 5, 6, 7, 8]});"),
+        "Error: alloc failed");
+    EXPECT_LT(Fendrel::steadyNow() - start, std::chrono::seconds(30));
+    Testing::expectScripts(*context, {
+                                         {"a.length > 5e5", "true"},
+                                         {"a = undefined; new Array(1e5 + 1).join('x').length", "100000"},
+                                     });
+}
+
 } // namespace

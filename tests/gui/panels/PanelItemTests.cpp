@@ -1,3 +1,4 @@
+#include "engine/base/json/Value.h"
 #include "platform/os/Shell.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/editor/ScriptedEditor.h"
@@ -216,6 +217,29 @@ TEST_F(PanelItems, ReachTheDesktop) {
     evaluate("p.openFile('the manual.pdf')");
     Fendrel::interceptShellOpen(former);
     EXPECT_THAT(opened, ElementsAre("the manual.pdf"));
+}
+
+TEST_F(PanelItems, LetScriptsChangeFilesWhereTheUserChoseInAFileDialog) {
+    open("");
+    const TemporaryFolder elsewhere;
+    std::vector<std::string> answers{elsewhere.path("songs"), elsewhere.path("take.txt")};
+    ui.desktop.fileDialog = [&](const Kit::FileDialog&) {
+        std::vector<std::string> chosen{answers.front()};
+        answers.erase(answers.begin());
+        return chosen;
+    };
+    evaluate("var out = " + mvnjson::value(elsewhere.path()).serialize() +
+             "; var there = plugin.createFilesystem(out);");
+    expectScripts({
+        {"there.save('take.txt', 'x')", "false"},
+        {"var folder = window.showFileSelector('Where', '', 2, [], false)[0];"
+         "plugin.createFilesystem(folder).save('a.txt', 'in the folder')",
+         "true"},
+        {"window.showFileSelector('Save', '', 1, [], false); there.save('take.txt', 'the file')", "true"},
+        {"there.save('other.txt', 'x')", "false"},
+    });
+    EXPECT_EQ(elsewhere.read("songs/a.txt"), "in the folder");
+    EXPECT_EQ(elsewhere.read("take.txt"), "the file");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engine/base/json/Parser.h"
 #include "engine/effects/containers/ParallelEffectChain.h"
 #include "engine/midi-players/pad/MidiPadPlayer.h"
 #include "engine/midi-players/step-animator/MidiStepAnimator.h"
@@ -5,6 +6,8 @@
 #include "engine/modulators/macros/MvnMacroControl.h"
 #include "engine/modules/instrument/MvnInstrument.h"
 #include "engine/modules/registry/PluginFactory.h"
+#include "engine/project/file-systems/WriteAreas.h"
+#include "platform/os/Paths.h"
 #include "tests/support/product/TestProduct.h"
 
 #include <gmock/gmock.h>
@@ -39,6 +42,33 @@ TEST_F(PluginObject, DescribesTheProductAndKeepsSettings) {
     });
     EXPECT_THAT(folder.read("config.json"), HasSubstr("dark"));
     EXPECT_THAT(host->chunk(), testing::AllOf(HasSubstr("wide"), HasSubstr("kept")));
+}
+
+TEST_F(PluginObject, NoWriterFollowsALinkOutOfTheUsersFolder) {
+    const TemporaryFolder elsewhere;
+    const auto linkOut = [&](const char* name, const std::string& target) {
+        std::filesystem::create_symlink(Fendrel::toPath(target), Fendrel::toPath(folder.path(name)));
+    };
+    linkOut("config.json", elsewhere.write("settings.json", "{}"));
+    std::filesystem::create_directories(Fendrel::toPath(elsewhere.path("presets")));
+    std::filesystem::create_directories(Fendrel::toPath(elsewhere.path("panelPresets")));
+    linkOut("presets", elsewhere.path("presets"));
+    linkOut("panelPresets", elsewhere.path("panelPresets"));
+    start();
+    for (const char* writer : {
+             "plugin.setConfigurationProperty('skin', 'dark'); plugin.writeConfiguration()",
+             "plugin.saveQuickSlotPreset('A')",
+             "plugin.bendRangeUp = 7",
+             "plugin.instrument.tuningLocked = true",
+             "plugin.saveUserPreset('Mine')",
+             "plugin.instrument.saveParamsState()",
+             "plugin.getModule('gain').saveUserPanelPreset('mine')",
+         })
+        EXPECT_EQ(evaluate(std::string(writer) + "; 'ran'"), "ran");
+    host.reset();
+    EXPECT_EQ(elsewhere.read("settings.json"), "{}");
+    EXPECT_TRUE(std::filesystem::is_empty(Fendrel::toPath(elsewhere.path("presets"))));
+    EXPECT_TRUE(std::filesystem::is_empty(Fendrel::toPath(elsewhere.path("panelPresets"))));
 }
 
 TEST_F(PluginObject, ReachesHostParameters) {
@@ -98,6 +128,43 @@ TEST_F(PluginObject, DestroysOnlyTheFileSystemsThatItMade) {
         {"try { plugin.createFilesystem(plugin.installDirectory + 'a/b') } catch (e) { e.message.split(':')[0] }",
          "create_directory"},
     });
+}
+
+TEST_F(PluginObject, AStatesScriptChangesFilesOnlyInTheUsersFolderAndWhereTheUserChose) {
+    const TemporaryFolder elsewhere;
+    elsewhere.write("kept.bin", "kept");
+    elsewhere.write("empty.mvnz", "");
+    const std::string script = "var out = " + mvnjson::value(elsewhere.path()).serialize() + R"(; var tried = [];
+        function attempt(name, change) {
+            try { tried.push(name + ' ' + change()); }
+            catch (error) { tried.push(name + ' ' + error.message.split(':').slice(0, 2).join(':')); }
+        }
+        attempt('create', function() { return plugin.createFilesystem(out + '/made') !== null; });
+        var there = plugin.createFilesystem(out);
+        attempt('save', function() { return there.save('a.txt', 'x'); });
+        attempt('copy', function() { return there.copyFrom(plugin.project.userFilesystem, 'config.json', 'b', 0); });
+        attempt('archive', function() {
+            return plugin.createFilesystem(out + '/empty.mvnz').copyFrom(there, 'kept.bin', 'c', 0);
+        });
+        attempt('read', function() { return there.load('kept.bin'); });
+        attempt('own', function() { return plugin.createFilesystem(plugin.installDirectory + 'mine').save('a', 'x'); });
+        plugin.createTimer("tried.push('later ' + there.save('later.txt', 'x')); ''", 100);)";
+    mvnjson::value gain = mvnjson::parseOrNull(R"({"path": "@Gain", "uid": "gain"})");
+    gain["js"] = script;
+    start();
+    host->setChunk(TestContent::state(R"({"fxs": [)" + gain.serialize() + "]}"));
+    time.run(300);
+    EXPECT_EQ(evaluate("tried.join('|')"), "create create_directory: Permission denied|save false|copy false|"
+                                           "archive false|read kept|own true|later false");
+    EXPECT_EQ(elsewhere.read("kept.bin"), "kept");
+    EXPECT_EQ(elsewhere.read("empty.mvnz"), "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Fendrel::toPath(elsewhere.path())), {}), 2);
+
+    // A folder that the user chose in a file dialog.
+    engine().getContext()->getAttachment<Mvn::ChosenByUser>().areas->addFolder(elsewhere.path());
+    EXPECT_EQ(evaluate("there.save('a.txt', 'x') && plugin.createFilesystem(out + '/made').save('b.txt', 'y')"),
+              "true");
+    EXPECT_EQ(elsewhere.read("made/b.txt"), "y");
 }
 
 /// How a script adds a module of one kind to the instrument, and the getters of that kind besides `getModule`.

@@ -2,6 +2,7 @@
 
 #include "engine/base/json/Parser.h"
 #include "engine/base/process/Executionner.h"
+#include "platform/os/Paths.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -69,6 +70,34 @@ TEST_F(Configurations, OneThatCannotBeWrittenWorksInMemoryAndReportsTheFailure) 
     EXPECT_FALSE(configuration->setState("[1]"));
     EXPECT_FALSE(configuration->saveToFile(folder.path("missing/config.json")));
     EXPECT_EQ(mvnjson::parseOrNull(configuration->getStateAsString()).getString("key"), "kept");
+}
+
+TEST_F(Configurations, NeitherReadsNorWritesThroughALinkOutOfItsFolder) {
+    const Testing::TemporaryFolder elsewhere;
+    const std::string outside = elsewhere.write("settings.json", R"({"key": "outside"})");
+    std::filesystem::create_symlink(toPath(outside), toPath(folder.path("config.json")));
+    const Testing::TemporaryFolder dangling;
+    std::filesystem::create_symlink(toPath(elsewhere.path("made.json")), toPath(dangling.path("config.json")));
+
+    for (const std::string& content : {folder.path(), dangling.path()}) {
+        Configuration* const configuration = getConfiguration(content);
+        ASSERT_NE(configuration, nullptr);
+        EXPECT_EQ(configuration->getString("key"), "") << content;
+        configuration->setProperty("key", "written");
+        configuration->save();
+        EXPECT_FALSE(configuration->saveToFile(joinPath(content, "config.json")));
+    }
+    releaseExecutionners();
+    EXPECT_EQ(elsewhere.read("settings.json"), R"({"key": "outside"})");
+    EXPECT_FALSE(std::filesystem::exists(toPath(elsewhere.path("made.json"))));
+
+    // A link that stays in the folder is followed.
+    const Testing::TemporaryFolder inside;
+    inside.write("kept.json", R"({"key": "inside"})");
+    std::filesystem::create_symlink("kept.json", toPath(inside.path("config.json")));
+    getConfiguration(inside.path())->setProperty("more", "written");
+    releaseExecutionners();
+    EXPECT_THAT(inside.read("kept.json"), testing::AllOf(testing::HasSubstr("inside"), testing::HasSubstr("written")));
 }
 
 } // namespace
