@@ -457,11 +457,15 @@ TEST(DiffusedEchoes, StartFromAnEmptyLineAfterAChangeAndLeaveTheDrySignalAlone) 
         const Signal input = noise(8000);
         rig.set("Delay", 0.5f);
         const StereoSignal output = rig.process(input);
-        // The first diffuser leans its mix to one side while it fades, even at no mix.
-        if (std::string_view(typeId) == "@T7DiffusorDelayMKII") {
-            EXPECT_EQ(output.left, input);
-            EXPECT_EQ(output.right, input);
-        }
+        // The first diffuser leans its mix to one side while it fades, even at no mix; once the fade is over, at 3000
+        // frames, it too leaves the input alone.
+        const std::size_t fadeFrames = std::string_view(typeId) == "@T7DiffuserDelay" ? 3000 : 0;
+        EXPECT_EQ(largestDifference(lastFrames(output.left, 8000 - fadeFrames), lastFrames(input, 8000 - fadeFrames)),
+                  0.0f)
+            << typeId;
+        EXPECT_EQ(largestDifference(lastFrames(output.right, 8000 - fadeFrames), lastFrames(input, 8000 - fadeFrames)),
+                  0.0f)
+            << typeId;
 
         rig.set("Mix", 1.0f);
         rig.set("Delay", 0.6f);
