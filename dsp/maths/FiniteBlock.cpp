@@ -1,25 +1,29 @@
 #include "dsp/maths/FiniteBlock.h"
 
-#include <array>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace Fendrel::Dsp {
 
 bool allUsable(const float* samples, int count) {
-    // NaN fails the comparison. Several flags keep the steps independent of each other, so that they run side by
-    // side.
-    constexpr int kLanes = 8;
-    std::array<int, kLanes> unusable{};
+    // NaN fails the comparison, which is kept as "not at most" in each lane. Two masks keep the steps independent of
+    // each other, so that they run side by side.
+    constexpr int kLanes = 4;
+    const __m128 loudest = _mm_set1_ps(kLoudestUsableSample);
+    const __m128 signs = _mm_set1_ps(-0.0f);
+    const auto unusable = [&](int frame) {
+        return _mm_cmpnle_ps(_mm_andnot_ps(signs, _mm_loadu_ps(samples + frame)), loudest);
+    };
+    __m128 first = _mm_setzero_ps();
+    __m128 second = _mm_setzero_ps();
     int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        for (int lane = 0; lane < kLanes; ++lane)
-            unusable[lane] |= static_cast<int>(!(std::abs(samples[i + lane]) <= kLoudestUsableSample));
+    for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+        first = _mm_or_ps(first, unusable(i));
+        second = _mm_or_ps(second, unusable(i + kLanes));
     }
+    int any = _mm_movemask_ps(_mm_or_ps(first, second));
     for (; i < count; ++i)
-        unusable[0] |= static_cast<int>(!(std::abs(samples[i]) <= kLoudestUsableSample));
-    int any = 0;
-    for (const int flag : unusable)
-        any |= flag;
+        any |= static_cast<int>(!(std::abs(samples[i]) <= kLoudestUsableSample));
     return any == 0;
 }
 

@@ -5,9 +5,9 @@
 
 namespace Nimb::T7M {
 
-/// For a smoother with this time constant.
-inline float coefficientForTime(float seconds, float inverseSampleRate) {
-    return -std::expm1(-inverseSampleRate / seconds);
+/// For a smoother with this time constant: 1 - exp(-1 / (seconds * sampleRate)).
+inline float coefficientForTime(float seconds, float sampleRate) {
+    return -std::expm1(-1.0f / (seconds * sampleRate));
 }
 
 /// The attack and release laws set the follower's speed as a natural log of its rate per second: the attack runs
@@ -21,15 +21,15 @@ constexpr float kFastestReleaseLogRate = 4.5f;
 constexpr float kReleaseLogRateSpan = 6.7f;
 
 /// From a normalised Attack parameter. The lowest values are instant.
-inline float compressorAttackCoefficient(float value, float inverseSampleRate) {
+inline float compressorAttackCoefficient(float value, float sampleRate) {
     return value < kInstantAttackBelow
                ? 1.0f
-               : coefficientForLogRate(kFastestAttackLogRate - kAttackLogRateSpan * value, inverseSampleRate);
+               : coefficientForLogRate(kFastestAttackLogRate - kAttackLogRateSpan * value, sampleRate);
 }
 
 /// From a normalised Release parameter.
-inline float compressorReleaseCoefficient(float value, float inverseSampleRate) {
-    return coefficientForLogRate(kFastestReleaseLogRate - kReleaseLogRateSpan * value, inverseSampleRate);
+inline float compressorReleaseCoefficient(float value, float sampleRate) {
+    return coefficientForLogRate(kFastestReleaseLogRate - kReleaseLogRateSpan * value, sampleRate);
 }
 
 /// A one-pole smoother with one speed upwards and another downwards.

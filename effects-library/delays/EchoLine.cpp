@@ -72,6 +72,17 @@ void setEchoHighCut(kvBandFilter& filter, float value, float inverseSampleRate) 
         filter.setHighCut(kvTypeFreqHigh.toPlain(value), inverseSampleRate);
 }
 
+void setEchoLowCutOverRate(kvBandFilter& filter, float value, float sampleRate) {
+    filter.setLowCutOverRate(kvTypeFreqLow.toPlain(value), sampleRate);
+}
+
+void setEchoHighCutOverRate(kvBandFilter& filter, float value, float sampleRate) {
+    if (value > kHighCutOpenAbove)
+        filter.highCutCoefficient = 1.0f;
+    else
+        filter.setHighCutOverRate(kvTypeFreqHigh.toPlain(value), sampleRate);
+}
+
 void EchoFilter::setLowCut(float value, float inverseSampleRate) {
     setEchoLowCut(left, value, inverseSampleRate);
     right.lowCutCoefficient = left.lowCutCoefficient;

@@ -163,8 +163,11 @@ private:
 };
 
 /// Both take the value of a parameter: 20 Hz to 1 kHz, and 1 to 20 kHz with the very top switching it off.
+/// The first two take the sample period, the other two the sample rate.
 void setEchoLowCut(kvBandFilter& filter, float value, float inverseSampleRate);
 void setEchoHighCut(kvBandFilter& filter, float value, float inverseSampleRate);
+void setEchoLowCutOverRate(kvBandFilter& filter, float value, float sampleRate);
+void setEchoHighCutOverRate(kvBandFilter& filter, float value, float sampleRate);
 
 /// That low cut and high cut, for stereo repeats.
 class EchoFilter {

@@ -185,30 +185,30 @@ void Compressor::applyParameter(int index, float value) {
                          (opto ? kOptoDetectorScale : kPeakDetectorScale);
         break;
     case kAttack:
-        attackCoefficient = compressorAttackCoefficient(value, inverseSampleRate);
+        attackCoefficient = compressorAttackCoefficient(value, sampleRate);
         break;
     case kRelease:
-        releaseCoefficient = compressorReleaseCoefficient(value, inverseSampleRate);
+        releaseCoefficient = compressorReleaseCoefficient(value, sampleRate);
         break;
     case kLowSens:
         tilt.lowGain = 4.0f * value * value - 1.0f;
-        tilt.lowCoefficient = onePoleCoefficientAt(value > 0.5f ? kLowShelfLiftHz : kLowShelfCutHz);
+        tilt.lowCoefficient = onePoleCoefficientOverRate(value > 0.5f ? kLowShelfLiftHz : kLowShelfCutHz);
         break;
     case kHighSens:
         tilt.highGain = 4.0f * value * value - 1.0f;
-        tilt.highCoefficient = onePoleCoefficientAt(value > 0.5f ? kHighShelfLiftHz : kHighShelfCutHz);
+        tilt.highCoefficient = onePoleCoefficientOverRate(value > 0.5f ? kHighShelfLiftHz : kHighShelfCutHz);
         break;
     case kOutput:
         outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
         break;
     case kPunch:
-        detector.punchCoefficient = coefficientForLogRate(8.0f - 8.0f * value, inverseSampleRate);
+        detector.punchCoefficient = coefficientForLogRate(8.0f - 8.0f * value, sampleRate);
         break;
     case kAdapt:
         detector.adaptAmount = value;
         break;
     case kAdaptRate:
-        detector.adaptRateCoefficient = coefficientForLogRate(10.0f - 12.0f * value, inverseSampleRate);
+        detector.adaptRateCoefficient = coefficientForLogRate(10.0f - 12.0f * value, sampleRate);
         break;
     }
 }
@@ -216,7 +216,7 @@ void Compressor::applyParameter(int index, float value) {
 void Compressor::applyMode(float value) {
     const Mode& mode = kModes[kModeType.toStep(value)];
     opto = mode.opto;
-    detector.levelCoefficient = mode.averaged ? kRmsRate * inverseSampleRate : 1.0f;
+    detector.levelCoefficient = mode.averaged ? kRmsRate / sampleRate : 1.0f;
     // The mode wins over stored values, also in `init`. Existing presets owe their sound to that.
     setParameter(kPunch, mode.punch);
     setParameter(kAdapt, mode.adapt);

@@ -32,8 +32,8 @@ void DeEsser::prepare() {
     leftSplitter.reset();
     rightSplitter.reset();
     reapplyParameters();
-    gain = {.riseCoefficient = coefficientForTime(kReleaseSeconds, inverseSampleRate),
-            .fallCoefficient = coefficientForTime(kAttackSeconds, inverseSampleRate),
+    gain = {.riseCoefficient = coefficientForTime(kReleaseSeconds, sampleRate),
+            .fallCoefficient = coefficientForTime(kAttackSeconds, sampleRate),
             .value = 1.0f};
     lowestGain = kNoGainYet;
     reportedGain = 1.0f;
@@ -46,7 +46,7 @@ void DeEsser::applyParameter(int index, float value) {
         break;
     case kFrequency:
         for (kvAllpassSplitter* splitter : {&leftSplitter, &rightSplitter})
-            splitter->setFrequency(2.0f * kCrossoverRatio * kFrequencyType.toPlain(value) * inverseSampleRate);
+            splitter->setFrequency(2.0f * kCrossoverRatio * kFrequencyType.toPlain(value) / sampleRate);
         break;
     case kThreshold:
         inverseThreshold = decibelsToLevel(-kThresholdType.toPlain(value));

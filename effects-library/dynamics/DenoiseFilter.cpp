@@ -40,7 +40,7 @@ constexpr float kHighestCutoffRatio = 0.5f - 0x1p-25f;
 void DenoiseFilter::prepare(float newSampleRate) {
     sampleRate = newSampleRate;
     const auto coefficientFor = [this](float ms) {
-        return 1.0f - std::pow(kLeftAfterTime, 1000.0f / (ms * sampleRate));
+        return 1.0f - std::pow(kLeftAfterTime, 1.0f / (sampleRate * 0.001f * ms));
     };
     for (std::size_t index = 0; index < bands.size(); ++index) {
         const BandDesign& design = kBands[index];

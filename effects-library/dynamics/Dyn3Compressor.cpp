@@ -133,7 +133,7 @@ float Dyn3Compressor::detectorCoefficient(float seconds) const {
 
 void Dyn3Compressor::smoothSettings() {
     framesToSmoothing = kSmoothingPeriodFrames;
-    const float share = kSmoothingRateHz * inverseSampleRate;
+    const float share = kSmoothingRateHz / sampleRate;
     curve.approach(targetCurve, share);
     makeUp.glide(share);
 }

@@ -55,10 +55,10 @@ void Expander::applyParameter(int index, float value) {
         lowestGain.target = decibelsToLevel(-kRangeType.toPlain(value));
         break;
     case kAttack:
-        envelope.riseCoefficient = compressorAttackCoefficient(value, inverseSampleRate);
+        envelope.riseCoefficient = compressorAttackCoefficient(value, sampleRate);
         break;
     case kRelease:
-        envelope.fallCoefficient = compressorReleaseCoefficient(value, inverseSampleRate);
+        envelope.fallCoefficient = compressorReleaseCoefficient(value, sampleRate);
         break;
     case kOutput:
         outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));

@@ -62,26 +62,27 @@ void Gate::applyParameter(int index, float value) {
         break;
     case kAttack:
         attackCoefficient =
-            value < kOpensAtOnceBelow ? 1.0f : coefficientForTime(kAttackType.toPlain(value), inverseSampleRate);
+            value < kOpensAtOnceBelow ? 1.0f : coefficientForTime(kAttackType.toPlain(value), sampleRate);
         break;
     case kHold:
         // The whole frames of the product as the time and the rate are held, in single precision.
         holdLength = static_cast<int>(kTimeType.toPlain(value) * sampleRate);
         break;
     case kRelease:
-        releaseCoefficient = coefficientForTime(kTimeType.toPlain(value), inverseSampleRate);
+        releaseCoefficient = coefficientForTime(kTimeType.toPlain(value), sampleRate);
         break;
     case kRange:
         applyRange(2.0f * value - 1.0f);
         break;
     case kHighpass:
         for (KeyFilter* key : {&leftKey, &rightKey})
-            key->splitter.setFrequency(2.0f * kFrequencyType.toPlain(value) * inverseSampleRate);
+            key->splitter.setFrequency(2.0f * kFrequencyType.toPlain(value) / sampleRate);
         break;
     case kLowpass:
         // At low sample rates the top of the range would make the filter unstable.
-        lowpassCoefficient =
-            value > kLowpassOpenAbove ? 1.0f : std::min(onePoleCoefficientAt(kFrequencyType.toPlain(value)), 1.0f);
+        lowpassCoefficient = value > kLowpassOpenAbove
+                                 ? 1.0f
+                                 : std::min(onePoleCoefficientOverRate(kFrequencyType.toPlain(value)), 1.0f);
         break;
     case kKeyFilter:
         keyMode = static_cast<KeyMode>(kKeyModeType.toStep(value));

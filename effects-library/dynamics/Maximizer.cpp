@@ -88,7 +88,7 @@ void Maximizer::prepare() {
     sideFilter = {};
     ramp = {};
     previousSum = 0.0f;
-    peakDecay = coefficientForLogRate(kFastPeakLogRate, inverseSampleRate);
+    peakDecay = coefficientForLogRate(kFastPeakLogRate, sampleRate);
     reapplyParameters();
     delay = {latency, latency};
     comeToRest();
@@ -116,15 +116,14 @@ void Maximizer::applyParameter(int index, float value) {
         break;
     }
     case kRelease:
-        releaseCoefficient =
-            coefficientForLogRate(kReleaseLogRateAtFastest - kReleaseLogRateRange * value, inverseSampleRate);
+        releaseCoefficient = coefficientForLogRate(kReleaseLogRateAtFastest - kReleaseLogRateRange * value, sampleRate);
         break;
     case kKnee:
         knee = kKneeType.toPlain(value);
         break;
     case kLowMono:
         sideFilter.coefficient =
-            onePoleCoefficientAt(value < kLowMonoOffBelow ? kLowMonoOffHz : kLowMonoType.toPlain(value));
+            onePoleCoefficientOverRate(value < kLowMonoOffBelow ? kLowMonoOffHz : kLowMonoType.toPlain(value));
         break;
     }
 }

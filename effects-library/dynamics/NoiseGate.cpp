@@ -49,7 +49,7 @@ void NoiseGate::comeToRest() {
 }
 
 void NoiseGate::applyParameter(int index, float value) {
-    const auto framesOf = [&](const kvParameterType& time) { return time.toPlain(value) * sampleRate / 1000.0f; };
+    const auto framesOf = [&](const kvParameterType& time) { return time.toPlain(value) * 0.001f * sampleRate; };
     switch (index) {
     case kThreshold:
         openThreshold = decibelsToLevel(kThresholdType.toPlain(value));

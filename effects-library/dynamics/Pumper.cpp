@@ -176,7 +176,7 @@ void Pumper::processBlock(const StereoBlock& block) {
         block.outLeft[frame] = block.inLeft[frame] * gain;
         block.outRight[frame] = block.inRight[frame] * gain;
     }
-    cycleSeconds += static_cast<float>(block.frames) * inverseSampleRate;
+    cycleSeconds += static_cast<float>(block.frames) / sampleRate;
 }
 
 kvData Pumper::getData(int code) {

@@ -35,9 +35,9 @@ void SafetyLimiter::prepare() {
 void SafetyLimiter::applyParameter(int index, float value) {
     if (index == kAttack)
         attackRetention =
-            value < kInstantAttackBelow ? 0.0f : std::exp(-inverseSampleRate / kAttackType.toPlain(value));
+            value < kInstantAttackBelow ? 0.0f : std::exp(-1.0f / (kAttackType.toPlain(value) * sampleRate));
     else
-        releaseCoefficient = coefficientForTime(kReleaseType.toPlain(value), inverseSampleRate);
+        releaseCoefficient = coefficientForTime(kReleaseType.toPlain(value), sampleRate);
 }
 
 void SafetyLimiter::spreadPeaksBackwards(const StereoBlock& block) {

@@ -88,11 +88,10 @@ void Transient::comeToRest() {
 
 void Transient::applyParameter(int index, float value) {
     const auto coefficientAt = [this](float time) {
-        return time < kInstantTimeBelow
-                   ? 1.0f
-                   : coefficientForLogRate(kFastestLogRate - kLogRateSpan * time, inverseSampleRate);
+        return time < kInstantTimeBelow ? 1.0f
+                                        : coefficientForLogRate(kFastestLogRate - kLogRateSpan * time, sampleRate);
     };
-    const auto cutoffOf = [this](Parameter row) { return kCutoffType.toPlain(getParameter(row)) * inverseSampleRate; };
+    const auto cutoffOf = [this](Parameter row) { return kCutoffType.toPlain(getParameter(row)) / sampleRate; };
     switch (index) {
     case kAttack:
         attackAmount = (value - 0.5f) * kAttackAmountScale;

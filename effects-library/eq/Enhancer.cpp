@@ -66,7 +66,7 @@ Enhancer::Enhancer(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(pare
 void Enhancer::prepare() {
     bass = {};
     left = {};
-    left.harmonics.inputSplitter.setFrequency(2.0f * kRectifierCrossoverHz * inverseSampleRate);
+    left.harmonics.inputSplitter.setFrequency(2.0f * kRectifierCrossoverHz / sampleRate);
     right = left;
     reapplyParameters();
     snapRamps(bassAmount, trebleAmount, harmonicsAmount, outputGain);
@@ -78,13 +78,13 @@ void Enhancer::applyParameter(int index, float value) {
         bassAmount.target = kMostBass * value * value;
         break;
     case kLowFreq:
-        bass.coefficient = onePoleCoefficientAt(kLowFreqType.toPlain(value));
+        bass.coefficient = onePoleCoefficientOverRate(kLowFreqType.toPlain(value));
         break;
     case kHighGain:
         trebleAmount.target = kMostTreble * value * value;
         break;
     case kHighFreq: {
-        const float frequency = kHighFreqType.toPlain(value) * inverseSampleRate;
+        const float frequency = kHighFreqType.toPlain(value) / sampleRate;
         for (Channel* channel : {&left, &right}) {
             channel->treble.setCoefficient(onePoleCoefficient(frequency));
             channel->harmonics.outputSplitter.setFrequency(2.0f * frequency);

@@ -45,7 +45,7 @@ void HarmonicEQ::applyParameter(int index, float value) {
         break;
     case kSmoothing:
         smoothingCoefficient =
-            coefficientForLogRate(kFastestSmoothingLogRate - kSmoothingLogRateSpan * value, inverseSampleRate);
+            coefficientForLogRate(kFastestSmoothingLogRate - kSmoothingLogRateSpan * value, sampleRate);
         break;
     case kHarmonic:
         harmonic = kHarmonicType.toPlain(value);

@@ -54,7 +54,7 @@ void KillEQ::applyCrossovers() {
     const auto crossover = [this](const kvParameterType& type, Parameter row) {
         const float frequencyHz =
             type.toPlain(getParameter(row) + kOffsetSpan * getParameter(kFreqOffset) - kOffsetReach);
-        return std::min(2.0f * frequencyHz * inverseSampleRate, kHighestCrossover);
+        return std::min(2.0f * frequencyHz / sampleRate, kHighestCrossover);
     };
     for (Channel* channel : {&left, &right}) {
         channel->lowSplitter.setFrequency(crossover(kLowFreqType, kLowFreq));

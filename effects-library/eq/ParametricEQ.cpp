@@ -145,7 +145,7 @@ void ParametricEQ::applyParameter(int index, float /*value*/) {
 }
 
 void ParametricEQ::applyCut(Band firstBand, Parameter frequencyRow, BandType firstOrder, BandType secondOrder) {
-    const float frequency = 2.0f * plainValue(frequencyRow) * inverseSampleRate;
+    const float frequency = plainValue(frequencyRow) * 2.0f / sampleRate;
     const Slope& slope = kSlopes[kSlopeType.toStep(getParameter(frequencyRow + kSlopeRow))];
     const bool enabled = getParameter(frequencyRow + kCutSwitchRow) >= 0.5f;
     const bool steep = slope.secondWidth > 0.0f;
@@ -169,9 +169,8 @@ void ParametricEQ::applyOuterBand(Band band, Parameter frequencyRow, BandType sh
 }
 
 void ParametricEQ::tuneBand(Band band, Parameter frequencyRow, BandType type, int switchRow) {
-    bands[band].setParameters(2.0f * plainValue(frequencyRow) * inverseSampleRate,
-                              1.0f / plainValue(frequencyRow + kQRow), plainValue(frequencyRow + kGainRow), type,
-                              getParameter(switchRow) >= 0.5f);
+    bands[band].setParameters(plainValue(frequencyRow) * 2.0f / sampleRate, 1.0f / plainValue(frequencyRow + kQRow),
+                              plainValue(frequencyRow + kGainRow), type, getParameter(switchRow) >= 0.5f);
 }
 
 bool ParametricEQ::isSettled() const {

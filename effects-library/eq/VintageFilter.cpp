@@ -56,17 +56,16 @@ constexpr float kMostFat = 8.0f;
 /// quarter, by up to 4 nepers.
 constexpr float kEnvDepthScale = 8.0f;
 constexpr float kMostLfoDepth = 16.0f;
-/// A morph towards the next tap moves on once this near its end, and one back once this near its start; a hair from
-/// its goal it lands.
+/// A morph towards the next tap moves on once this near its end, and one back once this near its start.
 constexpr float kMorphOnFrom = 0.97f;
 constexpr float kMorphBackBelow = 0.03f;
-constexpr float kMorphLandsWithin = 1e-6f;
 /// Above this resonance the input carries a slight offset, in proportion to the resonance.
 constexpr float kRingingResonance = 0.9f;
 constexpr float kRingingOffset = 0.0001f;
 
 float envelopeCoefficient(float value) {
-    return coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, kEnvelopeStepSeconds);
+    return coefficientForLogRateTimesPeriod(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value,
+                                            kEnvelopeStepSeconds);
 }
 
 } // namespace
@@ -99,7 +98,7 @@ void VintageFilter::applyParameter(int index, float value) {
         targetTap = kModeType.toStep(value);
         break;
     case kCutoff: {
-        const float linear = kCutoffType.toPlain(value) * 0.87271f * inverseSampleRate;
+        const float linear = kCutoffType.toPlain(value) * 0.87271f / sampleRate;
         cutoff.target = linear + 0.426f * linear * linear;
         break;
     }
@@ -139,7 +138,7 @@ void VintageFilter::applyLfoRate() {
     const float value = getParameter(kLfoRate);
     lfoUnitsPerBeat = 2.0 * kvTypeLfoDivision.cyclesPerBeat(value);
     const double unitsPerFrame =
-        synced ? lfoUnitsPerBeat * beatsPerSample() : 2.0 * kvTypeLfoRate.toPlain(value) * inverseSampleRate;
+        synced ? lfoUnitsPerBeat * beatsPerSample() : kvTypeLfoRate.toPlain(value) * 2.0 / sampleRate;
     lfoStepPerTick = static_cast<float>(unitsPerFrame * tickFrames);
 }
 
@@ -168,8 +167,6 @@ float VintageFilter::beginMorph(int frames) {
         settings.morph = 1.0f;
     }
     const float goal = settings.tap < targetTap ? 1.0f : 0.0f;
-    if (std::abs(goal - settings.morph) < kMorphLandsWithin)
-        settings.morph = goal;
     return std::clamp((goal - settings.morph) / static_cast<float>(frames), -rampFactor, rampFactor);
 }
 
@@ -193,14 +190,14 @@ void VintageFilter::processBlock(const StereoBlock& block) {
 
     float lfoStep = lfoStepPerTick;
     if (synced)
-        lfoStep += phaseLockCorrection(lfoPhase, lockedLfoPhase(), static_cast<float>(tickFrames) * inverseSampleRate);
+        lfoStep += phaseLockCorrectionOverRate(lfoPhase, lockedLfoPhase(), static_cast<float>(tickFrames), sampleRate);
     const float morphStep = beginMorph(block.frames);
     beginRamps(outputGain);
     // At the highest resonances a slight offset lets the filter start to ring from silence.
     const float bias =
         kAntiDenormal + (settings.resonance > kRingingResonance ? settings.resonance * kRingingOffset : 0.0f);
-    const float keyBassCoefficient = kKeyBassRate * inverseSampleRate;
-    const float offsetCoefficient = kOffsetRate * inverseSampleRate;
+    const float keyBassCoefficient = kKeyBassRate / sampleRate;
+    const float offsetCoefficient = kOffsetRate / sampleRate;
 
     for (int frame = 0; frame < block.frames; ++frame) {
         if (--framesToTick == 0)

@@ -15,9 +15,14 @@ constexpr float onePoleCoefficient(float frequency) {
     return coefficient < 1.0f ? coefficient : 1.0f;
 }
 
-/// For a smoother whose time constant is exp(-logRate) seconds.
-inline float coefficientForLogRate(float logRate, float inverseSampleRate) {
-    return -std::expm1(-std::exp(logRate) * inverseSampleRate);
+/// For a smoother whose time constant is exp(-logRate) seconds: 1 - exp(-exp(logRate) / sampleRate).
+inline float coefficientForLogRate(float logRate, float sampleRate) {
+    return -std::expm1(-std::exp(logRate) / sampleRate);
+}
+
+/// As above for a smoother that steps once a period: 1 - exp(-exp(logRate) * periodSeconds).
+inline float coefficientForLogRateTimesPeriod(float logRate, float periodSeconds) {
+    return -std::expm1(-std::exp(logRate) * periodSeconds);
 }
 
 } // namespace Nimb::T7M

@@ -27,6 +27,9 @@ struct RampedValue {
 
     /// The other way to move, without `beginBlock`: a share of the remaining distance at every sample.
     float glide(float coefficient) { return current += (target - current) * coefficient; }
+    /// As above with the share given as the product of two factors, such as a rate per second and the sample period,
+    /// multiplied into the distance one after the other.
+    float glide(float factor, float otherFactor) { return current += (target - current) * factor * otherFactor; }
 
     /// A step too small to matter is not taken: the value is set to its target instead.
     static float stepTowards(float& value, float goal, float rampFactor) {

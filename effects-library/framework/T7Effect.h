@@ -79,8 +79,14 @@ protected:
     /// After a step of a glide: whether what derives from `current` must be computed again. Ends the glide when close.
     static bool glideChanged(float& current, float target);
 
-    /// The coefficient of a one-pole low-pass at this effect's rate.
-    float onePoleCoefficientAt(float frequencyHz) const { return onePoleCoefficient(frequencyHz * inverseSampleRate); }
+    /// The coefficient of a one-pole low-pass at this effect's rate, from the frequency over the rate. In float the
+    /// quotient and the product with the period below can differ in the last bit; each effect uses the form its
+    /// design gives.
+    float onePoleCoefficientOverRate(float frequencyHz) const { return onePoleCoefficient(frequencyHz / sampleRate); }
+    /// As above, from the frequency times the sample period.
+    float onePoleCoefficientTimesPeriod(float frequencyHz) const {
+        return onePoleCoefficient(frequencyHz * inverseSampleRate);
+    }
     /// Positive and finite, also with a host record whose beat timing was never set.
     double samplesPerBeat() const { return sampleRate * 60.0 / host->tempo; }
     double beatsPerSample() const { return host->tempo / (sampleRate * 60.0); }

@@ -13,11 +13,19 @@ struct kvBandFilter {
     /// 1 switches the high cut off.
     float highCutCoefficient = 1.0f;
 
+    /// From the frequency times the sample period.
     void setLowCut(float frequencyHz, float inverseSampleRate) {
         lowCutCoefficient = onePoleCoefficient(frequencyHz * inverseSampleRate);
     }
     void setHighCut(float frequencyHz, float inverseSampleRate) {
         highCutCoefficient = onePoleCoefficient(frequencyHz * inverseSampleRate);
+    }
+    /// From the frequency over the sample rate, which in float can differ from the above in the last bit.
+    void setLowCutOverRate(float frequencyHz, float sampleRate) {
+        lowCutCoefficient = onePoleCoefficient(frequencyHz / sampleRate);
+    }
+    void setHighCutOverRate(float frequencyHz, float sampleRate) {
+        highCutCoefficient = onePoleCoefficient(frequencyHz / sampleRate);
     }
     /// Keeps the tuning.
     void reset() { lowState = highState = 0.0f; }

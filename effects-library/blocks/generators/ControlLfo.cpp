@@ -10,7 +10,7 @@ namespace Nimb::T7M {
 namespace {
 
 /// The drawn waves run twice as fast as the rate says, so that each cycle draws two values.
-constexpr double kDrawnWaveSpeedUp = 2.0;
+constexpr float kDrawnWaveSpeedUp = 2.0f;
 /// A beat-locked phase this far behind the running one means that the song has just ended a cycle.
 constexpr float kCycleEndedDistance = 0.9f;
 
@@ -20,11 +20,14 @@ const kvParameterType& ControlLfo::rateType(bool synced) {
     return typeForSync(synced, kvTypeLfoDivision, kvTypeLfoRate);
 }
 
-void ControlLfo::configure(Settings newSettings, double tickSeconds, double tempo) {
+void ControlLfo::configure(Settings newSettings, int tickFrames, float inverseSampleRate, double beatsPerSample) {
     settings = newSettings;
-    const double rateHz = settings.synced ? kvTypeLfoDivision.cyclesPerBeat(settings.rate) * tempo / 60.0
-                                          : kvTypeLfoRate.toPlain(settings.rate);
-    increment = static_cast<float>(rateHz * tickSeconds * (settings.wave >= Wave::morse ? kDrawnWaveSpeedUp : 1.0));
+    const float cyclesPerFrame =
+        settings.synced ? static_cast<float>(beatsPerSample * kvTypeLfoDivision.cyclesPerBeat(settings.rate))
+                        : kvTypeLfoRate.toPlain(settings.rate) * inverseSampleRate;
+    increment = static_cast<float>(tickFrames) * cyclesPerFrame;
+    if (settings.wave >= Wave::morse)
+        increment *= kDrawnWaveSpeedUp;
 }
 
 void ControlLfo::lockToBeat(double beatPosition) {

@@ -46,7 +46,8 @@ public:
     /// How the rate is shown.
     static const kvParameterType& rateType(bool synced);
 
-    void configure(Settings newSettings, double tickSeconds, double tempo);
+    /// The rate is reckoned per frame, then per tick of `tickFrames`.
+    void configure(Settings newSettings, int tickFrames, float inverseSampleRate, double beatsPerSample);
     /// At the start of a block. It leaves a free LFO alone.
     void lockToBeat(double beatPosition);
     /// Keeps a free LFO running through a block that is not processed.

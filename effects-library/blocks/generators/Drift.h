@@ -42,8 +42,8 @@ struct DriftingLfo {
     }
 
     /// From 0 to 1, with the right channel `stereoOffset` cycles ahead.
-    Fendrel::Dsp::Stereo next(float stereoOffset, float inverseSampleRate) {
-        phase = wrapCycle(phase + rateHz.current * inverseSampleRate);
+    Fendrel::Dsp::Stereo next(float stereoOffset, float sampleRate) {
+        phase = wrapCycle(phase + rateHz.current / sampleRate);
         const Fendrel::Dsp::Stereo wave(kSkewedSine.at(phase), kSkewedSine.at(wrapCycle(phase + stereoOffset)));
         return max(wave + 1.0f, 0.0f) * 0.5f;
     }

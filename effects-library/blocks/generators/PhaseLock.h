@@ -15,16 +15,33 @@ inline float phaseAtBeat(double beats, double unitsPerBeat, double startOffset =
     return static_cast<float>(std::fmod(std::abs(beats) * unitsPerBeat + startOffset, 2.0) - 1.0);
 }
 
-/// What to add to the increment of an LFO that steps every `stepSeconds`, to pull it the short way to `lockedPhase`.
-/// Exactly half a cycle away, it pulls straight towards `lockedPhase`.
-inline float phaseLockCorrection(float phase, float lockedPhase, float stepSeconds) {
-    constexpr float kPullPerSecond = 4.0f;
+/// The distance from `phase` to `lockedPhase` the short way round. Exactly half a cycle away, it is the straight
+/// distance.
+inline float phaseLockDistance(float phase, float lockedPhase) {
     float difference = lockedPhase - phase;
     if (difference > 1.0f)
         difference -= 2.0f;
     else if (difference < -1.0f)
         difference += 2.0f;
-    return difference * kPullPerSecond * stepSeconds;
+    return difference;
+}
+
+/// The pull of a locked LFO, in units per second for each unit of distance.
+constexpr float kPhaseLockPullPerSecond = 4.0f;
+
+/// What to add to the increment of an LFO that steps every `stepSeconds`, to pull it the short way to `lockedPhase`.
+inline float phaseLockCorrection(float phase, float lockedPhase, float stepSeconds) {
+    return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepSeconds;
+}
+
+/// As above for an LFO that steps every `stepFrames` frames, the step reckoned as frames times the sample period.
+inline float phaseLockCorrectionTimesPeriod(float phase, float lockedPhase, float stepFrames, float samplePeriod) {
+    return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepFrames * samplePeriod;
+}
+
+/// As above, the step reckoned as frames over the sample rate.
+inline float phaseLockCorrectionOverRate(float phase, float lockedPhase, float stepFrames, float sampleRate) {
+    return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepFrames / sampleRate;
 }
 
 } // namespace Nimb::T7M

@@ -213,7 +213,7 @@ void DynamicDelay::applyParameter(int index, float value) {
         break;
     case kEnvRate:
         // From 7 to 370 ms. Presets rely on this law, although the text shows another.
-        envelope.coefficient = coefficientForLogRate(kFastestEnvLogRate - kEnvLogRateSpan * value, inverseSampleRate);
+        envelope.coefficient = coefficientForLogRate(kFastestEnvLogRate - kEnvLogRateSpan * value, sampleRate);
         break;
     case kMix:
         setMix(value);

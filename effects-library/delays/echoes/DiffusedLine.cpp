@@ -27,6 +27,7 @@ constexpr float kUndampedFrom = 0.98f;
 
 void DiffusedLine::prepare(float newSampleRate, double lineSeconds, float newFadeStep) {
     sampleRate = newSampleRate;
+    inverseSampleRate = 1.0f / sampleRate;
     fadeStep = newFadeStep;
     line.resize(static_cast<int>(lineSeconds * sampleRate));
     damped = 0.0f;
@@ -48,7 +49,7 @@ void DiffusedLine::setFeedback(float value) {
 
 void DiffusedLine::setDamping(float value) {
     const float radiansPerSecond = kDampingSpanRadians * value * value * value + kLeastDampingRadians;
-    dampingCoefficient = value < kUndampedFrom ? -std::expm1(-radiansPerSecond / sampleRate) : 1.0f;
+    dampingCoefficient = value < kUndampedFrom ? -std::expm1(-radiansPerSecond * inverseSampleRate) : 1.0f;
 }
 
 void DiffusedLine::snap() {

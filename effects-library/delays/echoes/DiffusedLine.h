@@ -69,6 +69,7 @@ private:
 
     Ring line;
     float sampleRate = 44100.0f;
+    float inverseSampleRate = 1.0f / 44100.0f;
     float feedback = 0.0f;
     float dampingCoefficient = 1.0f;
     float damped = 0.0f;

@@ -133,7 +133,7 @@ void DiffusorDelayMKII::applyParameter(int index, float value) {
         setParameterType(kTime, typeForSync(synced, kvTypeShortDelayDivision, kFreeTimeType));
         break;
     case kLowCut:
-        lowCut.coefficient = onePoleCoefficientAt(kvTypeFreqLow.toPlain(value));
+        lowCut.coefficient = onePoleCoefficientTimesPeriod(kvTypeFreqLow.toPlain(value));
         break;
     case kPan:
         panLeft.target = std::min(2.0f - 2.0f * value, 1.0f);

@@ -54,11 +54,11 @@ float mixGain(float share) {
 
 } // namespace
 
-void FinalDelay::Limiter::prepare(float inverseSampleRate) {
+void FinalDelay::Limiter::prepare(float sampleRate) {
     constexpr float kAttackSeconds = 0.0005f;
     constexpr float kReleaseSeconds = 0.1f;
-    attackCoefficient = -std::expm1(-inverseSampleRate / kAttackSeconds);
-    releaseCoefficient = -std::expm1(-inverseSampleRate / kReleaseSeconds);
+    attackCoefficient = -std::expm1(-1.0f / (sampleRate * kAttackSeconds));
+    releaseCoefficient = -std::expm1(-1.0f / (sampleRate * kReleaseSeconds));
     envelope = 0.0f;
 }
 
@@ -82,7 +82,7 @@ void FinalDelay::prepare() {
     tailLength = line.frames();
     clearRequested = false;
     damping.state = rumble.state = 0.0f;
-    limiter.prepare(inverseSampleRate);
+    limiter.prepare(sampleRate);
 
     reapplyParameters();
     updateResonance(true);
@@ -114,7 +114,7 @@ void FinalDelay::applyParameter(int index, float value) {
         updateBalance();
         break;
     case kDamping:
-        damping.coefficient = onePoleCoefficientAt(kvTypeFreqHigh.toPlain(value));
+        damping.coefficient = onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value));
         break;
     case kResonance:
         updateFeedback();
@@ -124,7 +124,7 @@ void FinalDelay::applyParameter(int index, float value) {
         updateResonance(false);
         break;
     case kLowCut:
-        rumble.coefficient = onePoleCoefficientAt(kvTypeFreqLow.toPlain(value));
+        rumble.coefficient = onePoleCoefficientOverRate(kvTypeFreqLow.toPlain(value));
         break;
     case kWidth:
         narrowing.target = 0.5f - 0.5f * value;

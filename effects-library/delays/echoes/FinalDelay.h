@@ -47,7 +47,7 @@ private:
 
     /// Keeps the loop bounded at any resonance.
     struct Limiter {
-        void prepare(float inverseSampleRate);
+        void prepare(float sampleRate);
         Stereo process(Stereo input);
 
         float attackCoefficient = 0.0f;

@@ -144,10 +144,10 @@ void FilterTapDelay::applyParameter(int index, float value) {
         feedback.target = value;
         break;
     case kLowCut:
-        setEchoLowCut(lineFilter, value, inverseSampleRate);
+        setEchoLowCutOverRate(lineFilter, value, sampleRate);
         break;
     case kHighCut:
-        setEchoHighCut(lineFilter, value, inverseSampleRate);
+        setEchoHighCutOverRate(lineFilter, value, sampleRate);
         break;
     case kModMode:
         modulator.mode = static_cast<DelayModulator::Mode>(kModModeType.toStep(value));
@@ -160,7 +160,7 @@ void FilterTapDelay::applyParameter(int index, float value) {
         modulator.setDepth(value);
         break;
     case kCutoffRate:
-        cutoffLfo.increment = 2.0f * kvTypeLfoRate.toPlain(value) * inverseSampleRate;
+        cutoffLfo.increment = kvTypeLfoRate.toPlain(value) * 2.0f / sampleRate;
         break;
     case kCutoffDepth:
         cutoffLfo.depth = kMostCutoffSwingLog * value * value;
@@ -219,7 +219,7 @@ void FilterTapDelay::updateTap(int index) {
     const float cutoffHz = kCutoffType.toPlain(valueOf(kTapCutoff) + masterOffset(getParameter(kMasterCutoff)));
     const float damping =
         1.0f - masterOffset(getParameter(kMasterResonance)) - kMostTapResonance * valueOf(kTapResonance);
-    tap.tune(cutoffHz * inverseSampleRate, std::clamp(damping, kLeastDamping, 1.0f));
+    tap.tune(cutoffHz / sampleRate, std::clamp(damping, kLeastDamping, 1.0f));
 }
 
 void FilterTapDelay::updateTaps() {

@@ -170,7 +170,7 @@ void TapeDelay::applyParameter(int index, float value) {
         updateDistances();
         break;
     case kSpeed:
-        speed.target = value * tapeRate / sampleRate;
+        speed.target = value * tapeRate * inverseSampleRate;
         break;
     case kInput:
         inputGain.target = kLevelBoostAtTop * value * value;
@@ -183,7 +183,7 @@ void TapeDelay::applyParameter(int index, float value) {
         updateFeedback();
         break;
     case kLowCut:
-        lowCutCoefficient = onePoleCoefficientAt(kLowCutType.toPlain(value));
+        lowCutCoefficient = onePoleCoefficientTimesPeriod(kLowCutType.toPlain(value));
         break;
     case kHighCut:
         highCutAtFullSpeed = kHighCutAtTop * std::exp((value - 1.0f) * kHighCutSpanLog);

@@ -155,8 +155,8 @@ void AmpSimulator::prepare() {
     dcBlocker = {};
     toneStack = {};
     cabinet.prepare(sampleRate);
-    dcCoefficient = onePoleCoefficientAt(kDcBlockHz);
-    topCoefficient = onePoleCoefficientAt(kTopBoostHz);
+    dcCoefficient = onePoleCoefficientOverRate(kDcBlockHz);
+    topCoefficient = onePoleCoefficientOverRate(kTopBoostHz);
 
     reapplyParameters();
     snapRamps(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient);
@@ -167,7 +167,7 @@ void AmpSimulator::prepare() {
 }
 
 float AmpSimulator::coefficientAt(float frequencyHz, float damping) const {
-    return chamberlinCoefficient(Fendrel::Dsp::kTwoPi * frequencyHz * inverseSampleRate, damping);
+    return chamberlinCoefficient(Fendrel::Dsp::kTwoPi * (frequencyHz / sampleRate), damping);
 }
 
 void AmpSimulator::applyParameter(int index, float value) {
@@ -190,7 +190,7 @@ void AmpSimulator::applyParameter(int index, float value) {
         const float cut = 0.5f - value;
         toneStack.bassGain = cut >= 0.0f ? -1.0f : kToneGainSpan * squared - 1.0f;
         toneStack.bassCoefficient =
-            onePoleCoefficientAt(cut >= 0.0f ? kBassCutSpanHz * cut * cut + kLowestBassCutHz : kBassShelfHz);
+            onePoleCoefficientOverRate(cut >= 0.0f ? kBassCutSpanHz * cut * cut + kLowestBassCutHz : kBassShelfHz);
         break;
     }
     case kMid:
@@ -222,13 +222,13 @@ void AmpSimulator::applyCabinetParameter(int index, float value) {
     const float squared = value * value;
     switch (index) {
     case kCabLowFreq:
-        cabinet.lowCut.coefficient = onePoleCoefficientAt(kCabLowSpanHz * squared + kCabLowestLowHz);
+        cabinet.lowCut.coefficient = onePoleCoefficientOverRate(kCabLowSpanHz * squared + kCabLowestLowHz);
         break;
     case kCabLowQ:
         cabinet.lowCut.damping = kCabMostDamping - kCabDampingSpan * value;
         break;
     case kCabMidFreq:
-        cabinet.mid.coefficient = onePoleCoefficientAt(kCabMidSpanHz * squared + kCabLowestMidHz);
+        cabinet.mid.coefficient = onePoleCoefficientOverRate(kCabMidSpanHz * squared + kCabLowestMidHz);
         break;
     case kCabMidQ:
         cabinet.mid.damping = kCabMostDamping - kCabDampingSpan * value;
@@ -269,7 +269,7 @@ void AmpSimulator::applyDrive() {
     const float openness = 1.0f - preampDrive;
     driveGain.target = kPreampGainSpan * preampDrive * preampDrive + kLeastPreampGain;
     lowpassCoefficient.target =
-        onePoleCoefficientAt(kPreampLowpassSpanHz * openness * openness + kLowestPreampLowpassHz);
+        onePoleCoefficientOverRate(kPreampLowpassSpanHz * openness * openness + kLowestPreampLowpassHz);
 
     const float powerDrive = (1.0f - 0.5f * softClip) * drive;
     powerStageClips = powerDrive > kLeastClippingPowerDrive;

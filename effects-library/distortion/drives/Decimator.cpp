@@ -96,7 +96,7 @@ void Decimator::prepare() {
     antiAliasState = {};
     leftSteps = rightSteps = {};
     dcBlocker = {};
-    dcCoefficient = kDcRate * inverseSampleRate;
+    dcCoefficient = kDcRate / sampleRate;
     reapplyParameters();
     snapRamps(mix, clipGain, clipScale, rectify, bitScale);
     // Until the first tick it tunes only the pre-filter, for one frame.
@@ -143,11 +143,11 @@ void Decimator::applyParameter(int index, float value) {
         break;
     case kEnvAttack:
         envelope.riseCoefficient =
-            coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, inverseSampleRate);
+            coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, sampleRate);
         break;
     case kEnvRelease:
         envelope.fallCoefficient =
-            coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, inverseSampleRate);
+            coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, sampleRate);
         break;
     case kEnvDepth:
         envelopeDepth = std::abs(bipolar) * bipolar * 2.0f * kLogRateRange;
@@ -165,7 +165,7 @@ void Decimator::applyLfoSettings() {
     lfo.configure({.wave = static_cast<ControlLfo::Wave>(kWaveType.toStep(getParameter(kLfoWave))),
                    .synced = kvTypeOnOff.toStep(getParameter(kLfoSync)) != 0,
                    .rate = getParameter(kLfoRate)},
-                  ticker.period() / static_cast<double>(sampleRate), host->tempo);
+                  ticker.period(), inverseSampleRate, beatsPerSample());
 }
 
 void Decimator::hostChanged(int /*flags*/, double /*value*/) {

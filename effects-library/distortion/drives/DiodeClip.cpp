@@ -69,7 +69,7 @@ void DiodeClip::prepare() {
 void DiodeClip::applyParameter(int index, float value) {
     using Type = kvEqualizerBand::Type;
     const auto tune = [&](kvEqualizerBand& band, const kvParameterType& frequencyType, float width, Type type) {
-        band.setParameters(frequencyType.toPlain(value) * 2.0f * inverseSampleRate, width, 0.0f, type, true);
+        band.setParameters(frequencyType.toPlain(value) * 2.0f / sampleRate, width, 0.0f, type, true);
     };
     switch (index) {
     case kInputHighpass:
@@ -78,7 +78,7 @@ void DiodeClip::applyParameter(int index, float value) {
         break;
     case kEnvelopeRate:
         envelopeCoefficient =
-            coefficientForLogRate(kFastestEnvelopeLogRate - kFastestEnvelopeLogRate * value, inverseSampleRate);
+            coefficientForLogRate(kFastestEnvelopeLogRate - kFastestEnvelopeLogRate * value, sampleRate);
         break;
     case kOutputHighpass:
         tune(outputHighpass, kOutputHighpassType, kButterworthWidth, Type::highpass);
@@ -107,7 +107,7 @@ inline float DiodeClip::square(int side, float input, bool takesSample) {
     const float envelope = channel.envelope.lowpass(std::abs(input) + kAntiDenormal, envelopeCoefficient);
     if (takesSample)
         channel.held = quantiseWithBias(input, kQuantiserScale, kQuantiserBiasSteps);
-    const float difference = channel.dcBlocker.highpass(channel.held, kConverterDcRate * inverseSampleRate) - input;
+    const float difference = channel.dcBlocker.highpass(channel.held, kConverterDcRate / sampleRate) - input;
     const auto envelopeWithSignOf = [envelope](float signal) { return signal < 0.0f ? -envelope : envelope; };
     if (!oversample)
         return envelopeWithSignOf(difference);

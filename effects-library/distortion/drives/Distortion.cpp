@@ -62,10 +62,10 @@ Distortion::Distortion(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
 
 void Distortion::prepare() {
     left = right = Channel();
-    shapeCoefficient = onePoleCoefficientAt(kPreShapeHz);
-    slewCoefficient = kSlewRate * inverseSampleRate;
+    shapeCoefficient = onePoleCoefficientOverRate(kPreShapeHz);
+    slewCoefficient = kSlewRate / sampleRate;
     slewScale = kSlewScaleSeconds * sampleRate;
-    dcCoefficient = kDcRate * inverseSampleRate;
+    dcCoefficient = kDcRate / sampleRate;
     reapplyParameters();
     snapRamps(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias, right.drive,
               right.bias);
@@ -95,7 +95,7 @@ void Distortion::applyParameter(int index, float value) {
     case kHighCut: {
         const float lift = std::max(0.0f, (value - kTrebleLiftStart) / (1.0f - kTrebleLiftStart));
         highCutCoefficient.target =
-            blend(onePoleCoefficientAt(kvTypeFreqHigh.toPlain(value)), kTrebleLiftCoefficient, lift);
+            blend(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kTrebleLiftCoefficient, lift);
         break;
     }
     case kStereo:

@@ -160,7 +160,7 @@ void FuzzWah::applyParameter(int index, float value) {
         bias.target = kBiasScale * std::max(squared, 0.5f) - kBiasScale;
         break;
     case kTone:
-        toneCoefficient.target = onePoleCoefficientAt(kToneType.toPlain(value));
+        toneCoefficient.target = onePoleCoefficientOverRate(kToneType.toPlain(value));
         break;
     case kOutput:
         fuzzLevel.target = squared;
@@ -201,7 +201,7 @@ void FuzzWah::applyParameter(int index, float value) {
 
 void FuzzWah::applyFrequencyRange() {
     const auto coefficientOf = [this](Parameter parameter) {
-        const float frequency = kFrequencyType.toPlain(getParameter(parameter)) * inverseSampleRate;
+        const float frequency = kFrequencyType.toPlain(getParameter(parameter)) / sampleRate;
         return 6.283f * frequency * (1.0f - kCoefficientWarp * frequency * frequency);
     };
     minCoefficient = coefficientOf(kMinFreq);
@@ -212,11 +212,11 @@ void FuzzWah::applyRate() {
     const float rate = getParameter(kModRate);
     envelopeWeight = 1.0f - rate;
     envelopeRelease =
-        1.0f - coefficientForLogRate(kReleaseLogRateSpan * rate * rate + kSlowestReleaseLogRate, inverseSampleRate);
-    modSmoothing = (envelopeMode ? kEnvelopeSmoothingSpan * rate + kLeastEnvelopeSmoothing : kTickFrames) *
-                   kGlidesPerSecond * inverseSampleRate;
+        1.0f - coefficientForLogRate(kReleaseLogRateSpan * rate * rate + kSlowestReleaseLogRate, sampleRate);
+    const float tickGlide = kGlidesPerSecond / sampleRate;
+    modSmoothing = (envelopeMode ? kEnvelopeSmoothingSpan * rate + kLeastEnvelopeSmoothing : kTickFrames) * tickGlide;
     cycleBeats = kvTypeLfoDivision.beats(rate);
-    lfoIncrement = static_cast<float>(2 * kTickFrames * beatsPerSample() / cycleBeats);
+    lfoIncrement = static_cast<float>(beatsPerSample() * (2 * kTickFrames) * kvTypeLfoDivision.cyclesPerBeat(rate));
 }
 
 void FuzzWah::hostChanged(int /*flags*/, double /*value*/) {
@@ -260,7 +260,7 @@ void FuzzWah::movePedal() {
         bandGain.target = kAntiDenormal;
         inputWeight = voicing == Voicing::highpass ? 0.5f : 0.0f;
     }
-    bandGain.step = (bandGain.target - bandGain.current) * kGlidesPerSecond * inverseSampleRate;
+    bandGain.step = (bandGain.target - bandGain.current) * (kGlidesPerSecond / sampleRate);
 }
 
 inline Stereo FuzzWah::processWah(Stereo input) {
@@ -273,7 +273,7 @@ inline Stereo FuzzWah::processWah(Stereo input) {
     const Stereo high = state.filter.step(input + state.previousInput, coefficient.low, damping.low);
     state.filter.low += kAntiDenormal;
     const float lowCutRate = voicing == Voicing::lowpass ? kLowpassLowCutRate : kLowCutRate;
-    const Stereo low = state.lowCut.highpass(state.filter.low, lowCutRate * inverseSampleRate);
+    const Stereo low = state.lowCut.highpass(state.filter.low, lowCutRate / sampleRate);
     const Stereo body =
         (voicing == Voicing::highpass ? high : low) * (voicing == Voicing::bandpass ? kBandpassBodyGain : 0.5f);
     const Stereo wet = bandGain.next() * state.filter.band + inputWeight * (state.previousInput - input) + body;
@@ -286,11 +286,11 @@ inline Stereo FuzzWah::processWah(Stereo input) {
 
 inline Stereo FuzzWah::processFuzz(Stereo input) {
     FuzzState& state = fuzzState;
-    const float slowCoefficient = kFuzzSlowRate * inverseSampleRate;
+    const float slowCoefficient = kFuzzSlowRate / sampleRate;
     advanceRamps(bias, drive);
 
     const float sum = input.left() + input.right();
-    float driven = sum + state.emphasis.highpass(sum, kFuzzEmphasisRate * inverseSampleRate) * drive.current;
+    float driven = sum + state.emphasis.highpass(sum, kFuzzEmphasisRate / sampleRate) * drive.current;
     if (const float level = state.envelope.lowpass(std::abs(driven), slowCoefficient); level > 1.0f)
         driven /= level;
     state.tone.step(state.clipper.process(driven + bias.current) - bias.current, toneCoefficient.current);
@@ -332,7 +332,7 @@ void FuzzWah::processBlock(const StereoBlock& block) {
     beginRamps(mix, drive, bias, toneCoefficient, fuzzLevel, fuzz.mix, wah.mix);
     const bool fuzzActive = fuzz.isActive();
     const bool wahActive = wah.isActive();
-    const float detectorCoefficient = kDetectorRate * inverseSampleRate;
+    const float detectorCoefficient = kDetectorRate / sampleRate;
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo dry(block.inLeft[frame], block.inRight[frame]);
         const float treble = envelope.highpass.step(dry.left() + dry.right() + kAntiDenormal, detectorCoefficient);

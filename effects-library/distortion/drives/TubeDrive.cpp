@@ -91,7 +91,7 @@ void TubeDrive::applyGains() {
 
 // The tone filter follows the emphasis, so that the two nearly cancel for a quiet signal.
 void TubeDrive::applySaturation(float value) {
-    const float corner = onePoleCoefficientAt(std::exp(kHighestLogCorner - kLogCornerSpan * value));
+    const float corner = onePoleCoefficientOverRate(std::exp(kHighestLogCorner - kLogCornerSpan * value));
     emphasisCoefficient.target = corner;
     toneCoefficient.target = ((((corner - 0.862f) * corner + 0.4452f) * corner + 0.1599f) * corner + 0.25f) * corner;
 }
@@ -102,7 +102,7 @@ void TubeDrive::processBlock(const StereoBlock& block) {
         return;
     }
 
-    const float dcCoefficient = kDcRate * inverseSampleRate;
+    const float dcCoefficient = kDcRate / sampleRate;
     beginRamps(drive, outputGain, emphasisCoefficient, toneCoefficient);
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo input = Stereo(block.inLeft[frame], block.inRight[frame]) + kAntiDenormal;

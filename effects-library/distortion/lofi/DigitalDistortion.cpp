@@ -216,22 +216,22 @@ void DigitalDistortion::prepare() {
     glitcher.prepare(sampleRate);
     crusher = {};
     dcFilter = {};
-    dcCoefficient = onePoleCoefficientAt(kDcCutHz);
-    inputPeak = {.fallCoefficient = coefficientForLogRate(kEnvelopeLogRate, inverseSampleRate)};
+    dcCoefficient = onePoleCoefficientOverRate(kDcCutHz);
+    inputPeak = {.fallCoefficient = coefficientForLogRate(kEnvelopeLogRate, sampleRate)};
     inputEnvelope = {};
 
     controlTick.start(kControlPeriodSeconds, sampleRate);
     bits.nextDraw.start(kBitsDrawSeconds, sampleRate);
     rateHz.nextDraw.start(kRateDrawSeconds, sampleRate);
     glitchLength.nextDraw.start(kGlitchLengthDrawSeconds, sampleRate);
-    filterGlide = onePoleCoefficientAt(kFilterGlideScale * static_cast<float>(controlTick.period));
-    valueGlide = onePoleCoefficientAt(static_cast<float>(controlTick.period));
+    filterGlide = onePoleCoefficientOverRate(kFilterGlideScale * static_cast<float>(controlTick.period));
+    valueGlide = onePoleCoefficientOverRate(static_cast<float>(controlTick.period));
 
     reapplyParameters();
     snapRamps(bits.value, rateHz.value, glitchLength.value, depth);
     for (GlidingFilter* filter : {&inputLowpass, &inputHighpass, &smoother}) {
         filter->frequencyHz.snap();
-        filter->coefficient = onePoleCoefficientAt(filter->frequencyHz.current);
+        filter->coefficient = onePoleCoefficientTimesPeriod(filter->frequencyHz.current);
         filter->pole = {};
     }
 }
@@ -285,7 +285,7 @@ void DigitalDistortion::updateControls() {
         RampedValue& frequency = filter->frequencyHz;
         frequency.glide(filterGlide);
         if (glideChanged(frequency.current, frequency.target))
-            filter->coefficient = onePoleCoefficientAt(frequency.current);
+            filter->coefficient = onePoleCoefficientTimesPeriod(frequency.current);
     }
     crusher.setBitDepth(bits.value.glide(valueGlide));
     crusher.setRate(rateHz.value.glide(valueGlide), stereo, sampleRate);

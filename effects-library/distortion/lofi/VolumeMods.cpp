@@ -83,11 +83,11 @@ VolumeMods::VolumeMods(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
 }
 
 void VolumeMods::prepare() {
-    smoothingCoefficient = onePoleCoefficientAt(kSmoothingHz);
+    smoothingCoefficient = onePoleCoefficientOverRate(kSmoothingHz);
     flutter.phase = wow.phase = kFullLevelPhase;
     flutter.countdown = wow.countdown = 1;
     variation = {};
-    dropouts = {.fadeCoefficient = onePoleCoefficientAt(kDropoutFadeHz)};
+    dropouts = {.fadeCoefficient = onePoleCoefficientOverRate(kDropoutFadeHz)};
     reapplyParameters();
     settle();
 }
@@ -149,8 +149,8 @@ inline Stereo VolumeMods::nextTremoloGain() {
     depth.next();
     const float swing = depth.current * depth.current * variation.next(varyAmount, sampleRate);
     const Stereo unity = 1.0f;
-    return blend(unity, flutter.next(offset, inverseSampleRate), swing * std::min(2.0f - wowShare, 1.0f)) *
-           blend(unity, wow.next(offset, inverseSampleRate), swing * std::min(wowShare, 1.0f));
+    return blend(unity, flutter.next(offset, sampleRate), swing * std::min(2.0f - wowShare, 1.0f)) *
+           blend(unity, wow.next(offset, sampleRate), swing * std::min(wowShare, 1.0f));
 }
 
 void VolumeMods::processBlock(const StereoBlock& block) {

@@ -38,7 +38,8 @@ constexpr kvParameterDescriptor kParameters[] = {
 static_assert(std::size(kParameters) == ZudizorMKII::kFirstStageParameter);
 
 constexpr float kFilterQ = 0.7f;
-constexpr float kSlotFadeSeconds = 0.02f;
+/// A stage fades in or out in 20 ms.
+constexpr float kSlotFadesPerSecond = 50.0f;
 constexpr float kHighpassFadeSeconds = 0.01f;
 constexpr double kLowpassRetuneSeconds = 0.0007;
 constexpr float kLowpassGlide = onePoleCoefficient(0.0035f);
@@ -209,7 +210,8 @@ void ZudizorMKII::crossfadeSlot(Slot& slot, const StereoBlock& block) {
     runStage(slot.effect,
              {block.inLeft, block.inRight, scratchLeft.samples(), scratchRight.samples(), block.frames, block.flags});
 
-    const float step = (slot.isRequested ? inverseSampleRate : -inverseSampleRate) / kSlotFadeSeconds;
+    const float stepSize = kSlotFadesPerSecond / sampleRate;
+    const float step = slot.isRequested ? stepSize : -stepSize;
     for (int frame = 0; frame < block.frames; ++frame) {
         const float unlimited = slot.mix + step;
         slot.mix = clampUnit(unlimited);

@@ -119,10 +119,10 @@ void TalkBox::applyParameter(int index, float value) {
         threshold = std::exp(kLogThresholdRange * (value - 1.0f));
         break;
     case kEnvAttack:
-        attack = coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, inverseSampleRate);
+        attack = coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, sampleRate);
         break;
     case kEnvRelease:
-        release = coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, inverseSampleRate);
+        release = coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, sampleRate);
         break;
     case kEnvDepth:
         envelopeDepth = std::abs(offCentre) < kAntiDenormal ? kAntiDenormal : offCentre;
@@ -137,7 +137,7 @@ void TalkBox::applyLfoSettings() {
     lfo.configure({.wave = clampedEntry(kWaves, kWaveType.toStep(getParameter(kLfoWave))),
                    .synced = kvTypeOnOff.toStep(getParameter(kLfoSync)) != 0,
                    .rate = getParameter(kLfoRate)},
-                  ticker.period() / static_cast<double>(sampleRate), host->tempo);
+                  ticker.period(), inverseSampleRate, beatsPerSample());
 }
 
 void TalkBox::hostChanged(int /*flags*/, double /*value*/) {
@@ -170,7 +170,7 @@ const VowelShape& TalkBox::ditheredShape() {
 
 // The coefficients are the sections of a tube, so reading them faster shortens it and raises the formants.
 void TalkBox::glideTowards(const VowelShape& target) {
-    const float glide = kShapeGlideRate * inverseSampleRate;
+    const float glide = kShapeGlideRate / sampleRate;
     shape.gain = blend(shape.gain, target.gain, glide);
     for (int section = 0; section < VowelShape::kOrder; ++section) {
         const float position = static_cast<float>(section) * formantScale;

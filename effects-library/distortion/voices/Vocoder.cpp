@@ -93,7 +93,7 @@ void Vocoder::applyParameter(int index, float value) {
         break;
     case kMode:
         digital = value < 0.5f;
-        lowCutCoefficient = onePoleCoefficientAt(digital ? kDigitalLowCutHz : kAnalogLowCutHz);
+        lowCutCoefficient = onePoleCoefficientOverRate(digital ? kDigitalLowCutHz : kAnalogLowCutHz);
         bandsToClear = VocoderBands::kMostBands;
         slotsToClear = CrossSynthesis::kFrameLength;
         break;
@@ -119,29 +119,29 @@ void Vocoder::applyParameter(int index, float value) {
 }
 
 void Vocoder::setupBands() {
-    const float crossover = (kCrossoverSpanHz * getParameter(kHighBand) + kLowestCrossoverHz) * inverseSampleRate;
+    const float crossover = (kCrossoverSpanHz * getParameter(kHighBand) + kLowestCrossoverHz) / sampleRate;
     carrierSplit.setFrequency(crossover);
     interpolator.setFrequency(crossover);
 
     const auto framesPerStep = static_cast<float>(decimation);
-    const float anglePerHz = Fendrel::Dsp::kTwoPi * inverseSampleRate * framesPerStep;
     const float linearity = getParameter(kLogLin);
     const float width = (1.0f - getParameter(kResonance)) * (1.0f - getParameter(kResonance));
     const float release = getParameter(kRelease);
     const VocoderBands::Layout layout = {
         .count = kBandsType.toStep(getParameter(kBands)),
-        .lowestAngle = kLowBandType.toPlain(getParameter(kLowBand)) * anglePerHz,
-        .highestAngle = kHighBandType.toPlain(getParameter(kHighBand)) * 1000.0f * anglePerHz,
+        .lowestAngle = kLowBandType.toPlain(getParameter(kLowBand)) * Fendrel::Dsp::kTwoPi / sampleRate * framesPerStep,
+        .highestAngle = kHighBandType.toPlain(getParameter(kHighBand)) * 1000.0f * Fendrel::Dsp::kTwoPi / sampleRate *
+                        framesPerStep,
         .linearWeight = linearity * linearity,
         .damping = kBandDampingSpan * width + kLeastBandDamping,
         .formantRatio =
             std::exp(-kFormantType.toPlain(getParameter(kFormant)) * kNaturalLogOfTwo / kSemitonesPerOctave),
         .attack = coefficientForLogRate(kFastestBandAttackLogRate - kBandAttackLogRateSpan * getParameter(kAttack),
-                                        inverseSampleRate),
-        .release = release < kHoldingBandReleaseFrom
-                       ? coefficientForLogRate(kFastestBandReleaseLogRate - kFastestBandReleaseLogRate * release,
-                                               inverseSampleRate)
-                       : 0.0f,
+                                        sampleRate),
+        .release =
+            release < kHoldingBandReleaseFrom
+                ? coefficientForLogRate(kFastestBandReleaseLogRate - kFastestBandReleaseLogRate * release, sampleRate)
+                : 0.0f,
     };
     bands.setLayout(layout);
     bandNorm =

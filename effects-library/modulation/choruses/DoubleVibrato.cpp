@@ -46,11 +46,10 @@ constexpr double kSmoothingRetainedPerFrame = 0.999;
 constexpr double kSmoothingReferenceRate = 48000.0;
 
 /// The delay of each channel, from 0 to `rangeFrames`. Inlined, so that the two sweeps of a frame interleave.
-[[gnu::always_inline]] inline Stereo sweep(DriftingLfo& lfo, float rangeFrames, float stereoOffset,
-                                           float inverseSampleRate) {
+[[gnu::always_inline]] inline Stereo sweep(DriftingLfo& lfo, float rangeFrames, float stereoOffset, float sampleRate) {
     const float rate = lfo.rateHz.current;
     const float amplitude = rangeFrames * (rate > kFullSweepRateHz ? kFullSweepRateHz / rate : 1.0f);
-    return lfo.next(stereoOffset, inverseSampleRate) * amplitude;
+    return lfo.next(stereoOffset, sampleRate) * amplitude;
 }
 
 float square(float value) {
@@ -84,7 +83,7 @@ void DoubleVibrato::prepare() {
     set(Compressor::kKnee, 0.0f);
     set(Compressor::kOutput, 4.0f);
     productLowPass = 0.0f;
-    productCoefficient = onePoleCoefficientAt(kProductLowCutHz);
+    productCoefficient = onePoleCoefficientOverRate(kProductLowCutHz);
 
     leftLine.resize(static_cast<int>(sampleRate));
     rightLine.resize(static_cast<int>(sampleRate));
@@ -178,8 +177,8 @@ inline float DoubleVibrato::nextDepth() {
     const float offset = glideHome(stereoOffset, smoothingCoefficient);
     const float wowShare = 2.0f * glideHome(balance, smoothingCoefficient);
     const float rangeFrames = maxDelayFrames * nextDepth();
-    return sweep(flutter, rangeFrames * std::min(2.0f - wowShare, 1.0f), offset, inverseSampleRate) +
-           sweep(wow, rangeFrames * std::min(wowShare, 1.0f), offset, inverseSampleRate);
+    return sweep(flutter, rangeFrames * std::min(2.0f - wowShare, 1.0f), offset, sampleRate) +
+           sweep(wow, rangeFrames * std::min(wowShare, 1.0f), offset, sampleRate);
 }
 
 inline Stereo DoubleVibrato::ringModulate(Stereo delayed, Stereo input) {

@@ -75,7 +75,6 @@ void JunoChorus::ChorusLine::prepare(float newSampleRate) {
     line.resize(static_cast<int>(sampleRate * kLongestSeconds) + kSpareFrames);
     const float cutoff = kFilterHz * inverseSampleRate;
     filterCoefficient = cutoff / (cutoff + kInverseTwoPi);
-    glideCoefficient = kSweepGlidesPerSecond * inverseSampleRate;
     inputFilter = {};
     outputFilter = {};
     phase = phaseIncrement = 0.0f;
@@ -100,12 +99,12 @@ void JunoChorus::ChorusLine::snapSweep() {
 }
 
 inline void JunoChorus::ChorusLine::glideDelays() {
-    minimumFrames.glide(glideCoefficient);
-    maximumFrames.glide(glideCoefficient);
+    minimumFrames.glide(kSweepGlidesPerSecond, inverseSampleRate);
+    maximumFrames.glide(kSweepGlidesPerSecond, inverseSampleRate);
 }
 
 inline void JunoChorus::ChorusLine::glideDepth() {
-    depth.glide(glideCoefficient);
+    depth.glide(kSweepGlidesPerSecond, inverseSampleRate);
 }
 
 void JunoChorus::ChorusLine::endGlides() {

@@ -54,7 +54,6 @@ private:
         float sampleRate = 44100.0f;
         /// The LFO, the filters and the glides are all reckoned from it.
         float inverseSampleRate = 1.0f / 44100.0f;
-        float glideCoefficient = 0.0f;
         /// Runs from -1 to 1.
         float phase = 0.0f;
         float phaseIncrement = 0.0f;

@@ -105,7 +105,7 @@ void MultiChorus::applyParameter(int index, float value) {
         break;
     case kLowCut:
         // Presets rely on the filter sitting an octave above the frequency shown.
-        lowCutCoefficient.target = onePoleCoefficientAt(
+        lowCutCoefficient.target = onePoleCoefficientTimesPeriod(
             value < kLowCutOffBelow ? kLowCutOffHz : 2.0f * kvTypeFreqLowInterpolated.toPlain(value));
         break;
     case kMode:

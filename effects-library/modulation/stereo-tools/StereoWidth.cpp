@@ -36,8 +36,8 @@ void StereoWidth::prepare() {
     // The targets written here hold an ended tail for the first block, as any later write does.
     rightLine.resize(static_cast<int>(kLineSeconds * sampleRate));
     belowHighSplit = belowLowSplit = 0.0f;
-    highSplitCoefficient = onePoleCoefficientAt(kHighSplitHz);
-    lowSplitCoefficient = onePoleCoefficientAt(kLowSplitHz);
+    highSplitCoefficient = onePoleCoefficientOverRate(kHighSplitHz);
+    lowSplitCoefficient = onePoleCoefficientOverRate(kLowSplitHz);
     reapplyParameters();
     delayFrames = delayTarget;
     snapRamps(lowGain, midGain, highGain, trimLeft, trimRight);

@@ -89,7 +89,7 @@ void Flanger::applyParameter(int index, float value) {
         updateMix(trigger ? kTriggeredMix : getParameter(kMix));
         break;
     case kLowCut:
-        lowCutCoefficient = onePoleCoefficientAt(value < 0.01f ? kLowCutOffHz : kvTypeFreqLow.toPlain(value));
+        lowCutCoefficient = onePoleCoefficientTimesPeriod(value < 0.01f ? kLowCutOffHz : kvTypeFreqLow.toPlain(value));
         break;
     case kLfoWave:
         shape.target = 2.0f * value;

@@ -35,7 +35,7 @@ FrequencyShifter::FrequencyShifter(kvDSP_Parent* parent, const T7HostInfo* host)
 
 void FrequencyShifter::prepare() {
     oscillator.reset();
-    dcCoefficient = kDcBlockerFrequency * inverseSampleRate;
+    dcCoefficient = kDcBlockerFrequency / sampleRate;
     reapplyParameters();
     mix.snap();
     switchMode();
@@ -47,7 +47,7 @@ void FrequencyShifter::applyParameter(int index, float value) {
         modeTarget = static_cast<Mode>(kModeType.toStep(value));
         break;
     case kFreq:
-        oscillator.setFrequency(kFrequencyType.toPlain(value) * inverseSampleRate);
+        oscillator.setFrequency(kFrequencyType.toPlain(value) / sampleRate);
         break;
     case kFeedback:
         feedback = kLargestFeedback * value;

@@ -37,10 +37,12 @@ constexpr kvParameterDescriptor kParameters[] = {
 };
 static_assert(std::size(kParameters) == Phaser::kParameterCount);
 
-constexpr double kControlRateHz = 44100.0 / 16.0;
+/// The sweep is steered every 16 samples at 44.1 kHz, and as often at other rates.
+constexpr float kControlSeconds = 0.00036281178f;
 constexpr float kLargestFeedback = 0.92f;
-/// The low cut lifts the treble a little. Beyond this, which only low sample rates reach, the loop would run away.
-constexpr float kLargestLowCutCoefficient = 0.15f;
+/// The low cut lifts the treble by up to 2 / (2 - coefficient). Beyond this, which only low sample rates reach, the
+/// loop gain at the largest feedback would pass 1 and the loop would run away.
+constexpr float kLargestLowCutCoefficient = 2.0f - 2.0f * kLargestFeedback;
 constexpr int kMostLeadStages = 4;
 /// How fast the offset glides, against the speed of the LFO.
 constexpr float kOffsetGlideSpeed = 4.0f;
@@ -66,7 +68,7 @@ Phaser::Phaser(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, 
 }
 
 void Phaser::prepare() {
-    controlInterval = std::max(static_cast<int>(sampleRate / kControlRateHz), 1);
+    controlInterval = std::max(static_cast<int>(sampleRate * kControlSeconds), 1);
     controlCountdown = 1;
     lfo.phase = 0.0f;
     pole = {};
@@ -95,7 +97,8 @@ void Phaser::applyParameter(int index, float value) {
         feedback.target = kLargestFeedback * value;
         break;
     case kLowCut:
-        lowCutCoefficient = std::min(onePoleCoefficientAt(kvTypeFreqLow.toPlain(value)), kLargestLowCutCoefficient);
+        lowCutCoefficient =
+            std::min(onePoleCoefficientTimesPeriod(kvTypeFreqLow.toPlain(value)), kLargestLowCutCoefficient);
         break;
     case kPoles:
         stages = 2 * (kPolesType.toStep(value) + 1);
@@ -120,6 +123,9 @@ void Phaser::hostChanged(int /*flags*/, double /*value*/) {
 
 void Phaser::updateRate() {
     lfo.setRate(getParameter(kRate), beatsPerSample(), inverseSampleRate);
+    const auto interval = static_cast<float>(controlInterval);
+    controlIncrement = lfo.synced ? static_cast<float>(interval * lfo.unitsPerBeat * beatsPerSample())
+                                  : kvTypeLfoRate.toPlain(getParameter(kRate)) * 2.0f * interval * inverseSampleRate;
 }
 
 float Phaser::lockedPhase() const {
@@ -137,7 +143,7 @@ float Phaser::angleAt(float phase) const {
 void Phaser::stepSweep(float phaseStep) {
     controlCountdown = controlInterval;
     lfo.phase = wrapPhase(lfo.phase + phaseStep);
-    phaseOffset.glide(kOffsetGlideSpeed * lfo.increment * static_cast<float>(controlInterval));
+    phaseOffset.glide(kOffsetGlideSpeed, controlIncrement);
     pole.steer({angleAt(lfo.phase), angleAt(wrapPhaseAhead(lfo.phase + phaseOffset.current))}, controlInterval);
 }
 
@@ -185,8 +191,11 @@ void Phaser::processBlock(const StereoBlock& block) {
         return;
     }
 
-    const float correction = lfo.synced ? phaseLockCorrection(lfo.phase, lockedPhase(), inverseSampleRate) : 0.0f;
-    const float phaseStep = (lfo.increment + correction) * static_cast<float>(controlInterval);
+    const float phaseStep =
+        lfo.synced
+            ? controlIncrement + phaseLockCorrectionTimesPeriod(lfo.phase, lockedPhase(),
+                                                                static_cast<float>(controlInterval), inverseSampleRate)
+            : controlIncrement;
     switch (stages) {
     case 2:
         return render<2>(block, phaseStep);

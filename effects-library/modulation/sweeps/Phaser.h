@@ -54,6 +54,8 @@ private:
     void render(const StereoBlock& block, float phaseStep);
 
     SyncableLfo lfo;
+    /// The LFO's step at each control update; `lfo` keeps the step of a frame for the blocks that are skipped.
+    float controlIncrement = 0.0f;
     int controlInterval = 1;
     int controlCountdown = 1;
     int stages = 0;

@@ -114,8 +114,8 @@ float directivityAt(float phase, int unitsLater) {
 constexpr float kMostSettlingShare = 0.1f;
 
 /// The share of its way that something which settles in about a second covers in a block.
-float settlingShare(int frames, float inverseSampleRate) {
-    return std::min(static_cast<float>(frames) * inverseSampleRate, kMostSettlingShare);
+float settlingShare(int frames, float sampleRate) {
+    return std::min(static_cast<float>(frames) / sampleRate, kMostSettlingShare);
 }
 
 // The filters' corners, in radians per second.
@@ -131,8 +131,10 @@ constexpr float kSplitShare = 0.33f;
 /// The overdrive's added harmonics are low-passed from this corner at no drive, higher with more.
 constexpr float kDriveSmoothingLeastRadians = 3160.0f;
 constexpr float kDriveSmoothingSpanRadians = 5000.0f;
-/// Keeps the filters stable at sample rates below 22 kHz.
+/// Keep the filters stable at sample rates below 22 kHz.
 constexpr float kMostFilterCoefficient = 1.1f;
+/// Model A's horn band-pass runs away from a crossover coefficient of about 1.49 (16 kHz with the control at full).
+constexpr float kMostCrossoverCoefficient = 1.47f;
 
 /// The overdrive's gain at full drive; its share in the output bends down to a half there.
 constexpr float kMostDrive = 8.0f;
@@ -176,14 +178,14 @@ RotarySpeaker::RotarySpeaker(kvDSP_Parent* parent, const T7HostInfo* host) : T7E
 
 void RotarySpeaker::prepare() {
     configureHornBody();
-    horn = {.acceleration = kHornAcceleration * inverseSampleRate * inverseSampleRate};
-    drum = {.acceleration = kDrumAcceleration * inverseSampleRate * inverseSampleRate};
+    horn = {.acceleration = kHornAcceleration / (sampleRate * sampleRate)};
+    drum = {.acceleration = kDrumAcceleration / (sampleRate * sampleRate)};
     tickCountdown = 1;
     startupBlocks = 2;
     distortion = bassSmooth = 0.0f;
     bass = crossover = hornFilter = {};
-    bassCoefficient = filterCoefficient(kBassRadians);
-    bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians);
+    bassCoefficient = filterCoefficient(kBassRadians, kMostFilterCoefficient);
+    bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians, kMostFilterCoefficient);
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     left = right = Microphone();
     baseDelay = kShortestDelaySeconds * sampleRate + 1.0f;
@@ -201,8 +203,8 @@ void RotarySpeaker::configureHornBody() {
     hornBody.clear();
 }
 
-float RotarySpeaker::filterCoefficient(float radiansPerSecond) const {
-    return std::min(radiansPerSecond * inverseSampleRate, kMostFilterCoefficient);
+float RotarySpeaker::filterCoefficient(float radiansPerSecond, float largest) const {
+    return std::min(radiansPerSecond / sampleRate, largest);
 }
 
 void RotarySpeaker::applyParameter(int index, float value) {
@@ -213,7 +215,8 @@ void RotarySpeaker::applyParameter(int index, float value) {
         updateSpeeds();
         break;
     case kXover:
-        crossoverCoefficient = filterCoefficient(std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog));
+        crossoverCoefficient =
+            filterCoefficient(std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog), kMostCrossoverCoefficient);
         break;
     case kBalance:
         balance.target = value + kAntiDenormal;
@@ -221,7 +224,8 @@ void RotarySpeaker::applyParameter(int index, float value) {
     case kDrive:
         drive.target = kMostDrive * value;
         driveMix.target = value - kDriveMixBend * value * value;
-        driveSmoothing = filterCoefficient(kDriveSmoothingSpanRadians * value * value + kDriveSmoothingLeastRadians);
+        driveSmoothing = filterCoefficient(kDriveSmoothingSpanRadians * value * value + kDriveSmoothingLeastRadians,
+                                           kMostFilterCoefficient);
         break;
     case kWidth:
         narrowing = kNarrowingAtNoWidth - kNarrowingPerWidth * value;
@@ -244,10 +248,9 @@ void RotarySpeaker::applyParameter(int index, float value) {
 void RotarySpeaker::updateSpeeds() {
     const auto speed = static_cast<Speed>(kSpeedType.toStep(getParameter(kSpeed)));
     const RotorRates rates = speed == Speed::slow ? kSlowRates : speed == Speed::fast ? kFastRates : RotorRates{};
-    const float scale =
-        (getParameter(speed == Speed::slow ? kSlow : kFast) + kLeastSpeedFactor) * kTickFrames * inverseSampleRate;
-    horn.targetSpeed = rates.horn * kHornUnits * scale;
-    drum.targetSpeed = rates.drum * scale;
+    const float perFrame = (getParameter(speed == Speed::slow ? kSlow : kFast) + kLeastSpeedFactor) / sampleRate;
+    horn.targetSpeed = rates.horn * kHornUnits * kTickFrames * perFrame;
+    drum.targetSpeed = rates.drum * kTickFrames * perFrame;
 }
 
 void RotarySpeaker::updateFeeds() {
@@ -270,7 +273,7 @@ void RotarySpeaker::startAndPark(int frames) {
         // A horn that is past its place finishes the turn.
         constexpr float kMargin = 0.1f;
         const float goal = horn.phase > kHornParkedPhase + kMargin ? kHornUnits + kMargin : kHornParkedPhase;
-        const float share = settlingShare(frames, inverseSampleRate);
+        const float share = settlingShare(frames, sampleRate);
         horn.phase = blend(horn.phase, goal, share);
         drum.phase = blend(drum.phase, kDrumParkedPhase, share);
     }
@@ -330,7 +333,7 @@ inline float RotarySpeaker::colourHorn(float treble) {
 
 void RotarySpeaker::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block)) {
-        horn.speed = blend(horn.speed, horn.targetSpeed, settlingShare(block.frames, inverseSampleRate));
+        horn.speed = blend(horn.speed, horn.targetSpeed, settlingShare(block.frames, sampleRate));
         horn.phase =
             std::fmod(horn.phase + static_cast<float>(block.frames) / kTickFrames * horn.speed, float{kHornUnits});
         snapRamps(mix, drive, driveMix, balance);

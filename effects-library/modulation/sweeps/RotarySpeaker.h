@@ -60,7 +60,7 @@ private:
     void prepare() override;
     void applyParameter(int index, float value) override;
     void configureHornBody();
-    float filterCoefficient(float radiansPerSecond) const;
+    float filterCoefficient(float radiansPerSecond, float largest) const;
     void updateSpeeds();
     void updateFeeds();
     void startAndPark(int frames);

@@ -70,8 +70,9 @@ class SweptPole {
 public:
     /// `angle` is the stages' frequency in radians per sample.
     void steer(Fendrel::Dsp::Stereo angle, int frames) {
-        // At low sample rates the top of the sweep would put the pole outside the unit circle.
-        constexpr float kLargestAngle = 1.98f;
+        // At low sample rates the top of the sweep would put the pole outside the unit circle, where the stages run
+        // away. Up to -1 they stay bounded.
+        constexpr float kLargestAngle = 2.0f;
         step = (1.0f - min(angle, kLargestAngle) - pole) / static_cast<float>(frames);
     }
     void hold() { step = {}; }

@@ -92,7 +92,7 @@ void VintageTremolo::updateRate() {
 
 /// When panning, the edges get steeper with the rate, so that the sound still reaches each side.
 void VintageTremolo::updateEdges() {
-    const auto coefficient = [this](float perSecond) { return -std::expm1(-perSecond * inverseSampleRate); };
+    const auto coefficient = [this](float perSecond) { return -std::expm1(-perSecond / sampleRate); };
     const float rate = getParameter(kRate);
     if (rightOffset == 0.0f)
         edges = {coefficient(kAttackPerSecond), coefficient(kReleasePerSecond), kDuty};

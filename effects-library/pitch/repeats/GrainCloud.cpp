@@ -161,13 +161,13 @@ void GrainCloud::applyParameter(int index, float value) {
         setFeedbackDelay(static_cast<int>(framesOf(kDelayType.toPlain(value)) + 1.0f));
         break;
     case kLowCut:
-        lowCutCoefficient = value > kLowCutOffBelow ? onePoleCoefficientAt(kvTypeFreqLow.toPlain(value))
-                                                    : kLowCutOffRate * inverseSampleRate;
+        lowCutCoefficient = value > kLowCutOffBelow ? onePoleCoefficientOverRate(kvTypeFreqLow.toPlain(value))
+                                                    : kLowCutOffRate / sampleRate;
         break;
     case kHighCut:
         // Towards the top the filter overshoots, which makes up for the treble that the two reads lose.
         highCutCoefficient =
-            Fendrel::Dsp::blend(onePoleCoefficientAt(kvTypeFreqHigh.toPlain(value)), kHighCutOvershootCoefficient,
+            Fendrel::Dsp::blend(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kHighCutOvershootCoefficient,
                                 std::max(value - kHighCutOvershootFrom, 0.0f) * kHighCutOvershootScale);
         break;
     case kMix:

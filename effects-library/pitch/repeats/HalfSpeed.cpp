@@ -126,7 +126,6 @@ void HalfSpeed::hostChanged(int flags, double /*value*/) {
 }
 
 void HalfSpeed::applyParameter(int index, float value) {
-    const float inverseNyquist = 2.0f * inverseSampleRate;
     switch (index) {
     case kOn:
         switchFade.set(value > 0.5f);
@@ -142,14 +141,16 @@ void HalfSpeed::applyParameter(int index, float value) {
         updateFadeSteps();
         break;
     case kSmooth:
-        loopFadeStep = 1000.0f * inverseSampleRate / kLoopFadeType.toPlain(value);
+        loopFadeStep = 1.0f / (kLoopFadeType.toPlain(value) * 0.001f * sampleRate);
         break;
     case kHighpass:
-        lowEdge.setFrequency(kHighpassType.toPlain(value) * inverseNyquist, FilterType::highpass, FilterType::lowpass);
+        lowEdge.setFrequency(kHighpassType.toPlain(value) * 2.0f / sampleRate, FilterType::highpass,
+                             FilterType::lowpass);
         updateRestMixes();
         break;
     case kLowpass:
-        highEdge.setFrequency(kLowpassType.toPlain(value) * inverseNyquist, FilterType::lowpass, FilterType::highpass);
+        highEdge.setFrequency(kLowpassType.toPlain(value) * 2.0f / sampleRate, FilterType::lowpass,
+                              FilterType::highpass);
         updateRestMixes();
         break;
     case kBand:

@@ -117,7 +117,7 @@ void Stutter::prepare() {
     current = old = {};
     crossfade = 1.0f;
     crossfadeStep = 0.0f;
-    rumbleCoefficient = onePoleCoefficientAt(kRumbleHz);
+    rumbleCoefficient = onePoleCoefficientOverRate(kRumbleHz);
     rumble1 = rumble2 = 0.0f;
 
     reapplyParameters();

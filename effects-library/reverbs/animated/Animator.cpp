@@ -58,7 +58,7 @@ void Animator::setShapes(int mode, bool exchanged) {
 void Animator::setColour(int choice, float sampleRate) {
     const Colour& colour = Fendrel::Dsp::clampedEntry(kColours, choice);
     colourHighpass.setHighpass(colour.highpassHz, kHighpassQ, 1.0f, sampleRate, false);
-    colourLowpass.setLowpass(belowNyquist(colour.lowpassHz, sampleRate), kLowpassQ, 1.0f, sampleRate, false);
+    colourLowpass.setLowpass(colour.lowpassHz, kLowpassQ, 1.0f, sampleRate, false);
     colourShelf.setHighShelf(colour.shelfHz, decibelsToLevel(colour.shelfDb), colour.shelfSlope,
                              decibelsToLevel(colour.outputDb), sampleRate, false);
 }

@@ -32,8 +32,8 @@ void Dynamics::prepare(const T7HostInfo* host) {
     set(Compressor::kOutput, 0.0f);
     set(Compressor::kThreshold, 0.0f);
     set(Compressor::kKnee, -60.0f);
-    riderAttack = coefficientForLogRate(kRiderAttackLogRate, 1.0f / host->sampleRate);
-    riderRelease = coefficientForLogRate(kRiderReleaseLogRate, 1.0f / host->sampleRate);
+    riderAttack = coefficientForLogRate(kRiderAttackLogRate, host->sampleRate);
+    riderRelease = coefficientForLogRate(kRiderReleaseLogRate, host->sampleRate);
     riderEnvelope = 0.0f;
 }
 

@@ -60,9 +60,9 @@ float Lfo::modulate(Target target, float base) const {
 
 void TransientDetector::prepare(float sampleRate) {
     highpass.setOnePoleHighpass(kTriggerHighpassHz, sampleRate, true);
-    holdRelease = coefficientForLogRate(kHoldReleaseLogRate, 1.0f / sampleRate);
-    fastCoefficient = coefficientForLogRate(kFastLogRate, 1.0f / sampleRate);
-    slowCoefficient = coefficientForLogRate(kSlowLogRate, 1.0f / sampleRate);
+    holdRelease = coefficientForLogRate(kHoldReleaseLogRate, sampleRate);
+    fastCoefficient = coefficientForLogRate(kFastLogRate, sampleRate);
+    slowCoefficient = coefficientForLogRate(kSlowLogRate, sampleRate);
     hold = 1.0f;
     fast = slow = largestRatio = 0.0f;
     litReads = 0;

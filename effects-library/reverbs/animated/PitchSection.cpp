@@ -48,7 +48,7 @@ void PitchSection::Voice::glideCutoff(int ticks, float sampleRate) {
 }
 
 void PitchSection::Voice::tuneLowpass(float sampleRate, bool loadNow) {
-    lowpass.setLowpass(belowNyquist(cutoffHz.current, sampleRate), kFilterQ, 1.0f, sampleRate, loadNow);
+    lowpass.setLowpass(cutoffHz.current, kFilterQ, 1.0f, sampleRate, loadNow);
 }
 
 StereoSpan PitchSection::Voice::shift(StereoSpan signal) {

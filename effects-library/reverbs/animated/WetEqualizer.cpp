@@ -28,17 +28,16 @@ void WetEqualizer::tuneLowShelf(bool loadNow) {
 }
 
 void WetEqualizer::tuneHighShelf(bool loadNow) {
-    highShelf.setHighShelf(belowNyquist(kHighShelfHz, sampleRate), highLevel.current, kFilterQ, 1.0f, sampleRate,
-                           loadNow);
+    highShelf.setHighShelf(kHighShelfHz, highLevel.current, kFilterQ, 1.0f, sampleRate, loadNow);
 }
 
 void WetEqualizer::tuneLowpass(bool loadNow) {
-    lowpass.setOnePoleLowpass(belowNyquist(lowpassHz.current, sampleRate), sampleRate, loadNow);
+    lowpass.setOnePoleLowpass(lowpassHz.current, sampleRate, loadNow);
 }
 
 void WetEqualizer::startNextHighpass() {
     oldHighpass = newHighpass;
-    newHighpass.setHighpass(belowNyquist(highpassHz, sampleRate), kFilterQ, 1.0f, sampleRate, true);
+    newHighpass.setHighpass(highpassHz, kFilterQ, 1.0f, sampleRate, true);
     highpassFade = 0.0f;
 }
 

@@ -39,9 +39,18 @@ void CompactReverb::setMix(float mix, float fullWetGain) {
     wet.level = fullWetGain * (mix < 0.5f ? 2.0f * mix * mix : mix);
 }
 
-float CompactReverb::highCutCoefficient(float value) const {
-    constexpr float kOpenAbove = 0.99f;
-    return value > kOpenAbove ? 1.0f : onePoleCoefficientAt(kvTypeFreqHigh.toPlain(value));
+namespace {
+
+constexpr float kHighCutOpenAbove = 0.99f;
+
+} // namespace
+
+float CompactReverb::highCutCoefficientOverRate(float value) const {
+    return value > kHighCutOpenAbove ? 1.0f : onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value));
+}
+
+float CompactReverb::highCutCoefficientTimesPeriod(float value) const {
+    return value > kHighCutOpenAbove ? 1.0f : onePoleCoefficientTimesPeriod(kvTypeFreqHigh.toPlain(value));
 }
 
 void CompactReverb::snapOutput() {

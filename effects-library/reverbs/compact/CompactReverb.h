@@ -56,8 +56,10 @@ protected:
     /// `fullWetGain` is the wet gain at a `mix` of 1.
     void setMix(float mix, float fullWetGain);
     void setWidth(float width) { narrowing.target = 0.5f - 0.5f * width; }
-    /// The coefficient for a high cut from 1 to 20 kHz, which is open at the very top.
-    float highCutCoefficient(float value) const;
+    /// The coefficient for a high cut from 1 to 20 kHz, which is open at the very top: from the frequency over the
+    /// rate, or times the sample period.
+    float highCutCoefficientOverRate(float value) const;
+    float highCutCoefficientTimesPeriod(float value) const;
 
     void snapOutput();
     /// Opens a block, and answers whether it may be skipped. One that a change is waiting for never may.

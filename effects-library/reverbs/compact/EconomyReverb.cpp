@@ -66,10 +66,10 @@ void EconomyReverb::applyParameter(int index, float value) {
         inputFilter.setLowCut(kvTypeFreqLow.toPlain(value), inverseSampleRate);
         break;
     case kHighCut:
-        inputFilter.highCutCoefficient = highCutCoefficient(value);
+        inputFilter.highCutCoefficient = highCutCoefficientTimesPeriod(value);
         break;
     case kDamping:
-        tank.damping.fill(highCutCoefficient(value));
+        tank.damping.fill(highCutCoefficientTimesPeriod(value));
         break;
     case kSize:
         if (sizeJumps.jumpsTo(value))

@@ -135,10 +135,10 @@ void NonLinearReverb::applyParameter(int index, float value) {
             wet.requestChange(value * kLongestMuteSeconds * sampleRate);
         break;
     case kLowCut:
-        inputFilter.setLowCut(kvTypeFreqLow.toPlain(value), inverseSampleRate);
+        inputFilter.setLowCutOverRate(kvTypeFreqLow.toPlain(value), sampleRate);
         break;
     case kHighCut:
-        inputFilter.highCutCoefficient = highCutCoefficient(value);
+        inputFilter.highCutCoefficient = highCutCoefficientOverRate(value);
         break;
     case kWidth:
         setWidth(value);

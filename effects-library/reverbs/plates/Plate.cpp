@@ -37,9 +37,10 @@ constexpr std::array kSwayRateRatios = {1.0f, 1.13f, 1.11f, 1.17f};
 
 } // namespace
 
-void Plate::prepare(float sampleRate) {
+void Plate::prepare(float newSampleRate) {
+    sampleRate = newSampleRate;
     inverseSampleRate = 1.0f / sampleRate;
-    const auto scaled = [sampleRate](int frames) {
+    const auto scaled = [this](int frames) {
         return std::max(static_cast<int>(static_cast<double>(sampleRate) * frames / kReferenceRate), 2);
     };
     usedFrames = 0;
@@ -112,7 +113,7 @@ void Plate::setDampingHighCut(float frequencyHz) {
 }
 
 void Plate::setModulationRate(float frequencyHz) {
-    phaseIncrements = frequencyHz * inverseSampleRate * Quad::load(kSwayRateRatios.data());
+    phaseIncrements = frequencyHz / sampleRate * Quad::load(kSwayRateRatios.data());
 }
 
 } // namespace Nimb::T7M

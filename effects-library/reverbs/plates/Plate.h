@@ -39,7 +39,7 @@ class Plate {
 
 public:
     /// Sizes and silences the lines. The modulation runs on.
-    void prepare(float sampleRate);
+    void prepare(float newSampleRate);
     /// A share of the longest pre-delay, 0.25 s.
     void setPreDelay(float share);
     void setInputLowCut(float frequencyHz) { inputFilter.setLowCut(frequencyHz, inverseSampleRate); }
@@ -175,6 +175,7 @@ private:
     int slideFrames = 0;
     int position = 0;
 
+    float sampleRate = 44100.0f;
     float inverseSampleRate = 0.0f;
     Line preDelayLine;
     int preDelayFrames = 0;

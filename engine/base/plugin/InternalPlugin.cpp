@@ -109,6 +109,20 @@ void InternalPlugin::advanceControlRate(int frames) {
     }
 }
 
+int InternalPlugin::skipControlPeriods(int frames) {
+    int ticks = 0;
+    for (int left = frames; left > 0;) {
+        const int count = std::min(left, controlRateCounter);
+        controlRateCounter -= count;
+        left -= count;
+        if (controlRateCounter <= 0) {
+            controlRateCounter = controlRatePeriod;
+            ++ticks;
+        }
+    }
+    return ticks;
+}
+
 std::string InternalPlugin::getParameterDisplay(int index, float value) const {
     return percentText(index, value);
 }

@@ -68,6 +68,12 @@ public:
     virtual void stop();
     /// A plug-in without a control rate never counts as started.
     bool isStarted() const { return controlRatePeriod != 0; }
+    /// Moves the control-rate countdown over `frames` as rendering them in pieces would, and says how many ticks fell
+    /// due on the way, without running them. Only for a started plug-in whose countdown has not run out.
+    int skipControlPeriods(int frames);
+    /// Whether a tick would find parameters to apply.
+    bool hasDirtyParameters() const { return !audioDirty.isEmpty(); }
+    bool isControlRateCountdownRunning() const { return controlRateCounter > 0; }
     virtual bool isReady() const { return false; }
     /// Detaches the editor, stops, calls `beforeDelete` and deletes the object. `PluginPtr` ends in this.
     virtual void deletePlugin();

@@ -161,12 +161,6 @@ bool EngineVst::editorOpen(void* window) {
     return VstPlugin::editorOpen(window);
 }
 
-void EngineVst::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
-    const Fendrel::GuiThreadClaim claim(Fendrel::GuiThreadClaim::Mode::kKeep);
-    applyDeferredWrites();
-    VstPlugin::processReplacing(inputs, outputs, frames);
-}
-
 std::intptr_t EngineVst::vendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) {
     if (index != kDeviceHostRequest || value != kContentFolderQuery || ptr == nullptr)
         return VstPlugin::vendorSpecific(index, value, ptr, opt);

@@ -50,7 +50,7 @@ public:
 
     void open() override;
     void close() override;
-    void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
+    void beforeBlock() override { applyDeferredWrites(); }
     std::intptr_t vendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) override;
     Fendrel::MidiKeyboardState* getKeyboardState() override;
 

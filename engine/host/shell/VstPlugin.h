@@ -125,7 +125,11 @@ public:
     int getProcessingBlockSize() const final { return audioPath.getMaxSliceFrames() * audioPath.getFactor(); }
     float getTempo() const final { return tempo; }
     bool hasTempoChanged() const final { return tempoChanged; }
-    void clearTempoChanged() final { tempoChanged = false; }
+    /// Nearly every tick finds the flag clear, and a look costs less than a store that every core has to see.
+    void clearTempoChanged() final {
+        if (tempoChanged.load(std::memory_order_relaxed))
+            tempoChanged = false;
+    }
     Transport getTransport() const final { return transport; }
     void sendMidi(std::uint8_t type, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2, bool toHost) final;
     MainTimer& getMainTimer() final { return mainTimer; }
@@ -172,6 +176,8 @@ protected:
 
     virtual void applyParameter(int index, float value);
     virtual void beforeSaveProgram() {}
+    /// First thing in each call of the host's audio callback, with the GUI role kept as the block keeps it.
+    virtual void beforeBlock() {}
     virtual void beforeDelete();
     virtual bool editorOpen(void* window);
     virtual bool wantsEditorIdle() const { return false; }

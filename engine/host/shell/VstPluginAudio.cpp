@@ -99,6 +99,7 @@ void VstPlugin::processReplacing(float** inputs, float** outputs, std::int32_t f
 
     // An offline host may render on the GUI thread.
     const GuiThreadClaim claim(GuiThreadClaim::Mode::kKeep);
+    beforeBlock();
     const BlockEnd blockEnd{*this};
     audioThread = std::this_thread::get_id();
     audioRunnables.drain();

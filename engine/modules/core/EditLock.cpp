@@ -5,16 +5,9 @@
 #include <thread>
 
 namespace Mvn {
-namespace {
-
-std::size_t currentThread() {
-    return std::hash<std::thread::id>{}(std::this_thread::get_id());
-}
-
-} // namespace
 
 EditLock::Edit::Edit(EditLock& editLock) : lock(editLock) {
-    const bool isRendering = lock.renderingThread == currentThread();
+    const bool isRendering = lock.renderingThread.load() == std::this_thread::get_id();
     if (!isRendering && lock.editorMutex != nullptr && Fendrel::isUiThread())
         editorTurn = std::unique_lock(*lock.editorMutex);
     ++lock.editCount;
@@ -30,7 +23,7 @@ EditLock::Render::Render(EditLock& editLock) : lock(editLock) {
     ++lock.renderCount;
     admitted = lock.editCount == 0;
     if (admitted)
-        lock.renderingThread = currentThread();
+        lock.renderingThread = std::this_thread::get_id();
     else
         --lock.renderCount;
 }
@@ -38,13 +31,13 @@ EditLock::Render::Render(EditLock& editLock) : lock(editLock) {
 EditLock::Render::~Render() {
     if (!admitted)
         return;
-    lock.renderingThread = 0;
+    lock.renderingThread = std::thread::id();
     --lock.renderCount;
 }
 
 EditLock::Visit::Visit(EditLock& editLock) : lock(editLock) {
     ++lock.renderCount;
-    admitted = lock.editCount == 0 || lock.renderingThread == currentThread();
+    admitted = lock.editCount == 0 || lock.renderingThread.load() == std::this_thread::get_id();
 }
 
 EditLock::Visit::~Visit() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 
 namespace Mvn {
 
@@ -65,7 +66,9 @@ private:
     // Each side raises its own count before it reads the other's, so at least one of them sees the other.
     std::atomic<int> renderCount{0};
     std::atomic<int> editCount{0};
-    std::atomic<std::size_t> renderingThread{0};
+    /// The thread inside a `Render`, or no thread.
+    std::atomic<std::thread::id> renderingThread;
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread takes no lock");
 };
 
 } // namespace Mvn

@@ -2,6 +2,7 @@
 
 #include "dsp/maths/Clamp.h"
 #include "engine/base/description/PluginDescription.h"
+#include "engine/base/midi/MidiEventsSource.h"
 #include "engine/base/shell/IPluginShell.h"
 #include "engine/modules/instrument/MidiInput.h"
 #include "engine/modules/instrument/ModuleGraph.h"
@@ -115,8 +116,36 @@ void InstrumentRenderer::renderBlock(Fendrel::IMidiEventsSource& events, float**
     instrument.framesIntoBlock = 0;
     deliverPostedNotices();
     midiInput.deliverKeptReleases();
-    instrument.InternalPlugin::processAdding(events, inputs, outputs, count);
+    if (isBlockWithoutWork(inputs, outputs, events))
+        renderWithoutWork(inputs, outputs, count);
+    else
+        instrument.InternalPlugin::processAdding(events, inputs, outputs, count);
     mute.rememberLastFrame(outputs, count);
+}
+
+// Without modules, a tick that finds no parameter written, no action pending and no glide changes nothing that the
+// rendering reads, and a second tick in the same block does nothing that the first did not. So the block renders as
+// one piece, as its pieces would have one after the other, and one tick stands for those that fell due. The spare
+// channels hold one control period only, so the host has to bring every channel. An instrument that has stepped down
+// fades from its first tick without layers on, so only the primary one may render that way.
+bool InstrumentRenderer::isBlockWithoutWork(float** inputs, float** outputs, Fendrel::IMidiEventsSource& events) {
+    const auto hasBoth = [](float** channels) { return channels && channels[0] && channels[1]; };
+    if (!hasBoth(inputs) || !hasBoth(outputs) || stateApplied || !instrument.isControlRateCountdownRunning() ||
+        instrument.hasDirtyParameters() || events.getNumEvents() != 0 || !instrument.isPrimary())
+        return false;
+    // Effects first: most products have some.
+    if (graph.fxs.size() != 0 || graph.mods.size() != 0 || graph.layers.size() != 0 || graph.midiPlayers.size() != 0 ||
+        graph.utilities.size() != 0 || !graph.fxBusList.read()->empty())
+        return false;
+    return !instrument.getProject().getParametersDefinition().getActivity().hasPendingActions &&
+           outputStage.holdsStill();
+}
+
+void InstrumentRenderer::renderWithoutWork(float** inputs, float** outputs, int count) {
+    const int ticks = instrument.skipControlPeriods(count);
+    renderPiece(inputs, outputs, 0, count);
+    if (ticks > 0)
+        instrument.controlRateTick();
 }
 
 void InstrumentRenderer::muteAfterStateLoad() {
@@ -157,19 +186,25 @@ InstrumentRenderer::Piece InstrumentRenderer::makePiece(float** inputs, float** 
 }
 
 void InstrumentRenderer::renderSubBlock(Piece& piece, int offset, int count) {
+    // As long as the outputs hold nothing but the copy of the inputs, copying them again would change nothing.
+    bool outputsHoldInputs = copyInputsToOutputsBeforeProcessing;
     if (copyInputsToOutputsBeforeProcessing)
         copyChannels(piece.inputs, piece.outputs, offset, count);
 
-    for (const auto buses = graph.fxBusList.read(); MvnPlugin * bus : *buses)
+    for (const auto buses = graph.fxBusList.read(); MvnPlugin * bus : *buses) {
         bus->prepareBlock(piece.inputs, piece.outputs, offset, count);
+        outputsHoldInputs = false;
+    }
 
     for (MvnPlugin* modulator : graph.mods.read()) {
-        if (!modulator->isBypassed())
+        if (!modulator->isBypassed()) {
             modulator->processBlockAdding(piece.outputs, piece.outputs, offset, count);
+            outputsHoldInputs = false;
+        }
     }
 
     const bool layersPlayed = layerMixer.render(piece.inputs, piece.outputs, offset, count);
-    if (!layersPlayed && !synth && piece.hasInputs)
+    if (!layersPlayed && !synth && piece.hasInputs && !outputsHoldInputs)
         copyChannels(piece.inputs, piece.outputs, offset, count);
 
     graph.fxs.processInPlace(piece.outputs, offset, count);

@@ -67,6 +67,9 @@ private:
     void deliverPostedNotices();
     Piece makePiece(float** inputs, float** outputs, int offset, int count);
     void renderSubBlock(Piece& piece, int offset, int count);
+    /// Whether the block would be cut at control ticks that find nothing to do, and render alike in one piece.
+    bool isBlockWithoutWork(float** inputs, float** outputs, Fendrel::IMidiEventsSource& events);
+    void renderWithoutWork(float** inputs, float** outputs, int count);
     bool isFadingOut() const;
 
     MvnInstrument& instrument;

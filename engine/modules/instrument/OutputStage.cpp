@@ -4,6 +4,7 @@
 #include "dsp/maths/PanLaws.h"
 #include "dsp/smoothing/Glide.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -38,8 +39,11 @@ void OutputStage::snap() {
 }
 
 void OutputStage::settle() {
-    for (Dezipper* smoother : {&leftGain, &rightGain, &wet})
-        smoother->settle();
+    // A settled smoother stands at its target already.
+    for (Dezipper* smoother : {&leftGain, &rightGain, &wet}) {
+        if (!smoother->isSettled())
+            smoother->settle();
+    }
 }
 
 void OutputStage::startFade(float sampleRate) {
@@ -47,7 +51,14 @@ void OutputStage::startFade(float sampleRate) {
     fadeRunning = fade.isRunning();
 }
 
+bool OutputStage::holdsStill() {
+    aimGains();
+    return leftGain.isSettled() && rightGain.isSettled() && (mix == Mix::WetOnly || wet.isSettled());
+}
+
 void OutputStage::process(const float* const* dry, float* const* outputs, int count, bool fading) {
+    if (!fading && holdsStill())
+        return processSteady(dry, outputs, count);
     if (mix != Mix::WetOnly)
         mixDry(dry, outputs, count, fading ? Mix::Crossfade : mix);
     applyGains(outputs, count);
@@ -55,11 +66,48 @@ void OutputStage::process(const float* const* dry, float* const* outputs, int co
         applyFade(outputs, count);
 }
 
+// The same arithmetic as the passes below, for each sample in the same order, done in one pass over the buffers.
+void OutputStage::processSteady(const float* const* dry, float* const* outputs, int count) {
+    using Fendrel::Dsp::Quad;
+    constexpr int kLanes = 4;
+    const bool mixesDry = mix != Mix::WetOnly;
+    const float dryShare = mix == Mix::Crossfade ? 1.0f : 0.0f;
+    const float amount = wet.getTarget();
+    const float leftFactor = leftGain.getTarget();
+    const float rightFactor = rightGain.getTarget();
+    const float* const dryLeft = dry[0];
+    const float* const dryRight = dry[1];
+    float* const left = outputs[0];
+    float* const right = outputs[1];
+    const auto step = [&](int frame, auto one) {
+        using Value = decltype(one);
+        Value leftOut = samplesAt<Value>(left, frame), rightOut = samplesAt<Value>(right, frame);
+        if (mixesDry) {
+            const Value leftDry = samplesAt<Value>(dryLeft, frame), rightDry = samplesAt<Value>(dryRight, frame);
+            leftOut = (leftOut - dryShare * leftDry) * Value(amount) + leftDry;
+            rightOut = (rightOut - dryShare * rightDry) * Value(amount) + rightDry;
+        }
+        setSamplesAt(left, frame, leftOut * Value(leftFactor));
+        setSamplesAt(right, frame, rightOut * Value(rightFactor));
+    };
+    int frame = 0;
+    for (; frame + kLanes <= count; frame += kLanes)
+        step(frame, Quad(0.0f));
+    for (; frame < count; ++frame)
+        step(frame, 0.0f);
+}
+
 void OutputStage::aimGains() {
     // Aimed anew for every block, the gains count as arrived only within the smallest distance, so that the glide
     // never ends in a step that a loud signal would make heard.
-    leftGain.setTarget(volume * panLeftGain);
-    rightGain.setTarget(volume * panRightGain);
+    // A smoother that stands at its target already would only be told the same again. A zero of the other sign is
+    // another target: it gives the sign of the silent samples.
+    for (const auto& [smoother, target] :
+         {std::pair{&leftGain, volume * panLeftGain}, std::pair{&rightGain, volume * panRightGain}}) {
+        const float aimed = smoother->getTarget();
+        if (!smoother->isSettled() || aimed != target || std::signbit(aimed) != std::signbit(target))
+            smoother->setTarget(target);
+    }
 }
 
 void OutputStage::mixDry(const float* const* dry, float* const* outputs, int count, Mix how) {
@@ -78,7 +126,6 @@ void OutputStage::mixDry(const float* const* dry, float* const* outputs, int cou
 }
 
 void OutputStage::applyGains(float* const* outputs, int count) {
-    aimGains();
     for (const auto& channel : {std::pair{&leftGain, outputs[0]}, std::pair{&rightGain, outputs[1]}}) {
         float* const samples = channel.second;
         glide(*channel.first, count, [samples](int frame, auto factor) {

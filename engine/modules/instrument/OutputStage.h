@@ -36,11 +36,17 @@ public:
     /// Any thread.
     bool isFadeRunning() const { return fadeRunning; }
 
+    /// Aims the gains as a block would, and says whether the block would then find nothing gliding. A fade is the
+    /// caller's to rule out.
+    bool holdsStill();
+
     /// Both buffers have two channels of `count` frames.
     void process(const float* const* dry, float* const* outputs, int count, bool fading);
 
 private:
     void aimGains();
+    /// While no glide or fade runs.
+    void processSteady(const float* const* dry, float* const* outputs, int count);
     void mixDry(const float* const* dry, float* const* outputs, int count, Mix how);
     void applyGains(float* const* outputs, int count);
     void applyFade(float* const* outputs, int count);

@@ -39,6 +39,9 @@ public:
     /// their events and `deliver(event)` for each event. No stretch is empty.
     template <typename Render, typename Deliver>
     void playBlock(float** buffers, int offset, int count, Render render, Deliver deliver) {
+        // Without players, and without notes of one that has left, the block is one stretch.
+        if (leftBehind.empty() && read().empty())
+            return render(offset, count);
         run(buffers, offset, count);
         VstMidiEvent event{};
         int position = 0;

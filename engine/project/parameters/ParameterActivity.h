@@ -21,7 +21,8 @@ public:
     /// When the flag is set, removes each index in ascending order and hands it to `visit`.
     template <typename Visit>
     void drain(Visit visit) {
-        if (!flagged.exchange(false))
+        // A look first: nearly always there is nothing to take.
+        if (!flagged.load(std::memory_order_relaxed) || !flagged.exchange(false))
             return;
         for (size_t word = 0; word < words.size(); ++word) {
             for (uint64_t bits = words[word].exchange(0); bits != 0; bits &= bits - 1)

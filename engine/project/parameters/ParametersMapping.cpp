@@ -243,7 +243,9 @@ float ParametersDefinition::getParameterValue(const ModuleDirectory& instrument,
 }
 
 void ParametersDefinition::runPendingActions(Fendrel::IPluginShell& shell) {
-    const bool isPending = activity.hasPendingActions.exchange(false);
+    // Nearly every tick finds nothing pending, and a look costs less than an exchange.
+    const bool isPending =
+        activity.hasPendingActions.load(std::memory_order_relaxed) && activity.hasPendingActions.exchange(false);
     for (int index = 0; isPending && index < std::ssize(activity.pendingActions); ++index) {
         PendingAction action = activity.pendingActions[index];
         const bool isDue = action.delayTicks <= 0;

@@ -63,8 +63,8 @@ TEST(DigitalDistortion, MixesTheWetSignalAndTheRestOfTheInputByTheEnvelopesShare
     const float inverseRate = 1.0f / static_cast<float>(kSecond);
     const float lowpass = onePoleCoefficient(kvParameterTypeExp(100.0f, 20000.0f, "Hz").toPlain(1.0f) * inverseRate);
     const float smoothing = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
-    const float dcCoefficient = onePoleCoefficient(5.0f * inverseRate);
-    const float envelopeCoefficient = coefficientForLogRate(4.6f, inverseRate);
+    const float dcCoefficient = onePoleCoefficient(5.0f / static_cast<float>(kSecond));
+    const float envelopeCoefficient = coefficientForLogRate(4.6f, static_cast<float>(kSecond));
     constexpr float kSteps = 32768.0f;
     constexpr float kBoost = 3.0f;
 

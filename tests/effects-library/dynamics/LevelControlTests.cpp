@@ -201,6 +201,20 @@ TEST(Pumper, TheOffsetMovesTheDipsButKeepsTheirPeriod) {
     }
 }
 
+TEST(Pumper, CountsTheSecondsOfItsCycleAsTheFramesOfEachBlockOverTheSampleRate) {
+    // A beat lasts 0.5 s; ten blocks of 100 frames stay within the first one. In float, 100 / 96000 and
+    // 100 x (1 / 96000) round differently.
+    for (const float rate : {44100.0f, 96000.0f}) {
+        EffectRig rig("@T7Pumper", {.sampleRate = rate, .blockFrames = 100});
+        float expected = 0.0f;
+        for (int block = 0; block < 10; ++block) {
+            rig.process(constant(100, 1.0f));
+            expected += 100.0f / rate;
+        }
+        EXPECT_EQ(rig.query(kCycleSecondsQuery), expected) << rate;
+    }
+}
+
 TEST(Pumper, FindsTheGridAfterAJumpAndReportsItsCycle) {
     EffectRig rig("@T7Pumper");
     rig.host.songPositionBeats = 2.75;

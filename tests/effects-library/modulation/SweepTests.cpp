@@ -107,6 +107,30 @@ TEST(Phaser, KeepsTimeThroughTheBlocksItSkips) {
               0.01f);
 }
 
+TEST(Phaser, LowCutFollowsItsFrequencyUpToWhereTheLoopRunsAway) {
+    // At 38 kHz the top of the low cut sets coefficients from 0.150 to 0.153, under the 0.16 where the treble lift of
+    // 2 / (2 - coefficient) would take the loop gain at the largest feedback past 1: each frequency is heard.
+    const auto render = [](float sampleRate, float lowCut) {
+        EffectRig rig("@T7Phaser", {.sampleRate = sampleRate});
+        rig.load({{"LowCut", lowCut}, {"Feedback", 1.0f}, {"Depth", 0.0f}, {"Centre", 0.75f}, {"Mix", 1.0f}});
+        return rig.process(noise(60000, 0.7f)).left;
+    };
+    EXPECT_GT(largestDifference(render(38000.0f, 0.995f), render(38000.0f, 1.0f)), 1e-3f);
+    // At 34 kHz the top would be 0.17, where the loop runs away; held at 0.16 it stays bounded.
+    const Signal held = render(34000.0f, 1.0f);
+    EXPECT_TRUE(allFinite(held) && peak(held) < 100.0f) << peak(held);
+}
+
+TEST(SweptPole, HoldsTheStagesInsideTheUnitCircle) {
+    // The first-order stages run away once the pole passes -1, at an angle above 2 radians per sample; below that
+    // the pole follows the angle.
+    for (const auto& [angle, pole] : {std::pair{1.5f, -0.5f}, {1.99f, -0.99f}, {2.0f, -1.0f}, {2.5f, -1.0f}}) {
+        SweptPole swept;
+        swept.steer({angle, angle}, 1);
+        EXPECT_FLOAT_EQ(swept.next().left(), pole) << angle;
+    }
+}
+
 TEST(Flanger, DelayAloneMovesTheWetImpulse) {
     EffectRig rig("@T7Flanger", k48kHz);
     rig.load({{"Depth", 0.0f}, {"PreDelay", 0.5f}, {"Mix", 1.0f}});
@@ -458,6 +482,21 @@ TEST(RotarySpeaker, WidthZeroIsMonoAndBalanceShowsBothShares) {
     EXPECT_EQ(rig.type("Balance").getValueText(0.3f), "70:30");
 }
 
+TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
+    // At 16.5 kHz the top of the crossover control sets coefficients from 1.435 to 1.455, under the 1.49 where model
+    // A's horn band-pass runs away: each setting is heard.
+    const auto render = [](float sampleRate, float model, float crossover) {
+        EffectRig rig("@T7RotarySpeaker", {.sampleRate = sampleRate});
+        rig.load({{"Model", model}, {"Xover", crossover}, {"FlaDepth", 0.0f}});
+        return rig.process(noise(50000, 0.7f)).left;
+    };
+    for (const float model : {0.0f, 1.0f})
+        EXPECT_GT(largestDifference(render(16500.0f, model, 0.99f), render(16500.0f, model, 1.0f)), 1e-3f) << model;
+    // At 15 kHz the top would be 1.6, where the horn runs away; held below the edge it stays bounded.
+    const Signal held = render(15000.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(allFinite(held) && peak(held) < 100.0f) << peak(held);
+}
+
 /// The curve of the flanger's feedback and of the rotary speaker's overdrive, in both lanes and at the rails.
 TEST(Sweeps, SaturateWithTheirOwnCubicUpToTwo) {
     for (const float input : {0.5f, 1.0f, 1.9f, 2.0f, 2.5f, 1e6f}) {
@@ -525,6 +564,29 @@ TEST(StereoWidth, LowBandAtZeroMakesOnlyTheBassMono) {
     const Signal crosstalk = rig.process(impulse(4096), Signal(4096)).right;
     EXPECT_NEAR(responseAt(crosstalk, 20.0, kSecond), 0.5, 0.01);
     EXPECT_LT(responseAt(crosstalk, 8000.0, kSecond), 0.02);
+}
+
+TEST(StereoWidth, HighBandIsTheSideAboveAOnePoleAt3600HzOverTheSampleRate) {
+    // Low and Mid at 0, High at unity: the new side is the side less its low-pass at 3600 Hz, and the left output is
+    // half of the sum plus that. In float, 3600 / 96000 and 3600 x (1 / 96000) round differently.
+    for (const float rate : {44100.0f, 96000.0f}) {
+        EffectRig rig("@T7StereoWidth", {.sampleRate = rate});
+        rig.load({{"Low", 0.0f}, {"Mid", 0.0f}});
+        const Signal left = noise(2000, 0.7f, 1);
+        const Signal right = noise(2000, 0.7f, 2);
+        const Signal output = rig.process(left, right).left;
+
+        const float coefficient = onePoleCoefficient(3600.0f / rate);
+        float sideLow = 0.0f;
+        int differing = 0;
+        for (std::size_t frame = 0; frame < left.size(); ++frame) {
+            const float side = left[frame] - right[frame];
+            sideLow += (side + 1e-8f - sideLow) * coefficient;
+            const float expected = ((left[frame] + right[frame]) + (side - sideLow)) * 0.5f;
+            differing += output[frame] != expected ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << rate;
+    }
 }
 
 TEST(StereoWidth, DelayGlidesAllTheWayToAWholeNumberOfFrames) {

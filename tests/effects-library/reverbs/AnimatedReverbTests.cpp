@@ -1,4 +1,5 @@
 #include "effects-library/reverbs/animated/AnimatedReverb.h"
+#include "effects-library/reverbs/animated/WetEqualizer.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -344,6 +345,40 @@ TEST(AnimatedReverb, TellsItsListenerOfEachValueThatASwitchAppliesAgain) {
         rig.effect().setParameter(index, index == kPitchAlgorithm ? 0.0f : 1.0f);
         EXPECT_EQ(listener.indexes, expected);
         rig.effect().setListener(nullptr);
+    }
+}
+
+TEST(AnimatedReverb, EqualiserTunesItsFiltersToTheirSettingsAtLowRates) {
+    struct Case {
+        float sampleRate;
+        float highpassHz;
+        float lowpassHz;
+        double probeHz;
+    };
+    for (const Case& setting : {Case{32000.0f, 20.0f, 16000.0f, 15000.0}, Case{12000.0f, 5950.0f, 5900.0f, 5500.0}}) {
+        WetEqualizer equalizer;
+        equalizer.lowLevel.target = equalizer.highLevel.target = 1.0f;
+        equalizer.highpassHz = setting.highpassHz;
+        equalizer.lowpassHz.target = setting.lowpassHz;
+        equalizer.reset(setting.sampleRate);
+        const auto frames = static_cast<std::size_t>(setting.sampleRate);
+        StereoSignal signal{sine(frames, setting.probeHz, setting.sampleRate, 0.1f),
+                            sine(frames, setting.probeHz, setting.sampleRate, 0.1f)};
+        equalizer.process({signal.left.data(), signal.right.data(), static_cast<int>(frames)}, 1.0f);
+
+        // The library's own filters at the frequencies set, which they keep stable by themselves. The equaliser's
+        // high-pass starts afresh every 10 ms, which near the Nyquist frequency costs a little level.
+        kvBiquad highpass;
+        kvBiquad lowpass;
+        highpass.setHighpass(setting.highpassHz, 0.7f, 1.0f, setting.sampleRate, true);
+        lowpass.setOnePoleLowpass(setting.lowpassHz, setting.sampleRate, true);
+        Signal expected = sine(frames, setting.probeHz, setting.sampleRate, 0.1f);
+        for (float& sample : expected)
+            sample = lowpass.processOnePole(highpass.process(sample));
+        const auto level = [&](SignalView heard) {
+            return amplitudeAt(lastFrames(heard, frames / 2), setting.probeHz, setting.sampleRate);
+        };
+        EXPECT_NEAR(level(signal.left) / level(expected), 1.0, 0.01) << setting.sampleRate;
     }
 }
 

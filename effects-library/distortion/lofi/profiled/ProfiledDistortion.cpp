@@ -58,10 +58,10 @@ void ProfiledDistortion::Shelf::tuneAsHigh(float sampleRate, bool loadNow) {
     filter.setHighShelf(frequencyHz, decibelsToLevel(gainDb), q, 1.0f, sampleRate, loadNow);
 }
 
-void ProfiledDistortion::Diodes::reset(float inverseSampleRate) {
+void ProfiledDistortion::Diodes::reset(float sampleRate) {
     envelope = kAntiDenormal;
     fundamental = lowCut = highCut = {};
-    fundamentalCoefficient = kDiodeFundamentalRate * inverseSampleRate;
+    fundamentalCoefficient = kDiodeFundamentalRate / sampleRate;
 }
 
 inline Stereo ProfiledDistortion::Diodes::process(Stereo input) {
@@ -77,8 +77,8 @@ ProfiledDistortion::ProfiledDistortion(kvDSP_Parent* parent, const T7HostInfo* h
 
 void ProfiledDistortion::prepare() {
     controlTick.start(kControlPeriodSeconds, sampleRate);
-    controlGlide = onePoleCoefficientAt(static_cast<float>(controlTick.period));
-    gainGlide = onePoleCoefficientAt(kGainGlideHz);
+    controlGlide = onePoleCoefficientOverRate(static_cast<float>(controlTick.period));
+    gainGlide = onePoleCoefficientOverRate(kGainGlideHz);
 
     reapplyParameters();
     // The model wins over stored values. Presets hold only the defaults for them, and would lose their model.
@@ -107,7 +107,7 @@ void ProfiledDistortion::resetFilters() {
     tuneLowShelves(0.0f, true);
     preHighShelf.tuneAsHigh(sampleRate, true);
     postHighShelf.tuneAsHigh(sampleRate, true);
-    diodes.reset(inverseSampleRate);
+    diodes.reset(sampleRate);
     smoother = addedLows = {};
 }
 
@@ -145,7 +145,7 @@ void ProfiledDistortion::applyParameter(int index, float value) {
         inputLowpassHz.target = plain;
         break;
     case kSmooth:
-        smootherCoefficient.target = onePoleCoefficientAt(plain);
+        smootherCoefficient.target = onePoleCoefficientOverRate(plain);
         break;
     case kDepthOffset:
         reapplyParameter(kDepth);
@@ -161,25 +161,25 @@ void ProfiledDistortion::applyParameter(int index, float value) {
         gainsAreStale = true;
         break;
     case kDifferentiatorFrequency:
-        last.differentiatorCoefficient = onePoleCoefficientAt(plain);
+        last.differentiatorCoefficient = onePoleCoefficientOverRate(plain);
         break;
     case kOutputGain:
         outputGain = 2.0f * value * value;
         break;
     case kDcFrequency:
-        dcCoefficient = onePoleCoefficientAt(plain);
+        dcCoefficient = onePoleCoefficientOverRate(plain);
         break;
     case kLowpassQ:
         tuneStageLowpasses(false);
         break;
     case kAddedLowsFrequency:
-        addedLowsCoefficient = onePoleCoefficientAt(plain);
+        addedLowsCoefficient = onePoleCoefficientOverRate(plain);
         break;
     case kAddedLowsGain:
         addedLowsGain = 2.0f * value * value;
         break;
     case kIntegratorLeak:
-        last.integratorLeak = 1.0f - onePoleCoefficientAt(plain);
+        last.integratorLeak = 1.0f - onePoleCoefficientOverRate(plain);
         break;
     }
 }
@@ -198,9 +198,9 @@ void ProfiledDistortion::applyStageParameter(Stage& stage, int parameter, float 
         stage.saturator.setSoftness(value);
         if (&stage == &lastStage())
             diodes.envelopeCoefficients = {
-                coefficientForLogRate(kDiodeEnvelopeLogRate - kDiodeEnvelopeLogRate * value, inverseSampleRate),
+                coefficientForLogRate(kDiodeEnvelopeLogRate - kDiodeEnvelopeLogRate * value, sampleRate),
                 coefficientForLogRate(kDiodeEnvelopeLogRate - kDiodeEnvelopeLogRate * (value - kDiodeRightChannelLead),
-                                      inverseSampleRate)};
+                                      sampleRate)};
         break;
     case kBias:
         settings.bias = 2.0f * value - 1.0f;
@@ -244,7 +244,7 @@ void ProfiledDistortion::applyShelfParameter(int index, float plain) {
         shelf.tuneAsHigh(sampleRate, false);
     else
         lowShelvesAreStale = true;
-    diodes.lowCutCoefficient = onePoleCoefficientAt(postLowShelf.frequencyHz);
+    diodes.lowCutCoefficient = onePoleCoefficientOverRate(postLowShelf.frequencyHz);
 }
 
 void ProfiledDistortion::tuneStageLowpasses(bool loadNow) {
@@ -265,7 +265,8 @@ void ProfiledDistortion::tuneLowShelves(float share, bool loadNow) {
 
 void ProfiledDistortion::aimGains() {
     const float square = drive.current * drive.current;
-    diodes.highCutCoefficient = onePoleCoefficientAt(square * square * kDiodeHighCutSpanHz + kDiodeLowestHighCutHz);
+    diodes.highCutCoefficient =
+        onePoleCoefficientOverRate(square * square * kDiodeHighCutSpanHz + kDiodeLowestHighCutHz);
 
     const auto stagesOn =
         std::ranges::count_if(stages, [](const Stage& stage) { return stage.saturator.settings.isOn; });
@@ -432,7 +433,7 @@ void ProfiledDistortion::processBlock(const StereoBlock& block) {
     }
 
     isOversampling = modelAllowsOversampling && getParameter(kOversample) > 0.5f;
-    beginFineRamp(depth, std::min(kDepthRampPerSecond * inverseSampleRate, rampFactor));
+    beginFineRamp(depth, std::min(kDepthRampPerSecond / sampleRate, rampFactor));
     beginFineRamp(smootherCoefficient, rampFactor);
     beginRamps(highpassBypass);
 

@@ -75,7 +75,7 @@ private:
 
     /// Adds a square wave that follows the signal's sign and envelope.
     struct Diodes {
-        void reset(float inverseSampleRate);
+        void reset(float sampleRate);
         Stereo process(Stereo input);
 
         kvBiquad highpass;

@@ -96,7 +96,7 @@ ProfiledEQ::ProfiledEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(
 void ProfiledEQ::prepare() {
     drift.start(kDriftSeconds, sampleRate);
     glideTick.start(kControlPeriodSeconds, sampleRate);
-    glideCoefficient = onePoleCoefficientAt(0.5f * static_cast<float>(glideTick.period));
+    glideCoefficient = onePoleCoefficientOverRate(0.5f * static_cast<float>(glideTick.period));
     reapplyParameters();
     depth.snap();
     loadRequestedProfile();

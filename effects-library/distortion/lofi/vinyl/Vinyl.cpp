@@ -59,7 +59,7 @@ Vinyl::Vinyl(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, ho
 void Vinyl::prepare() {
     driveFilter = clickFilter = {};
     hissFilter = {};
-    hissCoefficient = kHissRadiansPerSecond * inverseSampleRate;
+    hissCoefficient = kHissRadiansPerSecond / sampleRate;
     reapplyParameters();
     gateLevel = 0.0f;
     framesHeld = holdFrames;
@@ -76,7 +76,7 @@ void Vinyl::applyParameter(int index, float value) {
                     getParameter(kDrive);
         break;
     case kFreq:
-        driveCoefficient = std::min(Fendrel::Dsp::kTwoPi * kFreqType.toPlain(value) * inverseSampleRate, 1.0f);
+        driveCoefficient = std::min(Fendrel::Dsp::kTwoPi * kFreqType.toPlain(value) / sampleRate, 1.0f);
         break;
     case kSaturation:
         hardness = 1.0f - value * value;
@@ -94,7 +94,7 @@ void Vinyl::applyParameter(int index, float value) {
         crackleProbability = kCrackleChanceSpan * value + kLeastCrackleChance;
         break;
     case kTone: {
-        const float frequency = kToneType.toPlain(value) * inverseSampleRate;
+        const float frequency = kToneType.toPlain(value) / sampleRate;
         brightestClickCoefficient = (6.7f - 8.0f * frequency) * frequency;
         clickDamping = kClickDampingSpan * value + kLeastClickDamping;
         clickSpread = kClickSpreadSpan * value + kLeastClickSpread;
@@ -118,7 +118,7 @@ bool Vinyl::handleCommand(int code, const void*, int) {
         return false;
     holdFrames = std::min(holdFrames, static_cast<int>(sampleRate));
     if (getParameter(kRelease) > 0.5f)
-        releaseFactor = std::exp(-kQuickReleasePerSecond * inverseSampleRate);
+        releaseFactor = std::exp(-kQuickReleasePerSecond / sampleRate);
     return true;
 }
 

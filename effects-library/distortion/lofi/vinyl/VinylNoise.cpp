@@ -120,12 +120,12 @@ constexpr float kPopSecondsPerRate = 0.5f;
 
 } // namespace
 
-void VinylNoise::TransientDetector::prepare(float inverseSampleRate) {
+void VinylNoise::TransientDetector::prepare(float sampleRate) {
     *this = {};
-    steadyCoefficient = onePoleCoefficient(kSteadyLevelHz * inverseSampleRate);
-    peak.fallCoefficient = coefficientForLogRate(kPeakFallLogRate, inverseSampleRate);
+    steadyCoefficient = onePoleCoefficient(kSteadyLevelHz / sampleRate);
+    peak.fallCoefficient = coefficientForLogRate(kPeakFallLogRate, sampleRate);
     thresholdScale = {.target = 1.0f, .current = kStartingThresholdScale};
-    relaxCoefficient = onePoleCoefficient(kThresholdRelaxHz * inverseSampleRate);
+    relaxCoefficient = onePoleCoefficient(kThresholdRelaxHz / sampleRate);
 }
 
 inline void VinylNoise::TransientDetector::process(Stereo input) {
@@ -153,12 +153,13 @@ void VinylNoise::prepare() {
     crackleEchoAge = static_cast<int>(kCrackleEchoSeconds * sampleRate) - 1;
     depthDrift.start(kDepthDriftSeconds, sampleRate);
     rateDrift.start(kRateDriftSeconds, sampleRate);
-    depthGlide = static_cast<float>(1.0 - std::pow(kDepthGlideRetainedPerFrame, kReferenceRate / sampleRate));
+    depthGlide = static_cast<float>(
+        1.0 - std::pow(std::pow(kDepthGlideRetainedPerFrame, kReferenceRate), 1.0 / static_cast<double>(sampleRate)));
     fullClickFrames = static_cast<int>(sampleRate / kReferenceRate * kClickHoldReferenceFrames * kClickHoldShare);
     clickHoldFrames = 0;
     pops.prepare(sampleRate);
-    hum = {.phaseStep = kMainsHz * inverseSampleRate, .lowCutCoefficient = onePoleCoefficientAt(kHumLowCutHz)};
-    detector.prepare(inverseSampleRate);
+    hum = {.phaseStep = kMainsHz / sampleRate, .lowCutCoefficient = onePoleCoefficientOverRate(kHumLowCutHz)};
+    detector.prepare(sampleRate);
     gate = 0.0f;
     prepareFilters();
 
@@ -170,11 +171,11 @@ void VinylNoise::prepare() {
 void VinylNoise::prepareFilters() {
     rumbleLowpass.setLowpass(kRumbleTopHz, kLowpassQ, 1.0f, sampleRate, true);
     rumbleLowCut = {};
-    rumbleLowCutCoefficient = onePoleCoefficientAt(kRumbleLowCutHz);
+    rumbleLowCutCoefficient = onePoleCoefficientOverRate(kRumbleLowCutHz);
     crackleLowpass.setLowpass(kCrackleTopHz, kLowpassQ, 1.0f, sampleRate, true);
     grainSmoother = clickSmoother = {};
-    grainCoefficient = onePoleCoefficientAt(kGrainSmoothingHz);
-    clickCoefficient = onePoleCoefficientAt(kClickCutoffHz);
+    grainCoefficient = onePoleCoefficientOverRate(kGrainSmoothingHz);
+    clickCoefficient = onePoleCoefficientOverRate(kClickCutoffHz);
     clickResonator.setPeak(kClickCutoffHz, kClickRingGain, kClickRingQ, 1.0f, sampleRate, true);
     presence.setPeak(kPresenceHz, decibelsToLevel(kPresenceDb), kPresenceQ, 1.0f, sampleRate, true);
     tuneTone(kFlatTone, true);
@@ -291,7 +292,7 @@ inline Stereo VinylNoise::nextClick(float chance, float level) {
     if (!hasEvents)
         return 0.0f;
     if (clicks.isDue()) {
-        clickCoefficient = onePoleCoefficientAt(blend(1.0f, chance, clickCutoffSpread) * kClickCutoffHz);
+        clickCoefficient = onePoleCoefficientOverRate(blend(1.0f, chance, clickCutoffSpread) * kClickCutoffHz);
         clickResonator.setPeak(kClickRingLowestHz + kClickRingSpanHz * chance, kClickRingGain, kClickRingQ, 1.0f,
                                sampleRate, true);
         const float size = clicks.start(chance, level) * blockClickGain;

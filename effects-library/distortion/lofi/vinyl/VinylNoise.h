@@ -38,7 +38,7 @@ public:
 
 private:
     struct TransientDetector {
-        void prepare(float inverseSampleRate);
+        void prepare(float sampleRate);
         void process(Stereo input);
 
         OnePoleState<float> steadyLevel;

@@ -1,6 +1,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/modules/InstrumentRig.h"
 
+#include <bit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +75,63 @@ TEST(InstrumentRendering, LevelAndPanGlideAllTheWayWithoutAStep) {
         EXPECT_GT(largestStep, 1e-4f) << parameter;
         EXPECT_LT(std::abs(out[4800] - target), 1e-5f) << parameter << ": arrived within 100 ms";
     }
+}
+
+TEST(InstrumentRendering, WithoutModulesItSoundsTheSameInBlocksOfAnySize) {
+    // Each block size cuts the control periods differently, and long blocks may be rendered in one piece. Level, pan
+    // and "Wet" move every 1024 frames, so that the glides and their ends at the ticks fall inside blocks. An
+    // instrument that steps down before its first tick starts to fade at that tick.
+    constexpr int kFrames = 4096;
+    const Signal input = noise(kFrames, 0.5f, 3);
+    const auto play = [&](int blockFrames, bool steppedDown) {
+        InstrumentRig rig({.description = R"({"isSynth": false, "modulatorsRate": 32})"});
+        if (steppedDown)
+            rig->makePrimary(false);
+        else
+            rig.load("{}");
+        Signal left = input, right = input;
+        StereoSignal out{Signal(kFrames), Signal(kFrames)};
+        for (int frame = 0; frame < kFrames; frame += blockFrames) {
+            if (frame % 1024 == 0 && frame > 0) {
+                const float move = static_cast<float>(frame) / kFrames;
+                rig->setParameter(MvnInstrument::kLevel, 0.25f + move / 2.0f);
+                rig->setParameter(MvnInstrument::kPan, 1.0f - move);
+                rig->setParameter(MvnInstrument::kWet, move);
+            }
+            float* inputs[] = {left.data() + frame, right.data() + frame};
+            float* outputs[] = {out.left.data() + frame, out.right.data() + frame};
+            rig.process(inputs, outputs, std::min(blockFrames, kFrames - frame));
+        }
+        return out;
+    };
+    const auto bits = [](const Signal& samples) {
+        std::vector<std::uint32_t> words(samples.size());
+        std::ranges::transform(samples, words.begin(),
+                               [](float sample) { return std::bit_cast<std::uint32_t>(sample); });
+        return words;
+    };
+
+    for (const bool steppedDown : {false, true}) {
+        const StereoSignal reference = play(1, steppedDown);
+        ASSERT_NE(reference.right[3000] / input[3000], reference.right[500] / input[500]) << "the level moves";
+        for (const int blockFrames : {16, 64, 256, 1024}) {
+            const StereoSignal out = play(blockFrames, steppedDown);
+            EXPECT_EQ(bits(out.left), bits(reference.left)) << blockFrames << (steppedDown ? ", stepped down" : "");
+            EXPECT_EQ(bits(out.right), bits(reference.right)) << blockFrames << (steppedDown ? ", stepped down" : "");
+        }
+    }
+}
+
+TEST(InstrumentRendering, ALevelOfZeroGivesTheSignOfTheLastOneSet) {
+    // The sign of the silent samples follows the level's zero, so +0 after -0 is a change.
+    InstrumentRig rig({.description = R"({"isSynth": false})"});
+    rig.load(R"({"parameters": [-0.0]})");
+    ASSERT_TRUE(std::signbit(rig.render(512, 0.5f).left.back()));
+    rig->setParameter(MvnInstrument::kLevel, 0.0f);
+    rig.render(512, 0.5f);
+    const StereoSignal out = rig.render(512, 0.5f);
+    EXPECT_FALSE(std::signbit(out.left.back()));
+    EXPECT_FALSE(std::signbit(out.right.back()));
 }
 
 TEST(InstrumentRendering, AnEffectProductMixesItsInput) {
