@@ -23,11 +23,11 @@ public:
     void copyFrom(const kvBiquad& other, bool loadNow);
 
     void rampCoefficients() {
-        current.b0 += (target.b0 - current.b0) * rampFactor;
-        current.b1 += (target.b1 - current.b1) * rampFactor;
-        current.b2 += (target.b2 - current.b2) * rampFactor;
-        current.a1 += (target.a1 - current.a1) * rampFactor;
-        current.a2 += (target.a2 - current.a2) * rampFactor;
+        glide(current.b0, target.b0);
+        glide(current.b1, target.b1);
+        glide(current.b2, target.b2);
+        glide(current.a1, target.a1);
+        glide(current.a2, target.a2);
     }
 
     float process(float input) { return tick(target, leftState, input); }
@@ -71,6 +71,12 @@ private:
         const float output = set.b0 * node + set.b1 * state.s1 + set.b2 * state.s2;
         state = {node, state.s1};
         return output;
+    }
+    /// Once a step rounds to nothing the coefficient lands on its target. Left short of it, the coefficients of a
+    /// narrow low peak at a high rate can stall outside the stable range.
+    void glide(float& coefficient, float goal) const {
+        const float next = coefficient + (goal - coefficient) * rampFactor;
+        coefficient = next == coefficient ? goal : next;
     }
     float tickOnePole(const Coefficients& set, State& state, float input) const {
         state.s1 += (input - state.s1) * set.b1;

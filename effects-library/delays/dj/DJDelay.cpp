@@ -30,6 +30,8 @@ constexpr kvParameterDescriptor kParameters[] = {
 static_assert(std::size(kParameters) == DJDelay::kParameterCount);
 
 constexpr float kLineSeconds = 4.0f;
+/// The longest Helix time is this many times the shortest.
+constexpr float kHelixTimeRange = 2000.0f;
 /// What a loop leaves free of the line, for its lead-in and for the recording that runs on beyond its end.
 constexpr double kLoopMarginSeconds = 0.1;
 constexpr float kTriggerFader = 0.01f;
@@ -254,10 +256,10 @@ void DJDelay::applyParam1(float value) {
         updateTiming();
         return;
     }
-    const double milliseconds = DJ::kEchoTimes.beats(value) * 1000.0 * samplesPerBeat() / sampleRate;
-    const double shortest = DJ::kHelixTimeType.toPlain(0.0f);
-    const double longest = DJ::kHelixTimeType.toPlain(1.0f);
-    setParameter(kParam2, static_cast<float>(std::log(milliseconds / shortest) / std::log(longest / shortest)));
+    // Param2 runs from 2 ms to 4 s, by a factor of 2000; the division's half, in ms, is how far it is along.
+    const auto beats = static_cast<float>(DJ::kEchoTimes.beats(value));
+    const auto framesPerBeat = static_cast<float>(samplesPerBeat());
+    setParameter(kParam2, std::log(beats * 1000.0f * framesPerBeat / sampleRate * 0.5f) / std::log(kHelixTimeRange));
     helixTimeWasSet = false;
 }
 
@@ -482,7 +484,7 @@ void DJDelay::updateTiming() {
             recordGain.target = 0.0f;
         }
     }
-    const double frames = mode == Mode::helix ? DJ::kHelixTimeType.toPlain(getParameter(kParam2)) * 0.001 * sampleRate
+    const double frames = mode == Mode::helix ? DJ::kHelixTimeType.toPlain(getParameter(kParam2)) * sampleRate / 1000.0f
                                               : halveUntilFits(echoBeats * samplesPerBeat(), line.length());
     echoFrames = truncateTo(frames, 1, line.length());
 

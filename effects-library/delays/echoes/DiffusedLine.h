@@ -15,6 +15,8 @@ public:
     struct Echoes {
         float late;
         float early;
+        /// Whether the line is fading out or in at this frame.
+        bool fading;
     };
 
     /// Empties the line. Set everything again, then call `snap`.
@@ -36,7 +38,7 @@ public:
         if (stage == Stage::playing && changePending)
             stage = Stage::fadingOut;
 
-        const Echoes echoes{line[lateAge], line[earlyAge]};
+        const Echoes echoes{line[lateAge], line[earlyAge], stage != Stage::playing};
         damped += (input + kAntiDenormal + echoes.late * feedback - damped) * dampingCoefficient;
         float signal = damped * (1.0f - fade);
         for (std::size_t section = 0; section < kSections; ++section)

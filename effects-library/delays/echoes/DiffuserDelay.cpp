@@ -89,13 +89,14 @@ bool DiffusedEcho::opens(const StereoBlock& block) {
 }
 
 template <typename Placement>
-void DiffusedEcho::render(const StereoBlock& block, Placement place) {
+void DiffusedEcho::render(const StereoBlock& block, Stereo fadingLevels, Placement place) {
     line.beginBlock();
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo input(block.inLeft[frame], block.inRight[frame]);
         const float dryShare = line.dryShare();
-        const Stereo wet = place(line.process((input.left() + input.right()) * 0.5f));
-        const Stereo output = Fendrel::Dsp::blend(wet * wetGain + input * dryGain, input, dryShare);
+        const DiffusedLine::Echoes echoes = line.process((input.left() + input.right()) * 0.5f);
+        const Stereo mixed = place(echoes) * wetGain + input * dryGain;
+        const Stereo output = Fendrel::Dsp::blend(echoes.fading ? mixed * fadingLevels : mixed, input, dryShare);
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
     }
@@ -107,8 +108,10 @@ DiffuserDelay::DiffuserDelay(kvDSP_Parent* parent, const T7HostInfo* host)
 }
 
 void DiffuserDelay::processBlock(const StereoBlock& block) {
+    // While a change fades the line out and in, the mixed signal leans to the left as it gives way to the input.
     if (opens(block))
-        render(block, [](DiffusedLine::Echoes echoes) { return Stereo(echoes.late, echoes.early); });
+        render(block, Stereo(1.3f, 0.7f),
+               [](DiffusedLine::Echoes echoes) { return Stereo(echoes.late, echoes.early); });
 }
 
 DiffusorDelayMKII::DiffusorDelayMKII(kvDSP_Parent* parent, const T7HostInfo* host)
@@ -152,7 +155,7 @@ void DiffusorDelayMKII::processBlock(const StereoBlock& block) {
     if (!opens(block))
         return;
     beginRamps(panLeft, panRight);
-    render(block, [this](DiffusedLine::Echoes echoes) {
+    render(block, Stereo(1.0f, 1.0f), [this](DiffusedLine::Echoes echoes) {
         const Stereo pan(panLeft.next(), panRight.next());
         // At no width both sides carry the one mid signal.
         const Stereo heard = lowCut.process({echoes.early, echoes.late});

@@ -25,9 +25,10 @@ protected:
     void updateShape();
     /// Answers whether the block is to be rendered.
     bool opens(const StereoBlock& block);
-    /// `place` turns the two echoes of a frame into the stereo wet signal.
+    /// `place` turns the two echoes of a frame into the stereo wet signal. While the line fades, the mix of wet and dry
+    /// signal is weighted by `fadingLevels` before it gives way to the input.
     template <typename Placement>
-    void render(const StereoBlock& block, Placement place);
+    void render(const StereoBlock& block, Fendrel::Dsp::Stereo fadingLevels, Placement place);
 
 private:
     const double lineSeconds;

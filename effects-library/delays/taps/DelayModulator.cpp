@@ -4,15 +4,21 @@
 #include "effects-library/blocks/generators/Random.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace Nimb::T7M {
 namespace {
 
 using Fendrel::Dsp::blend;
-using Fendrel::Dsp::smoothStep;
 
 /// The pitch shifter's two reads cross over a window of twice this.
 constexpr float kHalfWindowSeconds = 0.033f;
+/// Twice the natural logarithm of 2, to the precision that sets the pitch.
+constexpr float kTwoLnTwo = 1.38629f;
+/// A hold value is a 15-bit integer scaled to 0..1.
+constexpr std::uint32_t kHoldSteps = 32767u;
+/// The generator's 23-bit state loses its low bits to give one.
+constexpr int kHoldShift = 8;
 /// The sweep's depth follows the fourth power of Depth's distance from the middle, up to a second at either end.
 constexpr float kDepthLawPower = 4.0f;
 
@@ -26,11 +32,11 @@ void DelayModulator::prepare(float newSampleRate) {
 }
 
 void DelayModulator::setDepth(float value) {
-    const float octavesDown = 1.0f - 2.0f * value;
-    const float speed = std::exp2(octavesDown);
+    // The read speed at the top of the LFO is 2^(1 - 2 value), from an octave up to an octave down.
+    const float speed = std::exp((0.5f - value) * kTwoLnTwo);
     pitchStep = 1.0f - speed;
-    pitchSweep = speed - 1.0f / speed;
-    depthFrames.target = std::pow(octavesDown, kDepthLawPower) * sampleRate;
+    pitchSweep = 1.0f - 1.0f / speed - (1.0f - speed);
+    depthFrames.target = std::pow(1.0f - 2.0f * value, kDepthLawPower) * sampleRate;
 }
 
 void DelayModulator::beginBlock(float rampFactor) {
@@ -54,7 +60,7 @@ float DelayModulator::nextLfoValue() {
         phase -= 1.0f;
         if (mode == Mode::sampleAndHold) {
             holdOld = holdNew;
-            holdNew = kvRandom::unipolar();
+            holdNew = nextHoldValue();
         }
     }
     const float triangle = phase <= 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase;
@@ -66,21 +72,33 @@ float DelayModulator::nextLfoValue() {
     case Mode::saw:
         return 4.0f * (phase * phase - phase) + 1.0f;
     default:
-        return smoothStep(triangle);
+        return (3.0f - 2.0f * triangle) * (triangle * triangle);
     }
+}
+
+float DelayModulator::nextHoldValue() {
+    float draw = 0.0f;
+    kvRandom::fillRaw(kvRandom::threadState(), {&draw, 1});
+    return static_cast<float>(static_cast<std::uint32_t>(draw) >> kHoldShift) * (1.0f / kHoldSteps);
 }
 
 float DelayModulator::shiftPitch(float lfoValue) {
     const float windowFrames = 2.0f * halfWindowFrames;
-    pitchAge += pitchStep + pitchSweep * lfoValue;
+    pitchAge = pitchAge + pitchStep + pitchSweep * lfoValue;
     if (pitchAge < 0.0f)
         pitchAge += windowFrames;
     else if (pitchAge >= windowFrames)
         pitchAge -= windowFrames;
 
-    const float otherAge = pitchAge + (pitchAge < halfWindowFrames ? halfWindowFrames : -halfWindowFrames);
-    const float nearnessToEdge = std::abs(pitchAge / halfWindowFrames - 1.0f);
-    return blend(line.readLinear(pitchAge), line.readLinear(otherAge), smoothStep(nearnessToEdge));
+    // Both heads take the same fraction of a frame; the other one is half a window away.
+    const auto whole = static_cast<int>(pitchAge);
+    const float fraction = pitchAge - static_cast<float>(whole);
+    const int halfWindow = static_cast<int>(halfWindowFrames);
+    const int otherWhole = whole + (whole < halfWindow ? halfWindow : -halfWindow);
+    const float near = blend(line[whole], line[whole + 1], fraction);
+    const float far = blend(line[otherWhole], line[otherWhole + 1], fraction);
+    const float nearnessToEdge = std::abs(pitchAge * (2.0f / windowFrames) - 1.0f);
+    return near + (far - near) * (3.0f - 2.0f * nearnessToEdge) * (nearnessToEdge * nearnessToEdge);
 }
 
 } // namespace Nimb::T7M

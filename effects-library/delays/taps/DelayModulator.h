@@ -32,6 +32,8 @@ private:
     /// From 0 to 1.
     float nextLfoValue();
     float shiftPitch(float lfoValue);
+    /// 0..1, in steps of 1/32767.
+    static float nextHoldValue();
 
     Ring line;
     float sampleRate = 44100.0f;

@@ -44,7 +44,7 @@ inline float FilterTap::Filter::process(float input) {
         drive += previousInput;
         previousInput = input;
     }
-    const float high = drive - damping * band - low;
+    const float high = Type == Mode::highpass ? drive - (damping * band + low) : drive - low - damping * band;
     band += coefficient * high;
     low += coefficient * band;
     return Type == Mode::highpass ? high : Type == Mode::lowpass ? low : band;
@@ -61,9 +61,9 @@ void FilterTap::restart() {
 
 void FilterTap::tune(float frequency, float newDamping) {
     filter.damping = newDamping;
-    const double versine = 1.0 - std::cos(2.0 * std::numbers::pi * std::min(frequency, kHighestCutoffShare));
-    const double correction = 0.5 * newDamping * versine;
-    cutoffCoefficient = static_cast<float>(std::sqrt(correction * correction + 2.0 * versine) - correction);
+    const float versine = 1.0f - std::cos(2.0f * std::numbers::pi_v<float> * std::min(frequency, kHighestCutoffShare));
+    const float correction = newDamping * 0.5f * versine;
+    cutoffCoefficient = std::sqrt(correction * correction + 2.0f * versine) - correction;
 }
 
 float FilterTap::levelCompensation() const {

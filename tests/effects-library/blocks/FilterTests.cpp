@@ -80,6 +80,33 @@ TEST(Biquad, GlidesAtTenHertzOnlyInTheRampedCalls) {
     EXPECT_NEAR(right, -0.736f, 0.004f);
 }
 
+TEST(Biquad, LandsOnItsDesignWhereTheGlideWouldRoundToNothing) {
+    // At a high rate the glide's steps shrink below the coefficients' resolution short of the design. A peak this
+    // narrow and low is then left unstable.
+    constexpr float kHighRate = 192000.0f;
+    kvBiquad glided;
+    glided.reset(kHighRate);
+    glided.setPeak(140.0f, 2.0f, 0.8f, 1.0f, kHighRate, true);
+    glided.setPeak(187.0f, 2.0f, 0.8f, 1.0f, kHighRate, false);
+    kvBiquad loaded;
+    loaded.reset(kHighRate);
+    loaded.setPeak(187.0f, 2.0f, 0.8f, 1.0f, kHighRate, true);
+
+    float left = 0.0f;
+    float right = 0.0f;
+    for (int frame = 0; frame < 5 * static_cast<int>(kHighRate); ++frame)
+        glided.processStereoRamped(0.0f, 0.0f, left, right);
+    float glidedLeft = 0.0f;
+    float loadedLeft = 0.0f;
+    for (int frame = 0; frame < 40000; ++frame) {
+        const float input = frame == 0 ? 1.0f : 0.0f;
+        glided.processStereoRamped(input, input, glidedLeft, right);
+        loaded.processStereoRamped(input, input, loadedLeft, right);
+        ASSERT_EQ(glidedLeft, loadedLeft) << frame;
+    }
+    EXPECT_LT(std::abs(glidedLeft), 1e-6f);
+}
+
 TEST(AllpassSplitter, CrossesOverAtItsFrequencyAndSumsFlat) {
     kvAllpassSplitter splitter;
     splitter.setFrequency(1000.0f / kNyquist);

@@ -279,6 +279,15 @@ TEST_F(DJDelayTest, HelixTakesItsTimeFromParam1AndReturnsToDry) {
     EXPECT_EQ(rig.type("Param2").getValueText(rig.get("Param2")), "250 ms");
 }
 
+TEST_F(DJDelayTest, HelixEchoesOnTheFrameOfItsDivision) {
+    // Three beats at 120 beats a minute.
+    load(Mode::helix, 0.5f, "Time 3");
+    rig.set("On", 1.0f);
+    const Signal output = rig.process(impulse(73000)).left;
+    EXPECT_LT(std::abs(output[71999]), 1e-3f);
+    EXPECT_GT(output[72000], 0.5f);
+}
+
 TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
     for (const Mode mode : {Mode::trEcho, Mode::trHighpassEcho, Mode::trDuckDown, Mode::trTimeSweep, Mode::trHelix}) {
         SCOPED_TRACE(static_cast<int>(mode));

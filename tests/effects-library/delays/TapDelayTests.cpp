@@ -1,3 +1,5 @@
+#include "effects-library/blocks/generators/Random.h"
+#include "effects-library/delays/taps/DelayModulator.h"
 #include "effects-library/delays/taps/MultiTapDelay.h"
 #include "effects-library/delays/taps/TapeDelay.h"
 #include "tests/support/effects-library/EffectRig.h"
@@ -180,6 +182,78 @@ TEST(FilterTapDelay, ModulatesThePitch) {
     // A triangle of 1/16 s at 0.5 Hz holds the pitch a sixteenth up for each second half of its cycle.
     rig.load({{"ModMode", 0.4f}, {"ModRate", std::sqrt(0.1f)}, {"ModDepth", 0.75f}});
     EXPECT_NEAR(toneFrequency(lastFrames(settled(rig, tone).left, 24000), kSecond), 1062.5, 1);
+}
+
+TEST(FilterTapDelay, PassesItsInputThroughAHighpassTapTunedBelowTheCoefficientsResolution) {
+    // At the lowest Master Cutoff and tap cutoff the corner is 0.1 Hz, whose coefficient rounds to nothing.
+    StereoSignal outputs[2];
+    for (int highpass = 0; highpass < 2; ++highpass) {
+        EffectRig rig("@T7FilterTapDelay", k48kHz);
+        soloLastTap(rig, highpass != 0 ? 1.0f : 0.0f);
+        rig.load({{"MasterCutoff", 0.0f}, {"Tap8Cutoff", 0.0f}, {"Tap8Reso", 0.0f}});
+        outputs[highpass] = settled(rig, noise(kSecond));
+    }
+    EXPECT_EQ(outputs[1].left, outputs[0].left);
+}
+
+/// A modulator at 48 kHz, ready to play.
+void start(DelayModulator& modulator, DelayModulator::Mode mode, float rateHz, float depth) {
+    modulator.prepare(static_cast<float>(kSecond));
+    modulator.mode = mode;
+    modulator.setRate(rateHz);
+    modulator.setDepth(depth);
+    modulator.snap();
+    modulator.beginBlock(1.0f);
+}
+
+TEST(DelayModulator, HoldsItsRandomDelaysOnFifteenBitSteps) {
+    kvRandom::threadState() = 12345u;
+    DelayModulator modulator;
+    // A cycle of exactly 1024 frames and a depth of 3000 frames. A ramp shows how far back the line is read.
+    start(modulator, DelayModulator::Mode::sampleAndHold, static_cast<float>(kSecond) / 1024, 0.25f);
+    int checked = 0;
+    for (int frame = 0; frame < 12 * 1024; ++frame) {
+        const float delayed = modulator.process(static_cast<float>(frame));
+        // Each cycle starts from the value that ended the last.
+        if (frame >= 4 * 1024 && frame % 1024 == 1023) {
+            const float steps = (static_cast<float>(frame) - delayed) / 3000.0f * 32767.0f;
+            EXPECT_NEAR(steps, std::round(steps), 0.05f) << frame;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8);
+}
+
+TEST(DelayModulator, ShiftsThePitchAtItsWrittenSpeed) {
+    constexpr float kDepth = 0.9f;
+    DelayModulator modulator;
+    start(modulator, DelayModulator::Mode::pitch, 0.0f, kDepth);
+
+    // At rest both heads age by step + sweep a frame, with c = e^((0.5 - depth) 1.38629), and cross over a window
+    // of twice 0.033 s. A ramp reads as its frame less the age.
+    const float c = std::exp((0.5f - kDepth) * 1.38629f);
+    const float step = 1.0f - c;
+    const float sweep = 1.0f - 1.0f / c - (1.0f - c);
+    const float half = std::floor(0.033f * static_cast<float>(kSecond));
+    const auto read = [](float now, float whole, float fraction) { return (now - whole) - fraction; };
+    float age = 0.0f;
+    for (int frame = 0; frame < static_cast<int>(kSecond); ++frame) {
+        const auto now = static_cast<float>(frame);
+        const float shifted = modulator.process(now);
+        age = age + step + sweep;
+        if (age < 0.0f)
+            age += 2.0f * half;
+        else if (age >= 2.0f * half)
+            age -= 2.0f * half;
+        const float whole = std::floor(age);
+        const float fraction = age - whole;
+        const float near = read(now, whole, fraction);
+        const float far = read(now, whole + (whole < half ? half : -half), fraction);
+        const float edge = std::abs(age * (2.0f / (2.0f * half)) - 1.0f);
+        if (frame >= 4000) {
+            ASSERT_NEAR(shifted, near + (far - near) * (3.0f - 2.0f * edge) * (edge * edge), 1e-3f) << frame;
+        }
+    }
 }
 
 TEST(TapDelays, ChangeTheirTimeWithoutAClick) {
