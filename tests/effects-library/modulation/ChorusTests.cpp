@@ -416,6 +416,91 @@ TEST(Ensemble, SweepsItsVoicesAroundTheirCentres) {
     EXPECT_NEAR(peakIndex(responseAfter(rig, kSecond * 5 / 4 - 807).left), 807, 1);
 }
 
+TEST(Ensemble, KeepsEachHeadAsAWholeFrameAndASingleFraction) {
+    // The heads written out at the defaults: each one a line index, a fraction and a speed in single precision. Rounded
+    // in any other way, the voices drift apart from these by some hundred times the rounding of a sample.
+    constexpr float kRate = 44100.0f;
+    constexpr int kLength = 2205;
+    constexpr int kControlFrames = 64;
+    const float depth = 24.0f * 0.5f * 0.5f * 0.001f * kRate;
+    const float delay = 0.001f;
+    const float shimmer = 0.05f;
+    const float width = 1.5f;
+    const float dry = 1.0f - 0.75f * 0.75f;
+    const float sendTarget = 0.3f * 0.75f - 0.15f * 0.75f * 0.75f;
+    const float lfoIncrement = 2.0f * kControlFrames / kRate;
+    const float rampFactor = 32.0f / kRate;
+
+    std::vector<float> line(kLength + 1, 0.0f);
+    int write = 0;
+    int index[3] = {100, 100, 100};
+    float fraction[3] = {};
+    float speed[3] = {};
+    float lfoPhase = 0.0f;
+    float send = 0.0f;
+    int countdown = 1;
+    const float offsets[3] = {0.0f, 0.64f, 1.27f};
+    const float cycles[3] = {5.0f, 6.0f, 7.0f};
+    const float centres[3] = {0.45f, 0.4f, 0.35f};
+    const float factors[3] = {1.0f, 0.9f, 1.1f};
+
+    const Signal left = noise(44100, 0.7f, 3);
+    const Signal right = noise(44100, 0.7f, 4);
+    EffectRig rig("@T7Ensemble", {.sampleRate = kRate, .blockFrames = 128});
+    const StereoSignal output = rig.process(left, right);
+    float largest = 0.0f;
+    for (std::size_t block = 0; block < left.size(); block += 128) {
+        float sendStep = (sendTarget - send) * rampFactor;
+        if (std::abs(sendStep) < 1e-6f) {
+            send = sendTarget;
+            sendStep = 0.0f;
+        }
+        for (std::size_t frame = block; frame < std::min(block + 128, left.size()); ++frame) {
+            send += sendStep;
+            if (--countdown == 0) {
+                countdown = kControlFrames;
+                lfoPhase += lfoIncrement;
+                if (lfoPhase > 1.0f)
+                    lfoPhase -= 2.0f;
+                for (int head = 0; head < 3; ++head) {
+                    float phase = lfoPhase + offsets[head];
+                    if (phase > 1.0f)
+                        phase -= 2.0f;
+                    const float target = ((std::sin(cycles[head] * 3.1415927f * phase) + 1.0f) * shimmer +
+                                          (1.0f - std::abs(phase)) * phase + centres[head]) *
+                                             depth +
+                                         delay * factors[head];
+                    int present = index[head] - write;
+                    if (present < 0)
+                        present += kLength;
+                    speed[head] =
+                        std::min((target - static_cast<float>(present) - fraction[head]) / 64.0f - 1.0f, 0.0f);
+                }
+            }
+            float voice[3];
+            for (int head = 0; head < 3; ++head) {
+                const int at = index[head];
+                voice[head] = line[at] + (line[at + 1] - line[at]) * fraction[head];
+                fraction[head] += speed[head];
+                while (fraction[head] < 0.0f) {
+                    fraction[head] += 1.0f;
+                    index[head] = index[head] > 0 ? index[head] - 1 : kLength - 1;
+                }
+            }
+            const float sum = voice[0] + voice[1] + voice[2];
+            const float side = (voice[0] - voice[1]) * width;
+            largest = std::max({largest, std::abs(output.left[frame] - (left[frame] * dry + sum + side)),
+                                std::abs(output.right[frame] - (right[frame] * dry + sum - side))});
+            if (--write < 0) {
+                write = kLength - 1;
+                line[kLength] = line[0];
+            }
+            line[write] = (right[frame] + left[frame]) * send + 1e-8f + sum * 0.2f;
+        }
+    }
+    EXPECT_LT(largest, 1e-6f);
+}
+
 TEST(JunoChorus, StartsEachModeWithItsTapsAtOppositeEnds) {
     struct Case {
         float first;
