@@ -9,9 +9,17 @@ namespace Fendrel::Dsp {
 
 enum class DualSvfMode { LowPass, HighPass, BandPass };
 
-/// The highest cutoff at which the loop stays bounded, as a share of the oversampled rate.
-constexpr float highestStableCutoff(DualSvfMode mode) {
-    return mode == DualSvfMode::HighPass ? 0.35f : 0.45f;
+/// The highest cutoff at which the loop stays bounded, as a share of the oversampled rate, for any input and any
+/// resonance up to 1 at 12 dB and up to 0.7 at 24 dB. Above half the rate the cosine turns negative and every mode
+/// runs away, even from a faint click. The high-pass feeds its own input back, so loud input at full resonance makes it
+/// run away lower down: just above these values, whatever the oversampling. The polynomials reach that point a little
+/// lower than the sine and cosine.
+constexpr float highestStableCutoff(DualSvfMode mode, bool twelveDb, bool approximate) {
+    if (mode != DualSvfMode::HighPass)
+        return 0.5f;
+    if (twelveDb)
+        return approximate ? 0.3575f : 0.3585f;
+    return approximate ? 0.444f : 0.4445f;
 }
 
 template <typename Sample, int Oversampling>

@@ -16,13 +16,18 @@ public:
     Dezipper rezSmoother;
 
     /// `highestCutoff` is a share of the oversampled rate.
-    GlidingSvfCoefficients(bool useApproximation, float highestCutoff) : approximate(useApproximation) {
-        setHighestCutoff(highestCutoff);
+    GlidingSvfCoefficients(bool useApproximation, float highestCutoff)
+        : approximate(useApproximation), cutoffLimit(highestCutoff * Oversampling) {
+        update();
     }
 
+    /// The coefficients change only where the new limit moves the cutoff that they are worked out from.
     void setHighestCutoff(float highestCutoff) {
-        cutoffLimit = highestCutoff * Oversampling;
-        update();
+        const float cutoff = cutoffSmoother.getCurrent(), limit = highestCutoff * Oversampling;
+        const bool moves = std::min(cutoff, limit) != std::min(cutoff, cutoffLimit);
+        cutoffLimit = limit;
+        if (moves)
+            update();
     }
 
     /// Works the coefficients out from where the smoothers are now.
@@ -36,6 +41,8 @@ public:
         rezSmoother.snap();
         update();
     }
+
+    bool isApproximate() const { return approximate; }
 
     bool isSettled() const { return cutoffSmoother.isSettled() && rezSmoother.isSettled(); }
 

@@ -37,8 +37,9 @@ public:
     }
 
 private:
-    /// Further up, the polynomial climbs to gains at which the stages are unstable.
-    static constexpr float kHighestRatio = 1.0f;
+    /// Past this the gain nears 2, where both stages lose their damping: a full-scale input at half the sample rate
+    /// would leave the band-pass more than 80 dB louder, and from a gain of 2 on every mode runs away.
+    static constexpr float kHighestRatio = 1.7012f;
 
     float gain = 0.0f;
     Sample previousInput{};

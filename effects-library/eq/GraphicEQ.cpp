@@ -24,30 +24,32 @@ static_assert(std::size(kParameters) == GraphicEQ::kParameterCount);
 
 /// Factors that keep the two highest bands in place near the Nyquist frequency.
 struct TopCorrection {
-    double damping[2];
-    double angle[2];
-    double highestWeight;
+    float damping[2];
+    float angle[2];
+    float highestWeight;
 };
 
 TopCorrection topCorrectionAt(float sampleRate) {
     if (sampleRate <= 65000.0f)
-        return {{0.86, 0.78}, {1.27, 0.91}, 1.8};
+        return {{0.86f, 0.78f}, {1.27f, 0.91f}, 1.8f};
     if (sampleRate <= 130000.0f)
-        return {{0.98, 0.9}, {0.96, 0.93}, 2.5};
-    return {{1.0, 1.0}, {1.0, sampleRate <= 184000.0f ? 0.93 : 0.91}, 2.5};
+        return {{0.98f, 0.9f}, {0.96f, 0.93f}, 2.5f};
+    return {{1.0f, 1.0f}, {1.0f, sampleRate <= 184000.0f ? 0.93f : 0.91f}, 2.5f};
 }
 
-constexpr double kGlideRateHz = 625.0;
+constexpr float kGlideRateHz = 625.0f;
 /// The output knob's exponent: within a thousandth of a decibel of its scale at the ends.
 constexpr float kOutputNepersPerUnit = 4.605f;
-constexpr double kFlatOutputWeight = 0.318;
-/// At rates too low for the highest bands, their poles would leave the unit circle.
-constexpr double kHighestDamping = 1.5;
+constexpr float kFlatOutputWeight = 0.318f;
+/// At rates too low for the highest bands, a damping of 2 or more would put their poles on or outside the unit circle,
+/// where they ring without end; such a band takes this damping instead.
+constexpr float kUnstableDamping = 2.0f;
+constexpr float kFallbackDamping = 1.5f;
 
 /// The lowest band's angle in radians per second (about 25 Hz); each band lies an octave above the one before.
-constexpr double kLowestBandRadians = 156.25;
+constexpr float kLowestBandRadians = 156.25f;
 /// The flat weights fall off a little with the angle.
-constexpr double kWeightDroop = 0.33;
+constexpr float kWeightDroop = 0.33f;
 /// The low path runs at a fifth of the lowest band's rate, and adds the lows four times over, inverted; a cut of the
 /// lowest band scales it down.
 constexpr float kLowPathRate = 31.25f;
@@ -58,7 +60,7 @@ constexpr float kBandNepersPerUnit = 3.7f;
 constexpr float kYieldRise = 1.4f;
 constexpr float kYieldFall = 0.6f;
 /// Keeps the resonators out of the denormal range.
-constexpr double kFeedOffset = 1e-11;
+constexpr float kFeedOffset = 1e-11f;
 /// Below this the low path is cleared after each block.
 constexpr float kLowPathFloor = 1e-4f;
 
@@ -78,17 +80,17 @@ void GraphicEQ::prepare() {
 
 void GraphicEQ::designBank() {
     const TopCorrection correction = topCorrectionAt(sampleRate);
-    double angle = kLowestBandRadians / sampleRate;
-    double damping = angle / 2.0;
-    for (int band = 0; band < kBands; ++band, angle *= 2.0, damping *= 2.0) {
+    float angle = kLowestBandRadians / sampleRate;
+    float damping = angle / 2.0f;
+    for (int band = 0; band < kBands; ++band, angle *= 2.0f, damping *= 2.0f) {
         if (const int topBand = band - (kBands - 2); topBand >= 0) {
             damping *= correction.damping[topBand];
             angle *= correction.angle[topBand];
         }
-        const double radius = 1.0 - std::min(damping, kHighestDamping);
+        const float radius = 1.0f - (damping < kUnstableDamping ? damping : kFallbackDamping);
         secondFeedback[band] = -radius * radius;
-        firstFeedback[band] = std::cos(angle) * 4.0 * secondFeedback[band] / (secondFeedback[band] - 1.0);
-        flatWeights[band] = (1.0 - kWeightDroop * angle) * angle;
+        firstFeedback[band] = std::cos(angle) * 4.0f * secondFeedback[band] / (secondFeedback[band] - 1.0f);
+        flatWeights[band] = (1.0f - kWeightDroop * angle) * angle;
     }
     flatWeights[kBands - 1] *= correction.highestWeight;
     flatWeights[kOutput] = kFlatOutputWeight;
@@ -118,20 +120,20 @@ void GraphicEQ::applyParameter(int index, float /*value*/) {
 
 inline float GraphicEQ::filter(Channel& channel, float input) const {
     // The difference over two frames gives each resonator its zeros, at 0 Hz and at the Nyquist frequency.
-    const double feed = static_cast<double>(input) - channel.inputBeforeThat + kFeedOffset;
+    const float feed = input + kFeedOffset - channel.inputBeforeThat;
     channel.inputBeforeThat = channel.previousInput;
     channel.previousInput = input;
     channel.lowPath += (input * lowPathGain - channel.lowPath) * lowPathCoefficient;
 
-    double sum = channel.lowPath;
+    float sum = 0.0f;
     for (int band = 0; band < kBands; ++band) {
-        const double output =
-            firstFeedback[band] * channel.outputs[band] + (secondFeedback[band] * channel.previousOutputs[band] + feed);
+        const float output =
+            firstFeedback[band] * channel.outputs[band] + secondFeedback[band] * channel.previousOutputs[band] + feed;
         channel.previousOutputs[band] = channel.outputs[band];
         channel.outputs[band] = output;
         sum += weights[band] * output;
     }
-    return static_cast<float>(sum * weights[kOutput]);
+    return weights[kOutput] * (sum + channel.lowPath);
 }
 
 void GraphicEQ::processBlock(const StereoBlock& block) {
@@ -140,7 +142,7 @@ void GraphicEQ::processBlock(const StereoBlock& block) {
         return;
     }
 
-    const double glideCoefficient = kGlideRateHz * inverseSampleRate;
+    const float glideCoefficient = kGlideRateHz * inverseSampleRate;
     for (int frame = 0; frame < block.frames; ++frame) {
         block.outLeft[frame] = filter(left, block.inLeft[frame]);
         block.outRight[frame] = filter(right, block.inRight[frame]);

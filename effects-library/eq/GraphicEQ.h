@@ -19,10 +19,9 @@ public:
     void processBlock(const StereoBlock& block) override;
 
 private:
-    /// In single precision the lowest resonators would be detuned and noisy at high sample rates.
-    using PerBand = std::array<double, kBands>;
+    using PerBand = std::array<float, kBands>;
     /// One for each band, and the output gain.
-    using Weights = std::array<double, kBands + 1>;
+    using Weights = std::array<float, kBands + 1>;
 
     struct Channel {
         float previousInput = 0.0f;

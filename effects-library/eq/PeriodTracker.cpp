@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace Nimb::T7M {
 namespace {
@@ -48,7 +47,7 @@ std::optional<float> PeriodTracker::addPoint(float sample) {
     correlate();
     const Peak peak = findBestPeak();
     pointsToNextAnalysis = kShortestAnalysisGap;
-    if (!(peak.height > kLowestConfidence && std::isfinite(peak.lag)))
+    if (!(peak.height > kLowestConfidence))
         return std::nullopt;
     pointsToNextAnalysis = std::max(static_cast<int>(peak.lag), kShortestAnalysisGap);
     return peak.lag * static_cast<float>(decimation);
@@ -66,7 +65,7 @@ void PeriodTracker::correlate() {
         for (int lag = kShortestLag; lag < lags; ++lag)
             sums[lag] += weighted * newest[point + lag];
     }
-    const float scale = energy > std::numeric_limits<float>::min() ? 1.0f / energy : 0.0f;
+    const float scale = energy > 0.0f ? 1.0f / energy : energy;
     for (int lag = kShortestLag; lag < lags; ++lag)
         sums[lag] *= scale;
 }
@@ -81,9 +80,10 @@ PeriodTracker::Peak PeriodTracker::findBestPeak() const {
         const float after = correlation[lag];
         if (pastFirstDip && top > before && top > after && top > kLeastShareOfBest * best.height) {
             // The vertex of the parabola through the three values.
-            const float offset = (after - before) / (2.0f * ((top - after) + (top - before)));
-            const Peak peak{static_cast<float>(lag - 1) + offset,
-                            std::min(top + 0.25f * (after - before) * offset, 1.0f)};
+            const float curvature = 2.0f * top - after - before;
+            const float rise = after - before;
+            const Peak peak{static_cast<float>(lag - 1) + rise / (2.0f * curvature),
+                            std::min(1.0f, top + rise * rise / (8.0f * curvature))};
             const float handicap =
                 best.height > 0.0f ? 1.0f - kHandicapPerLogLag * std::log(peak.lag / best.lag) : 1.0f;
             if (peak.height * handicap > best.height)

@@ -28,8 +28,12 @@ static_assert(std::size(kParameters) == ThreeBandEQ::kParameterCount);
 constexpr int kPrimaryParameters = 8;
 
 constexpr float kInaudibleMidGain = 0.01f;
-/// Reached only at very low sample rates. A one-pole filter is unstable from 2 on.
-constexpr float kHighestLowCoefficient = 1.9f;
+/// Reached only at very low sample rates. A one-pole filter is unstable from 2 on; there the low shelf takes 1.9.
+constexpr float kUnstableLowCoefficient = 2.0f;
+constexpr float kFallbackLowCoefficient = 1.9f;
+/// The high shelf's frequency law turns its coefficient negative, so that the shelf runs away, above this share of the
+/// rate, which only very low sample rates reach. There the coefficient is 0.
+constexpr float kHighestHighShelfShare = 1.57f;
 constexpr float kMarkerPositions[] = {0.0f, 0.5663f, 0.1f, 0.9677f, 0.6667f, 1.0f};
 
 /// The bands' gains span 15 dB either way, their roots half that; 0.115 is about ln 10 / 20, the nepers in a decibel.
@@ -44,6 +48,9 @@ constexpr float kCutDampingScale = 2.0f;
 /// While the mid band glides, its damping stays under a bound on the coefficient's room below this limit, so that the
 /// pair stays stable on its way.
 constexpr float kGlideCoefficientLimit = 1.98f;
+/// The output knob spans 20 dB either way in its own exponent: twice about ln 10 nepers per unit, centred on unity.
+constexpr float kOutputNepersPerUnit = 4.6052f;
+constexpr float kOutputNepersAtZero = 2.3026f;
 
 // Where the drawn curve places each band, as shares of its width.
 
@@ -107,7 +114,7 @@ void ThreeBandEQ::applyParameter(int index, float value) {
     else if (index <= kHighFreq)
         applyHighShelf();
     else if (index == kOutput)
-        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+        outputGain.target = std::exp(kOutputNepersPerUnit * value - kOutputNepersAtZero);
     else
         mono = value >= 0.5f;
 }
@@ -116,7 +123,8 @@ void ThreeBandEQ::applyLowShelf() {
     const float root = rootGain(getParameter(kLowGain));
     const float frequency = kvTypeFreqLow.toPlain(getParameter(kLowFreq)) * inverseSampleRate;
     lowGain.target = (root * root - 1.0f) / 2.0f;
-    lowCoefficient.target = std::min(frequency * kLowCoefficientPerFrequency / root, kHighestLowCoefficient);
+    const float coefficient = frequency * kLowCoefficientPerFrequency / root;
+    lowCoefficient.target = coefficient < kUnstableLowCoefficient ? coefficient : kFallbackLowCoefficient;
 }
 
 void ThreeBandEQ::applyMid() {
@@ -130,7 +138,8 @@ void ThreeBandEQ::applyMid() {
 
 void ThreeBandEQ::applyHighShelf() {
     const float root = rootGain(getParameter(kHighGain));
-    const float frequency = std::min(kHighFreqType.toPlain(getParameter(kHighFreq)) * inverseSampleRate, 1.0f);
+    const float frequency =
+        std::min(kHighFreqType.toPlain(getParameter(kHighFreq)) * inverseSampleRate, kHighestHighShelfShare);
     const float warped = (3.14f - 2.0f * frequency) * frequency;
     highGain.target = (root * root - 1.0f) / 2.0f;
     highCoefficient.target = std::min((0.7f * warped * (1.0f - root) + root) * warped, 1.0f);
@@ -186,7 +195,7 @@ void ThreeBandEQ::processBlock(const StereoBlock& block) {
 
 bool ThreeBandEQ::handleCommand(int code, const void* data, int size) {
     const auto points = commandArgument<int>(data, size);
-    if (code != kCurvePointsCode || !points || *points < 2 || *points > kMaxCurvePoints)
+    if (code != kCurvePointsCode || !points || *points < 1 || *points > kMaxCurvePoints)
         return false;
     curvePoints = *points;
     return true;

@@ -56,11 +56,9 @@ constexpr float kMostFat = 8.0f;
 /// quarter, by up to 4 nepers.
 constexpr float kEnvDepthScale = 8.0f;
 constexpr float kMostLfoDepth = 16.0f;
-/// A morph towards the next tap moves on once this near its end, and one back once this near its start; a hair from
-/// its goal it lands.
+/// A morph towards the next tap moves on once this near its end, and one back once this near its start.
 constexpr float kMorphOnFrom = 0.97f;
 constexpr float kMorphBackBelow = 0.03f;
-constexpr float kMorphLandsWithin = 1e-6f;
 /// Above this resonance the input carries a slight offset, in proportion to the resonance.
 constexpr float kRingingResonance = 0.9f;
 constexpr float kRingingOffset = 0.0001f;
@@ -168,8 +166,6 @@ float VintageFilter::beginMorph(int frames) {
         settings.morph = 1.0f;
     }
     const float goal = settings.tap < targetTap ? 1.0f : 0.0f;
-    if (std::abs(goal - settings.morph) < kMorphLandsWithin)
-        settings.morph = goal;
     return std::clamp((goal - settings.morph) / static_cast<float>(frames), -rampFactor, rampFactor);
 }
 

@@ -16,7 +16,7 @@ public:
         const float limited = inputLowpass.tick(input).low;
         if (--countdown == 0) {
             countdown = period;
-            held = convolve(limited);
+            held = kOutputLevel * convolve(limited);
         }
         return outputLowpass.tick(held).low;
     }
@@ -27,6 +27,8 @@ public:
 private:
     /// The longer response, padded so that its products can be summed in parallel.
     static constexpr std::size_t kCapacity = 272;
+    /// The convolution leaves at half its level.
+    static constexpr float kOutputLevel = 0.5f;
 
     float convolve(float input);
 

@@ -32,8 +32,9 @@ constexpr float kDampingHz = 2500.0f;
 constexpr float kMuteSeconds = 0.1f;
 constexpr float kMutedGain = 0.0001f;
 
-/// The first reflection comes back at half the level of the signal.
+/// The first reflection comes back at half the level of the signal, and the two enter the chirp at half their sum.
 constexpr float kEchoLevel = 0.5f;
+constexpr float kChirpInputLevel = 0.5f;
 /// The diffused signal's gain into the tank.
 constexpr float kTankInputGain = 0.5f;
 /// The tank's feedback, from its least at Time 0 to its most at full Time.
@@ -129,7 +130,7 @@ void SpringReverb::applyParameter(int index, float value) {
 
 inline float SpringReverb::preDelay(float input) {
     ring.push(input + kAntiDenormal);
-    return ring[preDelayFrames] + kEchoLevel * ring[preDelayFrames + echoFrames];
+    return (ring[preDelayFrames + echoFrames] * kEchoLevel + ring[preDelayFrames]) * kChirpInputLevel;
 }
 
 inline float SpringReverb::tiltBass(float input) {

@@ -277,7 +277,6 @@ void StereoReverb::writeOutput(StereoSpan wet, const StereoBlock& block) {
         dryGain.next();
         wetGain.next();
     }
-    highCut.flushResidue();
 }
 
 } // namespace Nimb::T7M

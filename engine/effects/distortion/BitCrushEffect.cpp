@@ -62,7 +62,7 @@ public:
     using VoiceOf::VoiceOf;
 
     void prepare() override { dryWet.setTime(options.dryWetSmoothingMs, getSampleRate()); }
-    void settingsChanged() override { resetDsp(); }
+    void reservedVoiceHook20() override { resetDsp(); }
 
     void handleParameterChange(int index, float value) override {
         VoiceOf::handleParameterChange(index, value);

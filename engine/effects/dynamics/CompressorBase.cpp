@@ -133,7 +133,7 @@ void CompressorBase::DetectorVoice::updateAutogain() {
     makeup.setTarget(limitedGain(fullMakeupDb * getVoiceParameter(kAutogain)));
 }
 
-void CompressorBase::DetectorVoice::settingsChanged() {
+void CompressorBase::DetectorVoice::reservedVoiceHook20() {
     updateAutogain();
     makeup.snap();
     slope.snap();

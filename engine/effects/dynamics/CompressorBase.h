@@ -61,7 +61,7 @@ public:
 
     void prepare() override;
     void handleParameterChange(int index, float value) override;
-    void settingsChanged() override;
+    void reservedVoiceHook20() override;
     void resetDsp() override;
 
 protected:

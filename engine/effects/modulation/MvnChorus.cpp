@@ -88,7 +88,7 @@ public:
         dryWet.setTime(options.dryWetSmoothingMs, sampleRate);
     }
 
-    void settingsChanged() override { dryWet.snap(); }
+    void reservedVoiceHook20() override { dryWet.snap(); }
 
     void handleParameterChange(int index, float value) override {
         VoiceOf::handleParameterChange(index, value);

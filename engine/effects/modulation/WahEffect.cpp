@@ -41,7 +41,7 @@ public:
     explicit Voice(WahEffect& owningModule) : VoiceOf(owningModule) { filter.bpGain = 1.0f; }
 
     void prepare() override { dryWet.setTime(getModule().options.dryWetSmoothingMs, getSampleRate()); }
-    void settingsChanged() override { dryWet.snap(); }
+    void reservedVoiceHook20() override { dryWet.snap(); }
 
     void handleParameterChange(int index, float value) override {
         VoiceOf::handleParameterChange(index, value);

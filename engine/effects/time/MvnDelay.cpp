@@ -205,7 +205,7 @@ public:
         rightDelay.setTime(options.delaySmoothingMs, sampleRate);
     }
 
-    void settingsChanged() override {
+    void reservedVoiceHook20() override {
         updateDelays();
         updateFeedback();
         snapSmoothers();

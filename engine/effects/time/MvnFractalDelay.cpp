@@ -66,7 +66,7 @@ public:
         dryWet.setTime(getModule().options.dryWetSmoothingMs, getSampleRate());
     }
 
-    void settingsChanged() override { dryWet.snap(); }
+    void reservedVoiceHook20() override { dryWet.snap(); }
 
     void handleParameterChange(int index, float value) override {
         VoiceOf::handleParameterChange(index, value);

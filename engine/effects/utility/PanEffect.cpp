@@ -37,7 +37,7 @@ public:
             updateGains();
     }
 
-    void settingsChanged() override { resetDsp(); }
+    void reservedVoiceHook20() override { resetDsp(); }
 
     void resetDsp() override {
         left.snap();

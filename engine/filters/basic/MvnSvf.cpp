@@ -72,7 +72,7 @@ public:
         kernel.rezSmoother.setTime(svf.options.rezDezipperTime, getSampleRate());
     }
 
-    void settingsChanged() override {
+    void reservedVoiceHook20() override {
         updateMix();
         resetDsp();
     }

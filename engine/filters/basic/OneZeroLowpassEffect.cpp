@@ -36,7 +36,7 @@ public:
     using VoiceOf::VoiceOf;
 
     void prepare() override { cutoffSmoother.setTime(options.cutoffSmoothingTimeMs, getSampleRate()); }
-    void settingsChanged() override { resetDsp(); }
+    void reservedVoiceHook20() override { resetDsp(); }
 
     void handleParameterChange(int index, float value) override {
         if (index != kCutoff)

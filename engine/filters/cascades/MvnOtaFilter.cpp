@@ -15,6 +15,12 @@ constexpr int kNumModes = 3;
 constexpr float kFourPoleResonanceScale = 0.7f;
 constexpr int kResponseOversampling = 4;
 
+/// The curve is drawn from a click of 1 with the resonance unscaled in both slopes, so its high-pass runs away from
+/// just above this share of its rate; the other modes hold up to half of it.
+constexpr float highestDrawnCutoff(DualSvfMode mode) {
+    return mode == DualSvfMode::HighPass ? 0.3705f : 0.5f;
+}
+
 DualSvfMode modeOf(float value) {
     return static_cast<DualSvfMode>(choiceIndex(value, kNumModes));
 }
@@ -93,13 +99,16 @@ private:
     void setTwelveDb(bool on) {
         twelveDb = on;
         coefficients.rezSmoother.snapTo(resonanceOf(getVoiceParameter(kRez)));
+        coefficients.setHighestCutoff(highestCutoff());
         coefficients.update();
     }
 
     void setMode(DualSvfMode newMode) {
         if (std::exchange(mode, newMode) != newMode)
-            coefficients.setHighestCutoff(highestStableCutoff(mode));
+            coefficients.setHighestCutoff(highestCutoff());
     }
+
+    float highestCutoff() const { return highestStableCutoff(mode, twelveDb, coefficients.isApproximate()); }
 
     void resetSmoothing() {
         coefficients.cutoffSmoother.setTime(ota.options.cutoffSmoothingTimeMs, getSampleRate());
@@ -119,7 +128,8 @@ private:
     DualSvfMode mode = DualSvfMode::LowPass;
     bool twelveDb = false;
     bool monoInput = false;
-    GlidingSvfCoefficients<Oversampling> coefficients{ota.options.cutoffApproximation, highestStableCutoff(mode)};
+    GlidingSvfCoefficients<Oversampling> coefficients{
+        ota.options.cutoffApproximation, highestStableCutoff(mode, twelveDb, ota.options.cutoffApproximation)};
     DualSvfWithFeedback<Stereo, Oversampling> filter;
 };
 
@@ -136,7 +146,7 @@ MvnOtaFilter::MvnOtaFilter(const ModuleContext& context)
 void MvnOtaFilter::computeImpulseResponse(std::span<float> out) const {
     const DualSvfMode mode = modeOf(getLimitedParameter(kMode));
     const float cutoff =
-        std::min(cutoffRatio(getLimitedParameter(kCutoff)), highestStableCutoff(mode) * kResponseOversampling);
+        std::min(cutoffRatio(getLimitedParameter(kCutoff)), highestDrawnCutoff(mode) * kResponseOversampling);
     const auto coefficients =
         SvfCoefficients::computeApproximate<kResponseOversampling>(cutoff, getLimitedParameter(kRez));
     DualSvfWithFeedback<float, kResponseOversampling> filter;

@@ -45,7 +45,7 @@ class MvnSh101Filter::Voice final : public MvnVoice {
 public:
     explicit Voice(MvnSh101Filter& owningModule) : MvnVoice(owningModule), sh101(owningModule) {}
 
-    void settingsChanged() override { resetDsp(); }
+    void reservedVoiceHook20() override { resetDsp(); }
 
     void handleParameterChange(int index, float value) override {
         if (index == kCutoff) {

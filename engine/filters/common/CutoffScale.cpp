@@ -20,7 +20,7 @@ float CutoffScale::toValue(float hz) const {
 }
 
 void CutoffScale::describe(SettingsTable& table) {
-    table.add("cutoffOffset", offsetNotes, -kNoteSpan, kNoteSpan);
+    table.add("cutoffOffset", offsetNotes);
 }
 
 ParameterInfo cutoffParameter(std::function<float(float)> toHz) {

@@ -58,7 +58,9 @@ public:
         return true;
     }
 
-    void settingsChanged() override { handleParameterChange(kNumPlaybackSteps, getVoiceParameter(kNumPlaybackSteps)); }
+    void reservedVoiceHook20() override {
+        handleParameterChange(kNumPlaybackSteps, getVoiceParameter(kNumPlaybackSteps));
+    }
     /// A loaded range is taken here, where it can be told from one that is played.
     void resetVoice() override { resend(kOctaveShiftRange); }
 

@@ -53,7 +53,7 @@ public:
             output = generator.getLeadingLevel();
     }
 
-    void settingsChanged() override { followsChanges = getModule().common.realtimeTimeChanges; }
+    void reservedVoiceHook20() override { followsChanges = getModule().common.realtimeTimeChanges; }
 
     void noteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) override {
         EnvelopeVoice::noteOff(channel, note, velocity);

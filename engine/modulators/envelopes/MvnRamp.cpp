@@ -49,7 +49,7 @@ public:
         triggerIfAutomatic();
     }
 
-    void settingsChanged() override { triggerIfAutomatic(); }
+    void reservedVoiceHook20() override { triggerIfAutomatic(); }
     /// A run keeps the ticks that it was given; the next one is counted at the new rate.
     void setSampleRate(float) override {}
     void setTempo(float) override { retime(); }

@@ -30,7 +30,7 @@ void MvnFreedrawCurve::FreeDrawVoice::noteOn(std::uint8_t channel, std::uint8_t 
     triggerAsSettingsSay();
 }
 
-void MvnFreedrawCurve::FreeDrawVoice::settingsChanged() {
+void MvnFreedrawCurve::FreeDrawVoice::reservedVoiceHook20() {
     speedIsStale = true;
     triggerAsSettingsSay();
 }

@@ -13,7 +13,7 @@ public:
     void start() override;
     void noteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) override;
     void handleParameterChange(int index, float value) override;
-    void settingsChanged() override;
+    void reservedVoiceHook20() override;
     void setBypassed(bool bypassed) override;
     /// Does not hand the parameters over again: "Retrigger" at rest would stop the playback.
     void setSampleRate(float /*sampleRate*/) override { speedIsStale = true; }

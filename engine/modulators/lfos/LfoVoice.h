@@ -28,7 +28,7 @@ public:
     LfoVoice(MvnModulator& lfo, const LfoRate& lfoRate) : ModulatorVoice(lfo), rate(lfoRate) {}
 
     void handleParameterChange(int index, float value) override;
-    void settingsChanged() override { updateRate(); }
+    void reservedVoiceHook20() override { updateRate(); }
     void setTempo(float /*bpm*/) override { updateRate(); }
     void setTempoSync(bool /*on*/) override { updateRate(); }
 

@@ -93,8 +93,8 @@ void ShapedLfo::ShapedVoice::handleParameterChange(int index, float value) {
         LfoVoice::handleParameterChange(index, value);
 }
 
-void ShapedLfo::ShapedVoice::settingsChanged() {
-    LfoVoice::settingsChanged();
+void ShapedLfo::ShapedVoice::reservedVoiceHook20() {
+    LfoVoice::reservedVoiceHook20();
     updateShape();
 }
 

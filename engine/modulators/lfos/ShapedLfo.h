@@ -65,7 +65,7 @@ public:
 
     ShapedLfo& getModule() const { return static_cast<ShapedLfo&>(LfoVoice::getModule()); }
     void handleParameterChange(int index, float value) override;
-    void settingsChanged() override;
+    void reservedVoiceHook20() override;
 
 protected:
     /// Lets a voice run for one cycle.

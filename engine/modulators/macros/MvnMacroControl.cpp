@@ -75,7 +75,7 @@ public:
         restartGlides();
     }
 
-    void settingsChanged() override { restartGlides(); }
+    void reservedVoiceHook20() override { restartGlides(); }
     /// The values are not handed over again, which would run their scripts.
     void setSampleRate(float) override { restartGlides(); }
 
@@ -160,7 +160,7 @@ void MvnMacroControl::setControlKinds(const std::vector<int>& kinds) {
     const auto edit = lockForEdit();
     for (std::size_t control = 0; control < std::min(kinds.size(), options.controls.size()); ++control)
         options.controls[control].kind = kinds[control];
-    forEachVoice([](MvnVoice& voice) { voice.settingsChanged(); });
+    forEachVoice([](MvnVoice& voice) { voice.reservedVoiceHook20(); });
 }
 
 void MvnMacroControl::sendScript(int control) {

@@ -92,7 +92,7 @@ public:
 
     /// Handing the values over again would store and morph.
     void setSampleRate(float) override {}
-    void settingsChanged() override { needsMorph = true; }
+    void reservedVoiceHook20() override { needsMorph = true; }
 
     void resetVoice() override {
         ModulatorVoice::resetVoice();

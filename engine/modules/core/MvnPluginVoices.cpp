@@ -116,7 +116,7 @@ void MvnPlugin::notifyVoicesSettingsChanged() {
     settingsChanged();
     forEachVoice([](MvnVoice& voice) {
         voice.prepare();
-        voice.settingsChanged();
+        voice.reservedVoiceHook20();
     });
 }
 

@@ -25,7 +25,7 @@ public:
     explicit MvnVoice(MvnPlugin& owningModule);
 
     /// Works out what follows from the settings and the sample rate. It runs once the pool is built, and again before
-    /// `settingsChanged` and `setSampleRate`. Never on the audio thread, so it may allocate.
+    /// `reservedVoiceHook20` and `setSampleRate`. Never on the audio thread, so it may allocate.
     virtual void prepare() {}
     /// Clears delay lines and filter states, and snaps smoothers. Must not allocate.
     virtual void resetDsp() {}
@@ -35,7 +35,7 @@ public:
     /// The same, with a `resetDsp` before it as well.
     virtual void setSampleRate(float sampleRate);
     virtual void setBlockSize(int /*frames*/) {}
-    virtual void settingsChanged() {}
+    virtual void reservedVoiceHook20() {}
     /// After a program was loaded.
     virtual void resetVoice() { resetDsp(); }
     void onAllNotesOff() override { resetDsp(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace Nimb::T7M {
 namespace {
@@ -132,6 +133,84 @@ TEST(GraphicEQ, ScalesByItsOwnOutputLaw) {
     }
 }
 
+/// The second frame of an impulse response, less the first, gives the 16 kHz band's resonance alone.
+TEST(GraphicEQ, KeepsItsHighestBandsOwnDampingWhereverThatBandDecays) {
+    constexpr double kSampleRate = 16000.0;
+    // The highest band's damping and angle at this rate: both doubled each octave, bent for the two highest bands.
+    const double damping = 78.125 / kSampleRate * 512.0 * 0.86 * 0.78;
+    const double angle = 156.25 / kSampleRate * 512.0 * 1.27 * 0.91;
+    ASSERT_GT(damping, 1.5);
+    ASSERT_LT(damping, 2.0);
+    const double secondFeedback = -(1.0 - damping) * (1.0 - damping);
+    const double firstFeedback = std::cos(angle) * 4.0 * secondFeedback / (secondFeedback - 1.0);
+
+    EffectRig flat("@T7GraphicEQ", {.sampleRate = kSampleRate});
+    EffectRig boosted("@T7GraphicEQ", {.sampleRate = kSampleRate});
+    boosted.load({{"Band16k", 1.0f}});
+    const Signal flatResponse = flat.process(impulse(2)).left;
+    const Signal boostedResponse = boosted.process(impulse(2)).left;
+    EXPECT_NEAR((boostedResponse[1] - flatResponse[1]) / (boostedResponse[0] - flatResponse[0]), firstFeedback, 1e-4);
+}
+
+/// At high rates the lowest resonators sit closest to 0 Hz, where single precision shows most.
+TEST(GraphicEQ, RunsItsBankInSinglePrecision) {
+    constexpr float kSampleRate = 192000.0f;
+    constexpr int kBands = 10;
+    const float sliders[kBands + 1] = {1.0f, 0.2f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.7f};
+    float first[kBands], second[kBands], weights[kBands + 1];
+    float angle = 156.25f / kSampleRate;
+    float damping = 78.125f / kSampleRate;
+    for (int band = 0; band < kBands; ++band, angle *= 2.0f, damping *= 2.0f) {
+        angle *= band == kBands - 1 ? 0.91f : 1.0f; // the highest band's correction at this rate
+        second[band] = -(1.0f - damping) * (1.0f - damping);
+        first[band] = std::cos(angle) * 4.0f * second[band] / (second[band] - 1.0f);
+        weights[band] = (1.0f - 0.33f * angle) * angle * (band == kBands - 1 ? 2.5f : 1.0f);
+    }
+    weights[kBands] = 0.318f;
+    float lowGain = 0.0f;
+    for (int index = 0; index <= kBands; ++index) {
+        float below = index < 1 || index > kBands - 1 ? 0.5f : sliders[index - 1];
+        if (index < kBands - 1)
+            below = std::min(below, sliders[index + 1]);
+        const float c = sliders[index];
+        const float yielding = c < 0.5f ? 1.4f * c : 1.0f - 0.6f * c;
+        const float gain =
+            std::exp((c - 0.5f + (below > 0.5f ? 0.0f : below - 0.5f) * yielding) * (index == kBands ? 4.605f : 3.7f));
+        weights[index] *= gain;
+        if (index == 0)
+            lowGain = gain > 1.0f ? -4.0f : -4.0f * gain;
+    }
+
+    EffectRig rig("@T7GraphicEQ", {.sampleRate = kSampleRate});
+    for (int index = 0; index <= kBands; ++index)
+        rig.setAt(index, sliders[index]);
+    rig.init();
+    const Signal input = noise(96000, 0.5f);
+    const Signal output = rig.process(input).left;
+    float y[kBands] = {}, yPrevious[kBands] = {}, previous = 0.0f, beforeThat = 0.0f, low = 0.0f;
+    double worst = 0.0, loudest = 0.0;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float x = input[frame];
+        const float feed = x + 1e-11f - beforeThat;
+        beforeThat = previous;
+        previous = x;
+        float sum = 0.0f;
+        for (int band = 0; band < kBands; ++band) {
+            const float next = first[band] * y[band] + second[band] * yPrevious[band] + feed;
+            yPrevious[band] = y[band];
+            y[band] = next;
+            sum += weights[band] * next;
+        }
+        low += (x * lowGain - low) * (31.25f / kSampleRate);
+        const float expected = weights[kBands] * (sum + low);
+        if ((frame + 1) % 128 == 0 && low * low < 1e-8f) // the rig's blocks
+            low = 0.0f;
+        worst = std::max(worst, std::abs(static_cast<double>(output[frame]) - expected));
+        loudest = std::max(loudest, std::abs(static_cast<double>(expected)));
+    }
+    EXPECT_LT(worst, 1e-5 * loudest);
+}
+
 TEST(Equalizers, StayStableWhenTunedBeyondTheNyquistFrequency) {
     for (const char* typeId :
          {"@T7Enhancer", "@T7GraphicEQ", "@T7KillEQ", "@T7ParametricEQ", "@T7ThreeBandEQ", "@T7VintageFilter"}) {
@@ -155,6 +234,40 @@ TEST(ThreeBandEQ, EachBandReachesItsGain) {
             rig.set(gain, value);
             EXPECT_NEAR(responseDb(rig, hz), 30.0 * value - 15.0, 0.3) << gain;
         }
+    }
+}
+
+/// At very low rates each shelf follows its own law for as long as that law leaves it stable.
+TEST(ThreeBandEQ, MovesItsShelvesUpToWhereTheyWouldRunAway) {
+    struct Case {
+        float sampleRate;
+        const char* frequency;
+        double lowerHz, higherHz;
+    };
+    // Low shelf coefficients of 1.91 and 1.96 at 14 kHz; high shelf frequencies of 1.08 and 1.25 times 12 kHz.
+    for (const Case& test : {Case{14000.0f, "LowFreq", 870.0, 890.0}, {12000.0f, "HighFreq", 13000.0, 15000.0}}) {
+        const bool low = test.frequency == std::string_view("LowFreq");
+        const double lowestHz = low ? 20.0 : 2000.0;
+        const double highestHz = low ? 1000.0 : 20000.0;
+        Signal outputs[2];
+        for (int which = 0; which < 2; ++which) {
+            const double hz = which == 0 ? test.lowerHz : test.higherHz;
+            EffectRig rig("@T7ThreeBandEQ", {.sampleRate = test.sampleRate});
+            rig.load({{low ? "LowGain" : "HighGain", 0.0f},
+                      {test.frequency, static_cast<float>(std::log(hz / lowestHz) / std::log(highestHz / lowestHz))}});
+            outputs[which] = rig.process(noise(4000, 0.5f)).left;
+            EXPECT_LT(peak(outputs[which]), 2.0f) << test.frequency << " at " << hz << " Hz";
+        }
+        EXPECT_GT(largestDifference(outputs[0], outputs[1]), 1e-3f) << test.frequency;
+    }
+}
+
+TEST(ThreeBandEQ, ScalesByItsOwnOutputLaw) {
+    for (const float output : {0.0f, 0.8f, 1.0f}) {
+        EffectRig rig("@T7ThreeBandEQ");
+        rig.load({{"Output", output}});
+        const float expected = 0.5f * std::exp(4.6052f * output - 2.3026f);
+        EXPECT_EQ(rig.process(constant(100, 0.5f)).left.back(), expected) << output;
     }
 }
 
@@ -190,8 +303,10 @@ TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {
     EXPECT_EQ(curve[195], 7.5f);
     EXPECT_EQ(curve[459], -7.5f);
 
-    EXPECT_FALSE(command(rig, ThreeBandEQ::kCurvePointsCode, 1));
+    EXPECT_FALSE(command(rig, ThreeBandEQ::kCurvePointsCode, 0));
     EXPECT_FALSE(command(rig, ThreeBandEQ::kCurvePointsCode, 513));
+    EXPECT_TRUE(command(rig, ThreeBandEQ::kCurvePointsCode, 1));
+    EXPECT_EQ(rig.effect().getData(ThreeBandEQ::kCurveQuery).size, 0);
     EXPECT_TRUE(command(rig, ThreeBandEQ::kCurvePointsCode, 101));
     using Markers = std::array<int, 6>;
     EXPECT_EQ(rig.query<Markers>(ThreeBandEQ::kMarkersQuery), (Markers{0, 57, 10, 97, 67, 100}));

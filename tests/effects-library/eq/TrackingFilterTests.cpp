@@ -1,3 +1,4 @@
+#include "effects-library/eq/PeriodTracker.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace Nimb::T7M {
 namespace {
@@ -44,6 +47,74 @@ TEST(HarmonicEQ, TunesItsCombAndItsCarrierToThePitch) {
     rig.load({{"Mode", 1.0f}, {"Harmonic", 1.0f}, {"Gain", 1.0f}});
     const Signal carrier = rig.process(sine(22050, 440.0, kRate), constant(22050, 1.0f)).right;
     EXPECT_NEAR(toneFrequency(lastFrames(carrier, 8820), kRate), 4.0 * 440.0, 10.0);
+}
+
+/// Its window then holds an energy below the smallest normal float, which still gives a usable normalisation.
+TEST(HarmonicEQ, TracksTheFaintestToneThatItsCorrelationResolves) {
+    constexpr float kFaint = 1.5e-20f;
+    EffectRig rig("@T7HarmonicEQ");
+    rig.load({{"Mode", 0.8f}, {"Smoothing", 0.0f}, {"Harmonic", 1.0f / 3.0f}, {"Gain", 1.0f}});
+    EXPECT_NEAR(toneGain(rig, 300.0, 300.0, kFaint), 2.0, 0.02);
+}
+
+/// Each analysis, worked out in full beside the tracker: the window, the normalised correlation, and the vertex of the
+/// parabola through each accepted peak, in its own terms.
+TEST(PeriodTracker, RefinesEachPeakByItsParabola) {
+    constexpr int kDecimation = 6, kWindowPoints = 85, kLags = 76;
+    std::vector<float> window(kWindowPoints);
+    for (int i = 0; i < kWindowPoints; ++i)
+        window[i] = 0.5f - 0.5f * static_cast<float>(std::cos(static_cast<double>(
+                                      6.2831855f * static_cast<float>(i + 1) / (kWindowPoints + 1))));
+    const auto analyse = [&](const std::vector<float>& newestFirst) -> std::optional<float> {
+        float energy = 0.0f, correlation[kLags] = {};
+        for (int i = 0; i < kWindowPoints; ++i)
+            energy += window[i] * newestFirst[i] * newestFirst[i];
+        const float norm = energy > 0.0f ? 1.0f / energy : energy;
+        for (int j = 3; j < kLags; ++j) {
+            float sum = 0.0f;
+            for (int i = 0; i < kWindowPoints; ++i)
+                sum += window[i] * newestFirst[i] * newestFirst[j + i];
+            correlation[j] = sum * norm;
+        }
+        float best = 0.0f, lag = kLags;
+        bool pastFirstDip = false;
+        for (int j = 4; j < kLags; ++j) {
+            const float e = correlation[j - 1], d = correlation[j], c0 = correlation[j - 2];
+            if (pastFirstDip && e > d && e > c0 && e > 0.7f * best) {
+                const float refined = e + (d - c0) * (d - c0) / (8.0f * (2.0f * e - d - c0));
+                const float position = static_cast<float>(j - 1) + (d - c0) / (2.0f * (2.0f * e - d - c0));
+                const float h = std::min(1.0f, refined);
+                if (best > 0.0f ? best < (1.0f - 0.15f * std::log(position / lag)) * h : h > best) {
+                    best = h;
+                    lag = position;
+                }
+            }
+            pastFirstDip = pastFirstDip || d < 0.0f;
+        }
+        return best > 0.1f ? std::optional(lag * kDecimation) : std::nullopt;
+    };
+
+    PeriodTracker tracker;
+    tracker.prepare(44100.0f);
+    std::vector<float> points(kWindowPoints + kLags + 1);
+    const Signal tones = sine(44100, 171.0, kRate, 0.4f);
+    const Signal hiss = noise(44100, 0.2f);
+    int compared = 0, countdown = 1;
+    for (std::size_t frame = 0; frame < tones.size(); ++frame) {
+        const float sample = tones[frame] + hiss[frame] * static_cast<float>(frame) / 44100.0f;
+        const std::optional<float> period = tracker.process(sample);
+        if (frame % kDecimation != 0)
+            continue;
+        points.insert(points.begin(), sample);
+        points.pop_back();
+        if (--countdown > 0)
+            continue;
+        const std::optional<float> expected = analyse(points);
+        countdown = expected ? std::max(static_cast<int>(*expected / kDecimation), 43) : 43;
+        EXPECT_EQ(period, expected) << frame;
+        compared += expected.has_value();
+    }
+    EXPECT_GT(compared, 20);
 }
 
 TEST(VintageFilter, WalksToEachModeAndHasItsSlope) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace Nimb::T7M {
 namespace {
@@ -144,6 +145,30 @@ TEST(SpringChirp, IsTheSameSweepAtEveryRate) {
             sample = chirp.process(sample);
         EXPECT_NEAR(static_cast<double>(peakIndex(output)) / sampleRate, 16 * 3 / kRate, 0.0003);
     }
+}
+
+TEST(SpringReverb, ChirpsAtAQuarterOfTheMonoSum) {
+    // Until the tank's first tap, the wet signal is the chirp alone, fed with half the sum of the channels.
+    EffectRig rig(kSpring);
+    rig.load({{"Mix", 1.0f}, {"PreDelay", 0.0f}});
+    const auto beforeTank = static_cast<std::size_t>(0.05 * std::pow(0.72, 3) * 0.2 * kRate);
+    const Signal output = rig.process(impulse(beforeTank)).left;
+
+    SpringChirp chirp;
+    chirp.prepare(static_cast<float>(kRate));
+    // The chirp itself passes a steady level at half the sum of its response.
+    float steady = 0.0f;
+    for (int frame = 0; frame < 3000; ++frame)
+        steady = chirp.process(1.0f);
+    const SignalView response = chirp.response();
+    EXPECT_NEAR(steady, 0.5 * std::accumulate(response.begin(), response.end(), 0.0), 1e-4);
+
+    chirp.prepare(static_cast<float>(kRate));
+    Signal expected = impulse(beforeTank, 2.0f * 0.5f);
+    for (float& sample : expected)
+        sample = 0.2f * chirp.process(sample);
+    EXPECT_LT(largestDifference(output, expected), 1e-6f);
+    EXPECT_GT(peak(output), 0.01f);
 }
 
 TEST(SpringReverb, TiltsItsBass) {

@@ -150,6 +150,19 @@ TEST(StereoReverb, ShapesTheWetSignalWithItsCutsAndWidth) {
     EXPECT_LT(largestDifference(respond({{"Mix", 0.0f}}).left, impulse(8192)), 1e-6f);
 }
 
+TEST(StereoReverb, SoundsTheSameHoweverTheHostCutsTheBlocks) {
+    // Without a decay the tail soon falls far below audibility; the output high cut must carry even that across the
+    // blocks as it is.
+    const auto respond = [](int blockFrames) {
+        EffectRig rig("@T7StereoReverb", {.blockFrames = blockFrames});
+        rig.load({{"RTimeMain", 0.0f}, {"LowCut", 1.0f}, {"Mix", 1.0f}});
+        return rig.process(impulse(2 * kSecond)).left;
+    };
+    const Signal output = respond(512);
+    EXPECT_EQ(respond(1), output);
+    EXPECT_LT(peak(lastFrames(output, kSecond)), 1e-9f);
+}
+
 TEST(StereoReverb, LeavesNoOffsetWhenItsLowCutIsTurnedOff) {
     EffectRig rig("@T7StereoReverb");
     rig.load({{"LowCut", 0.6f}, {"RTimeMain", 0.0f}});

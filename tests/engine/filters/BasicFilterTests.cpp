@@ -47,6 +47,18 @@ TEST(OneZeroFilter, JumpsOrGlidesToANewCutoff) {
     EXPECT_NEAR(gainAfter(gliding, 2000), 0.75788f, 1e-3f);
 }
 
+TEST(OneZeroFilter, TakesItsGainFromThePolynomialUntilTheStagesWouldRunAway) {
+    const auto firstSample = [](float sampleRate) {
+        auto rig = makeFilter("@RCSMPL", {.parameters = {{"Cutoff", 1.0f}}}, sampleRate);
+        return responseOf(rig, 1.0f, 1)[0];
+    };
+    // At 16 kHz the cutoff lies past the sample rate, where the gain is still below 2.
+    const double ratio = 1.75 * 12543.85 / 16000.0;
+    EXPECT_NEAR(firstSample(16000.0f), ((1.448 * ratio - 3.482) * ratio + 2.897) * ratio, 1e-4);
+    // At 8 kHz the polynomial would give 11.6; the gain stops at 1.98, short of 2.
+    EXPECT_NEAR(firstSample(8000.0f), 1.9803f, 1e-4f);
+}
+
 TEST(BasicFilters, WithMonoInputPlayTheLeftChannelOnBoth) {
     const Signal left = noise(300, 0.5f);
     for (const char* id : {"@RCSMPL", "@SVF", "@SVF2"}) {
@@ -118,8 +130,10 @@ TEST(ButterFilter, MapsItsCutoffByItsSettings) {
         EXPECT_NEAR(rig->normalizeValue(5, highest), 1.0f, 1e-5f);
         EXPECT_NEAR(gainDbAt(rig, each.middleHz), -3.01, 0.1);
     }
-    const auto wild = makeFilter("@TRF", {.settings = R"({"cutoffOffset": 1.0e9})"});
-    EXPECT_EQ(wild.state().get("pluginSettings").getFloat("cutoffOffset"), 127.0f);
+    // An offset far past the keyboard is kept as it was stored, and the filter still plays.
+    auto wild = makeFilter("@TRF", {.settings = R"({"cutoffOffset": 1.0e9})"});
+    EXPECT_EQ(wild.state().get("pluginSettings").getFloat("cutoffOffset"), 1.0e9f);
+    EXPECT_TRUE(allFinite(wild.process(noise(2000, 0.7f)).left));
 }
 
 TEST(ButterFilter, HasTheSlopeAndThePeakOfItsSections) {

@@ -88,6 +88,49 @@ TEST(OtaFilter, FollowsItsTransferFunctionInEveryKernel) {
     }
 }
 
+TEST(OtaFilter, FollowsItsTransferFunctionUpToWhereItsLoopRunsAway) {
+    // At one step a frame each cutoff lies just below where its shape runs away at full resonance and loud input.
+    struct Shape {
+        int mode;
+        bool twelveDb;
+        double cutoffHz;
+    };
+    constexpr Shape kShapes[] = {{1, false, 16000.0}, {1, false, 18000.0}, {1, false, 19500.0},
+                                 {1, false, 19600.0}, {1, true, 15700.0},  {1, true, 15800.0},
+                                 {0, false, 20300.0}, {0, true, 20600.0},  {2, false, 21000.0}};
+    constexpr Form kForm{0, false};
+    for (const auto [mode, twelveDb, cutoffHz] : kShapes) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << ", 12 dB " << twelveDb << ", " << cutoffHz << " Hz");
+        const float cutoff = makeFilter("@OTAF")->normalizeValue(Mvn::MvnFilter::kCutoff, static_cast<float>(cutoffHz));
+        auto rig = makeFilter("@OTAF", {.settings = kForm.settings(),
+                                        .parameters = {{"Cutoff", cutoff},
+                                                       {"Rez", 0.2f},
+                                                       {"12dB", twelveDb ? 1.0f : 0.0f},
+                                                       {"Mode", 0.5f * static_cast<float>(mode)}}});
+        const Signal played = responseOf(rig, 0.1f, 512);
+        for (const double hz : {8000.0, 14000.0, 20000.0}) {
+            EXPECT_NEAR(decibels(responseAt(played, hz, kFilterRate)),
+                        modelDb(kForm, cutoffHz, twelveDb ? 0.2 : 0.14, mode, !twelveDb, hz), 0.01)
+                << hz << " Hz";
+        }
+    }
+}
+
+TEST(OtaFilter, HoldsItsHighPassWhereLoudInputWouldRunAway) {
+    const Signal loud = noise(20000, 3.0f);
+    for (const Form form : {Form{0, true}, Form{0, false}}) {
+        for (const auto& [twelveDb, cutoffHz] : {std::pair{true, 16500.0f}, std::pair{false, 20500.0f}}) {
+            const float cutoff = makeFilter("@OTAF")->normalizeValue(Mvn::MvnFilter::kCutoff, cutoffHz);
+            auto rig = makeFilter(
+                "@OTAF",
+                {.settings = form.settings(),
+                 .parameters = {{"Cutoff", cutoff}, {"Rez", 1.0f}, {"12dB", twelveDb ? 1.0f : 0.0f}, {"Mode", 0.5f}}});
+            const Signal out = rig.process(loud).left;
+            EXPECT_TRUE(allFinite(out) && peak(out) < 100.0f) << form.settings() << ", " << cutoffHz << " Hz";
+        }
+    }
+}
+
 TEST(OtaFilter, WithMonoInputPlaysTheLeftChannelOnBoth) {
     const Signal left = noise(300, 4.0f);
     const auto play = [&](const char* settings, SignalView right) {
@@ -103,18 +146,31 @@ TEST(OtaFilter, WithMonoInputPlaysTheLeftChannelOnBoth) {
 }
 
 TEST(OtaFilter, ChangesSlopeAndModeWithoutAGlide) {
-    // The cutoff lies between the limit of the high-pass and that of the other modes.
+    // The cutoff lies below the limit of the 24 dB high-pass and of the low-pass, and above that of the 12 dB
+    // high-pass.
     const auto make = [](float twelveDb, float mode) {
         return makeFilter("@OTAF", {.settings = R"({"oversample": 0})",
                                     .parameters = {{"Cutoff", 0.96f}, {"12dB", twelveDb}, {"Mode", mode}}});
     };
     const auto played = [](ModuleRig&& rig) { return responseOf(rig, 1.0f, 64); };
-    auto slope = make(0.0f, 0.0f), mode = make(0.0f, 0.0f);
+    auto slope = make(0.0f, 0.5f), mode = make(1.0f, 0.0f);
     slope.set("12dB", 1.0f);
     mode.set("Mode", 0.5f);
-    EXPECT_EQ(responseOf(slope, 1.0f, 64), played(make(1.0f, 0.0f)));
-    EXPECT_EQ(responseOf(mode, 1.0f, 64), played(make(0.0f, 0.5f)));
+    EXPECT_EQ(responseOf(slope, 1.0f, 64), played(make(1.0f, 0.5f)));
+    EXPECT_EQ(responseOf(mode, 1.0f, 64), played(make(1.0f, 0.5f)));
     EXPECT_EQ(played(make(0.0f, 7.0f)), played(make(0.0f, 1.0f)));
+}
+
+TEST(OtaFilter, KeepsTheCoefficientsOfItsLastGlideThroughAModeChange) {
+    const Signal input = noise(8000, 0.5f);
+    auto kept = makeFilter("@OTAF"), switched = makeFilter("@OTAF");
+    for (ModuleRig* rig : {&kept, &switched}) {
+        rig->set("Cutoff", 0.7f);
+        rig->process(input);
+    }
+    switched.set("Mode", 0.5f);
+    switched.set("Mode", 0.0f);
+    EXPECT_EQ(switched.process(input).left, kept.process(input).left);
 }
 
 TEST(OtaFilter, SaturatesItsBandStates) {

@@ -39,7 +39,7 @@ public:
             VoiceOf::resetDsp();
             getModule().note("reset");
         }
-        void settingsChanged() override { getModule().note("settings"); }
+        void reservedVoiceHook20() override { getModule().note("settings"); }
         void setBypassed(bool bypassed) override { getModule().note("bypassed ", bypassed); }
         void setTempo(float bpm) override { getModule().note("tempo ", bpm); }
         void setTempoSync(bool on) override { getModule().note("sync ", on); }
