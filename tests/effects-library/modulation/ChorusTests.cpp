@@ -582,6 +582,26 @@ TEST(MultiChorus, SumsTheVoicesOfEachLayoutAtTheirDelays) {
     }
 }
 
+TEST(MultiChorus, LeavesTheThirdPairInPlaceWhileItIsSilent) {
+    // Every voice sits at the shortest delay. The third pair stays where it was in the line while three voices play,
+    // so once six voices play again it runs back through what was written meanwhile; a rig that kept six voices all
+    // along hears only silence from it by then.
+    const auto lastBlock = [](bool pauseThirdPair) {
+        EffectRig rig("@T7MultiChorus");
+        rig.load({{"Mix", 1.0f}, {"Depth", 0.0f}, {"PreDelay", 0.0f}, {"Mode", 1.0f}, {"LowCut", 0.5f}});
+        rig.processSilence(4096);
+        if (pauseThirdPair)
+            rig.set("Mode", 0.0f);
+        rig.process(noise(512, 0.5f));
+        rig.processSilence(512);
+        if (pauseThirdPair)
+            rig.set("Mode", 1.0f);
+        return rig.processSilence(128).left;
+    };
+    EXPECT_LT(peak(lastBlock(false)), 1e-6f);
+    EXPECT_GT(peak(lastBlock(true)), 1e-3f);
+}
+
 TEST(MultiChorus, LetsTheBassPassAndNarrowsToMono) {
     EffectRig rig("@T7MultiChorus", k48kHz);
     rig.load({{"Mix", 1.0f}, {"LowCut", 1.0f}});
