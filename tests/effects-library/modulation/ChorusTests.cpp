@@ -1,3 +1,4 @@
+#include "effects-library/blocks/generators/WaveTable.h"
 #include "effects-library/modulation/ModulatedReads.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -376,6 +377,42 @@ TEST(DoubleVibrato, CrossModulatesByProductOrDifference) {
     EXPECT_NEAR(amplitudeAt(lastFrames(rig.process(tone).left, 9600), 1000.0, kSecond), 0.095, 0.003);
     rig.load({{"VibXModType", 1.0f}});
     EXPECT_LT(peak(rig.process(tone).left), 0.002f);
+}
+
+TEST(DoubleVibrato, ReadsOneFrameBeyondTheSweepBetweenTheTwoFramesAroundIt) {
+    // Flutter alone at a steady 7.325 Hz, its range narrowed by 6/7.325: the delay is 1 plus half the range times the
+    // lifted wave, and each read weighs the two frames around that delay by its fraction.
+    constexpr float kRate = 44100.0f;
+    const Signal input = noise(22050, 0.7f, 5);
+    EffectRig rig("@T7DoubleVibrato", {.sampleRate = kRate});
+    rig.load({{"VibDepth", 1.0f}, {"VibDrift", 0.0f}});
+    const Signal output = rig.process(input).left;
+
+    const float rate = 0.5f + 19.5f * 0.35f;
+    const float amplitude = 0.02f * 0.999f * kRate * 1.0f * 0.5f * (6.0f / rate);
+    const float increment = rate * (1.0f / kRate);
+    const auto delayed = [&](std::size_t frame, int delay) {
+        return frame >= static_cast<std::size_t>(delay) ? input[frame - static_cast<std::size_t>(delay)] : 0.0f;
+    };
+    constexpr int kPoints = WaveTable::kPoints;
+    float phase = 0.0f;
+    float largest = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        phase += increment;
+        if (phase > 1.0f)
+            phase -= 1.0f;
+        const float scaled = static_cast<float>(kPoints) * phase;
+        const auto point = static_cast<int>(scaled);
+        const float share = scaled - static_cast<float>(point);
+        const float wave =
+            (1.0f - share) * kSkewedSine.point(point % kPoints) + share * kSkewedSine.point((point + 1) % kPoints);
+        const float delay = 1.0f + amplitude * std::max(0.0f, 1.0f + wave);
+        const auto whole = static_cast<int>(delay);
+        const float fraction = delay - static_cast<float>(whole);
+        const float expected = (1.0f - fraction) * delayed(frame, whole - 1) + fraction * delayed(frame, whole);
+        largest = std::max(largest, std::abs(output[frame] - expected));
+    }
+    EXPECT_EQ(largest, 0.0f);
 }
 
 TEST(Ensemble, PlacesThreeVoicesAndSpreadsTheFirstTwo) {
