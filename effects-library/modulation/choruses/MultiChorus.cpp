@@ -233,8 +233,9 @@ void MultiChorus::render(const StereoBlock& block) {
         const Stereo sum = (Cascade ? playCascade(high) : playParallel(high)) + kAntiDenormal;
         const Stereo voices(wetLeft.process(sum.left(), kEmphasis), wetRight.process(sum.right(), kEmphasis));
 
-        const Stereo output =
-            blend(voices, voices.swapped(), narrowing.current) * wet.current + blend(crossover.low, input, dry.current);
+        // The low band passes at its full level, the rest of the dry signal at the dry gain.
+        const Stereo output = blend(voices, voices.swapped(), narrowing.current) * wet.current +
+                              (input - crossover.low) * dry.current + crossover.low;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
     }

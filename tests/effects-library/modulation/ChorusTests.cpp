@@ -1,4 +1,5 @@
 #include "effects-library/blocks/generators/WaveTable.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/modulation/ModulatedReads.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -637,6 +638,30 @@ TEST(MultiChorus, LeavesTheThirdPairInPlaceWhileItIsSilent) {
     };
     EXPECT_LT(peak(lastBlock(false)), 1e-6f);
     EXPECT_GT(peak(lastBlock(true)), 1e-3f);
+}
+
+TEST(MultiChorus, AddsTheLowBandAfterTheWetAndDrySignals) {
+    // Bit for bit while the voices, 1152 frames behind, still read the silence before the input: the wet signal is the
+    // emphasis of the anti-denormal offset alone, and the low band of the two-pole low-cut is added last, at its full
+    // level.
+    const Signal input = noise(1150, 0.7f);
+    EffectRig rig("@T7MultiChorus", k48kHz);
+    rig.load({{"PreDelay", 1.0f}});
+    const Signal output = rig.process(input).left;
+    const float coefficient = onePoleCoefficient(5.0f * (1.0f / 48000.0f));
+    const float share = (0.5f - 0.5f * 0.5f) * 0.8284f;
+    const float dry = 1.0f - 0.5f + share;
+    const float wet = (0.5f + share) * 0.33f * (1.0f - 1.0f * 0.293f);
+    float band = 0.0f;
+    float low = 0.0f;
+    float voices = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float high = input[frame] + 1e-8f - 2.0f * band - low;
+        band += coefficient * high;
+        low += coefficient * band;
+        voices += (0.0f + 1e-8f - voices) * 1.45f;
+        ASSERT_EQ(output[frame], voices * wet + (input[frame] - low) * dry + low) << frame;
+    }
 }
 
 TEST(MultiChorus, LetsTheBassPassAndNarrowsToMono) {
