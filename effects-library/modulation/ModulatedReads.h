@@ -29,15 +29,18 @@ inline float readTapPair(const Ring& line, float age) {
 
 /// The same sum as weights on the nearest samples: up to a fraction of a half both reads fall between the first two,
 /// beyond it the second read reaches the third sample.
-inline float readBlendedPair(const Ring& line, float age) {
-    age = Fendrel::Dsp::clampTo(age, 0.0f, static_cast<float>(line.length() - 2));
-    const auto whole = static_cast<int>(age);
-    const float fraction = age - static_cast<float>(whole);
+inline float readBlendedPair(const Ring& line, int whole, float fraction) {
     const float newest = line[whole];
     const float middle = line[whole + 1];
     if (fraction <= 0.5f)
         return 2.0f * (newest + (middle - newest) * (fraction + 0.25f));
     return (1.0f - fraction) * newest + 1.5f * middle + (fraction - 0.5f) * line[whole + 2];
+}
+
+inline float readBlendedPair(const Ring& line, float age) {
+    age = Fendrel::Dsp::clampTo(age, 0.0f, static_cast<float>(line.length() - 2));
+    const auto whole = static_cast<int>(age);
+    return readBlendedPair(line, whole, age - static_cast<float>(whole));
 }
 
 /// Gives back the treble that `readTapPair` and `readBlendedPair` lose: a one-pole smoother that overshoots, since its
@@ -73,6 +76,34 @@ private:
     /// In single precision a slow drift would be rounded away at long delays.
     double position;
     double drift = 0.0;
+};
+
+/// A read head of a tape that runs past it one frame a frame: a whole age and a fraction, and a speed of its own, -1
+/// while its delay holds. The speed is set at a control rate and never turns positive, so the head never runs towards
+/// newer frames faster than the tape. The age stays whole and the fraction single, so that a slow drift is not rounded
+/// away at long delays.
+class TapeHead {
+public:
+    explicit TapeHead(int startAge = 0) : whole(startAge) {}
+
+    /// The speed that closes `error`, the target delay less the present one, over `frames` frames.
+    void steer(float error, int frames) { speed = std::min(error * (1.0f / static_cast<float>(frames)) - 1.0f, 0.0f); }
+    /// Moves the head by its speed. Each whole frame that it passes makes it a frame younger.
+    void move(int lineLength) {
+        fraction += speed;
+        while (fraction < 0.0f) {
+            fraction += 1.0f;
+            whole = whole > 0 ? whole - 1 : lineLength - 1;
+        }
+    }
+    /// The tape has moved on by a frame.
+    void age(int lineLength) { whole = whole < lineLength - 1 ? whole + 1 : 0; }
+
+    int whole = 0;
+    float fraction = 0.0f;
+
+private:
+    float speed = -1.0f;
 };
 
 } // namespace Nimb::T7M

@@ -23,6 +23,9 @@ public:
         return points[point] + (points[point + 1] - points[point]) * (position - static_cast<float>(whole));
     }
 
+    /// One of the `kPoints` points of the cycle; point `kPoints` is point 0 again.
+    float point(int index) const { return points[index]; }
+
 private:
     /// The last repeats the first.
     std::array<float, kPoints + 1> points{};

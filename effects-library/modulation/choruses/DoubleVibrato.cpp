@@ -8,7 +8,6 @@
 namespace Nimb::T7M {
 namespace {
 
-using Fendrel::Dsp::blend;
 using Fendrel::Dsp::Stereo;
 
 const kvParameterTypeFloat kFlutterRateType(0.5f, 20.0f, "Hz", "%.2f");
@@ -42,14 +41,45 @@ constexpr float kProductLowCutHz = 50.0f;
 constexpr float kProductBoost = 12.0f;
 /// The rates, the stereo offset and the balance glide home by keeping 0.999 of the distance per frame at 48 kHz
 /// (about 21 ms), the same time at any other rate.
-constexpr double kSmoothingRetainedPerFrame = 0.999;
-constexpr double kSmoothingReferenceRate = 48000.0;
+constexpr float kSmoothingRetainedPerFrame = 0.999f;
+constexpr float kSmoothingReferenceRate = 48000.0f;
 
-/// The delay of each channel, from 0 to `rangeFrames`. Inlined, so that the two sweeps of a frame interleave.
-[[gnu::always_inline]] inline Stereo sweep(DriftingLfo& lfo, float rangeFrames, float stereoOffset, float sampleRate) {
+/// The sweep of an LFO at `phase` cycles, from 0 to 2.
+[[gnu::always_inline]] inline float lift(float phase) {
+    const float scaled = static_cast<float>(WaveTable::kPoints) * phase;
+    const auto whole = static_cast<int>(scaled);
+    const float fraction = scaled - static_cast<float>(whole);
+    const float wave = (1.0f - fraction) * kSkewedSine.point(whole % WaveTable::kPoints) +
+                       fraction * kSkewedSine.point((whole + 1) % WaveTable::kPoints);
+    return std::max(0.0f, 1.0f + wave);
+}
+
+/// Half the sweep of an LFO, in frames: narrower above the full-sweep rate.
+[[gnu::always_inline]] inline float amplitudeOf(const DriftingLfo& lfo, float maxDelayFrames, float share) {
     const float rate = lfo.rateHz.current;
-    const float amplitude = rangeFrames * (rate > kFullSweepRateHz ? kFullSweepRateHz / rate : 1.0f);
-    return lfo.next(stereoOffset, sampleRate) * amplitude;
+    return maxDelayFrames * share * 0.5f * (rate > kFullSweepRateHz ? kFullSweepRateHz / rate : 1.0f);
+}
+
+/// Moves the phase on by a frame, and gives the right channel's phase, `stereoOffset` cycles ahead.
+[[gnu::always_inline]] inline float advancePhase(DriftingLfo& lfo, float stereoOffset, float sampleRate) {
+    lfo.phase += lfo.rateHz.current / sampleRate;
+    if (lfo.phase > 1.0f)
+        lfo.phase -= 1.0f;
+    const float right = lfo.phase + stereoOffset;
+    return right > 1.0f ? right - 1.0f : right;
+}
+
+/// Reads `delayFrames` behind the frame just written, which is at a delay of 1.
+[[gnu::always_inline]] inline float readDelayed(const Ring& line, float delayFrames) {
+    delayFrames = std::max(delayFrames, 1.0f);
+    const auto whole = static_cast<int>(delayFrames);
+    const float fraction = delayFrames - static_cast<float>(whole);
+    return (1.0f - fraction) * line[whole - 1] + fraction * line[whole];
+}
+
+/// A triangle over the period, from 0 to 2 and back; its mean is 1.
+float triangle(float elapsed) {
+    return elapsed < 0.5f ? 4.0f * elapsed : 2.0f - 4.0f * (elapsed - 0.5f);
 }
 
 float square(float value) {
@@ -64,8 +94,7 @@ void DoubleVibrato::Wander::setOut(float goal, int frames) {
 }
 
 inline float DoubleVibrato::Wander::pace() const {
-    const float remaining = static_cast<float>(countdown) / static_cast<float>(period);
-    return 4.0f * std::min(remaining, 1.0f - remaining);
+    return triangle(static_cast<float>(countdown) / static_cast<float>(period));
 }
 
 DoubleVibrato::DoubleVibrato(kvDSP_Parent* parent, const T7HostInfo* host)
@@ -88,8 +117,7 @@ void DoubleVibrato::prepare() {
     leftLine.resize(static_cast<int>(sampleRate));
     rightLine.resize(static_cast<int>(sampleRate));
     maxDelayFrames = kMaxDelaySeconds * sampleRate;
-    smoothingCoefficient =
-        static_cast<float>(1.0 - std::pow(kSmoothingRetainedPerFrame, kSmoothingReferenceRate / sampleRate));
+    smoothingCoefficient = 1.0f - std::pow(kSmoothingRetainedPerFrame, kSmoothingReferenceRate / sampleRate);
     flutter.phase = wow.phase = 0.0f;
     flutter.countdown = wow.countdown = 1;
     depth = varyGain = {};
@@ -111,7 +139,7 @@ void DoubleVibrato::applyParameter(int index, float value) {
     switch (index) {
     case kDepth: {
         const float amount = value * getParameter(kDepthOffset);
-        depthTarget = amount * std::sqrt(amount);
+        depthTarget = std::pow(amount, 1.5f);
         dryBlend.target = std::max(1.0f - 20.0f * amount, 0.0f);
         break;
     }
@@ -156,35 +184,50 @@ bool DoubleVibrato::handleCommand(int code, const void*, int) {
     return true;
 }
 
-inline float DoubleVibrato::nextDepth() {
+void DoubleVibrato::redrawRate(DriftingLfo& lfo) const {
+    if (--lfo.countdown > 0)
+        return;
+    const float octaves = (kvRandom::bipolar() + kvRandom::bipolar()) * 0.5f * driftOctaves;
+    lfo.rateHz.target = std::pow(2.0f, octaves) * lfo.baseRateHz;
+    const float draws = lfo.drawsPerCycle * lfo.rateHz.target;
+    lfo.countdown = static_cast<int>(draws > 1.0f ? sampleRate / draws : sampleRate);
+}
+
+inline void DoubleVibrato::drawGoals() {
     if (varyGain.isDue()) {
         const float goal = 1.0f - kvRandom::unipolar() * (varyAmount * kVaryReach);
         varyGain.setOut(goal, drawVaryFrames(sampleRate));
     }
     if (depth.isDue())
         depth.setOut(depthTarget, static_cast<int>(kDepthPeriodSeconds * sampleRate));
-    // Each moves at the other's pace. The overshoots that come of it are part of the sound.
-    varyGain.value += varyGain.slope * depth.pace();
-    depth.value += depth.slope * varyGain.pace();
-    return square(varyGain.value * depth.value);
 }
 
 [[gnu::always_inline]] inline Stereo DoubleVibrato::nextDelayFrames() {
-    flutter.wander(driftOctaves, sampleRate);
-    wow.wander(driftOctaves, sampleRate);
+    // Each of depth and vary moves at the other's pace. The overshoots that come of it are part of the sound.
+    varyGain.value += varyGain.slope * depth.pace();
+    depth.value += depth.slope * varyGain.pace();
     glideHome(flutter.rateHz, smoothingCoefficient);
     glideHome(wow.rateHz, smoothingCoefficient);
     const float offset = glideHome(stereoOffset, smoothingCoefficient);
-    const float wowShare = 2.0f * glideHome(balance, smoothingCoefficient);
-    const float rangeFrames = maxDelayFrames * nextDepth();
-    return sweep(flutter, rangeFrames * std::min(2.0f - wowShare, 1.0f), offset, sampleRate) +
-           sweep(wow, rangeFrames * std::min(wowShare, 1.0f), offset, sampleRate);
+    const float towardsWow = glideHome(balance, smoothingCoefficient);
+
+    const float scaled = varyGain.value * depth.value;
+    const float range = scaled * scaled;
+    const bool flutterLeads = towardsWow < 0.5f;
+    const float flutterAmplitude =
+        amplitudeOf(flutter, maxDelayFrames, flutterLeads ? range : (2.0f - 2.0f * towardsWow) * range);
+    const float wowAmplitude = amplitudeOf(wow, maxDelayFrames, flutterLeads ? 2.0f * towardsWow * range : range);
+
+    const float flutterRight = advancePhase(flutter, offset, sampleRate);
+    const float wowRight = advancePhase(wow, offset, sampleRate);
+    return {1.0f + flutterAmplitude * lift(flutter.phase) + wowAmplitude * lift(wow.phase),
+            1.0f + flutterAmplitude * lift(flutterRight) + wowAmplitude * lift(wowRight)};
 }
 
 inline Stereo DoubleVibrato::ringModulate(Stereo delayed, Stereo input) {
     const Stereo product = delayed * input;
     productLowPass += (product - productLowPass) * productCoefficient;
-    const Stereo boosted = (product - productLowPass) * (productGain.current * kProductBoost);
+    const Stereo boosted = (product - productLowPass) * productGain.current * kProductBoost;
     float left = boosted.left();
     float right = boosted.right();
     productLeveller.processStereoSample(left, right);
@@ -207,16 +250,21 @@ void DoubleVibrato::processBlock(const StereoBlock& block) {
 
     beginRamps(delayedGain, productGain, mix, dryBlend);
     for (int frame = 0; frame < block.frames; ++frame) {
+        redrawRate(flutter);
+        redrawRate(wow);
+        drawGoals();
         const Stereo input(block.inLeft[frame], block.inRight[frame]);
         leftLine.push(input.left());
         rightLine.push(input.right());
         const Stereo delayFrames = nextDelayFrames();
-        const Stereo delayed(leftLine.readLinear(delayFrames.left()), rightLine.readLinear(delayFrames.right()));
+        const Stereo delayed(readDelayed(leftLine, delayFrames.left()), readDelayed(rightLine, delayFrames.right()));
 
         advanceRamps(delayedGain, productGain, mix, dryBlend);
         const Stereo crossed = crossModulatesByDifference ? delayed - input : ringModulate(delayed, input);
-        const Stereo wet = delayed * delayedGain.current + crossed;
-        const Stereo output = blend(input, wet, mix.current * (1.0f - dryBlend.current));
+        const float wetShare = mix.current;
+        const float dryShare = dryBlend.current;
+        const Stereo mixed = (delayed * delayedGain.current + crossed) * wetShare + input * (1.0f - wetShare);
+        const Stereo output = mixed * (1.0f - dryShare) + input * dryShare;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
     }

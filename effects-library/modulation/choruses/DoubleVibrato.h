@@ -51,7 +51,9 @@ private:
     void applyParameter(int index, float value) override;
     void settle();
     void skipSilence(int frames);
-    float nextDepth();
+    void redrawRate(DriftingLfo& lfo) const;
+    /// Sets vary and depth out for new goals when their periods end.
+    void drawGoals();
     Stereo nextDelayFrames();
     Stereo ringModulate(Stereo delayed, Stereo input);
 

@@ -30,7 +30,7 @@ constexpr Voice kVoices[] = {{0.0f, 5.0f, 0.45f, 1.0f}, {0.64f, 6.0f, 0.4f, 0.9f
 
 constexpr double kLineSeconds = 0.05;
 constexpr int kControlFrames = 64;
-constexpr float kStartAge = 100.0f;
+constexpr int kStartAge = 100;
 constexpr float kFeedback = 0.2f;
 /// Keeps the delay above zero at the bottom of its control.
 constexpr float kLeastDelayFrames = 0.001f;
@@ -52,7 +52,7 @@ Ensemble::Ensemble(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(pare
 
 void Ensemble::prepare() {
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
-    heads.fill(MovingHead(kStartAge));
+    heads.fill(TapeHead(kStartAge));
     controlCountdown = 1;
     lfoPhase = 0.0f;
     reapplyParameters();
@@ -98,14 +98,17 @@ void Ensemble::steerHeads() {
         const float phase = wrapPhase(lfoPhase + voice.phaseOffset, 1.0f);
         const float fast = (std::sin(voice.shimmerCycles * std::numbers::pi_v<float> * phase) + 1.0f) * shimmer.current;
         const float slow = (1.0f - std::abs(phase)) * phase;
-        heads[index].steer((fast + slow + voice.centre) * depthFrames.current + delayFrames.current * voice.delayFactor,
-                           kControlFrames);
+        TapeHead& head = heads[index];
+        const float targetAge =
+            (fast + slow + voice.centre) * depthFrames.current + delayFrames.current * voice.delayFactor;
+        head.steer(targetAge - static_cast<float>(head.whole) - head.fraction, kControlFrames);
     }
 }
 
-inline float Ensemble::play(MovingHead& head) const {
-    const float sample = line.readLinear(head.age());
-    head.advance();
+inline float Ensemble::play(TapeHead& head) const {
+    const float newer = line[head.whole];
+    const float sample = newer + (line[head.whole + 1] - newer) * head.fraction;
+    head.move(line.length());
     return sample;
 }
 
@@ -131,6 +134,8 @@ void Ensemble::processBlock(const StereoBlock& block) {
         block.outLeft[frame] = left * dryGain + sum + side;
         block.outRight[frame] = right * dryGain + sum - side;
         line.push((left + right) * send.next() + kAntiDenormal + sum * kFeedback);
+        for (TapeHead& head : heads)
+            head.age(line.length());
     }
 }
 

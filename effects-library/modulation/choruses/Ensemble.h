@@ -20,10 +20,10 @@ private:
     void prepare() override;
     void applyParameter(int index, float value) override;
     void steerHeads();
-    float play(MovingHead& head) const;
+    float play(TapeHead& head) const;
 
     Ring line;
-    std::array<MovingHead, 3> heads;
+    std::array<TapeHead, 3> heads;
     int controlCountdown = 1;
     /// Runs from -1 to 1, a step at each control update.
     float lfoPhase = 0.0f;

@@ -27,7 +27,8 @@ static_assert(std::size(kParameters) == MultiChorus::kParameterCount);
 
 constexpr double kLineSeconds = 0.055;
 constexpr int kControlFrames = 32;
-constexpr float kStartAge = 99.0f;
+/// The frame just written is at age 0 and a delay of 1, so this is a delay of 100.
+constexpr int kStartAge = 99;
 constexpr float kShortestDelayFrames = 1.01f;
 /// Sets apart the voices that share a sweep.
 constexpr float kStaggerSeconds = 0.005f;
@@ -72,7 +73,7 @@ void MultiChorus::prepare() {
     const int lineFrames = static_cast<int>(kLineSeconds * sampleRate) + 1;
     leftLine.resize(lineFrames);
     rightLine.resize(lineFrames);
-    heads.fill(MovingHead(kStartAge));
+    heads.fill(TapeHead(kStartAge));
     crossover = {};
     wetLeft = wetRight = {};
     controlCountdown = 1;
@@ -135,17 +136,23 @@ MultiChorus::Delays MultiChorus::parallelDelays() const {
     const float second = sweepOfPair(1);
     const float third = sweepOfPair(2);
 
+    // The third pair is steered even while it is silent, so that it sets off from where it should once it sounds.
+    const float thirdDepth = depth * kThirdDepthShare;
     if (layout.voices == Voices::three) {
         // The middle voice sounds in both channels.
         const float middle = depth * second + base;
-        return {depth * first + base, depth * third + base, middle, middle, base, base};
+        return {depth * first + base,
+                depth * third + base,
+                middle,
+                middle,
+                thirdDepth * third + base,
+                thirdDepth * (1.0f - third) + base};
     }
 
     const bool four = layout.voices == Voices::four;
     const float firstDepth = four && layout.sineWave ? depth * kFourSineFirstDepthShare : depth;
     const float secondDepth = four ? depth : depth * kSixSecondDepthShare;
     const float secondBase = layout.sineWave ? base : 0.5f * base + kStaggerSeconds * sampleRate;
-    const float thirdDepth = depth * kThirdDepthShare;
     return {firstDepth * first + base,         firstDepth * (1.0f - first) + base,
             secondDepth * second + secondBase, secondDepth * (1.0f - second) + secondBase,
             thirdDepth * third + base,         thirdDepth * (1.0f - third) + base};
@@ -171,24 +178,34 @@ void MultiChorus::steerHeads() {
         value->glide(rampFactor * kControlFrames);
     lfoPhase = wrapPhase(lfoPhase + lfoIncrement, 1.0f);
 
-    // A delay of 1 stands for the frame just written.
+    // A delay of 1 stands for the frame just written, which is at age 0 once it is written.
     const Delays delays = layout.isCascade() ? cascadeDelays() : parallelDelays();
-    for (std::size_t head = 0; head < kHeads; ++head)
-        heads[head].steer(delays[head] - 1.0f, kControlFrames);
+    for (std::size_t index = 0; index < kHeads; ++index) {
+        TapeHead& head = heads[index];
+        head.steer(delays[index] - head.fraction - static_cast<float>(head.whole + 1), kControlFrames);
+    }
 }
 
 inline Stereo MultiChorus::playPair(std::size_t pair, const Ring& firstLine, const Ring& secondLine) {
-    MovingHead& first = heads[2 * pair];
-    MovingHead& second = heads[2 * pair + 1];
-    first.advance();
-    second.advance();
-    return {readBlendedPair(firstLine, first.age()), readBlendedPair(secondLine, second.age())};
+    TapeHead& first = heads[2 * pair];
+    TapeHead& second = heads[2 * pair + 1];
+    first.move(firstLine.length());
+    second.move(secondLine.length());
+    return {readBlendedPair(firstLine, first.whole, first.fraction),
+            readBlendedPair(secondLine, second.whole, second.fraction)};
+}
+
+inline void MultiChorus::ageHeads() {
+    // Both lines move on together, by one frame a frame, also under the heads that are not playing.
+    for (TapeHead& head : heads)
+        head.age(leftLine.length());
 }
 
 inline Stereo MultiChorus::playParallel(Stereo input) {
     const Stereo sent = input * inputGain.current;
     leftLine.push(sent.left());
     rightLine.push(sent.right());
+    ageHeads();
     const float secondGain = layout.voices == Voices::three ? 0.5f : 1.0f;
     const Stereo sum = playPair(0, leftLine, rightLine) + playPair(1, leftLine, rightLine) * secondGain;
     return layout.voices == Voices::six ? sum + playPair(2, leftLine, rightLine) : sum;
@@ -197,6 +214,7 @@ inline Stereo MultiChorus::playParallel(Stereo input) {
 inline Stereo MultiChorus::playCascade(Stereo input) {
     const float both = input.left() + input.right();
     leftLine.push(inputGain.current * 0.5f * both);
+    ageHeads();
     const Stereo early = playPair(2, leftLine, leftLine);
     rightLine.push(inputGain.current * kCascadeGain * (both + early.left() + early.right()));
     return playPair(0, rightLine, rightLine) + playPair(1, rightLine, rightLine);
@@ -215,8 +233,9 @@ void MultiChorus::render(const StereoBlock& block) {
         const Stereo sum = (Cascade ? playCascade(high) : playParallel(high)) + kAntiDenormal;
         const Stereo voices(wetLeft.process(sum.left(), kEmphasis), wetRight.process(sum.right(), kEmphasis));
 
-        const Stereo output =
-            blend(voices, voices.swapped(), narrowing.current) * wet.current + blend(crossover.low, input, dry.current);
+        // The low band passes at its full level, the rest of the dry signal at the dry gain.
+        const Stereo output = blend(voices, voices.swapped(), narrowing.current) * wet.current +
+                              (input - crossover.low) * dry.current + crossover.low;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
     }

@@ -51,6 +51,7 @@ private:
     Delays cascadeDelays() const;
     void steerHeads();
     Stereo playPair(std::size_t pair, const Ring& firstLine, const Ring& secondLine);
+    void ageHeads();
     Stereo playParallel(Stereo input);
     Stereo playCascade(Stereo input);
     template <bool Cascade>
@@ -61,7 +62,7 @@ private:
     Crossover crossover;
     Ring leftLine;
     Ring rightLine;
-    std::array<MovingHead, kHeads> heads;
+    std::array<TapeHead, kHeads> heads;
     TrebleEmphasis wetLeft;
     TrebleEmphasis wetRight;
 

@@ -38,6 +38,14 @@ constexpr float kLowCutOffHz = 5.0f;
 constexpr float kTriggeredMix = 0.5f;
 constexpr float kTriggerReleaseBeats = 2.0f;
 
+/// The feedback, held within -2 to 2, through a cubic soft clip and turned down. The cubic's coefficient is a hair
+/// short of 1/12, so at the rail the clip gives slightly more than 4/3.
+Stereo saturate(Stereo feedback) {
+    constexpr float kCubic = 0.083333f;
+    const Stereo limited = hardClip(feedback, 2.0f);
+    return (limited - kCubic * (limited * limited * limited)) * kGainAfterClipper;
+}
+
 } // namespace
 
 Flanger::Flanger(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -82,7 +90,7 @@ void Flanger::applyParameter(int index, float value) {
         preDelayFrames.target = kTimeType.toPlain(value) * 0.001f * sampleRate;
         break;
     case kFeedback:
-        feedback.target = (2.0f * value - 1.0f) * kLargestFeedback;
+        feedback.target = (value - 0.5f) * (2.0f * kLargestFeedback);
         [[fallthrough]];
     case kInvert:
     case kMix:
@@ -117,10 +125,12 @@ void Flanger::updateRate() {
 }
 
 void Flanger::updateMix(float amount) {
-    mix.set(amount);
-    const float cube = feedback.target * feedback.target * feedback.target;
-    const float polarity = getParameter(kInvert) > 0.5f ? -1.0f : 1.0f;
-    mix.wet.target *= polarity * (1.0f - kResonanceCompensation * cube * cube);
+    mix.dry.target = 1.0f - amount * amount;
+    float wet = 2.0f * amount - amount * amount;
+    if (getParameter(kInvert) > 0.5f)
+        wet = -wet;
+    const float f = feedback.target;
+    mix.wet.target = wet - wet * kResonanceCompensation * (f * f * f * f * f * f);
 }
 
 void Flanger::followTrigger(int frames) {
@@ -141,27 +151,52 @@ bool Flanger::isRamping() const {
            isAudiblyOffTarget(preDelayFrames);
 }
 
+float Flanger::lockCorrection() const {
+    double locked = std::fmod(beatPosition() * lfo.unitsPerBeat + 1.0, 2.0) - 1.0;
+    // Before the start of the bar the remainder is negative, which would put the phase a cycle below its range.
+    if (locked < -1.0)
+        locked += 2.0;
+    // The goal is taken a cycle further where that is the shorter way.
+    auto goal = static_cast<float>(locked);
+    const float phase = lfo.phase;
+    if (phase < 0.0f && goal > phase + 1.0f)
+        goal -= 2.0f;
+    else if (phase >= 0.0f && goal < phase - 1.0f)
+        goal += 2.0f;
+    constexpr float kPullPerSecond = 4.0f;
+    return (goal - phase) * kPullPerSecond * inverseSampleRate;
+}
+
 /// The shape goes from a triangle at 0 through a parabola at 1 to nearly a sine at 2.
 inline float Flanger::delayAt(float phase) const {
-    const float parabola = phase * phase;
-    const float sweep = shape.current < 1.0f ? blend(std::abs(phase), parabola, shape.current)
-                                             : blend(parabola, (2.0f - parabola) * parabola, shape.current - 1.0f);
+    const float triangle = std::abs(phase);
+    const float amount = shape.current;
+    float sweep;
+    if (amount < 1.0f) {
+        sweep = triangle + (triangle * triangle - triangle) * amount;
+    } else {
+        const float parabola = triangle * triangle;
+        sweep = parabola + (parabola - parabola * parabola) * (amount - 1.0f);
+    }
     return sweep * depthFrames.current + preDelayFrames.current;
 }
 
 void Flanger::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block, rampsHoldTail(movedInLastBlock))) {
-        if (isLockedToSong())
+        if (isLockedToSong()) {
             lfo.phase = phaseAtBeat(beatPosition(), lfo.unitsPerBeat);
-        else
-            lfo.skip(block.frames);
+        } else {
+            lfo.phase += static_cast<float>(block.frames) * lfo.increment;
+            while (lfo.phase > 1.0f)
+                lfo.phase -= 2.0f;
+        }
         return;
     }
 
     followTrigger(block.frames);
     float increment = lfo.increment;
     if (isLockedToSong())
-        increment += phaseLockCorrection(lfo.phase, phaseAtBeat(beatPosition(), lfo.unitsPerBeat), inverseSampleRate);
+        increment += lockCorrection();
     beginRamps(mix.dry, mix.wet, preDelayFrames, depthFrames, feedback, phaseOffset, shape);
     const bool ramping = isRamping();
 
@@ -174,7 +209,7 @@ void Flanger::processBlock(const StereoBlock& block) {
         if (ramping)
             advanceRamps(mix.dry, mix.wet, preDelayFrames, depthFrames, feedback, phaseOffset, shape);
         const Stereo input(block.inLeft[frame], block.inRight[frame]);
-        const Stereo loop = input + softClipAtTwo(wet * feedback.current) * kGainAfterClipper;
+        const Stereo loop = input + saturate(wet * feedback.current);
         lowCutState += (loop + kAntiDenormal - lowCutState) * lowCutCoefficient;
         const Stereo send = loop - lowCutState;
 

@@ -43,6 +43,8 @@ private:
     void updateMix(float amount);
     void followTrigger(int frames);
     bool isLockedToSong() const { return lfo.synced && !triggered; }
+    /// What the lock adds to the increment of the sweep for a block, to pull it to where it belongs in the song.
+    float lockCorrection() const;
     bool isRamping() const;
     float delayAt(float phase) const;
 

@@ -1,3 +1,5 @@
+#include "effects-library/blocks/generators/WaveTable.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/modulation/ModulatedReads.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -378,6 +380,42 @@ TEST(DoubleVibrato, CrossModulatesByProductOrDifference) {
     EXPECT_LT(peak(rig.process(tone).left), 0.002f);
 }
 
+TEST(DoubleVibrato, ReadsOneFrameBeyondTheSweepBetweenTheTwoFramesAroundIt) {
+    // Flutter alone at a steady 7.325 Hz, its range narrowed by 6/7.325: the delay is 1 plus half the range times the
+    // lifted wave, and each read weighs the two frames around that delay by its fraction.
+    constexpr float kRate = 44100.0f;
+    const Signal input = noise(22050, 0.7f, 5);
+    EffectRig rig("@T7DoubleVibrato", {.sampleRate = kRate});
+    rig.load({{"VibDepth", 1.0f}, {"VibDrift", 0.0f}});
+    const Signal output = rig.process(input).left;
+
+    const float rate = 0.5f + 19.5f * 0.35f;
+    const float amplitude = 0.02f * 0.999f * kRate * 1.0f * 0.5f * (6.0f / rate);
+    const float increment = rate * (1.0f / kRate);
+    const auto delayed = [&](std::size_t frame, int delay) {
+        return frame >= static_cast<std::size_t>(delay) ? input[frame - static_cast<std::size_t>(delay)] : 0.0f;
+    };
+    constexpr int kPoints = WaveTable::kPoints;
+    float phase = 0.0f;
+    float largest = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        phase += increment;
+        if (phase > 1.0f)
+            phase -= 1.0f;
+        const float scaled = static_cast<float>(kPoints) * phase;
+        const auto point = static_cast<int>(scaled);
+        const float share = scaled - static_cast<float>(point);
+        const float wave =
+            (1.0f - share) * kSkewedSine.point(point % kPoints) + share * kSkewedSine.point((point + 1) % kPoints);
+        const float delay = 1.0f + amplitude * std::max(0.0f, 1.0f + wave);
+        const auto whole = static_cast<int>(delay);
+        const float fraction = delay - static_cast<float>(whole);
+        const float expected = (1.0f - fraction) * delayed(frame, whole - 1) + fraction * delayed(frame, whole);
+        largest = std::max(largest, std::abs(output[frame] - expected));
+    }
+    EXPECT_EQ(largest, 0.0f);
+}
+
 TEST(Ensemble, PlacesThreeVoicesAndSpreadsTheFirstTwo) {
     EffectRig rig("@T7Ensemble", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Depth", 0.0f}, {"Delay", 1.0f}});
@@ -414,6 +452,91 @@ TEST(Ensemble, SweepsItsVoicesAroundTheirCentres) {
     rig.load({{"Mix", 1.0f}, {"Depth", 1.0f}, {"Shimmer", 0.0f}});
     // The first voice, the loudest on the left, turns round at 0.45 + 0.25 of the depth a quarter into the cycle.
     EXPECT_NEAR(peakIndex(responseAfter(rig, kSecond * 5 / 4 - 807).left), 807, 1);
+}
+
+TEST(Ensemble, KeepsEachHeadAsAWholeFrameAndASingleFraction) {
+    // The heads written out at the defaults: each one a line index, a fraction and a speed in single precision. Rounded
+    // in any other way, the voices drift apart from these by some hundred times the rounding of a sample.
+    constexpr float kRate = 44100.0f;
+    constexpr int kLength = 2205;
+    constexpr int kControlFrames = 64;
+    const float depth = 24.0f * 0.5f * 0.5f * 0.001f * kRate;
+    const float delay = 0.001f;
+    const float shimmer = 0.05f;
+    const float width = 1.5f;
+    const float dry = 1.0f - 0.75f * 0.75f;
+    const float sendTarget = 0.3f * 0.75f - 0.15f * 0.75f * 0.75f;
+    const float lfoIncrement = 2.0f * kControlFrames / kRate;
+    const float rampFactor = 32.0f / kRate;
+
+    std::vector<float> line(kLength + 1, 0.0f);
+    int write = 0;
+    int index[3] = {100, 100, 100};
+    float fraction[3] = {};
+    float speed[3] = {};
+    float lfoPhase = 0.0f;
+    float send = 0.0f;
+    int countdown = 1;
+    const float offsets[3] = {0.0f, 0.64f, 1.27f};
+    const float cycles[3] = {5.0f, 6.0f, 7.0f};
+    const float centres[3] = {0.45f, 0.4f, 0.35f};
+    const float factors[3] = {1.0f, 0.9f, 1.1f};
+
+    const Signal left = noise(44100, 0.7f, 3);
+    const Signal right = noise(44100, 0.7f, 4);
+    EffectRig rig("@T7Ensemble", {.sampleRate = kRate, .blockFrames = 128});
+    const StereoSignal output = rig.process(left, right);
+    float largest = 0.0f;
+    for (std::size_t block = 0; block < left.size(); block += 128) {
+        float sendStep = (sendTarget - send) * rampFactor;
+        if (std::abs(sendStep) < 1e-6f) {
+            send = sendTarget;
+            sendStep = 0.0f;
+        }
+        for (std::size_t frame = block; frame < std::min(block + 128, left.size()); ++frame) {
+            send += sendStep;
+            if (--countdown == 0) {
+                countdown = kControlFrames;
+                lfoPhase += lfoIncrement;
+                if (lfoPhase > 1.0f)
+                    lfoPhase -= 2.0f;
+                for (int head = 0; head < 3; ++head) {
+                    float phase = lfoPhase + offsets[head];
+                    if (phase > 1.0f)
+                        phase -= 2.0f;
+                    const float target = ((std::sin(cycles[head] * 3.1415927f * phase) + 1.0f) * shimmer +
+                                          (1.0f - std::abs(phase)) * phase + centres[head]) *
+                                             depth +
+                                         delay * factors[head];
+                    int present = index[head] - write;
+                    if (present < 0)
+                        present += kLength;
+                    speed[head] =
+                        std::min((target - static_cast<float>(present) - fraction[head]) / 64.0f - 1.0f, 0.0f);
+                }
+            }
+            float voice[3];
+            for (int head = 0; head < 3; ++head) {
+                const int at = index[head];
+                voice[head] = line[at] + (line[at + 1] - line[at]) * fraction[head];
+                fraction[head] += speed[head];
+                while (fraction[head] < 0.0f) {
+                    fraction[head] += 1.0f;
+                    index[head] = index[head] > 0 ? index[head] - 1 : kLength - 1;
+                }
+            }
+            const float sum = voice[0] + voice[1] + voice[2];
+            const float side = (voice[0] - voice[1]) * width;
+            largest = std::max({largest, std::abs(output.left[frame] - (left[frame] * dry + sum + side)),
+                                std::abs(output.right[frame] - (right[frame] * dry + sum - side))});
+            if (--write < 0) {
+                write = kLength - 1;
+                line[kLength] = line[0];
+            }
+            line[write] = (right[frame] + left[frame]) * send + 1e-8f + sum * 0.2f;
+        }
+    }
+    EXPECT_LT(largest, 1e-6f);
 }
 
 TEST(JunoChorus, StartsEachModeWithItsTapsAtOppositeEnds) {
@@ -494,6 +617,50 @@ TEST(MultiChorus, SumsTheVoicesOfEachLayoutAtTheirDelays) {
         const Pulse pulse = pulseIn(responseAfter(rig, kSecond).left, test.leftFrame - 5, test.leftFrame + 5);
         EXPECT_NEAR(pulse.gain, kVoiceGain * test.weight, 0.05) << test.voices << " at " << test.leftFrame;
         EXPECT_NEAR(pulse.frame, static_cast<double>(test.leftFrame) - 1.0, 0.5);
+    }
+}
+
+TEST(MultiChorus, LeavesTheThirdPairInPlaceWhileItIsSilent) {
+    // Every voice sits at the shortest delay. The third pair stays where it was in the line while three voices play,
+    // so once six voices play again it runs back through what was written meanwhile; a rig that kept six voices all
+    // along hears only silence from it by then.
+    const auto lastBlock = [](bool pauseThirdPair) {
+        EffectRig rig("@T7MultiChorus");
+        rig.load({{"Mix", 1.0f}, {"Depth", 0.0f}, {"PreDelay", 0.0f}, {"Mode", 1.0f}, {"LowCut", 0.5f}});
+        rig.processSilence(4096);
+        if (pauseThirdPair)
+            rig.set("Mode", 0.0f);
+        rig.process(noise(512, 0.5f));
+        rig.processSilence(512);
+        if (pauseThirdPair)
+            rig.set("Mode", 1.0f);
+        return rig.processSilence(128).left;
+    };
+    EXPECT_LT(peak(lastBlock(false)), 1e-6f);
+    EXPECT_GT(peak(lastBlock(true)), 1e-3f);
+}
+
+TEST(MultiChorus, AddsTheLowBandAfterTheWetAndDrySignals) {
+    // Bit for bit while the voices, 1152 frames behind, still read the silence before the input: the wet signal is the
+    // emphasis of the anti-denormal offset alone, and the low band of the two-pole low-cut is added last, at its full
+    // level.
+    const Signal input = noise(1150, 0.7f);
+    EffectRig rig("@T7MultiChorus", k48kHz);
+    rig.load({{"PreDelay", 1.0f}});
+    const Signal output = rig.process(input).left;
+    const float coefficient = onePoleCoefficient(5.0f * (1.0f / 48000.0f));
+    const float share = (0.5f - 0.5f * 0.5f) * 0.8284f;
+    const float dry = 1.0f - 0.5f + share;
+    const float wet = (0.5f + share) * 0.33f * (1.0f - 1.0f * 0.293f);
+    float band = 0.0f;
+    float low = 0.0f;
+    float voices = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float high = input[frame] + 1e-8f - 2.0f * band - low;
+        band += coefficient * high;
+        low += coefficient * band;
+        voices += (0.0f + 1e-8f - voices) * 1.45f;
+        ASSERT_EQ(output[frame], voices * wet + (input[frame] - low) * dry + low) << frame;
     }
 }
 

@@ -169,6 +169,56 @@ TEST(Flanger, WetSignalIsTheMeanOfTwoReadsTakenOneAfterTheOther) {
     }
 }
 
+TEST(Flanger, FeedsBackThroughACubicClipAndGivesUpWetLevelForTheResonance) {
+    // Bit for bit at a still delay: the wet output, times the feedback, is clipped at 2, shaped by u - 0.083333 u^3,
+    // quartered and added to the input; the wet level gives up 1.22e-4 of itself times the sixth power of the feedback.
+    const Signal input = noise(2000, 0.5f);
+    for (const float setting : {1.0f, 0.0f, 0.8f, 0.17f}) {
+        EffectRig rig("@T7Flanger", k48kHz);
+        rig.load({{"Depth", 0.0f}, {"PreDelay", 0.3f}, {"Feedback", setting}, {"Mix", 1.0f}});
+        const Signal output = rig.process(input).left;
+        const float age = rig.type("PreDelay").toPlain(0.3f) * 0.001f * 48000.0f;
+        const auto whole = static_cast<int>(age);
+        const float fraction = age - static_cast<float>(whole);
+        const float coefficient = onePoleCoefficient(5.0f * (1.0f / 48000.0f));
+        const float feedback = (setting - 0.5f) * 8.1f;
+        const float wetLevel =
+            1.0f - 1.0f * 1.22e-4f * (feedback * feedback * feedback * feedback * feedback * feedback);
+        Signal send(input.size());
+        float lowBand = 0.0f;
+        float wet = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const float loop = std::clamp(feedback * wet, -2.0f, 2.0f);
+            const float sum = input[frame] + (loop - 0.083333f * (loop * loop * loop)) * 0.25f;
+            lowBand += (sum + 1e-8f - lowBand) * coefficient;
+            send[frame] = sum - lowBand;
+            const auto at = [&](int back) { return back <= static_cast<int>(frame) ? send[frame - back] : 0.0f; };
+            const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
+            const float tapA = read(whole, fraction);
+            const float later = fraction + 0.5f;
+            const float tapB = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
+            wet += ((tapA + tapB) * 0.5f - wet) * 1.32f;
+            ASSERT_EQ(output[frame], wet * wetLevel) << setting << " " << frame;
+        }
+    }
+}
+
+TEST(Flanger, LocksToTheSongAlsoBeforeTheStartOfTheBar) {
+    // The slowest division repeats every 8 beats. A bar that starts two cycles later puts the song 16 beats before
+    // it, which is the same place in the sweep, so the lock pulls the sweep to the same phases.
+    const auto play = [](double barStart) {
+        EffectRig rig("@T7Flanger", k48kHz);
+        rig.load({{"Sync", 1.0f}, {"Rate", 0.0f}, {"Depth", 1.0f}, {"Mix", 1.0f}});
+        rig.host.songPositionBeats = 3.0;
+        rig.host.barStartBeats = barStart;
+        return rig.process(noise(2 * kSecond, 0.2f)).left;
+    };
+    const Signal inBar = play(0.0);
+    const Signal beforeBar = play(16.0);
+    EXPECT_GT(rms(inBar), 0.05);
+    EXPECT_LT(largestDifference(lastFrames(inBar, kSecond), lastFrames(beforeBar, kSecond)), 1e-4f);
+}
+
 TEST(Flanger, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
     // Bit for bit while the sweep moves: the right channel's phase is the left one plus 2x + 1 units, less 2 while
     // above 1, and the triangle of that phase sets its delay.
