@@ -249,6 +249,18 @@ TEST(AmpSimulator, DistortsWithDriveAndDoesNotBurstWhenItDrops) {
     EXPECT_LT(harmonicRatio(lastFrames(after, 22050), 220.0, 3), 0.01);
 }
 
+TEST(AmpSimulator, LiftsThePowerStageClipOnceTheCubicCanNoLongerFoldOver) {
+    EffectRig rig("@T7AmpSimulator", {.blockFrames = 64});
+    rig.set("Drive", 0.4f);
+    rig.process(sine(3008, 300.0, kRate, 0.7f));
+    rig.set("Drive", 0.0f);
+    const Signal after = rig.process(sine(20000, 300.0, kRate, 0.7f)).left;
+    // While the cubic dies away the stage neither bursts nor stays clipped: a little after the cubic has arrived
+    // the level is that of the unclipped stage at rest, where a clip at 2 would hold it below 0.3.
+    EXPECT_LT(peak(after), 1.0f);
+    EXPECT_GT(peak(SignalView(after).subspan(5000, 4000)), 0.6f);
+}
+
 TEST(AmpSimulator, AModelWritesTheHiddenParametersAndColoursTheSound) {
     EffectRig rig("@T7AmpSimulator");
     EXPECT_EQ(rig.effect().getParameterCount(false), 11);
