@@ -122,6 +122,17 @@ TEST(Distortion, HoldsItsTailOpenUntilTheRampsHaveArrived) {
     EXPECT_LT(blocks, 300);
 }
 
+TEST(Distortion, TheModeGlidesUntilItsStepsAreLostInRounding) {
+    // Wrap's 220 glides by 1/32 s; its steps fall below half a float step of 220 about 0.31 s after the change, and
+    // the tail ends 0.2 s of silence later.
+    EffectRig rig("@T7Distortion");
+    rig.set("Mode", 1.0f);
+    int blocks = 0;
+    while (blocks < 1000 && !rig.tailEndsWithNextBlock())
+        ++blocks;
+    EXPECT_NEAR(blocks * 128 / kRate, 0.51, 0.02);
+}
+
 TEST(TubeDrive, PassesAQuietSignalAtTheOutputLevelWhateverTheHeadroom) {
     // 6.667 x 0.15 = 1, times the slope of the curve at its bias.
     for (const float headroom : {0.0f, 0.5f, 1.0f}) {
