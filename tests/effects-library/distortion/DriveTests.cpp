@@ -133,6 +133,20 @@ TEST(Distortion, TheModeGlidesUntilItsStepsAreLostInRounding) {
     EXPECT_NEAR(blocks * 128 / kRate, 0.51, 0.02);
 }
 
+TEST(TubeDrive, AnnouncesOnlyValuesThatChange) {
+    struct Listener : kvDSPListener {
+        void parameterEvent(kvDSP&, Event event, int, float) override { changes += event == Event::valueChanged; }
+        int changes = 0;
+    } listener;
+    EffectRig rig("@T7TubeDrive");
+    rig.effect().setListener(&listener);
+    rig.set("Drive", 0.3f);
+    rig.set("Drive", 0.3f);
+    rig.set("Output", 0.5f);
+    EXPECT_EQ(listener.changes, 1);
+    rig.effect().setListener(nullptr);
+}
+
 TEST(TubeDrive, PassesAQuietSignalAtTheOutputLevelWhateverTheHeadroom) {
     // 6.667 x 0.15 = 1, times the slope of the curve at its bias.
     for (const float headroom : {0.0f, 0.5f, 1.0f}) {
