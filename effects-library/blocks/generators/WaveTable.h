@@ -14,8 +14,9 @@ public:
 
     /// 0 at the start of a cycle, -1 at a quarter and 1 at three quarters. `cycles` is not negative, and may exceed 1.
     float at(float cycles) const {
-        // Far beyond any use, but it keeps the conversion defined for a signal that has run wild.
-        constexpr float kLargestPosition = 2e9f;
+        // Keeps the conversion defined for a signal that has run wild: the first position that a 32-bit count cannot
+        // hold.
+        constexpr float kLargestPosition = 4294967296.0f;
         const float scaled = cycles * kPoints;
         const float position = scaled > 0.0f && scaled < kLargestPosition ? scaled : 0.0f;
         const auto whole = static_cast<std::uint32_t>(position);

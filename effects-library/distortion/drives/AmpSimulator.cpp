@@ -3,6 +3,7 @@
 #include "dsp/maths/Shapers.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Nimb::T7M {
@@ -288,11 +289,14 @@ inline void AmpSimulator::updateMakeup() {
     makeup = driveGain.current > kMakeupBelowGain ? 1.0f : kMakeupLevel / (driveGain.current * driveGain.current);
 }
 
-// The limit is lifted only once the drive has died away: beyond it, what is left of the cubic would burst.
+// Without a clip, what is left of a cubic still on its way to 0 would fold over and burst: until it arrives the
+// input is held at the cubic's turning point, the largest input whose output still rises.
 void AmpSimulator::updateClipLimit() {
     if (powerStageClips)
         clipLimit = kCubicLimit;
-    else if (!anyMoving(cubic, pregain))
+    else if (cubic.isMoving())
+        clipLimit = std::min(kNoLimit, 1.0f / std::sqrt(3.0f * std::max(cubic.current, cubic.target)));
+    else
         clipLimit = kNoLimit;
 }
 

@@ -48,9 +48,14 @@ constexpr float kLeastOutputGain = 0.00001f;
 /// A ramp this close to its target, in shares of it, ends there.
 constexpr float kCloseShare = 0.001f;
 
-/// The last steps of a large value would be lost in rounding, and it would never arrive.
 void snapWhenClose(RampedValue& value) {
     if (std::abs(value.target - value.current) < kCloseShare * value.target)
+        value.snap();
+}
+
+/// The last steps of a large value are lost in rounding, and it would never arrive.
+void snapWhenStalled(RampedValue& value, float rampFactor) {
+    if (value.current + (value.target - value.current) * rampFactor == value.current)
         value.snap();
 }
 
@@ -176,8 +181,9 @@ void Distortion::processBlock(const StereoBlock& block) {
         settleOnBias();
     firstBlock = false;
 
-    for (RampedValue* value : {&left.drive, &right.drive, &foldAmount})
+    for (RampedValue* value : {&left.drive, &right.drive})
         snapWhenClose(*value);
+    snapWhenStalled(foldAmount, rampFactor);
     const bool ramping = beginRamps(mix, preShape, foldAmount, outputGain, highCutCoefficient, left.drive, left.bias,
                                     right.drive, right.bias);
     rampedInLastBlock = ramping;

@@ -67,6 +67,13 @@ void TubeDrive::comeToRest() {
     dcBlocker.low = kCurveAtSilence;
 }
 
+void TubeDrive::setParameter(int index, float value) {
+    if (index < 0 || index >= kParameterCount || value != getParameter(index))
+        T7Effect::setParameter(index, value);
+    else
+        applyParameter(index, value);
+}
+
 void TubeDrive::applyParameter(int index, float value) {
     if (index == kSaturation)
         applySaturation(value);

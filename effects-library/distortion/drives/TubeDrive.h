@@ -14,6 +14,8 @@ public:
     TubeDrive(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
+    /// Stores and announces only a value that differs from the stored one, and maps the value in any case.
+    void setParameter(int index, float value) override;
 
 private:
     using Stereo = Fendrel::Dsp::Stereo;

@@ -117,6 +117,9 @@ TEST(WaveTable, IsASlightlySkewedSineThatRepeats) {
     EXPECT_NEAR(kSkewedSine.at(0.75f), 1.0f, 1e-5f);
     for (float cycles = 0.0f; cycles < 1.1f; cycles += 0.00037f)
         ASSERT_NEAR(kSkewedSine.at(cycles), -std::sin(2.0 * std::numbers::pi * cycles), 0.0153) << cycles;
+    // Far out, where the float position counts in steps of 256 points, it still repeats.
+    EXPECT_NEAR(kSkewedSine.at(250000.75f), 1.0f, 0.02f);
+    EXPECT_EQ(kSkewedSine.at(430000.75f), 0.0f);
 }
 
 } // namespace

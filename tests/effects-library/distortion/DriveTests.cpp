@@ -122,6 +122,31 @@ TEST(Distortion, HoldsItsTailOpenUntilTheRampsHaveArrived) {
     EXPECT_LT(blocks, 300);
 }
 
+TEST(Distortion, TheModeGlidesUntilItsStepsAreLostInRounding) {
+    // Wrap's 220 glides by 1/32 s; its steps fall below half a float step of 220 about 0.31 s after the change, and
+    // the tail ends 0.2 s of silence later.
+    EffectRig rig("@T7Distortion");
+    rig.set("Mode", 1.0f);
+    int blocks = 0;
+    while (blocks < 1000 && !rig.tailEndsWithNextBlock())
+        ++blocks;
+    EXPECT_NEAR(blocks * 128 / kRate, 0.51, 0.02);
+}
+
+TEST(TubeDrive, AnnouncesOnlyValuesThatChange) {
+    struct Listener : kvDSPListener {
+        void parameterEvent(kvDSP&, Event event, int, float) override { changes += event == Event::valueChanged; }
+        int changes = 0;
+    } listener;
+    EffectRig rig("@T7TubeDrive");
+    rig.effect().setListener(&listener);
+    rig.set("Drive", 0.3f);
+    rig.set("Drive", 0.3f);
+    rig.set("Output", 0.5f);
+    EXPECT_EQ(listener.changes, 1);
+    rig.effect().setListener(nullptr);
+}
+
 TEST(TubeDrive, PassesAQuietSignalAtTheOutputLevelWhateverTheHeadroom) {
     // 6.667 x 0.15 = 1, times the slope of the curve at its bias.
     for (const float headroom : {0.0f, 0.5f, 1.0f}) {
@@ -247,6 +272,18 @@ TEST(AmpSimulator, DistortsWithDriveAndDoesNotBurstWhenItDrops) {
     const Signal after = rig.process(sine(44100, 220.0, kRate, 0.5f)).left;
     EXPECT_LT(peak(after), 2.0f);
     EXPECT_LT(harmonicRatio(lastFrames(after, 22050), 220.0, 3), 0.01);
+}
+
+TEST(AmpSimulator, LiftsThePowerStageClipOnceTheCubicCanNoLongerFoldOver) {
+    EffectRig rig("@T7AmpSimulator", {.blockFrames = 64});
+    rig.set("Drive", 0.4f);
+    rig.process(sine(3008, 300.0, kRate, 0.7f));
+    rig.set("Drive", 0.0f);
+    const Signal after = rig.process(sine(20000, 300.0, kRate, 0.7f)).left;
+    // While the cubic dies away the stage neither bursts nor stays clipped: a little after the cubic has arrived
+    // the level is that of the unclipped stage at rest, where a clip at 2 would hold it below 0.3.
+    EXPECT_LT(peak(after), 1.0f);
+    EXPECT_GT(peak(SignalView(after).subspan(5000, 4000)), 0.6f);
 }
 
 TEST(AmpSimulator, AModelWritesTheHiddenParametersAndColoursTheSound) {

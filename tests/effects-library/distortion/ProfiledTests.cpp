@@ -149,5 +149,19 @@ TEST(ProfiledDistortion, SurvivesAQOrALinkOfZero) {
     }
 }
 
+TEST(ProfiledDistortion, ShapesWithEveryPositiveQ) {
+    const auto outputWithQ = [](int index, float q) {
+        EffectRig rig("@T7ProfiledDistortion");
+        rig.set("DistMasterDrive", 1.0f);
+        rig.setAt(index, q);
+        return rig.process(noise(4000, 0.5f)).left;
+    };
+    for (const int index : {35, 41}) {
+        const Signal lower = outputWithQ(index, 0.005f);
+        EXPECT_TRUE(allFinite(lower)) << index;
+        EXPECT_GT(largestDifference(lower, outputWithQ(index, 0.01f)), 1e-4f) << index;
+    }
+}
+
 } // namespace
 } // namespace Nimb::T7M

@@ -3,13 +3,16 @@
 #include "effects-library/blocks/generators/Drift.h"
 #include "effects-library/distortion/lofi/profiled/ProfiledDistortionTables.h"
 
+#include <limits>
+
 namespace Nimb::T7M {
 namespace {
 
 using namespace ProfiledDistortionTables;
 
 constexpr int kParametersPerStage = ProfiledDistortion::kStage2 - ProfiledDistortion::kStage1;
-constexpr float kLowestQ = 0.01f;
+/// A Q of 0 would divide by zero; every positive one leaves the filters finite.
+constexpr float kLowestQ = std::numeric_limits<float>::min();
 constexpr float kInputFilterQ = 0.5f;
 constexpr float kLowestInputHighpassHz = 30.0f;
 constexpr float kGainGlideHz = 5.0f;
