@@ -242,6 +242,14 @@ TEST(FractalDelay, FeedsBackAFrameLateThroughTheSpreadAndThePlugin) {
     EXPECT_NEAR(out.right[3], -0.99f * 0.75f * 0.5f, 1e-5f);
 }
 
+TEST(FractalDelay, EchoesLoudInputsThatItsLoopCanHold) {
+    // Far above any sound, but the echoes stay finite.
+    auto rig = makeFractal({});
+    const Signal out = rig.process(impulse(4000, 1e30f)).left;
+    EXPECT_TRUE(allFinite(out));
+    EXPECT_GT(peak(lastFrames(out, 3000)), 1e29f);
+}
+
 TEST(FractalDelay, RecoversFromASampleThatIsNotFinite) {
     for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         auto rig = makeFractal({});
