@@ -204,6 +204,16 @@ TEST(StereoDelay, GlidesToANewTimeButJumpsWithNewSettings) {
     EXPECT_NEAR(out[100], 1.0f, 1e-4f);
 }
 
+TEST(StereoDelay, RunsItsTimesBackwardsWhenTheLongestIsTheShorter) {
+    // The lines keep their 18 frames; a delay of d frames is heard d + 1 frames late.
+    for (const auto& [longestMs, echoFrame] : {std::pair{"4", 9u}, {"-10", 6u}}) {
+        auto rig = makeShortDelay({{"Left delay", 0.25f}, {"Feedback (L)", 0.5f}});
+        rig.applySettings(R"({"minDelayTime": 10, "hasFilter": false, "maxDelayTime": )" + std::string(longestMs) +
+                          "}");
+        EXPECT_EQ(peakIndex(rig.process(impulse(20)).left), echoFrame) << longestMs;
+    }
+}
+
 TEST(StereoDelay, ShowsAndReadsItsValues) {
     ModuleRig rig(Mvn::registerEngineEffects, "@Delay", {.settings = R"({"minDelayTime": -5, "maxDelayTime": 2000})"});
     EXPECT_EQ(rig.text("Right delay", 0.1f), "200 ms");
