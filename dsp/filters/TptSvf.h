@@ -76,7 +76,8 @@ private:
     float a2 = 1.0f;
     float a3 = 0.0f;
     float cutoffCache = -1.0f;
-    float resonanceCache = 0.0f;
+    // No resonance applied yet: the damping stays 1 until the first one arrives.
+    float resonanceCache = -1.0f;
 };
 
 } // namespace Fendrel::Dsp

@@ -5,14 +5,14 @@
 
 namespace Fendrel::Dsp {
 
-bool allUsable(const float* samples, int count) {
+bool allUsable(const float* samples, int count, float loudest) {
     // NaN fails the comparison, which is kept as "not at most" in each lane. Two masks keep the steps independent of
     // each other, so that they run side by side.
     constexpr int kLanes = 4;
-    const __m128 loudest = _mm_set1_ps(kLoudestUsableSample);
+    const __m128 limit = _mm_set1_ps(loudest);
     const __m128 signs = _mm_set1_ps(-0.0f);
     const auto unusable = [&](int frame) {
-        return _mm_cmpnle_ps(_mm_andnot_ps(signs, _mm_loadu_ps(samples + frame)), loudest);
+        return _mm_cmpnle_ps(_mm_andnot_ps(signs, _mm_loadu_ps(samples + frame)), limit);
     };
     __m128 first = _mm_setzero_ps();
     __m128 second = _mm_setzero_ps();
@@ -23,7 +23,7 @@ bool allUsable(const float* samples, int count) {
     }
     int any = _mm_movemask_ps(_mm_or_ps(first, second));
     for (; i < count; ++i)
-        any |= static_cast<int>(!(std::abs(samples[i]) <= kLoudestUsableSample));
+        any |= static_cast<int>(!(std::abs(samples[i]) <= loudest));
     return any == 0;
 }
 

@@ -9,9 +9,9 @@ namespace Fendrel::Dsp {
 /// the squares of samples not much louder overflow.
 inline constexpr float kLoudestUsableSample = 1e15f;
 
-/// Whether every one of `count` samples is finite and at most `kLoudestUsableSample` either way. One pass, without a
-/// branch for each sample.
-bool allUsable(const float* samples, int count);
+/// Whether every one of `count` samples is finite and at most `loudest` either way. One pass, without a branch for
+/// each sample.
+bool allUsable(const float* samples, int count, float loudest = kLoudestUsableSample);
 
 /// Copies `count` samples, each one that is not usable as 0. `to` may be `from`.
 void copyUsable(const float* from, float* to, int count);

@@ -249,6 +249,20 @@ TEST(TptSvf, MixesItsOutputsAndHoldsTheLowPassWithinFullScale) {
     EXPECT_EQ(peak(filtered(noise(kFrames, 10.0f), [&](float sample) { return filter.tick(sample).lp; })), 1.0f);
 }
 
+TEST(TptSvf, KeepsItsDampingUntilAResonanceIsFirstApplied) {
+    // No resonance has been applied yet, so -1 finds nothing new and the damping stays 1, like 0 does.
+    for (const float first : {-1.0f, 0.0f}) {
+        TptSvf<float> filter, untouched;
+        filter.setCutoff(kCorner);
+        untouched.setCutoff(kCorner);
+        filter.setResonance(first);
+        const Signal input = noise(kFrames);
+        EXPECT_EQ(filtered(input, [&](float sample) { return filter.tick(sample).bp; }),
+                  filtered(input, [&](float sample) { return untouched.tick(sample).bp; }))
+            << first;
+    }
+}
+
 /// One crossover point worked out step by step in single precision: three direct-form-I sections with a double real
 /// pole, the angle rounded once and the polynomials standing in for angle / tan(angle).
 class CrossoverPointModel {

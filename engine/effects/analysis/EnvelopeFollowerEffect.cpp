@@ -6,9 +6,18 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 namespace Mvn {
 
 using namespace Fendrel::Dsp;
+
+namespace {
+
+/// The largest gain in decibels whose linear value is a float.
+constexpr float kLoudestPreGainDb = 770.63f;
+
+} // namespace
 
 struct EnvelopeFollowerEffect::Options {
     ParameterRange attackMs{0.0f, 150.0f};
@@ -18,7 +27,8 @@ struct EnvelopeFollowerEffect::Options {
     void describe(SettingsTable& table) {
         describeRange(table, "Attack", attackMs);
         describeRange(table, "Release", releaseMs);
-        table.add("maxGain", maxGainDb, -kDecibelLimit, kDecibelLimit);
+        // Above this the gain itself overflows; any lower one, cut or boost, stays finite.
+        table.add("maxGain", maxGainDb, std::numeric_limits<float>::lowest(), kLoudestPreGainDb);
     }
 };
 

@@ -20,6 +20,9 @@ constexpr float kLongestDelayMs = 10000.0f;
 constexpr int kShortestLineFrames = 4;
 constexpr float kDepthSmoothingMs = 200.0f;
 constexpr float kLargestCrossGain = 0.75f;
+/// The loudest input that stays finite on its way out: the notch can give 4 times its input, the cross gain takes 0.75
+/// of that from the delayed side, and the mix takes the dry signal from the 4 times of the wet one.
+constexpr float kLoudestHeldInput = 6.8e37f;
 /// Speed runs on a quarter of the square of its position, squared again: v^4 / 16 of the rate range.
 constexpr float kSpeedSquareScale = 0.25f;
 
@@ -126,7 +129,7 @@ public:
     bool process(float** inputs, float** outputs, int offset, int count) override {
         const float crossGain = kLargestCrossGain * getVoiceParameter(kCrossMix);
         const FeedbackInsert insert(*this);
-        const bool usableInput = isUsableStereo(inputs, offset, count);
+        const bool usableInput = isUsableStereo(inputs, offset, count, kLoudestHeldInput);
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
             const Stereo dry = input + denormalGuard;
             lines.write(dry);

@@ -13,6 +13,8 @@
 #include "engine/modules/core/StereoLoop.h"
 #include "engine/project/MvnProject.h"
 
+#include <limits>
+
 namespace Mvn {
 namespace {
 
@@ -171,7 +173,10 @@ struct MvnDelay::DelaySettings {
     float clipLevel = 0.0f;
 
     void describe(SettingsTable& table) {
-        describeRange(table, "DelayTime", delayMs, {0.0f, kLongestDelayMs});
+        // Only the longest time sizes the lines, so only it has a ceiling. Below 0 it sizes nothing, and below the
+        // shortest it runs the times backwards; the shortest is never negative.
+        table.add("minDelayTime", delayMs.min, 0.0f, std::numeric_limits<float>::max());
+        table.add("maxDelayTime", delayMs.max, std::numeric_limits<float>::lowest(), kLongestDelayMs);
         table.add("dryWetDezipperTime", dryWetSmoothingMs);
         table.add("delayDezipperTime", delaySmoothingMs);
         table.add("crossMixDezipperTime", crossMixSmoothingMs);

@@ -19,6 +19,9 @@ constexpr float kHighestCutoffRatio = 0.4999f;
 /// "Cutoff" sets the sweep's corner from 0.1 to 10 Hz, on the square of its position.
 constexpr float kLowestSweepHz = 0.1f;
 constexpr float kHighestSweepHz = 10.0f;
+/// The loudest input that the loop holds: at a feedback of 0.99 the lines reach 100 times the input, and reading
+/// between two of them of opposite sign must not overflow.
+constexpr float kLoudestHeldInput = 1.7e36f;
 
 /// `value` in the lanes where `tested` is finite, and 0 in the others.
 Stereo whereFinite(Stereo tested, Stereo value) {
@@ -86,7 +89,7 @@ public:
         const float feedback = (2.0f * getVoiceParameter(kFeedback) - 1.0f) * kLargestFeedback;
         const float spread = getVoiceParameter(kStereoSpread);
         const FeedbackInsert insert(*this);
-        const bool usableInput = isUsableStereo(inputs, offset, count);
+        const bool usableInput = isUsableStereo(inputs, offset, count, kLoudestHeldInput);
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
             const Stereo dry = input + denormalGuard;
             const Stereo recorded = insert.process(blend(delayed, delayed.swapped(), spread)) * feedback + dry;

@@ -20,10 +20,12 @@ void mapStereo(float** inputs, float** outputs, int offset, int count, Step step
     }
 }
 
-/// Whether every frame of both channels is finite and no louder than sound could be. A module that keeps its input in a
-/// line asks this before the block.
-inline bool isUsableStereo(float* const* channels, int offset, int count) {
-    return Fendrel::Dsp::allUsable(channels[0] + offset, count) && Fendrel::Dsp::allUsable(channels[1] + offset, count);
+/// Whether every frame of both channels is finite and no louder than sound could be, or than `loudest`. A module that
+/// keeps its input in a line asks this before the block.
+inline bool isUsableStereo(float* const* channels, int offset, int count,
+                           float loudest = Fendrel::Dsp::kLoudestUsableSample) {
+    return Fendrel::Dsp::allUsable(channels[0] + offset, count, loudest) &&
+           Fendrel::Dsp::allUsable(channels[1] + offset, count, loudest);
 }
 
 inline void passThrough(float** inputs, float** outputs, int offset, int count) {

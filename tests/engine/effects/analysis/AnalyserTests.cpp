@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -55,6 +56,17 @@ TEST(EnvelopeFollower, RisesAndFallsInItsTimesAfterItsGain) {
     rig.process(constant(8, 1.0f));
     EXPECT_EQ(reading(rig), 1.0f);
     EXPECT_EQ(rig.text("Pre-Gain", 0.5f), "10.00 dB");
+}
+
+TEST(EnvelopeFollower, TakesAnyPreGainThatStaysFinite) {
+    // One frame at attack 0 rises 62.5 % of the way.
+    for (const auto& [maxGain, input, expected] :
+         {std::tuple{"400", 1e-21f, 0.0625f}, {"-400", 1e19f, 0.0625f}, {"770", 2e-38f, 1.0f}}) {
+        auto rig = makeAnalyser(
+            "@ENVFL", {.settings = std::string(R"({"maxGain": )") + maxGain + "}", .parameters = {{"Pre-Gain", 1.0f}}});
+        rig.process(constant(1, input));
+        EXPECT_NEAR(reading(rig), expected, expected * 1e-3f) << maxGain;
+    }
 }
 
 TEST(EnvelopeFollower, AddsAndTakesOffItsFloorExactly) {

@@ -104,6 +104,16 @@ TEST(Chorus, StaysInsideItsLinesWhateverTheDelayRange) {
     EXPECT_EQ(rig.allocations(), 0u);
 }
 
+TEST(Chorus, EchoesLoudInputsThatStayFinite) {
+    // Far above any sound, but nothing on the way overflows.
+    auto rig = makeEffect("@Chorus", {.parameters = {{"Tone Q", 1.0f}}});
+    rig.processSilence(20000);
+    const Signal out = rig.process(impulse(2000, 1e30f)).left;
+    EXPECT_TRUE(allFinite(out));
+    // The block of the impulse ends within 100 frames; the left side is at least 168 frames late.
+    EXPECT_GT(peak(lastFrames(out, 1900)), 1e29f);
+}
+
 TEST(Phaser, HasTheResponseOfSixAllPassesInALoopAtAnyRate) {
     for (const double rate : {kRate, 96000.0}) {
         // At rest the left side is at one end of the sweep, and the right side at the other.

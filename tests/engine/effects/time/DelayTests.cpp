@@ -204,6 +204,16 @@ TEST(StereoDelay, GlidesToANewTimeButJumpsWithNewSettings) {
     EXPECT_NEAR(out[100], 1.0f, 1e-4f);
 }
 
+TEST(StereoDelay, RunsItsTimesBackwardsWhenTheLongestIsTheShorter) {
+    // The lines keep their 18 frames; a delay of d frames is heard d + 1 frames late.
+    for (const auto& [longestMs, echoFrame] : {std::pair{"4", 9u}, {"-10", 6u}}) {
+        auto rig = makeShortDelay({{"Left delay", 0.25f}, {"Feedback (L)", 0.5f}});
+        rig.applySettings(R"({"minDelayTime": 10, "hasFilter": false, "maxDelayTime": )" + std::string(longestMs) +
+                          "}");
+        EXPECT_EQ(peakIndex(rig.process(impulse(20)).left), echoFrame) << longestMs;
+    }
+}
+
 TEST(StereoDelay, ShowsAndReadsItsValues) {
     ModuleRig rig(Mvn::registerEngineEffects, "@Delay", {.settings = R"({"minDelayTime": -5, "maxDelayTime": 2000})"});
     EXPECT_EQ(rig.text("Right delay", 0.1f), "200 ms");
@@ -240,6 +250,14 @@ TEST(FractalDelay, FeedsBackAFrameLateThroughTheSpreadAndThePlugin) {
     EXPECT_NEAR(out.left[1], 1.0f, 1e-6f);
     EXPECT_NEAR(out.left[3], -0.99f * 0.25f * 0.5f, 1e-5f);
     EXPECT_NEAR(out.right[3], -0.99f * 0.75f * 0.5f, 1e-5f);
+}
+
+TEST(FractalDelay, EchoesLoudInputsThatItsLoopCanHold) {
+    // Far above any sound, but the echoes stay finite.
+    auto rig = makeFractal({});
+    const Signal out = rig.process(impulse(4000, 1e30f)).left;
+    EXPECT_TRUE(allFinite(out));
+    EXPECT_GT(peak(lastFrames(out, 3000)), 1e29f);
 }
 
 TEST(FractalDelay, RecoversFromASampleThatIsNotFinite) {
