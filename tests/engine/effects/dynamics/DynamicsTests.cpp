@@ -127,6 +127,10 @@ TEST(Compressor, TakesWideSettingsAsTheyAre) {
     ModuleRig negative(registerEngineEffects, "@Compressor",
                        {.settings = R"({"minRatio": -2})", .parameters = kFourToOne});
     EXPECT_NEAR(settledGainDb(negative, -6.0), -18.0, 0.05);
+    // So does one too small to have an inverse: it is held at the smallest one that has, on its own side of 0.
+    ModuleRig tiny(registerEngineEffects, "@Compressor",
+                   {.settings = R"({"minRatio": -1.0e-39})", .parameters = kFourToOne});
+    EXPECT_NEAR(settledGainDb(tiny, -6.0), -100.0, 0.05); // The deepest reduction of the range.
     // A ratio of 0 has no inverse; it is held at the smallest one that has.
     ModuleRig none(registerEngineEffects, "@Compressor", {.settings = R"({"minRatio": 0})", .parameters = kFourToOne});
     EXPECT_TRUE(std::isfinite(settledGainDb(none, -6.0)));
