@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace Mvn {
 namespace {
 
@@ -131,7 +134,10 @@ void CompressorBase::DetectorVoice::handleParameterChange(int index, float value
 }
 
 void CompressorBase::DetectorVoice::updateAutogain() {
-    const float fullMakeupDb = law.thresholdDb * (makeupFactor - 1.0f) + options.fixedMakeupDb;
+    // The widest settings can overflow this sum; held finite, it still gives no makeup when autogain is off.
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const float fullMakeupDb =
+        std::clamp(law.thresholdDb * (makeupFactor - 1.0f) + options.fixedMakeupDb, -kLargest, kLargest);
     makeup.setTarget(limitedGain(fullMakeupDb * getVoiceParameter(kAutogain)));
 }
 

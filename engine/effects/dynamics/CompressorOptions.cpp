@@ -26,10 +26,11 @@ void CompressorOptions::describe(SettingsTable& table) {
 void CompressorOptions::afterRead(const mvnjson::value& state) {
     legacyRatio = state.getBool("legacyRatio", true);
     // The slopes are the ratios' inverses, worked out where subnormal numbers count as zero: any ratio whose inverse
-    // is finite there is taken as it is, a negative one included.
+    // is finite there is taken as it is, a negative one included. One nearer 0 is held at the nearest that has one, on
+    // its own side of 0.
     for (float* each : {&ratio.min, &ratio.max}) {
         if (std::fabs(*each) < std::numeric_limits<float>::min())
-            *each = std::numeric_limits<float>::min();
+            *each = std::copysign(std::numeric_limits<float>::min(), *each);
     }
 }
 

@@ -127,6 +127,10 @@ TEST(Compressor, TakesWideSettingsAsTheyAre) {
     ModuleRig negative(registerEngineEffects, "@Compressor",
                        {.settings = R"({"minRatio": -2})", .parameters = kFourToOne});
     EXPECT_NEAR(settledGainDb(negative, -6.0), -18.0, 0.05);
+    // So does one too small to have an inverse: it is held at the smallest one that has, on its own side of 0.
+    ModuleRig tiny(registerEngineEffects, "@Compressor",
+                   {.settings = R"({"minRatio": -1.0e-39})", .parameters = kFourToOne});
+    EXPECT_NEAR(settledGainDb(tiny, -6.0), -100.0, 0.05); // The deepest reduction of the range.
     // A ratio of 0 has no inverse; it is held at the smallest one that has.
     ModuleRig none(registerEngineEffects, "@Compressor", {.settings = R"({"minRatio": 0})", .parameters = kFourToOne});
     EXPECT_TRUE(std::isfinite(settledGainDb(none, -6.0)));
@@ -140,6 +144,32 @@ TEST(Compressor, TakesWideSettingsAsTheyAre) {
     // Written back as they were read.
     const ModuleRig quiet(registerEngineEffects, "@Compressor", {.settings = R"({"gainScale": -300})"});
     EXPECT_EQ(quiet.state().get("pluginSettings").getFloat("gainScale"), -300.0f);
+}
+
+TEST(Compressor, StaysFiniteAtTheLargestSettings) {
+    // Settings are read from outside; the largest finite floats must not make the output non-finite.
+    const char* settings[] = {
+        R"({"minThreshold": -3.0e38, "gainScale": 3.0e38})",
+        R"({"minThreshold": 3.0e38, "maxKneeDb": 3.0e38, "minRange": -3.0e38})",
+        R"({"minThreshold": -3.0e38, "minMakeupGain": 3.0e38, "maxMakeupGain": 3.0e38})",
+        R"({"minRatio": 3.0e38, "maxRatio": -3.0e38, "gainScale": -3.0e38})",
+    };
+    for (const char* each : settings) {
+        for (const float autogain : {0.0f, 0.5f, 1.0f}) {
+            for (const float upwards : {0.0f, 1.0f}) {
+                ModuleRig rig(registerEngineEffects, "@Compressor",
+                              {.settings = each,
+                               .parameters = {{"Threshold", 1.0f},
+                                              {"Ratio", 0.0f},
+                                              {"Autogain", autogain},
+                                              {"Upwards", upwards},
+                                              {"Knee Width", 1.0f}}});
+                const auto out = rig.process(noise(4096, 0.7f), Signal(4096));
+                for (const float sample : out.left)
+                    ASSERT_TRUE(std::isfinite(sample)) << each << " autogain " << autogain << " upwards " << upwards;
+            }
+        }
+    }
 }
 
 TEST(Compressor, DrawsItsLaw) {
