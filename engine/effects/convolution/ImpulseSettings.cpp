@@ -61,7 +61,9 @@ float peakNormalization(std::span<const float> samples) {
     float peak = 0.0f;
     for (const float sample : samples)
         peak = std::max(peak, std::abs(sample));
-    return std::isnormal(peak) ? 1.0f / peak : 0.0f;
+    // A silent channel, and one too faint for its gain to be a float, stays inactive.
+    const float gain = 1.0f / peak;
+    return std::isfinite(gain) ? gain : 0.0f;
 }
 
 void applyEnvelope(std::span<float> samples, const ImpulseShape& shape, const ImpulseStageValues& seconds,

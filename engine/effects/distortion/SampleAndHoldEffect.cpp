@@ -20,8 +20,10 @@ constexpr int kCoarseRange = 24;
 constexpr ParameterRange kShiftSemitones{-24.0f, 24.0f};
 /// Oversampled, the counter runs four times a frame, and two decimating stages take the rate back down.
 constexpr float kOversampledStep = 0.25f;
-/// The longest hold, in frames: over a minute and a half at 44.1 kHz.
-constexpr float kLongestPeriod = 1 << 22;
+/// The longest holds, in frames, for a step of one frame and of a quarter: above them, taking a step off the counter
+/// can round back to the same value, and the hold would never end.
+constexpr float kLongestPeriod = 1 << 24;
+constexpr float kLongestOversampledPeriod = 1 << 22;
 
 int coarseSemitones(float position) {
     return choiceIndex(position, 2 * kCoarseRange + 1) - kCoarseRange;
@@ -103,7 +105,8 @@ private:
             unbentPeriod = getSampleRate() / computeRateHz();
         const float bend = options.followPitchBend ? clampedEntry(getModule().bends, getChannel()).ratio : 1.0f;
         // With a period below one step the counter would fall without end.
-        period = clampTo(unbentPeriod / bend, options.oversample ? kOversampledStep : 1.0f, kLongestPeriod);
+        period = options.oversample ? clampTo(unbentPeriod / bend, kOversampledStep, kLongestOversampledPeriod)
+                                    : clampTo(unbentPeriod / bend, 1.0f, kLongestPeriod);
     }
 
     /// The counter keeps its fraction from one hold to the next, so the mean rate is exact.

@@ -109,6 +109,18 @@ TEST(ConvolverEffect, SoundsTheSameWithEveryKindOfConvolver) {
     }
 }
 
+TEST(ConvolverEffect, ScalesByThePeakWheneverItsReciprocalIsFinite) {
+    // The smallest peaks are subnormal: their reciprocal is still a float down to about 2.9e-39.
+    const struct {
+        float peak;
+        float gain;
+    } cases[] = {{0.5f, 2.0f}, {5e-39f, 1.0f / 5e-39f}, {1e-39f, 0.0f}, {0.0f, 0.0f}};
+    for (const auto& each : cases) {
+        auto rig = makeConvolver({wav({each.peak, -each.peak * 0.5f})}, {.settings = kByPeak});
+        EXPECT_EQ(impulseOf(rig)->getNormalizationGain(0), each.gain) << each.peak;
+    }
+}
+
 TEST(ConvolverEffect, TakesABadFileForAnEmptyImpulseAndKeepsItsTimes) {
     const std::string sound = wav(constant(1000, 0.5f));
     const std::vector<std::string> files{sound, "", sound.substr(0, 30), wav(constant(1000, 0.5f), 1, 1)};

@@ -84,6 +84,15 @@ TEST(SampleAndHold, ComesBackAtOnceFromARateAboveTheSampleRate) {
     EXPECT_NEAR(holdsPerSecond(rig), 320.38, 1.5);
 }
 
+TEST(SampleAndHold, HoldsForLongPeriodsThatTheCounterStillCountsDown) {
+    // The slowest rate, about 0.062 Hz, lasts some 6.2 million frames at 384 kHz.
+    auto rig =
+        ModuleRig(Mvn::registerEngineEffects, "@SampleAndHoldFX",
+                  {.parameters = {{"Sub", 1.0f}, {"Base", 0.0f}, {"Coarse", 0.0f}, {"Fine", 0.0f}, {"Shift", 0.0f}}},
+                  {.sampleRate = 384000.0f});
+    EXPECT_EQ(countHolds(rig.process(noise(6'000'000)).left), 0);
+}
+
 TEST(SampleAndHold, KeepsItsRateAndLagsWhenOversampled) {
     auto rig = makeHold({.settings = R"({"oversample": true})", .parameters = {{"Base", 93.0f / 127.0f}}});
     const Signal step = rig.process(constant(100, 1.0f)).left;
