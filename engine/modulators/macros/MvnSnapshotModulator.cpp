@@ -58,7 +58,7 @@ struct MvnSnapshotModulator::Options {
         keepsLoadedInputs = state.getBool("ignoreXYAfterSettingsState", true);
         const mvnjson::value& stored = state.get("grid");
         for (std::size_t index = 0; index < grid.size(); ++index)
-            grid[index] = clampUnit(stored.at(index).asFloat());
+            grid[index] = stored.at(index).asFloat();
     }
 
     void afterWrite(mvnjson::value& state) const {
@@ -143,7 +143,7 @@ private:
                                     columns.fraction);
             };
             const float value = blend(alongRow(rows.lower), alongRow(rows.upper), rows.fraction);
-            getModule().setParameter(kFirstInput + index, value);
+            getModule().setParameter(kFirstInput + index, clampUnit(value));
         }
     }
 

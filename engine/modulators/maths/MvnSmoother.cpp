@@ -5,7 +5,17 @@
 #include "engine/modulators/common/ControlGlide.h"
 #include "engine/modulators/common/ValueText.h"
 
+#include <limits>
+
 namespace Mvn {
+
+namespace {
+
+/// A negative time would make the glide run away; a time past the float range would read as infinity, whose blend
+/// with the shortest time is not a number.
+constexpr float kLongestMs = std::numeric_limits<float>::max();
+
+} // namespace
 
 struct MvnSmoother::Options {
     float minTimeMs = 1.0f;
@@ -13,8 +23,8 @@ struct MvnSmoother::Options {
     bool showsTargetText = false;
 
     void describe(SettingsTable& table) {
-        table.add("minDelayTime", minTimeMs, 0.0f, ControlGlide::kLongestMs);
-        table.add("maxDelayTime", maxTimeMs, 0.0f, ControlGlide::kLongestMs);
+        table.add("minDelayTime", minTimeMs, 0.0f, kLongestMs);
+        table.add("maxDelayTime", maxTimeMs, 0.0f, kLongestMs);
         table.add("displayFromTarget", showsTargetText);
     }
 

@@ -57,7 +57,10 @@ bool OutputStage::holdsStill() {
 }
 
 void OutputStage::process(const float* const* dry, float* const* outputs, int count, bool fading) {
-    if (!fading && holdsStill())
+    // A fading block aims its gains too: the level and pan still move while an instrument fades.
+    if (fading)
+        aimGains();
+    else if (holdsStill())
         return processSteady(dry, outputs, count);
     if (mix != Mix::WetOnly)
         mixDry(dry, outputs, count, fading ? Mix::Crossfade : mix);

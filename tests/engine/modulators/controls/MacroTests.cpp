@@ -111,6 +111,27 @@ TEST(Snapshots, MorphBetweenTheNearestCells) {
     EXPECT_EQ(rig.text("X", 0.5f), "3");
 }
 
+TEST(Snapshots, MorphTheCellsAsTheyWereStoredAndHoldOnlyTheResult) {
+    // Cells outside 0..1 come only from a state written by hand; the morph takes them as they are.
+    mvnjson::array grid(512, mvnjson::value(0.0));
+    grid[0] = 1.5;
+    grid[8] = 0.5;
+    grid[7] = -0.5;
+    grid[15] = 1.5;
+    const mvnjson::value settings(mvnjson::object{{"grid", grid}});
+    ModuleRig rig(registerModulators, "lSNAP", {.settings = settings.serialize()});
+    rig.tick(16);
+    rig.set("X", 0.25f);
+    rig.tick();
+    EXPECT_FLOAT_EQ(rig.output(0), 1.0f);
+    EXPECT_FLOAT_EQ(rig.output(7), 0.0f);
+    rig.set("X", 0.75f);
+    rig.tick();
+    EXPECT_FLOAT_EQ(rig.output(0), 0.75f);
+    EXPECT_FLOAT_EQ(rig.output(7), 1.0f);
+    EXPECT_EQ(rig.state().get("pluginSettings").get("grid").at(0).asFloat(), 1.5f);
+}
+
 TEST(Snapshots, ALoadKeepsPositionInputsAndGrid) {
     ModuleRig original(registerModulators, "lSNAP", {.settings = "{}"});
     original.tick(16);

@@ -118,6 +118,16 @@ TEST(Smoother, StartsAtItsAmountAndGlidesAtEveryRate) {
     EXPECT_EQ(rig.outputs(80).back(), 0.0f);
 }
 
+TEST(Smoother, TakesAnyTimeWithinTheFloatRange) {
+    ModuleRig rig(registerModulators, "@SMO", {.settings = R"({"minDelayTime": -5, "maxDelayTime": 10000000000.0})"});
+    EXPECT_EQ(rig.text("Time", 0.0f), "0.0 ms");
+    EXPECT_EQ(rig.text("Time", 1.0f), "10000000.00 s");
+    rig.applySettings(R"({"maxDelayTime": 1000000000000000000000000000000000000000.0})");
+    EXPECT_EQ(rig.text("Time", 0.0f), "1.0 ms");
+    rig.set("Amount", 1.0f);
+    EXPECT_EQ(rig.outputs(1)[0], 0.0f);
+}
+
 TEST(Ramp, RunsForItsTimeAndKeepsItsPlaceWhenRetimed) {
     ModuleRig rig(registerModulators, "@Ramp");
     EXPECT_EQ(rig.output(), 1.0f);

@@ -375,6 +375,29 @@ TEST(InstrumentRendering, OneThatSteppedDownOnlyEndsNotesAndFadesWithinASecond) 
     EXPECT_TRUE(rig->isReady());
 }
 
+TEST(InstrumentRendering, OneThatSteppedDownStillFollowsItsLevelAndPan) {
+    const auto fadeWith = [](bool setLate) {
+        InstrumentRig rig({.description = R"({"isSynth": false})"});
+        rig.render();
+        if (!setLate) {
+            rig->setParameter(MvnInstrument::kLevel, 1.0f);
+            rig->setParameter(MvnInstrument::kPan, 0.0f);
+        }
+        rig->makePrimary(false);
+        rig.render(4800, 1.0f);
+        if (setLate) {
+            rig->setParameter(MvnInstrument::kLevel, 1.0f);
+            rig->setParameter(MvnInstrument::kPan, 0.0f);
+        }
+        return rig.render(9600, 1.0f);
+    };
+    const StereoSignal early = fadeWith(false);
+    const StereoSignal late = fadeWith(true);
+    ASSERT_GT(early.left.back(), 0.5f);
+    EXPECT_NEAR(late.left.back(), early.left.back(), kTolerance);
+    EXPECT_NEAR(late.right.back(), early.right.back(), kTolerance);
+}
+
 TEST(InstrumentRendering, PlayingAllocatesNothing) {
     InstrumentRig rig;
     rig.addSoundingLayer("layer").addEffect("@Recorder", "inLayer");
