@@ -133,8 +133,9 @@ constexpr float kDriveSmoothingLeastRadians = 3160.0f;
 constexpr float kDriveSmoothingSpanRadians = 5000.0f;
 /// Keep the filters stable at sample rates below 22 kHz.
 constexpr float kMostFilterCoefficient = 1.1f;
-/// Model A's horn band-pass runs away from a crossover coefficient of about 1.49 (16 kHz with the control at full).
-constexpr float kMostCrossoverCoefficient = 1.47f;
+/// Model A's horn band-pass with its damping at the largest, 0.6, runs away from a crossover coefficient of 1.4881,
+/// where c * c + 1.2 * c reaches 4 (16.1 kHz with the control at full).
+constexpr float kMostCrossoverCoefficient = 1.488f;
 
 /// The overdrive's gain at full drive; its share in the output bends down to a half there.
 constexpr float kMostDrive = 8.0f;

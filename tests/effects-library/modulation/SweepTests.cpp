@@ -533,18 +533,23 @@ TEST(RotarySpeaker, WidthZeroIsMonoAndBalanceShowsBothShares) {
 }
 
 TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
-    // At 16.5 kHz the top of the crossover control sets coefficients from 1.435 to 1.455, under the 1.49 where model
-    // A's horn band-pass runs away: each setting is heard.
-    const auto render = [](float sampleRate, float model, float crossover) {
+    // At 16.2 kHz the top of the crossover control sets coefficients from 1.4716 to 1.4818, under the 1.4881 where
+    // model A's horn band-pass (with its damping at 0.6) runs away: each setting is heard.
+    const auto render = [](float sampleRate, float model, float crossover, std::size_t frames) {
         EffectRig rig("@T7RotarySpeaker", {.sampleRate = sampleRate});
         rig.load({{"Model", model}, {"Xover", crossover}, {"FlaDepth", 0.0f}});
-        return rig.process(noise(50000, 0.7f)).left;
+        return rig.process(noise(frames, 0.7f)).left;
     };
     for (const float model : {0.0f, 1.0f})
-        EXPECT_GT(largestDifference(render(16500.0f, model, 0.99f), render(16500.0f, model, 1.0f)), 1e-3f) << model;
-    // At 15 kHz the top would be 1.6, where the horn runs away; held below the edge it stays bounded.
-    const Signal held = render(15000.0f, 0.0f, 1.0f);
-    EXPECT_TRUE(allFinite(held) && peak(held) < 100.0f) << peak(held);
+        EXPECT_GT(largestDifference(render(16200.0f, model, 0.995f, 50000), render(16200.0f, model, 1.0f, 50000)),
+                  1e-3f)
+            << model;
+    // At 15 kHz the top would be 1.6, where the horn runs away; held just below the edge it rings hard at the
+    // Nyquist frequency but does not grow.
+    const Signal held = render(15000.0f, 0.0f, 1.0f, 200000);
+    ASSERT_TRUE(allFinite(held));
+    const float settled = peak(SignalView(held).subspan(50000, 50000));
+    EXPECT_LT(peak(lastFrames(held, 50000)), 1.5f * settled) << settled;
 }
 
 /// The curve of the flanger's feedback and of the rotary speaker's overdrive, in both lanes and at the rails.
