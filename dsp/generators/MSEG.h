@@ -25,8 +25,13 @@ public:
     /// The level at the end of a stage.
     void setLevel(int index, Value level) {
         stages[index].level = level;
-        if (index == stage)
-            delta = level - (index > 0 ? stages[index - 1].level : Value{0});
+        if (index != stage)
+            return;
+        delta = level - (index > 0 ? stages[index - 1].level : Value{0});
+        // A running segment stands where its new level puts it, so a release before the next step starts there. A
+        // held sustain shows its new level only from the next step on.
+        if (started && !finished && !(gate && stage == sustainStage))
+            value = start + fraction * delta;
     }
 
     /// Counts from the next time that the stage begins.
