@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace Nimb::T7M {
@@ -14,11 +15,13 @@ public:
 
     /// 0 at the start of a cycle, -1 at a quarter and 1 at three quarters. `cycles` is not negative, and may exceed 1.
     float at(float cycles) const {
-        // Keeps the conversion defined for a signal that has run wild: the first position that a 32-bit count cannot
-        // hold.
-        constexpr float kLargestPosition = 4294967296.0f;
+        // A position beyond what a 32-bit count holds is a whole number of points, so it is taken round the cycle
+        // before it is counted; only a position that is not finite starts the cycle again.
+        constexpr float kFirstUncountedPosition = 4294967296.0f;
         const float scaled = cycles * kPoints;
-        const float position = scaled > 0.0f && scaled < kLargestPosition ? scaled : 0.0f;
+        const float wrapped =
+            scaled < kFirstUncountedPosition ? scaled : std::fmod(scaled, static_cast<float>(kPoints));
+        const float position = wrapped > 0.0f ? wrapped : 0.0f;
         const auto whole = static_cast<std::uint32_t>(position);
         const std::uint32_t point = whole % kPoints;
         return points[point] + (points[point + 1] - points[point]) * (position - static_cast<float>(whole));

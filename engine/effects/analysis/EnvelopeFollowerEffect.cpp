@@ -14,8 +14,8 @@ using namespace Fendrel::Dsp;
 
 namespace {
 
-/// The largest gain in decibels whose linear value is a float.
-constexpr float kLoudestPreGainDb = 770.63f;
+/// The largest gain in decibels whose linear value is a float (the next float up gives an infinite gain).
+constexpr float kLoudestPreGainDb = 770.636719f;
 
 } // namespace
 

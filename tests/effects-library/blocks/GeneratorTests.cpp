@@ -119,7 +119,8 @@ TEST(WaveTable, IsASlightlySkewedSineThatRepeats) {
         ASSERT_NEAR(kSkewedSine.at(cycles), -std::sin(2.0 * std::numbers::pi * cycles), 0.0153) << cycles;
     // Far out, where the float position counts in steps of 256 points, it still repeats.
     EXPECT_NEAR(kSkewedSine.at(250000.75f), 1.0f, 0.02f);
-    EXPECT_EQ(kSkewedSine.at(430000.75f), 0.0f);
+    // Beyond a 32-bit count of points too: 430000.75 cycles fall on point 7424 of the float position.
+    EXPECT_NEAR(kSkewedSine.at(430000.75f), -std::sin(2.0 * std::numbers::pi * 0.7424), 0.0153);
 }
 
 } // namespace

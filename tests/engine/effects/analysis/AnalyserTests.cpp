@@ -67,6 +67,10 @@ TEST(EnvelopeFollower, TakesAnyPreGainThatStaysFinite) {
         rig.process(constant(1, input));
         EXPECT_NEAR(reading(rig), expected, expected * 1e-3f) << maxGain;
     }
+    // The largest range whose gain is finite is taken whole: half of it is 385.318 dB.
+    auto rig = makeAnalyser("@ENVFL", {.settings = R"({"maxGain": 770.636719})", .parameters = {{"Pre-Gain", 0.5f}}});
+    rig.process(constant(1, 1e-20f));
+    EXPECT_NEAR(reading(rig), 0.1152917f, 1e-6f);
 }
 
 TEST(EnvelopeFollower, AddsAndTakesOffItsFloorExactly) {
