@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 
 namespace Nimb::T7M {
 namespace {
@@ -62,6 +63,18 @@ TEST(LowRateFilters, FollowTheirCornerPastHalfTheRateAndStayBounded) {
         }
         EXPECT_NE(rms(lastFrames(lower.left, 4096)), rms(lastFrames(higher.left, 4096)))
             << "the two corners sound the same";
+    }
+}
+
+// Corners that pass the point where their one-pole would run away are held there.
+TEST(LowRateFilters, StayFiniteWithTheirCornerFarPastHalfTheRate) {
+    for (const auto& [effect, control, value] : {std::tuple{"@T7Distortion", "HighCut", 0.98f},
+                                                 {"@T7GrainCloud", "HighCut", 0.98f},
+                                                 {"@T7Vocoder", "Mode", 0.0f}}) {
+        EffectRig rig(effect, {.sampleRate = 8000.0f});
+        rig.set(control, value);
+        const StereoSignal output = rig.process(noise(20000, 0.3f));
+        EXPECT_TRUE(allFinite(output.left) && allFinite(output.right)) << effect;
     }
 }
 
