@@ -5,7 +5,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
-#include <tuple>
 
 namespace Nimb::T7M {
 namespace {
@@ -66,15 +65,24 @@ TEST(LowRateFilters, FollowTheirCornerPastHalfTheRateAndStayBounded) {
     }
 }
 
-// Corners that pass the point where their one-pole would run away are held there.
+// Corners that pass the point where their filter would run away are held there.
 TEST(LowRateFilters, StayFiniteWithTheirCornerFarPastHalfTheRate) {
-    for (const auto& [effect, control, value] : {std::tuple{"@T7Distortion", "HighCut", 0.98f},
-                                                 {"@T7GrainCloud", "HighCut", 0.98f},
-                                                 {"@T7Vocoder", "Mode", 0.0f}}) {
-        EffectRig rig(effect, {.sampleRate = 8000.0f});
-        rig.set(control, value);
+    struct Case {
+        const char* effect;
+        std::initializer_list<EffectRig::Setting> settings;
+    };
+    const Case cases[] = {
+        {"@T7Distortion", {{"HighCut", 0.98f}}},
+        {"@T7GrainCloud", {{"HighCut", 0.98f}}},
+        {"@T7Vocoder", {{"Mode", 0.0f}}},
+        {"@T7FuzzWah", {{"Fuzz", 1.0f}, {"Tone", 1.0f}}},
+        {"@T7VinylNoise", {}},
+    };
+    for (const Case& test : cases) {
+        EffectRig rig(test.effect, {.sampleRate = 8000.0f});
+        rig.load(test.settings);
         const StereoSignal output = rig.process(noise(20000, 0.3f));
-        EXPECT_TRUE(allFinite(output.left) && allFinite(output.right)) << effect;
+        EXPECT_TRUE(allFinite(output.left) && allFinite(output.right)) << test.effect;
     }
 }
 
