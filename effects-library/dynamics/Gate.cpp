@@ -28,6 +28,8 @@ constexpr float kLowestGain = 1e-8f;
 /// The bottom of Attack opens at once; the top of Lowpass leaves the key unfiltered.
 constexpr float kOpensAtOnceBelow = 0.001f;
 constexpr float kLowpassOpenAbove = 0.999f;
+/// The key filter runs away from this coefficient on, sqrt(5) - 1.
+constexpr float kLargestKeyFilterCoefficient = 1.2360679f;
 
 } // namespace
 
@@ -79,10 +81,11 @@ void Gate::applyParameter(int index, float value) {
             key->splitter.setFrequency(2.0f * kFrequencyType.toPlain(value) / sampleRate);
         break;
     case kLowpass:
-        // At low sample rates the top of the range would make the filter unstable.
-        lowpassCoefficient = value > kLowpassOpenAbove
-                                 ? 1.0f
-                                 : std::min(onePoleCoefficientOverRate(kFrequencyType.toPlain(value)), 1.0f);
+        // At low sample rates the top of the range would take the key filter past the coefficient where it runs away.
+        lowpassCoefficient =
+            value > kLowpassOpenAbove
+                ? 1.0f
+                : std::min(onePoleCoefficientOverRate(kFrequencyType.toPlain(value)), kLargestKeyFilterCoefficient);
         break;
     case kKeyFilter:
         keyMode = static_cast<KeyMode>(kKeyModeType.toStep(value));

@@ -27,6 +27,8 @@ constexpr float kBassFirstStageShare = 0.15f;
 /// The treble filter's damping, a little lower as its coefficient grows.
 constexpr float kTrebleDamping = 2.16f;
 constexpr float kTrebleDampingFall = 0.9f;
+/// The coefficient at which that damping comes to 0: sqrt(2.16 / 0.9).
+constexpr float kLargestTrebleCoefficient = 1.5491933f;
 /// What the bass, the treble and the harmonics add at the top of their controls, with the square of the position; the
 /// harmonics' sign follows their phase.
 constexpr float kMostBass = 2.0f;
@@ -42,8 +44,8 @@ inline float Enhancer::BassFilter::process(float input) {
 }
 
 void Enhancer::TrebleFilter::setCoefficient(float newCoefficient) {
-    // At low sample rates the top of the range would make the filter unstable.
-    coefficient = std::min(newCoefficient, 1.0f);
+    // At low sample rates the top of the range would take the damping below 0, where the filter runs away.
+    coefficient = std::min(newCoefficient, kLargestTrebleCoefficient);
     damping = kTrebleDamping - kTrebleDampingFall * coefficient * coefficient;
 }
 

@@ -3,6 +3,8 @@
 
 #include "effects-library/framework/OnePoleCoefficient.h"
 
+#include <algorithm>
+
 namespace Nimb::T7M {
 
 struct kvBandFilter {
@@ -10,7 +12,8 @@ struct kvBandFilter {
     float highState = 0.0f;
     /// 0 switches the low cut off.
     float lowCutCoefficient = 0.0f;
-    /// 1 switches the high cut off.
+    /// 1 switches the high cut off. Above half the sample rate it is held at 1: past it the high cut would lift the
+    /// treble of the loop it sits in until that runs away.
     float highCutCoefficient = 1.0f;
 
     /// From the frequency times the sample period.
@@ -18,14 +21,14 @@ struct kvBandFilter {
         lowCutCoefficient = onePoleCoefficient(frequencyHz * inverseSampleRate);
     }
     void setHighCut(float frequencyHz, float inverseSampleRate) {
-        highCutCoefficient = onePoleCoefficient(frequencyHz * inverseSampleRate);
+        highCutCoefficient = std::min(onePoleCoefficient(frequencyHz * inverseSampleRate), kLargestUnityGainOnePole);
     }
     /// From the frequency over the sample rate, which in float can differ from the above in the last bit.
     void setLowCutOverRate(float frequencyHz, float sampleRate) {
         lowCutCoefficient = onePoleCoefficient(frequencyHz / sampleRate);
     }
     void setHighCutOverRate(float frequencyHz, float sampleRate) {
-        highCutCoefficient = onePoleCoefficient(frequencyHz / sampleRate);
+        highCutCoefficient = std::min(onePoleCoefficient(frequencyHz / sampleRate), kLargestUnityGainOnePole);
     }
     /// Keeps the tuning.
     void reset() { lowState = highState = 0.0f; }

@@ -72,7 +72,8 @@ void kvBiquad::setDesign(const BiquadDesign& design, float outputGain, float sam
 
 void kvBiquad::setOnePole(bool highpass, float frequency, float sampleRate, bool loadNow) {
     onePoleHighpass = highpass;
-    target.b1 = onePoleCoefficient(frequency / sampleRate);
+    // A corner past half the rate is held where the plain one-pole would run away.
+    target.b1 = std::min(onePoleCoefficient(frequency / sampleRate), kLargestStableOnePole);
     setGlideSpeed(sampleRate);
     if (loadNow)
         restart();

@@ -114,7 +114,9 @@ void FinalDelay::applyParameter(int index, float value) {
         updateBalance();
         break;
     case kDamping:
-        damping.coefficient = onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value));
+        // Held where the damping would start to lift the treble of the feedback loop.
+        damping.coefficient =
+            std::min(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kLargestUnityGainOnePole);
         break;
     case kResonance:
         updateFeedback();

@@ -157,7 +157,7 @@ void AmpSimulator::prepare() {
     toneStack = {};
     cabinet.prepare(sampleRate);
     dcCoefficient = onePoleCoefficientOverRate(kDcBlockHz);
-    topCoefficient = onePoleCoefficientOverRate(kTopBoostHz);
+    topCoefficient = std::min(onePoleCoefficientOverRate(kTopBoostHz), kLargestUnityGainOnePole);
 
     reapplyParameters();
     snapRamps(driveGain, topBoost, pregain, cubic, outputGain, lowpassCoefficient);
@@ -229,7 +229,8 @@ void AmpSimulator::applyCabinetParameter(int index, float value) {
         cabinet.lowCut.damping = kCabMostDamping - kCabDampingSpan * value;
         break;
     case kCabMidFreq:
-        cabinet.mid.coefficient = onePoleCoefficientOverRate(kCabMidSpanHz * squared + kCabLowestMidHz);
+        cabinet.mid.coefficient =
+            std::min(onePoleCoefficientOverRate(kCabMidSpanHz * squared + kCabLowestMidHz), kLargestUnityGainOnePole);
         break;
     case kCabMidQ:
         cabinet.mid.damping = kCabMostDamping - kCabDampingSpan * value;
@@ -270,7 +271,8 @@ void AmpSimulator::applyDrive() {
     const float openness = 1.0f - preampDrive;
     driveGain.target = kPreampGainSpan * preampDrive * preampDrive + kLeastPreampGain;
     lowpassCoefficient.target =
-        onePoleCoefficientOverRate(kPreampLowpassSpanHz * openness * openness + kLowestPreampLowpassHz);
+        std::min(onePoleCoefficientOverRate(kPreampLowpassSpanHz * openness * openness + kLowestPreampLowpassHz),
+                 kLargestUnityGainOnePole);
 
     const float powerDrive = (1.0f - 0.5f * softClip) * drive;
     powerStageClips = powerDrive > kLeastClippingPowerDrive;

@@ -3,6 +3,8 @@
 #include "dsp/maths/Shapers.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -100,7 +102,8 @@ void Distortion::applyParameter(int index, float value) {
     case kHighCut: {
         const float lift = std::max(0.0f, (value - kTrebleLiftStart) / (1.0f - kTrebleLiftStart));
         highCutCoefficient.target =
-            blend(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kTrebleLiftCoefficient, lift);
+            blend(std::min(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kLargestStableOnePole),
+                  kTrebleLiftCoefficient, lift);
         break;
     }
     case kStereo:

@@ -4,6 +4,8 @@
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -160,7 +162,8 @@ void FuzzWah::applyParameter(int index, float value) {
         bias.target = kBiasScale * std::max(squared, 0.5f) - kBiasScale;
         break;
     case kTone:
-        toneCoefficient.target = onePoleCoefficientOverRate(kToneType.toPlain(value));
+        toneCoefficient.target =
+            std::min(onePoleCoefficientOverRate(kToneType.toPlain(value)), kLargestUnityGainOnePole);
         break;
     case kOutput:
         fuzzLevel.target = squared;

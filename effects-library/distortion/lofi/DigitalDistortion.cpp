@@ -231,7 +231,7 @@ void DigitalDistortion::prepare() {
     snapRamps(bits.value, rateHz.value, glitchLength.value, depth);
     for (GlidingFilter* filter : {&inputLowpass, &inputHighpass, &smoother}) {
         filter->frequencyHz.snap();
-        filter->coefficient = onePoleCoefficientTimesPeriod(filter->frequencyHz.current);
+        filter->coefficient = filterCoefficient(filter->frequencyHz.current);
         filter->pole = {};
     }
 }
@@ -280,12 +280,16 @@ void DigitalDistortion::applyParameter(int index, float value) {
     }
 }
 
+float DigitalDistortion::filterCoefficient(float frequencyHz) const {
+    return std::min(onePoleCoefficientTimesPeriod(frequencyHz), kLargestUnityGainOnePole);
+}
+
 void DigitalDistortion::updateControls() {
     for (GlidingFilter* filter : {&inputLowpass, &inputHighpass, &smoother}) {
         RampedValue& frequency = filter->frequencyHz;
         frequency.glide(filterGlide);
         if (glideChanged(frequency.current, frequency.target))
-            filter->coefficient = onePoleCoefficientTimesPeriod(frequency.current);
+            filter->coefficient = filterCoefficient(frequency.current);
     }
     crusher.setBitDepth(bits.value.glide(valueGlide));
     crusher.setRate(rateHz.value.glide(valueGlide), stereo, sampleRate);

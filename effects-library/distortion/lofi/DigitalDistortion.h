@@ -98,6 +98,8 @@ private:
     void prepare() override;
     void applyParameter(int index, float value) override;
     void updateControls();
+    /// The coefficient of a gliding filter's one-pole at its corner, held where it would start to lift half the rate.
+    float filterCoefficient(float frequencyHz) const;
     void drawVariations();
     float nextMix(Stereo input);
 

@@ -2,6 +2,7 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Nimb::T7M {
@@ -93,7 +94,8 @@ void Vocoder::applyParameter(int index, float value) {
         break;
     case kMode:
         digital = value < 0.5f;
-        lowCutCoefficient = onePoleCoefficientOverRate(digital ? kDigitalLowCutHz : kAnalogLowCutHz);
+        lowCutCoefficient =
+            std::min(onePoleCoefficientOverRate(digital ? kDigitalLowCutHz : kAnalogLowCutHz), kLargestStableOnePole);
         bandsToClear = VocoderBands::kMostBands;
         slotsToClear = CrossSynthesis::kFrameLength;
         break;

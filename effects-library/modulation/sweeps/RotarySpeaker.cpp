@@ -131,8 +131,10 @@ constexpr float kSplitShare = 0.33f;
 /// The overdrive's added harmonics are low-passed from this corner at no drive, higher with more.
 constexpr float kDriveSmoothingLeastRadians = 3160.0f;
 constexpr float kDriveSmoothingSpanRadians = 5000.0f;
-/// Keep the filters stable at sample rates below 22 kHz.
-constexpr float kMostFilterCoefficient = 1.1f;
+/// Keep the filters stable at low sample rates: the bass resonance grows without bound as its coefficient reaches
+/// sqrt(5) - 1 (it is still bounded at 1.235), and the plain one-pole smoothers run away from 2.
+constexpr float kMostBassCoefficient = 1.235f;
+constexpr float kMostSmootherCoefficient = 2.0f;
 /// Model A's horn band-pass with its damping at the largest, 0.6, runs away from a crossover coefficient of 1.4881,
 /// where c * c + 1.2 * c reaches 4 (16.1 kHz with the control at full).
 constexpr float kMostCrossoverCoefficient = 1.488f;
@@ -185,8 +187,8 @@ void RotarySpeaker::prepare() {
     startupBlocks = 2;
     distortion = bassSmooth = 0.0f;
     bass = crossover = hornFilter = {};
-    bassCoefficient = filterCoefficient(kBassRadians, kMostFilterCoefficient);
-    bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians, kMostFilterCoefficient);
+    bassCoefficient = filterCoefficient(kBassRadians, kMostBassCoefficient);
+    bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians, kMostSmootherCoefficient);
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     left = right = Microphone();
     baseDelay = kShortestDelaySeconds * sampleRate + 1.0f;
@@ -226,7 +228,7 @@ void RotarySpeaker::applyParameter(int index, float value) {
         drive.target = kMostDrive * value;
         driveMix.target = value - kDriveMixBend * value * value;
         driveSmoothing = filterCoefficient(kDriveSmoothingSpanRadians * value * value + kDriveSmoothingLeastRadians,
-                                           kMostFilterCoefficient);
+                                           kMostSmootherCoefficient);
         break;
     case kWidth:
         narrowing = kNarrowingAtNoWidth - kNarrowingPerWidth * value;

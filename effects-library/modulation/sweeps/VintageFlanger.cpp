@@ -23,8 +23,9 @@ constexpr double kLineSeconds = 0.015;
 /// Both in radians per second.
 constexpr float kBandFrequency = 16000.0f;
 constexpr float kSmoothingFrequency = 25.0f;
-/// Beyond this, which only sample rates below 44.1 kHz reach, the band-pass lifts the treble until the loop runs away.
-constexpr float kLargestBandCoefficient = kBandFrequency / 44100.0f;
+/// Beyond this, which only sample rates below about 42 kHz reach, the band-pass lifts the treble until the loop runs
+/// away.
+constexpr float kLargestBandCoefficient = 0.379f;
 constexpr float kDecayingFeedback = 0.85f;
 /// Depth takes the shortest delay from 0.8 ms, with no depth, down to 0.1 ms, and the sweep from 0.1 ms up to
 /// 13.5 ms.

@@ -166,9 +166,9 @@ void GrainCloud::applyParameter(int index, float value) {
         break;
     case kHighCut:
         // Towards the top the filter overshoots, which makes up for the treble that the two reads lose.
-        highCutCoefficient =
-            Fendrel::Dsp::blend(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kHighCutOvershootCoefficient,
-                                std::max(value - kHighCutOvershootFrom, 0.0f) * kHighCutOvershootScale);
+        highCutCoefficient = Fendrel::Dsp::blend(
+            std::min(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kLargestUnityGainOnePole),
+            kHighCutOvershootCoefficient, std::max(value - kHighCutOvershootFrom, 0.0f) * kHighCutOvershootScale);
         break;
     case kMix:
         dryGain = 1.0f - value * value;

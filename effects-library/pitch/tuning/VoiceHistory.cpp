@@ -18,9 +18,10 @@ float silenceIfTiny(float sample) {
 void VoiceHistory::reset(float sampleRate, double seconds) {
     full.resize(static_cast<int>(sampleRate * seconds));
     decimated.resize(full.length() / kDecimation);
-    // At low sample rates the coefficient would pass 1, where the filter rings or runs away.
+    // At low sample rates the coefficient would pass 2, where the low-pass runs away.
     filters = {.highPassCoefficient = onePoleCoefficient(kHighPassHz / sampleRate),
-               .lowPassCoefficient = std::min(onePoleCoefficient(kLowPassHz * kDecimation / sampleRate), 1.0f)};
+               .lowPassCoefficient =
+                   std::min(onePoleCoefficient(kLowPassHz * kDecimation / sampleRate), kLargestStableOnePole)};
 }
 
 void VoiceHistory::push(float left, float right) {

@@ -2,6 +2,8 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
+
 namespace Nimb::T7M {
 
 const kvParameterTypeSquared kCompactPreDelayType(0.0f, 250.0f, "ms", "%.0f");
@@ -45,12 +47,18 @@ constexpr float kHighCutOpenAbove = 0.99f;
 
 } // namespace
 
+// The high cut sits in the reverb's loop: past half the rate its coefficient is held where it would start to lift the
+// treble of that loop.
 float CompactReverb::highCutCoefficientOverRate(float value) const {
-    return value > kHighCutOpenAbove ? 1.0f : onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value));
+    return value > kHighCutOpenAbove
+               ? 1.0f
+               : std::min(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kLargestUnityGainOnePole);
 }
 
 float CompactReverb::highCutCoefficientTimesPeriod(float value) const {
-    return value > kHighCutOpenAbove ? 1.0f : onePoleCoefficientTimesPeriod(kvTypeFreqHigh.toPlain(value));
+    return value > kHighCutOpenAbove
+               ? 1.0f
+               : std::min(onePoleCoefficientTimesPeriod(kvTypeFreqHigh.toPlain(value)), kLargestUnityGainOnePole);
 }
 
 void CompactReverb::snapOutput() {

@@ -67,7 +67,8 @@ TEST(Gate, HearsOnlyWhatPassesTheKeyFilter) {
 TEST(Gate, KeepsItsKeyFilterStableAtALowSampleRate) {
     EffectRig rig("@T7Gate", {.sampleRate = 22050.0f});
     rig.load({{"KeyFilter", 1.0f}, {"Lowpass", 0.99f}});
-    EXPECT_NEAR(peak(lastFrames(rig.process(sine(8000, 1000.0, 22050.0, 0.1f)).left, 1000)), 0.1f, 0.005f);
+    // Held at the edge where the key filter would run away, it lifts a 1 kHz key by less than a tenth.
+    EXPECT_NEAR(peak(lastFrames(rig.process(sine(8000, 1000.0, 22050.0, 0.1f)).left, 1000)), 0.1f, 0.01f);
 }
 
 TEST(Gate, ForgetsItsHoldWhenInitialised) {

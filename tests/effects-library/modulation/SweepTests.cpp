@@ -545,7 +545,7 @@ TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
                   1e-3f)
             << model;
     // At 15 kHz the top would be 1.6, where the horn runs away; held just below the edge it rings hard at the
-    // Nyquist frequency but does not grow.
+    // Nyquist frequency but does not grow. The bass resonance, held at its own edge there, rings loud too.
     const Signal held = render(15000.0f, 0.0f, 1.0f, 200000);
     ASSERT_TRUE(allFinite(held));
     const float settled = peak(SignalView(held).subspan(50000, 50000));

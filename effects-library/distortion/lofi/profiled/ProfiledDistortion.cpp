@@ -114,6 +114,10 @@ void ProfiledDistortion::resetFilters() {
     smoother = addedLows = {};
 }
 
+float ProfiledDistortion::profileCoefficient(float frequencyHz) const {
+    return std::min(onePoleCoefficientOverRate(frequencyHz), kLargestUnityGainOnePole);
+}
+
 void ProfiledDistortion::applyParameter(int index, float value) {
     const float plain = kParameters[index].type->toPlain(value);
     if (index >= kStage1 && index < kPreLowShelf) {
@@ -148,7 +152,7 @@ void ProfiledDistortion::applyParameter(int index, float value) {
         inputLowpassHz.target = plain;
         break;
     case kSmooth:
-        smootherCoefficient.target = onePoleCoefficientOverRate(plain);
+        smootherCoefficient.target = profileCoefficient(plain);
         break;
     case kDepthOffset:
         reapplyParameter(kDepth);
@@ -164,25 +168,25 @@ void ProfiledDistortion::applyParameter(int index, float value) {
         gainsAreStale = true;
         break;
     case kDifferentiatorFrequency:
-        last.differentiatorCoefficient = onePoleCoefficientOverRate(plain);
+        last.differentiatorCoefficient = profileCoefficient(plain);
         break;
     case kOutputGain:
         outputGain = 2.0f * value * value;
         break;
     case kDcFrequency:
-        dcCoefficient = onePoleCoefficientOverRate(plain);
+        dcCoefficient = profileCoefficient(plain);
         break;
     case kLowpassQ:
         tuneStageLowpasses(false);
         break;
     case kAddedLowsFrequency:
-        addedLowsCoefficient = onePoleCoefficientOverRate(plain);
+        addedLowsCoefficient = profileCoefficient(plain);
         break;
     case kAddedLowsGain:
         addedLowsGain = 2.0f * value * value;
         break;
     case kIntegratorLeak:
-        last.integratorLeak = 1.0f - onePoleCoefficientOverRate(plain);
+        last.integratorLeak = 1.0f - profileCoefficient(plain);
         break;
     }
 }

@@ -95,6 +95,9 @@ private:
     void prepare() override;
     void resetFilters();
     void applyParameter(int index, float value) override;
+    /// The one-pole coefficient of a profile's corner. At low sample rates a corner past half the rate is held at 1,
+    /// where the smoother and the low cuts would start to lift the highs and the integrator's leak would turn negative.
+    float profileCoefficient(float frequencyHz) const;
     void applyStageParameter(Stage& stage, int parameter, float value, float plain);
     void applyShelfParameter(int index, float plain);
     void tuneStageLowpasses(bool loadNow);

@@ -3,6 +3,7 @@
 #include "effects-library/blocks/generators/Drift.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Nimb::T7M {
@@ -175,8 +176,8 @@ void VinylNoise::prepareFilters() {
     rumbleLowCutCoefficient = onePoleCoefficientOverRate(kRumbleLowCutHz);
     crackleLowpass.setLowpass(kCrackleTopHz, kLowpassQ, 1.0f, sampleRate, true);
     grainSmoother = clickSmoother = {};
-    grainCoefficient = onePoleCoefficientOverRate(kGrainSmoothingHz);
-    clickCoefficient = onePoleCoefficientOverRate(kClickCutoffHz);
+    grainCoefficient = std::min(onePoleCoefficientOverRate(kGrainSmoothingHz), kLargestUnityGainOnePole);
+    clickCoefficient = std::min(onePoleCoefficientOverRate(kClickCutoffHz), kLargestUnityGainOnePole);
     clickResonator.setPeak(kClickCutoffHz, kClickRingGain, kClickRingQ, 1.0f, sampleRate, true);
     presence.setPeak(kPresenceHz, decibelsToLevel(kPresenceDb), kPresenceQ, 1.0f, sampleRate, true);
     tuneTone(kFlatTone, true);
@@ -293,7 +294,8 @@ inline Stereo VinylNoise::nextClick(float chance, float level) {
     if (!hasEvents)
         return 0.0f;
     if (clicks.isDue()) {
-        clickCoefficient = onePoleCoefficientOverRate(blend(1.0f, chance, clickCutoffSpread) * kClickCutoffHz);
+        clickCoefficient = std::min(onePoleCoefficientOverRate(blend(1.0f, chance, clickCutoffSpread) * kClickCutoffHz),
+                                    kLargestUnityGainOnePole);
         clickResonator.setPeak(kClickRingLowestHz + kClickRingSpanHz * chance, kClickRingGain, kClickRingQ, 1.0f,
                                sampleRate, true);
         const float size = clicks.start(chance, level) * blockClickGain;
