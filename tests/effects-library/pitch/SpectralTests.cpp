@@ -41,7 +41,11 @@ TEST(PitchShift, TakesItsRatioAsAnExponentialOfTheOctaves) {
          {std::tuple{0.59f, 1222, 0x1.370a2cp-6f}, {0.235f, 3806, -0x1.370a2p-1f}}) {
         EffectRig rig("@T7PitchShift");
         rig.load({{"Shift", shift}});
-        EXPECT_EQ(rig.process(noise(8192, 0.5f)).left[static_cast<std::size_t>(frame)], expected) << shift;
+        // Within what the system's own exponential and trigonometry may round differently; the other form of the
+        // ratio lands some 5 % away.
+        EXPECT_NEAR(rig.process(noise(8192, 0.5f)).left[static_cast<std::size_t>(frame)], expected,
+                    1e-4f * std::abs(expected))
+            << shift;
     }
 }
 

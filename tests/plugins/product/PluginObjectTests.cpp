@@ -46,14 +46,18 @@ TEST_F(PluginObject, DescribesTheProductAndKeepsSettings) {
 
 TEST_F(PluginObject, NoWriterFollowsALinkOutOfTheUsersFolder) {
     const TemporaryFolder elsewhere;
+    std::error_code error;
     const auto linkOut = [&](const char* name, const std::string& target) {
-        std::filesystem::create_symlink(Fendrel::toPath(target), Fendrel::toPath(folder.path(name)));
+        if (!error)
+            std::filesystem::create_symlink(Fendrel::toPath(target), Fendrel::toPath(folder.path(name)), error);
     };
     linkOut("config.json", elsewhere.write("settings.json", "{}"));
     std::filesystem::create_directories(Fendrel::toPath(elsewhere.path("presets")));
     std::filesystem::create_directories(Fendrel::toPath(elsewhere.path("panelPresets")));
     linkOut("presets", elsewhere.path("presets"));
     linkOut("panelPresets", elsewhere.path("panelPresets"));
+    if (error)
+        GTEST_SKIP() << "this system makes no links";
     start();
     for (const char* writer : {
              "plugin.setConfigurationProperty('skin', 'dark'); plugin.writeConfiguration()",

@@ -75,7 +75,10 @@ TEST_F(Configurations, OneThatCannotBeWrittenWorksInMemoryAndReportsTheFailure) 
 TEST_F(Configurations, NeitherReadsNorWritesThroughALinkOutOfItsFolder) {
     const Testing::TemporaryFolder elsewhere;
     const std::string outside = elsewhere.write("settings.json", R"({"key": "outside"})");
-    std::filesystem::create_symlink(toPath(outside), toPath(folder.path("config.json")));
+    std::error_code error;
+    std::filesystem::create_symlink(toPath(outside), toPath(folder.path("config.json")), error);
+    if (error)
+        GTEST_SKIP() << "this system makes no links";
     const Testing::TemporaryFolder dangling;
     std::filesystem::create_symlink(toPath(elsewhere.path("made.json")), toPath(dangling.path("config.json")));
 
