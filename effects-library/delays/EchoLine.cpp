@@ -65,11 +65,21 @@ void setEchoLowCut(kvBandFilter& filter, float value, float inverseSampleRate) {
     filter.setLowCut(kvTypeFreqLow.toPlain(value), inverseSampleRate);
 }
 
-void setEchoHighCut(kvBandFilter& filter, float value, float inverseSampleRate) {
+namespace {
+
+/// At the top of its range the high cut opens fully; below, `tune` sets it from its frequency.
+template <typename Tune>
+void setEchoHighCutBy(kvBandFilter& filter, float value, Tune tune) {
     if (value > kHighCutOpenAbove)
         filter.highCutCoefficient = 1.0f;
     else
-        filter.setHighCut(kvTypeFreqHigh.toPlain(value), inverseSampleRate);
+        tune(kvTypeFreqHigh.toPlain(value));
+}
+
+} // namespace
+
+void setEchoHighCut(kvBandFilter& filter, float value, float inverseSampleRate) {
+    setEchoHighCutBy(filter, value, [&](float hz) { filter.setHighCut(hz, inverseSampleRate); });
 }
 
 void setEchoLowCutOverRate(kvBandFilter& filter, float value, float sampleRate) {
@@ -77,10 +87,7 @@ void setEchoLowCutOverRate(kvBandFilter& filter, float value, float sampleRate) 
 }
 
 void setEchoHighCutOverRate(kvBandFilter& filter, float value, float sampleRate) {
-    if (value > kHighCutOpenAbove)
-        filter.highCutCoefficient = 1.0f;
-    else
-        filter.setHighCutOverRate(kvTypeFreqHigh.toPlain(value), sampleRate);
+    setEchoHighCutBy(filter, value, [&](float hz) { filter.setHighCutOverRate(hz, sampleRate); });
 }
 
 void EchoFilter::setLowCut(float value, float inverseSampleRate) {

@@ -140,6 +140,30 @@ TEST(Flanger, DelayAloneMovesTheWetImpulse) {
     EXPECT_NEAR(static_cast<double>(peakIndex(rig.process(impulse(1000)).left)), 576.0, 1.0);
 }
 
+/// The flanger's wet path at a still delay of `age` frames, in single precision: the send read there and half a frame
+/// further back (the second read stepping on a frame once its fraction passes 1), halved and emphasised.
+struct StillFlangerTaps {
+    StillFlangerTaps(float age, std::size_t frames)
+        : whole(static_cast<int>(age)), fraction(age - static_cast<float>(whole)), send(frames) {}
+
+    /// Takes the send of `frame`, and answers the wet signal after it.
+    float next(std::size_t frame, float sent) {
+        send[frame] = sent;
+        const auto at = [&](int back) { return back <= static_cast<int>(frame) ? send[frame - back] : 0.0f; };
+        const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
+        const float tapA = read(whole, fraction);
+        const float later = fraction + 0.5f;
+        const float tapB = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
+        wet += ((tapA + tapB) * 0.5f - wet) * 1.32f;
+        return wet;
+    }
+
+    int whole;
+    float fraction;
+    Signal send;
+    float wet = 0.0f;
+};
+
 TEST(Flanger, WetSignalIsTheMeanOfTwoReadsTakenOneAfterTheOther) {
     // Bit for bit at a still delay: the send is the input less its 5 Hz low band, read at the delay and half a frame
     // further back (the second read stepping on a frame once its fraction passes 1), halved and emphasised.
@@ -148,23 +172,12 @@ TEST(Flanger, WetSignalIsTheMeanOfTwoReadsTakenOneAfterTheOther) {
         EffectRig rig("@T7Flanger", k48kHz);
         rig.load({{"Depth", 0.0f}, {"PreDelay", delay}, {"Mix", 1.0f}});
         const Signal output = rig.process(input).left;
-        const float age = rig.type("PreDelay").toPlain(delay) * 0.001f * 48000.0f;
-        const auto whole = static_cast<int>(age);
-        const float fraction = age - static_cast<float>(whole);
+        StillFlangerTaps taps(rig.type("PreDelay").toPlain(delay) * 0.001f * 48000.0f, input.size());
         const float coefficient = onePoleCoefficient(5.0f * (1.0f / 48000.0f));
-        Signal send(input.size());
         float lowBand = 0.0f;
-        float wet = 0.0f;
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
             lowBand += (input[frame] + 1e-8f - lowBand) * coefficient;
-            send[frame] = input[frame] - lowBand;
-            const auto at = [&](int back) { return back <= static_cast<int>(frame) ? send[frame - back] : 0.0f; };
-            const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
-            const float tapA = read(whole, fraction);
-            const float later = fraction + 0.5f;
-            const float tapB = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
-            wet += ((tapA + tapB) * 0.5f - wet) * 1.32f;
-            ASSERT_EQ(output[frame], wet) << delay << " " << frame;
+            ASSERT_EQ(output[frame], taps.next(frame, input[frame] - lowBand)) << delay << " " << frame;
         }
     }
 }
@@ -177,28 +190,17 @@ TEST(Flanger, FeedsBackThroughACubicClipAndGivesUpWetLevelForTheResonance) {
         EffectRig rig("@T7Flanger", k48kHz);
         rig.load({{"Depth", 0.0f}, {"PreDelay", 0.3f}, {"Feedback", setting}, {"Mix", 1.0f}});
         const Signal output = rig.process(input).left;
-        const float age = rig.type("PreDelay").toPlain(0.3f) * 0.001f * 48000.0f;
-        const auto whole = static_cast<int>(age);
-        const float fraction = age - static_cast<float>(whole);
+        StillFlangerTaps taps(rig.type("PreDelay").toPlain(0.3f) * 0.001f * 48000.0f, input.size());
         const float coefficient = onePoleCoefficient(5.0f * (1.0f / 48000.0f));
         const float feedback = (setting - 0.5f) * 8.1f;
         const float wetLevel =
             1.0f - 1.0f * 1.22e-4f * (feedback * feedback * feedback * feedback * feedback * feedback);
-        Signal send(input.size());
         float lowBand = 0.0f;
-        float wet = 0.0f;
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
-            const float loop = std::clamp(feedback * wet, -2.0f, 2.0f);
+            const float loop = std::clamp(feedback * taps.wet, -2.0f, 2.0f);
             const float sum = input[frame] + (loop - 0.083333f * (loop * loop * loop)) * 0.25f;
             lowBand += (sum + 1e-8f - lowBand) * coefficient;
-            send[frame] = sum - lowBand;
-            const auto at = [&](int back) { return back <= static_cast<int>(frame) ? send[frame - back] : 0.0f; };
-            const auto read = [&](int back, float f) { return at(back) + (at(back + 1) - at(back)) * f; };
-            const float tapA = read(whole, fraction);
-            const float later = fraction + 0.5f;
-            const float tapB = later > 1.0f ? read(whole + 1, later - 1.0f) : read(whole, later);
-            wet += ((tapA + tapB) * 0.5f - wet) * 1.32f;
-            ASSERT_EQ(output[frame], wet * wetLevel) << setting << " " << frame;
+            ASSERT_EQ(output[frame], taps.next(frame, sum - lowBand) * wetLevel) << setting << " " << frame;
         }
     }
 }
