@@ -86,5 +86,25 @@ TEST(LowRateFilters, StayFiniteWithTheirCornerFarPastHalfTheRate) {
     }
 }
 
+// The cabinet's mid resonance runs away, with its most damping, from a coefficient of 0.83: below the point where a
+// corner past half the rate would hold it, and lower still than where its least damping runs away.
+TEST(LowRateFilters, KeepTheCabinetMidBoundedAtEveryDamping) {
+    const auto render = [](std::initializer_list<EffectRig::Setting> cabinet) {
+        EffectRig rig("@T7AmpSimulator", {.sampleRate = 11025.0f});
+        // A model sets every cabinet control, so the controls come after it, as a user would turn them.
+        rig.load({{"CabModel", 0.0f}});
+        for (const EffectRig::Setting& setting : cabinet)
+            rig.set(setting.id, setting.value);
+        const StereoSignal output = rig.process(noise(44100, 0.7f));
+        EXPECT_TRUE(allFinite(output.left) && allFinite(output.right));
+        EXPECT_LT(peak(lastFrames(output.left, 4096)), 20.0f);
+        return rms(lastFrames(output.left, 4096));
+    };
+    // The direct model itself has the mid at the top of its range with the most damping.
+    render({});
+    EXPECT_NE(render({{"MidQ", 1.0f}, {"MidF", 0.99f}}), render({{"MidQ", 1.0f}, {"MidF", 1.0f}}))
+        << "the two corners sound the same";
+}
+
 } // namespace
 } // namespace Nimb::T7M
