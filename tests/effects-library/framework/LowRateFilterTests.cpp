@@ -51,6 +51,13 @@ TEST(LowRateFilters, FollowTheirCornerPastHalfTheRateAndStayBounded) {
          "HighFreq",
          expValue(6174.0f, 1000.0f, 10000.0f),
          expValue(6835.0f, 1000.0f, 10000.0f)},
+        // The grain cloud's high cut, in its loop, overshoots up to what the top of the control gives anyway.
+        {"@T7GrainCloud",
+         8000.0f,
+         {{"Feedback", 1.0f}},
+         "HighCut",
+         expValue(4400.0f, 1000.0f, 20000.0f),
+         expValue(4800.0f, 1000.0f, 20000.0f)},
     };
     for (const LowRateCase& test : cases) {
         SCOPED_TRACE(test.effect);
