@@ -229,11 +229,11 @@ void AmpSimulator::applyCabinetParameter(int index, float value) {
         cabinet.lowCut.damping = kCabMostDamping - kCabDampingSpan * value;
         break;
     case kCabMidFreq:
-        cabinet.mid.coefficient =
-            std::min(onePoleCoefficientOverRate(kCabMidSpanHz * squared + kCabLowestMidHz), kLargestUnityGainOnePole);
+        tuneCabinetMid();
         break;
     case kCabMidQ:
         cabinet.mid.damping = kCabMostDamping - kCabDampingSpan * value;
+        tuneCabinetMid();
         break;
     case kCabMidGain:
         cabinet.midGain = kCabGainSpan * squared - kCabLeastGain;
@@ -278,6 +278,16 @@ void AmpSimulator::applyDrive() {
     powerStageClips = powerDrive > kLeastClippingPowerDrive;
     cubic.target = kFullCubic * powerDrive;
     pregain.target = kPowerGainSpan * powerDrive * powerDrive + kLeastPowerGain;
+}
+
+void AmpSimulator::tuneCabinetMid() {
+    // At low sample rates the corner can pass half the rate. The two-integrator filter runs away once k^2 + 2 k d
+    // reaches 4, which with the most damping is already at k = 0.83: the coefficient is held at that point.
+    const float damping = cabinet.mid.damping;
+    const float largest = 4.0f / (damping + std::sqrt(damping * damping + 4.0f));
+    const float position = getParameter(kCabMidFreq);
+    cabinet.mid.coefficient =
+        std::min(onePoleCoefficientOverRate(kCabMidSpanHz * position * position + kCabLowestMidHz), largest);
 }
 
 void AmpSimulator::loadModel(int model) {

@@ -66,6 +66,7 @@ private:
     void prepare() override;
     void applyParameter(int index, float value) override;
     void applyCabinetParameter(int index, float value);
+    void tuneCabinetMid();
     void applyDrive();
     void loadModel(int model);
     float coefficientAt(float frequencyHz, float damping) const;

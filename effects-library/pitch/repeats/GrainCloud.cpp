@@ -165,9 +165,11 @@ void GrainCloud::applyParameter(int index, float value) {
                                                     : kLowCutOffRate / sampleRate;
         break;
     case kHighCut:
-        // Towards the top the filter overshoots, which makes up for the treble that the two reads lose.
+        // Towards the top the filter overshoots, which makes up for the treble that the two reads lose. A corner past
+        // half the rate, at low sample rates, overshoots no further than the top does: beyond, the lift of the treble
+        // grows without bound as the coefficient nears 2.
         highCutCoefficient = Fendrel::Dsp::blend(
-            std::min(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kLargestUnityGainOnePole),
+            std::min(onePoleCoefficientOverRate(kvTypeFreqHigh.toPlain(value)), kHighCutOvershootCoefficient),
             kHighCutOvershootCoefficient, std::max(value - kHighCutOvershootFrom, 0.0f) * kHighCutOvershootScale);
         break;
     case kMix:

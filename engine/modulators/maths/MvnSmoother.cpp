@@ -11,9 +11,9 @@ namespace Mvn {
 
 namespace {
 
-/// A negative time would make the glide run away; a time past the float range would read as infinity, whose blend
-/// with the shortest time is not a number.
-constexpr float kLongestMs = std::numeric_limits<float>::max();
+/// Times are taken as they are: one of 0 or less glides at once. They are held within half the float range, since a
+/// time past it would read as infinity, and the span between two times of opposite signs would leave the range.
+constexpr float kLongestMs = std::numeric_limits<float>::max() / 2.0f;
 
 } // namespace
 
@@ -23,8 +23,8 @@ struct MvnSmoother::Options {
     bool showsTargetText = false;
 
     void describe(SettingsTable& table) {
-        table.add("minDelayTime", minTimeMs, 0.0f, kLongestMs);
-        table.add("maxDelayTime", maxTimeMs, 0.0f, kLongestMs);
+        table.add("minDelayTime", minTimeMs, -kLongestMs, kLongestMs);
+        table.add("maxDelayTime", maxTimeMs, -kLongestMs, kLongestMs);
         table.add("displayFromTarget", showsTargetText);
     }
 

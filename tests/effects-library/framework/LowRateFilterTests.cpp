@@ -51,6 +51,13 @@ TEST(LowRateFilters, FollowTheirCornerPastHalfTheRateAndStayBounded) {
          "HighFreq",
          expValue(6174.0f, 1000.0f, 10000.0f),
          expValue(6835.0f, 1000.0f, 10000.0f)},
+        // The grain cloud's high cut, in its loop, overshoots up to what the top of the control gives anyway.
+        {"@T7GrainCloud",
+         8000.0f,
+         {{"Feedback", 1.0f}},
+         "HighCut",
+         expValue(4400.0f, 1000.0f, 20000.0f),
+         expValue(4800.0f, 1000.0f, 20000.0f)},
     };
     for (const LowRateCase& test : cases) {
         SCOPED_TRACE(test.effect);
@@ -84,6 +91,26 @@ TEST(LowRateFilters, StayFiniteWithTheirCornerFarPastHalfTheRate) {
         const StereoSignal output = rig.process(noise(20000, 0.3f));
         EXPECT_TRUE(allFinite(output.left) && allFinite(output.right)) << test.effect;
     }
+}
+
+// The cabinet's mid resonance runs away, with its most damping, from a coefficient of 0.83: below the point where a
+// corner past half the rate would hold it, and lower still than where its least damping runs away.
+TEST(LowRateFilters, KeepTheCabinetMidBoundedAtEveryDamping) {
+    const auto render = [](std::initializer_list<EffectRig::Setting> cabinet) {
+        EffectRig rig("@T7AmpSimulator", {.sampleRate = 11025.0f});
+        // A model sets every cabinet control, so the controls come after it, as a user would turn them.
+        rig.load({{"CabModel", 0.0f}});
+        for (const EffectRig::Setting& setting : cabinet)
+            rig.set(setting.id, setting.value);
+        const StereoSignal output = rig.process(noise(44100, 0.7f));
+        EXPECT_TRUE(allFinite(output.left) && allFinite(output.right));
+        EXPECT_LT(peak(lastFrames(output.left, 4096)), 20.0f);
+        return rms(lastFrames(output.left, 4096));
+    };
+    // The direct model itself has the mid at the top of its range with the most damping.
+    render({});
+    EXPECT_NE(render({{"MidQ", 1.0f}, {"MidF", 0.99f}}), render({{"MidQ", 1.0f}, {"MidF", 1.0f}}))
+        << "the two corners sound the same";
 }
 
 } // namespace

@@ -119,8 +119,16 @@ TEST(Smoother, StartsAtItsAmountAndGlidesAtEveryRate) {
 }
 
 TEST(Smoother, TakesAnyTimeWithinTheFloatRange) {
+    // A negative shortest time still spans the range with the longest one; where the blend is below 0 the glide is
+    // immediate, as at 0.
+    ModuleRig negative(registerModulators, "@SMO",
+                       {.settings = R"({"minDelayTime": -5, "maxDelayTime": 1000})", .parameters = {{"Time", 0.0f}}});
+    EXPECT_EQ(negative.text("Time", 0.0f), "-5.0 ms");
+    EXPECT_EQ(negative.text("Time", 0.5f), "121 ms"); // 0.125 x 1005 - 5
+    negative.set("Amount", 1.0f);
+    EXPECT_EQ(negative.outputs(1)[0], 1.0f);
+
     ModuleRig rig(registerModulators, "@SMO", {.settings = R"({"minDelayTime": -5, "maxDelayTime": 10000000000.0})"});
-    EXPECT_EQ(rig.text("Time", 0.0f), "0.0 ms");
     EXPECT_EQ(rig.text("Time", 1.0f), "10000000.00 s");
     rig.applySettings(R"({"maxDelayTime": 1000000000000000000000000000000000000000.0})");
     EXPECT_EQ(rig.text("Time", 0.0f), "1.0 ms");
