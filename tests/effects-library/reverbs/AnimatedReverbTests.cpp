@@ -238,26 +238,71 @@ TEST(AnimatedReverb, ColoursTheSecondPath) {
 
 TEST(AnimatedReverb, LfoFollowsItsMode) {
     Lfo lfo;
-    lfo.rate = {.synced = false, .hertz = 1.0};
+    lfo.rate = {.synced = false, .hertz = 1.0f};
     lfo.routes = {{{Lfo::Target::modDepth, 0.5f, false}, {Lfo::Target::modRate, 1.0f, true}}};
-    const auto nextQuarter = [&](double beat = 0.0) {
-        lfo.step({kRate, 24000.0, beat}, 12000);
+    const auto nextQuarter = [&](float beat = 0.0f) {
+        lfo.step({.sampleRate = kRate,
+                  .tempo = 120.0f,
+                  .beatsPerSample = 1.0f / 24000.0f,
+                  .samplesPerBeat = 24000.0f,
+                  .beatPosition = beat},
+                 12000);
         return lfo.modulate(Lfo::Target::modDepth, 0.5f);
     };
+    // The phase runs in single precision, a frame at a time, and gathers the rounding of every step.
+    constexpr float kRounding = 1e-3f;
     for (const float expected : {0.0f, 0.5f, 1.0f})
-        EXPECT_NEAR(nextQuarter(), expected, 1e-6f);
+        EXPECT_NEAR(nextQuarter(), expected, kRounding);
     EXPECT_EQ(lfo.modulate(Lfo::Target::modRate, 0.5f), 0.0f);
     EXPECT_EQ(lfo.modulate(Lfo::Target::pitchDepth, 0.3f), 0.3f);
 
     lfo.mode = Lfo::Mode::triggeredRamp;
     lfo.restart();
     for (const float expected : {0.5f, 0.625f, 0.75f, 0.875f, 1.0f, 1.0f})
-        EXPECT_NEAR(nextQuarter(), expected, 1e-6f);
+        EXPECT_NEAR(nextQuarter(), expected, kRounding);
 
     lfo.mode = Lfo::Mode::hostLocked;
-    EXPECT_NEAR(nextQuarter(7.0), 1.0f, 1e-6f);
-    lfo.rate = {.synced = true, .beats = 8.0};
-    EXPECT_NEAR(nextQuarter(7.0), 0.125f, 1e-6f);
+    EXPECT_NEAR(nextQuarter(7.0f), 1.0f, 1e-6f);
+    lfo.rate = {.synced = true, .beats = 8.0f};
+    EXPECT_NEAR(nextQuarter(7.0f), 0.125f, 1e-6f);
+}
+
+TEST(AnimatedReverb, PhasesRunInSinglePrecisionAFrameAtATime) {
+    const Timing timing{
+        .sampleRate = kRate, .tempo = 120.0f, .beatsPerSample = 1.0f / 24000.0f, .samplesPerBeat = 24000.0f};
+    Lfo lfo;
+    lfo.mode = Lfo::Mode::triggeredRamp;
+    lfo.rate = {.synced = false, .hertz = 0.1f};
+    lfo.routes = {{{Lfo::Target::modDepth, 1.0f, false}, {Lfo::Target::modDepth, 0.0f, false}}};
+    const float increment = 0.1f / kRate;
+    float phase = 0.0f;
+    for (int block = 0; block < 100; ++block) {
+        lfo.step(timing, 480);
+        EXPECT_EQ(lfo.modulate(Lfo::Target::modDepth, 0.0f), phase);
+        for (int frame = 0; frame < 480; ++frame)
+            phase += increment;
+    }
+}
+
+TEST(AnimatedReverb, InitWorksOutTheBalanceWithTheDepthOfTheLastBlock) {
+    // At full balance and a depth of 0.6 the direct path is silent. A load works out the balance before the depth, so
+    // after a shallow depth the direct path starts open and closes over the first blocks.
+    const auto afterLoad = [](float earlierDepth) {
+        EffectRig rig("@T7AnimatedReverb", {.sampleRate = kRate});
+        for (const char* section : {"PitchOn", "RevModOn", "DelayOn", "LFOOn", "CompOn"})
+            rig.set(section, 0.0f);
+        rig.set("Mix", 1.0f);
+        rig.set("AniDepth", earlierDepth);
+        rig.processSilence(64);
+        rig.load({{"AniDepth", 0.6f}, {"AniBalance", 1.0f}});
+        return rig.process(noise(4096, 0.5f)).left;
+    };
+    const Signal closed = afterLoad(0.6f);
+    const Signal opening = afterLoad(0.1f);
+    Signal difference(closed.size());
+    for (std::size_t frame = 0; frame < closed.size(); ++frame)
+        difference[frame] = opening[frame] - closed[frame];
+    EXPECT_GT(rms(difference), 0.05 * rms(closed));
 }
 
 TEST(AnimatedReverb, ReportsTriggersAndLevels) {
