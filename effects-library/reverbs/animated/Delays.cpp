@@ -2,9 +2,9 @@
 
 #include "dsp/maths/Denormals.h"
 #include "dsp/maths/Shapers.h"
-#include "effects-library/blocks/TempoDivisions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Nimb::T7M::AnimatedReverbSections {
 namespace {
@@ -56,7 +56,12 @@ void Echo::prepare(float sampleRate) {
 }
 
 void Echo::setLength(double frames) {
-    line.setLength(static_cast<int>(halveUntilFits(std::floor(frames), line.capacity())));
+    // Whole frames, halved with the odd frame dropped: a length of twice the line and one frame fits in one halving.
+    const auto capacity = static_cast<double>(line.capacity());
+    double whole = std::isfinite(frames) ? std::floor(frames) : capacity;
+    while (whole > capacity)
+        whole = std::floor(whole * 0.5);
+    line.setLength(static_cast<int>(whole));
 }
 
 void Echo::setMix(float mix) {
