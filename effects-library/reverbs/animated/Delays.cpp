@@ -52,7 +52,7 @@ void PreDelay::process(StereoSpan signal) {
 }
 
 void Echo::prepare(float sampleRate) {
-    line.prepare(static_cast<int>(std::lround(kEchoLineSeconds * sampleRate)), sampleRate);
+    line.prepare(static_cast<int>(kEchoLineSeconds * sampleRate), sampleRate);
 }
 
 void Echo::setLength(double frames) {

@@ -203,19 +203,27 @@ TEST(AnimatedReverb, EchoesInTimeAtEachPointOfTheChain) {
     EXPECT_EQ(peakIndex(slow.process(impulse(5 * kSecond, 0.1f)).left), 3 * kSecond);
 }
 
-TEST(AnimatedReverb, HalvesASyncedEchoInWholeFramesUntilItFits) {
-    // At this tempo two bars come to 361621 frames at 44.1 kHz, one more than twice the line of int(4.1 s x rate).
-    EffectRig rig("@T7AnimatedReverb", {.sampleRate = 44100.0f, .tempo = 58.53627});
-    for (const char* section : {"PitchOn", "RevModOn", "AniOn", "LFOOn", "CompOn"})
-        rig.set(section, 0.0f);
-    rig.load({{"Mix", 0.0f},
-              {"DelaySync", 1.0f},
-              {"DelayTime", 1.0f},
-              {"DelayFdbk", 0.0f},
-              {"DelayMix", 0.5f},
-              {"DelayRouting", 1.0f}});
-    const Signal echo = rig.process(impulse(200000, 0.5f)).left;
-    EXPECT_EQ(onset(Signal(echo.begin() + 1, echo.end()), 0.1f) + 1, 180810u);
+TEST(AnimatedReverb, HalvesASyncedEchoInWholeFramesUntilItFitsItsLine) {
+    // The line holds int(4.1 s x rate) frames. Two bars come to one more than twice that at the first tempo, and to one
+    // more than the line itself at the second.
+    struct Case {
+        float rate;
+        double tempo;
+        std::size_t echoFrames;
+    };
+    for (const Case& test : {Case{44100.0f, 58.53627, 180810}, Case{8005.0f, 117.06783, 16410}}) {
+        EffectRig rig("@T7AnimatedReverb", {.sampleRate = test.rate, .tempo = test.tempo});
+        for (const char* section : {"PitchOn", "RevModOn", "AniOn", "LFOOn", "CompOn"})
+            rig.set(section, 0.0f);
+        rig.load({{"Mix", 0.0f},
+                  {"DelaySync", 1.0f},
+                  {"DelayTime", 1.0f},
+                  {"DelayFdbk", 0.0f},
+                  {"DelayMix", 0.5f},
+                  {"DelayRouting", 1.0f}});
+        const Signal echo = rig.process(impulse(200000, 0.5f)).left;
+        EXPECT_EQ(onset(Signal(echo.begin() + 1, echo.end()), 0.1f) + 1, test.echoFrames) << test.rate;
+    }
 }
 
 TEST(AnimatedReverb, GatesTheReverbOnTheBeatOfTheSong) {
