@@ -23,8 +23,10 @@ constexpr float kStrengthPerRatio = 0.25f;
 
 /// From -1 at phase 0 to 1 at phase 0.5, and back.
 float parabolicSine(float phase) {
-    const float triangle = 4.0f * std::min(phase, 1.0f - phase) - 1.0f;
-    return triangle * (2.0f - std::abs(triangle));
+    const float triangle = phase < 0.5f ? 2.0f * phase : 1.0f - 2.0f * (phase - 0.5f);
+    const float swing = (triangle - 0.5f) * 2.0f;
+    // Each half of the swing bends into a parabola that meets the extreme flat.
+    return swing > 0.0f ? 1.0f - (1.0f - swing) * (1.0f - swing) : (swing + 1.0f) * (swing + 1.0f) - 1.0f;
 }
 
 } // namespace

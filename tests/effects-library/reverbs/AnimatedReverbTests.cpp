@@ -290,6 +290,23 @@ TEST(AnimatedReverb, LfoFollowsItsMode) {
     EXPECT_NEAR(nextQuarter(7.0f), 0.125f, 1e-6f);
 }
 
+TEST(AnimatedReverb, LfoWorksOutItsParabolicSineFromTheTriangle) {
+    // The detune modes send a new shift only past 0.05 semitones, so the last bit of the LFO decides a send.
+    Lfo lfo;
+    lfo.mode = Lfo::Mode::hostLocked;
+    lfo.rate = {.synced = true, .beats = 1.0f};
+    lfo.routes = {{{Lfo::Target::modDepth, 1.0f, false}, {Lfo::Target::modDepth, 0.0f, false}}};
+    for (int step = 0; step < 2000; ++step) {
+        const float phase = 0.25f + 0.5f * static_cast<float>(step) / 2000.0f;
+        lfo.step({.sampleRate = kRate, .beatPosition = phase}, 1);
+        const float triangle = phase < 0.5f ? 2.0f * phase : 1.0f - 2.0f * (phase - 0.5f);
+        const float swing = (triangle - 0.5f) * 2.0f;
+        const float expected =
+            swing > 0.0f ? 1.0f - (1.0f - swing) * (1.0f - swing) : (swing + 1.0f) * (swing + 1.0f) - 1.0f;
+        ASSERT_EQ(lfo.modulate(Lfo::Target::modDepth, 0.0f), std::max(expected, 0.0f)) << phase;
+    }
+}
+
 TEST(AnimatedReverb, PhasesRunInSinglePrecisionAFrameAtATime) {
     const Timing timing{
         .sampleRate = kRate, .tempo = 120.0f, .beatsPerSample = 1.0f / 24000.0f, .samplesPerBeat = 24000.0f};
