@@ -149,6 +149,37 @@ TEST(AnimatedReverb, PreDelaysEqualisesAndNarrowsTheWetSignal) {
     EXPECT_NEAR(changeDb({"Output", 1.0f}, 1000.0), 12.04, 0.01);
 }
 
+TEST(AnimatedReverb, PreDelayFadesToANewLengthWeighingEachTapByItsShare) {
+    // The tap of the old length is weighed by what is left of the 80 ms window, the new one by what has passed, and the
+    // two are added: to the last bit, even while both lengths are the same.
+    constexpr float kSlowRate = 1000.0f;
+    constexpr int kNewLength = 7;
+    PreDelay preDelay;
+    preDelay.prepare(kSlowRate);
+    preDelay.snap();
+    preDelay.setLength(kNewLength);
+    const Signal left = noise(400, 0.7f);
+    const Signal right = sine(400, 31.0, kSlowRate, 0.3f);
+    Signal outLeft = left;
+    Signal outRight = right;
+    preDelay.process({outLeft.data(), outRight.data(), static_cast<int>(outLeft.size())});
+
+    const float fadeStep = 1.0f / (0.08f * kSlowRate);
+    float fade = 0.0f;
+    int older = 0;
+    int newer = 0;
+    const auto tap = [](const Signal& input, int frame, int age) { return frame < age ? 0.0f : input[frame - age]; };
+    for (int frame = 0; frame < static_cast<int>(left.size()); ++frame) {
+        fade += fadeStep;
+        if (fade > 1.0f) {
+            older = std::exchange(newer, kNewLength);
+            fade = 0.0f;
+        }
+        ASSERT_EQ(outLeft[frame], (1.0f - fade) * tap(left, frame, older) + fade * tap(left, frame, newer)) << frame;
+        ASSERT_EQ(outRight[frame], (1.0f - fade) * tap(right, frame, older) + fade * tap(right, frame, newer)) << frame;
+    }
+}
+
 /// The strongest frequency of the answer to 440 Hz.
 double wetPitch(EffectRig& rig) {
     const Signal wet = rig.process(sine(kSecond, 440.0, kRate, 0.1f)).left;
