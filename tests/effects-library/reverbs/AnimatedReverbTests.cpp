@@ -303,8 +303,9 @@ TEST(AnimatedReverb, LfoFollowsItsMode) {
                  12000);
         return lfo.modulate(Lfo::Target::modDepth, 0.5f);
     };
-    // The phase runs in single precision, a frame at a time, and gathers the rounding of every step.
-    constexpr float kRounding = 1e-3f;
+    // The phase runs in single precision, a frame at a time, and gathers the rounding of every step: at most 1.6e-4
+    // here, by the third quarter of the ramp.
+    constexpr float kRounding = 2e-4f;
     for (const float expected : {0.0f, 0.5f, 1.0f})
         EXPECT_NEAR(nextQuarter(), expected, kRounding);
     EXPECT_EQ(lfo.modulate(Lfo::Target::modRate, 0.5f), 0.0f);
