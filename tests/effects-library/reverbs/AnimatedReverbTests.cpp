@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -354,6 +355,39 @@ TEST(AnimatedReverb, PhasesRunInSinglePrecisionAFrameAtATime) {
         for (int frame = 0; frame < 480; ++frame)
             phase += increment;
     }
+}
+
+TEST(AnimatedReverb, AnimationPhaseRunsInSinglePrecisionAFrameAtATime) {
+    // The gate of "Rect 1" closes where its phase passes 0.4999. At 0.1 Hz that takes some 240000 frames, over which
+    // the rounding of the single-precision phase brings the edge 276 frames early.
+    Animator animator;
+    animator.setShapes(0, false);
+    animator.setDepth(1.0f);
+    animator.setBalance(0.0f);
+    animator.setSmoothing(0.0f, kRate);
+    animator.rate = {.synced = false, .hertz = 0.1f};
+    animator.reset(kRate);
+
+    const float increment = 0.1f / kRate;
+    float phase = 0.0f;
+    std::size_t expectedEdge = 0;
+    while ((phase += increment) <= 0.4999f)
+        ++expectedEdge;
+
+    constexpr int kBlock = 512;
+    Signal left(kBlock);
+    Signal right(kBlock);
+    for (std::size_t start = 0; start < 5 * 48000; start += kBlock) {
+        std::fill(left.begin(), left.end(), 1.0f);
+        std::fill(right.begin(), right.end(), 1.0f);
+        animator.process({left.data(), right.data(), kBlock}, {.sampleRate = kRate}, 1.0f / kBlock);
+        const auto closing = std::find_if(left.begin(), left.end(), [](float gain) { return gain < 1.0f; });
+        if (closing != left.end()) {
+            EXPECT_EQ(start + static_cast<std::size_t>(closing - left.begin()), expectedEdge);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the gate never closed";
 }
 
 TEST(AnimatedReverb, InitWorksOutTheBalanceWithTheDepthOfTheLastBlock) {
