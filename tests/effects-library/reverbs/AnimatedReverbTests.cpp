@@ -237,13 +237,15 @@ TEST(AnimatedReverb, EchoesInTimeAtEachPointOfTheChain) {
 
 TEST(AnimatedReverb, HalvesASyncedEchoInWholeFramesUntilItFitsItsLine) {
     // The line holds int(4.1 s x rate) frames. Two bars come to one more than twice that at the first tempo, and to one
-    // more than the line itself at the second.
+    // more than the line itself at the second. At the third a beat lasts 66029.5 frames in single precision (66029.496
+    // in double), so the two bars come to 528236 frames, halved twice.
     struct Case {
         float rate;
         double tempo;
         std::size_t echoFrames;
     };
-    for (const Case& test : {Case{44100.0f, 58.53627, 180810}, Case{8005.0f, 117.06783, 16410}}) {
+    for (const Case& test :
+         {Case{44100.0f, 58.53627, 180810}, Case{8005.0f, 117.06783, 16410}, Case{44100.0f, 40.073, 132059}}) {
         EffectRig rig("@T7AnimatedReverb", {.sampleRate = test.rate, .tempo = test.tempo});
         for (const char* section : {"PitchOn", "RevModOn", "AniOn", "LFOOn", "CompOn"})
             rig.set(section, 0.0f);
