@@ -184,6 +184,18 @@ TEST(Chain, DryWetGlidesByItsSetting) {
     EXPECT_EQ(out.back(), 0.0f);
 }
 
+/// The glide time is taken when the voice is reset, so a new one waits for the next reset.
+TEST(Chain, DryWetGlideTimeTakesEffectAtTheNextReset) {
+    auto rig = makeChain(content(gain("a", 0.0f)), {{"Dry/Wet", 0.0f}}, R"({"dryWetDezipperTime": 10})");
+    rig.applySettings(R"({"dryWetDezipperTime": 20})");
+    rig.set("Dry/Wet", 1.0f);
+    EXPECT_NEAR(rig.process(constant(1024, 1.0f)).left[239], std::exp(-3.14159f), 1e-4f);
+
+    rig.setSampleRate(48000.0f);
+    rig.set("Dry/Wet", 0.0f);
+    EXPECT_NEAR(rig.process(constant(1024, 1.0f)).left[479], 1.0f - std::exp(-3.14159f), 1e-4f);
+}
+
 TEST(Chain, BypassFadesBySquaresAndAnalysersKeepListening) {
     auto rig = makeChain(content(gain("a", 0.0f) + "," + kListener));
     rig.set("Bypass", 0.0f);
