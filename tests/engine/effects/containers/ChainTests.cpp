@@ -196,6 +196,15 @@ TEST(Chain, DryWetGlideTimeTakesEffectAtTheNextReset) {
     EXPECT_NEAR(rig.process(constant(1024, 1.0f)).left[479], 1.0f - std::exp(-3.14159f), 1e-4f);
 }
 
+/// A chain that mutes its output still passes its input once it is bypassed.
+TEST(Chain, BypassingAMutedChainLetsTheInputThrough) {
+    auto rig = makeChain(content(gain("a", 0.5f)), {{"Silent Out", 1.0f}}, R"({"silentMutesOutput": true})");
+    EXPECT_EQ(level(rig), 0.0f);
+    rig.set("Bypass", 0.0f);
+    EXPECT_EQ(level(rig), 0.5f);
+    EXPECT_TRUE(rig->isBypassed());
+}
+
 TEST(Chain, BypassFadesBySquaresAndAnalysersKeepListening) {
     auto rig = makeChain(content(gain("a", 0.0f) + "," + kListener));
     rig.set("Bypass", 0.0f);
@@ -377,6 +386,19 @@ TEST(Bus, AddsItsInputThroughItsEffectsInSeries) {
     EXPECT_THAT(left, ElementsAre(0.5f, 0.75f));
     EXPECT_THAT(right, ElementsAre(0.5f, 0.5f));
     EXPECT_THAT(rig.process(constant(4, 0.5f)).left, testing::Each(0.5f));
+}
+
+/// A bus that runs twice before it is prepared again, as in a chain's feedback loop, adds what it was sent once.
+TEST(Bus, AddsWhatItWasSentOnceWhenItRunsAgainBeforeTheNextBlock) {
+    ModuleRig rig(registerTypes, "@FxBus", {.state = content(gain("a", 1.0f))});
+    float left[] = {0.0f}, right[] = {0.0f};
+    float* buffers[] = {left, right};
+    rig->prepareBlock(buffers, buffers, 0, 1);
+    rig.as<Mvn::EffectsBus>().getInput().getChannel(0)[0] = 0.25f;
+    for (int run = 0; run < 3; ++run)
+        rig->processBlock(buffers, buffers, 0, 1);
+    EXPECT_EQ(left[0], 0.25f);
+    EXPECT_EQ(right[0], 0.0f);
 }
 
 TEST(Bus, TheEffectListsOfAnOlderStateBecomeBusesThatPlayAndAreSaved) {
