@@ -134,7 +134,8 @@ void AutoTuneVoice::analyse() {
     countdown = hop;
     refineFactor = factor;
     fade = 0.0f;
-    fadeStep = 1.0f / static_cast<float>(std::max(crossfadeFrames(wasLocked, jumped), 1));
+    // A crossfade of no frames makes an endless step, which ends the fade at the first sample.
+    fadeStep = 1.0f / static_cast<float>(crossfadeFrames(wasLocked, jumped));
 }
 
 /// The cut point drifts as a shifted voice uses up the input faster or slower than it comes. Answers whether it had to

@@ -108,6 +108,26 @@ TEST(PeriodSearch, RefinesAPeriodFromTheLikenessesOfItsNeighbours) {
     }
 }
 
+TEST(PeriodSearch, RefinesToTheFirstDipOfTheDifferenceOrToNone) {
+    struct Case {
+        int pulsePeriod;
+        /// A second train of pulses twice as loud, or 0.
+        int loudPulsePeriod;
+        int found;
+    };
+    // Around 100 the trains of 96 and 101 make two dips, the later one deeper; a train of 106 leaves the difference
+    // falling across the whole span.
+    for (const Case& c : {Case{96, 101, 96}, Case{106, 0, -1}}) {
+        UnwrappedRing ring;
+        ring.resize(4410);
+        for (int frame = 0; frame < 4410; ++frame) {
+            const bool loud = c.loudPulsePeriod > 0 && frame % c.loudPulsePeriod == 0;
+            ring.push((frame % c.pulsePeriod == 0 ? 1.0f : 0.0f) + (loud ? 2.0f : 0.0f));
+        }
+        EXPECT_EQ(PeriodSearch::refine(ring, 1000.0f, 100).period, c.found) << c.pulsePeriod;
+    }
+}
+
 TEST(AutoTune, PullsAToneToTheNearestNoteOfTheScale) {
     struct Case {
         int key, scale;
