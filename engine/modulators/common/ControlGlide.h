@@ -13,8 +13,10 @@ public:
     static constexpr float kLongestMs = 1e9f;
 
     void setTime(float timeMs, const Fendrel::InternalPlugin& module) {
-        smoother.setTime(timeMs, module.getSampleRate() * module.getControlRateInverse());
+        setTime(timeMs, module.getSampleRate() * module.getControlRateInverse());
     }
+    /// `ticksPerSecond` is how often `tick` is called.
+    void setTime(float timeMs, float ticksPerSecond) { smoother.setTime(timeMs, ticksPerSecond); }
     bool isImmediate() const { return smoother.getCoefficient() == 0.0f; }
     void setTarget(float value) { smoother.setTarget(value); }
 

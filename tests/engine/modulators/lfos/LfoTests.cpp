@@ -96,6 +96,20 @@ TEST(Lfo, RunsAtItsSpeedOrWithTheTempo) {
     EXPECT_EQ(fastest.outputs(4), (Signal{0, 1, 0, 1}));
 }
 
+TEST(Lfo, CountsATickAsItsFramesTimesTheSamplePeriod) {
+    // At 48 kHz, 100 / 48000 and 100 * (1 / 48000) differ in their last bit.
+    const float secondsPerTick = 100.0f * (1.0f / 48000.0f);
+    const HostSetup host{.sampleRate = 48000.0f, .description = R"({"modulatorsRate": 100})"};
+    for (const char* type : {"lLFO", "lLFX"}) {
+        ModuleRig lfo(Mvn::registerModulators, type, {.settings = R"({"minFreq": 7, "maxFreq": 7, "shapes": "[1]"})"},
+                      host);
+        const float phase = -1.0f + 2.0f * (7.0f * secondsPerTick);
+        EXPECT_EQ(lfo.outputs(2)[1], (phase + 1.0f) * 0.5f) << type;
+    }
+    ModuleRig lfo(Mvn::registerModulators, "lLFO", {.settings = R"({"minFreq": 2000000, "maxFreq": 2000000})"});
+    EXPECT_EQ(lfo.text("Speed", 0.5f), "2000000.00 Hz");
+}
+
 TEST(Lfo, ReadsOlderSettings) {
     const Lfo legacy("lLFO", {});
     EXPECT_EQ(legacy.get("Speed x"), 0.375f);
@@ -181,6 +195,17 @@ TEST(ExtendedLfo, FadesItsDepthIn) {
     }
 }
 
+TEST(ExtendedLfo, CountsTheTicksOfItsFadeFromTheSampleRate) {
+    // 0.9 s * 48000 / 128 and 0.9 s / (128 / 48000) differ in their last bit.
+    Lfo lfo("lLFX", {.settings = "{}", .parameters = {{"FadeIn", 0.3f}}});
+    lfo.tick();
+    const float seconds = 0.3f * 0.3f * 10.0f;
+    EXPECT_EQ(lfo.voice<Mvn::ModulatorVoice>().getDepth(), 1.0f / (seconds * 48000.0f / 128.0f));
+
+    lfo.applySettings(R"({"maxFadeinTime": 2000000})");
+    EXPECT_EQ(lfo.text("FadeIn", 1.0f), "2000000.00 s");
+}
+
 TEST(ExtendedLfo, LeavesAOneShotAsItsSettingsSay) {
     struct Case {
         int mode, ticksPlayed;
@@ -223,6 +248,20 @@ TEST(ChaoticLfo, FollowsItsEquationsWithTheStoredCoefficients) {
     EXPECT_EQ(lorenz.output(2), 0.0f);
     lorenz.set("Range", 0.0f);
     EXPECT_EQ(lorenz.output(1), 0.5f);
+}
+
+TEST(ChaoticLfo, StepsTheRosslerSystemByItsRateTimesItsFactorTimesTheTick) {
+    Lfo lfo("RosslerLfo", {.settings = R"({"minFreq": 3, "maxFreq": 3})", .parameters = {{"Range", 1.0f}}});
+    const float step = 3.0f * 2.91f * (128.0f * (1.0f / 48000.0f));
+    float x = 1.0f, y = 1.0f, z = 1.0f;
+    for (int tick = 0; tick < 400; ++tick) {
+        const float nextX = x + step * (-y - z);
+        const float nextY = y + step * (x + 0.15f * y);
+        z = z + step * (0.2f + z * (x - 10.0f));
+        x = nextX;
+        y = nextY;
+    }
+    EXPECT_EQ(lfo.outputs(400).back(), (0.1f * x + 1.0f) * 0.5f);
 }
 
 TEST(ChaoticLfo, StartsOverWhenItsCourseRunsAway) {
