@@ -123,7 +123,7 @@ void AutoTuneVoice::analyse() {
         search.narrowTo(periodFrames);
         const float wander = 1.0f + (2.0f * modulationPhase - 1.0f) * pitchModulation;
         startGrain(period,
-                   user->correctPitch(voiceIndex, true, wander * factor * sampleRate / periodFrames, elapsedMs));
+                   user->correctPitch(voiceIndex, true, wander * factor * (sampleRate / periodFrames), elapsedMs));
         hop = static_cast<int>(std::lround(periodFrames / currentReader().ratio));
     } else {
         search.widen();
@@ -143,7 +143,7 @@ void AutoTuneVoice::analyse() {
 bool AutoTuneVoice::moveCutPoint() {
     const float targetAge = baseDelay + kDelayRangeSeconds * sampleRate * delayModulation * modulationPhase;
     const auto period = static_cast<float>(currentReader().length);
-    cutAge -= static_cast<float>(hop) * (currentReader().ratio - 1.0f);
+    cutAge -= static_cast<float>(hop) * currentReader().ratio - static_cast<float>(hop);
     if (std::abs(cutAge - targetAge) <= period)
         return false;
     cutAge -= std::copysign(period / refineFactor, cutAge - targetAge);

@@ -1,6 +1,8 @@
 #include "effects-library/framework/OnePoleCoefficient.h"
+#include "effects-library/pitch/tuning/AutoTuneVoice.h"
 #include "effects-library/pitch/tuning/HeldNotes.h"
 #include "effects-library/pitch/tuning/PeriodSearch.h"
+#include "effects-library/pitch/tuning/Tuning.h"
 #include "effects-library/pitch/tuning/VoiceHistory.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -125,6 +127,75 @@ TEST(PeriodSearch, RefinesToTheFirstDipOfTheDifferenceOrToNone) {
             ring.push((frame % c.pulsePeriod == 0 ? 1.0f : 0.0f) + (loud ? 2.0f : 0.0f));
         }
         EXPECT_EQ(PeriodSearch::refine(ring, 1000.0f, 100).period, c.found) << c.pulsePeriod;
+    }
+}
+
+TEST(Tuning, CountsInSingleSemitonesAndStepsByTheErrorOverHalfTheRetuneTime) {
+    // Each of these comes out a little apart in base-2 forms or in a step of a share of the error.
+    const float semitone = 1.0594631f;
+    const Tonality tonality;
+    for (const float hz : {261.6f, 196.0f, 98.0f})
+        EXPECT_EQ(tonality.noteAt(hz, 120.0f), std::log(hz / 440.0f) / std::log(semitone) + 120.0f) << hz;
+    for (const float semitones : {3.0f, 7.0f, -12.0f})
+        EXPECT_EQ(ratioOf(semitones), std::pow(semitone, semitones)) << semitones;
+
+    struct Case {
+        float voicedMs, from, target, elapsedMs;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f, 0.47f, 2.27f}, Case{100.0f, 0.1f, -0.3f, 4.5f}}) {
+        RetuneGlide glide;
+        glide.setTime(50.0f);
+        glide.voicedMs = c.voicedMs;
+        glide.semitones = c.from;
+        glide.advance(c.target, c.elapsedMs);
+        const float noteAge = c.voicedMs / 200.0f;
+        const float timeMs = (1.0f - noteAge) * 50.0f + noteAge * 80.0f;
+        EXPECT_EQ(glide.semitones, c.from + (c.target - c.from) / (timeMs * 0.5f) * c.elapsedMs) << c.voicedMs;
+    }
+}
+
+TEST(AutoTuneVoice, AsksForItsWanderTimesTheRateOverThePeriod) {
+    constexpr float kRate = 44100.0f;
+    struct Recorder final : AutoTuneVoiceUser {
+        float correctPitch(int /*voiceIndex*/, bool voiced, float frequencyHz, float elapsedMs) override {
+            if (voiced)
+                asked.push_back({frame, frequencyHz, elapsedMs});
+            return frequencyHz;
+        }
+        struct Call {
+            int frame;
+            float frequencyHz, elapsedMs;
+        };
+        std::vector<Call> asked;
+        int frame = 0;
+    } user;
+    VoiceHistory history;
+    history.reset(kRate, 0.4);
+    AutoTuneVoice voice;
+    voice.attach(0, user, history);
+    voice.init(kRate, 0.5f);
+    voice.setRange(108.0f, 600.0f);
+    voice.setDetection(0);
+    voice.setRefine(false);
+    voice.setPitchModulation(1.0f);
+
+    const Signal tone = sung(196.0);
+    std::vector<float> phases;
+    float phase = 0.0f;
+    for (const float sample : tone) {
+        phase += 1.0f / (kRate * 0.5f);
+        if (phase > 1.0f)
+            phase -= 1.0f;
+        phases.push_back(phase);
+        history.push(sample, sample);
+        voice.processSample();
+        ++user.frame;
+    }
+    ASSERT_GT(user.asked.size(), 100u);
+    for (const Recorder::Call& call : user.asked) {
+        const float period = std::round(call.elapsedMs * kRate / 1000.0f);
+        const float wander = 1.0f + (2.0f * phases[static_cast<std::size_t>(call.frame)] - 1.0f) * 0.04f;
+        EXPECT_EQ(call.frequencyHz, wander * 1.0f * (kRate / period)) << call.frame;
     }
 }
 
