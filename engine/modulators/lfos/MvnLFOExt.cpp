@@ -159,11 +159,12 @@ public:
 private:
     float waveValueAt(int point) const override { return values[static_cast<std::size_t>(point)]; }
 
-    /// Every pass draws the same random numbers, so the picture stands still.
+    /// Every pass starts at the phase of a new oscillator and draws the same random numbers, so the picture stands
+    /// still. A phase carried from pass to pass would creep by the rounding of its steps.
     void play(ExtendedLfo& player) {
         Fendrel::Dsp::Random random;
         const auto draw = [&random] { return random.unipolar(); };
-        player.phase = ExtendedLfo::kCycleStart;
+        player.phase = ExtendedLfo{}.phase;
         player.renewRandomValues(draw);
         for (float& value : values)
             value = player.next(draw);

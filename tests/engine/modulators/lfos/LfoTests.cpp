@@ -156,7 +156,20 @@ TEST(Lfo, DrawsTheSelectedShape) {
     const Lfo random("lLFX", {.settings = R"({"shapes": "[5]", "randomCycles": 2})"});
     const auto steps = random.curves().getWaveformProvider(0, 4, 1);
     for (int pass = 0; pass < 2; ++pass)
-        EXPECT_THAT(valuesOf(*steps), isNear({0.29828f, 0.29828f, -0.35675f, -0.35675f}));
+        EXPECT_THAT(valuesOf(*steps), isNear({-0.35675f, -0.35675f, 0.27994f, 0.27994f}));
+}
+
+TEST(ExtendedLfo, DrawsEveryPassFromThePhaseOfANewOscillator) {
+    // Steps of 2 / 500 do not add up to a whole cycle exactly, so a phase kept from pass to pass would creep.
+    const Lfo lfo("lLFX", {.settings = R"({"shapes": "[1]"})"});
+    const auto curve = lfo.curves().getWaveformProvider(0, 500, 1);
+    const Signal first = valuesOf(*curve);
+    EXPECT_EQ(first[0], 0.0f);
+    EXPECT_NEAR(first[249], 0.996f, 1e-5f);
+    EXPECT_NEAR(first[250], -1.0f, 1e-5f);
+    for (int pass = 0; pass < 300; ++pass)
+        valuesOf(*curve);
+    EXPECT_EQ(valuesOf(*curve), first);
 }
 
 TEST(ExtendedLfo, HoldsOrGlidesBetweenRandomValues) {
