@@ -16,7 +16,7 @@ void LfoRate::describe(SettingsTable& table) {
 
 float LfoRate::speedHz(const MvnPlugin& lfo, float speed) const {
     const float squared = speed * speed;
-    return lfo.isTempoSynced() ? lfo.tempoSyncedRate(speed) : (maxHz - minHz) * squared * squared + minHz;
+    return lfo.isTempoSynced() ? lfo.tempoSyncedRate(speed) : (maxHz - minHz) * (squared * squared) + minHz;
 }
 
 std::string LfoRate::speedText(const MvnPlugin& lfo, float speed, float multiplier) const {

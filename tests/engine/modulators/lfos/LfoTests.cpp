@@ -110,6 +110,20 @@ TEST(Lfo, CountsATickAsItsFramesTimesTheSamplePeriod) {
     EXPECT_EQ(lfo.text("Speed", 0.5f), "2000000.00 Hz");
 }
 
+TEST(Lfo, RunsAtTheSpanOfItsRatesTimesTheFourthPowerOfSpeed) {
+    // For this Speed, the span times v^2 times v^2 comes out a bit apart, and the phase keeps the difference.
+    constexpr float kSpeed = 0.603f;
+    const float fourth = (kSpeed * kSpeed) * (kSpeed * kSpeed);
+    const float increment = 2.0f * (((20.0f - 0.1f) * fourth + 0.1f) * (128.0f * (1.0f / 48000.0f)));
+    float phase = -1.0f;
+    for (int tick = 0; tick < 20; ++tick)
+        phase += increment;
+    for (const char* type : {"lLFO", "lLFX"}) {
+        Lfo lfo(type, {.settings = R"({"shapes": "[1]"})", .parameters = {{"Speed", kSpeed}}});
+        EXPECT_EQ(lfo.outputs(21).back(), (phase + 1.0f) * 0.5f) << type;
+    }
+}
+
 TEST(Lfo, ReadsOlderSettings) {
     const Lfo legacy("lLFO", {});
     EXPECT_EQ(legacy.get("Speed x"), 0.375f);
