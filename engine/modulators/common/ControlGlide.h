@@ -5,12 +5,14 @@
 #include "dsp/smoothing/Dezipper.h"
 #include "engine/base/plugin/InternalPlugin.h"
 
+#include <limits>
+
 namespace Mvn {
 
 class ControlGlide {
 public:
-    /// The limit for times in settings.
-    static constexpr float kLongestMs = 1e9f;
+    /// The limit for times in settings: any finite time glides, if ever more slowly.
+    static constexpr float kLongestMs = std::numeric_limits<float>::max();
 
     void setTime(float timeMs, const Fendrel::InternalPlugin& module) {
         setTime(timeMs, module.getSampleRate() * module.getControlRateInverse());

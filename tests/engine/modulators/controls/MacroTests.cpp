@@ -37,6 +37,16 @@ TEST(Macro, CountsTicksASecondAsTheSampleRateOverTheFramesOfATick) {
     EXPECT_EQ(rig.outputs(1)[0], std::exp(-2.0f * std::numbers::pi_v<float> / (3.0f * 0.001f * (44100.0f / 37.0f))));
 }
 
+TEST(Macro, TakesAnySmoothingTime) {
+    // At 43 ticks a second, a glide of 4e9 ms still moves, and more slowly than one of 1e9 ms.
+    ModuleRig rig(registerModulators, "lMAC", {.settings = R"({"t1": 4000000000})", .parameters = {{"V1", 1}}},
+                  {.sampleRate = 44100.0f, .description = R"({"modulatorsRate": 1024})"});
+    rig.set("V1", 0.0f);
+    const float coefficient = std::exp(-2.0f * std::numbers::pi_v<float> / (4e9f * 0.001f * (44100.0f / 1024.0f)));
+    ASSERT_LT(coefficient, 1.0f);
+    EXPECT_EQ(rig.outputs(1)[0], coefficient);
+}
+
 TEST(Macro, CouplesTheThirdControlToTheSecond) {
     ModuleRig rig(registerModulators, "lMAC", {.settings = R"({"linkedMode": true})"});
     const std::tuple<const char*, float, float> steps[] = {{"V2", 0.4f, 0.0f}, {"V1", 1.0f, 0.4f}, {"V2", 0.2f, 0.2f},
