@@ -148,7 +148,7 @@ public:
         const float cycles = isRandom ? static_cast<float>(options.randomCycles) : 1.0f;
         oscillator.setShape(shape);
         oscillator.setWarp(warpOf(Fendrel::Dsp::clampUnit(lfo.getParameter(kShapeControl))));
-        oscillator.setCyclesPerStep(cycles / static_cast<float>(std::max(numPoints, 1)));
+        oscillator.setCyclesPerStep(cycles / static_cast<float>(numPoints));
 
         ExtendedLfo preview = oscillator;
         play(preview);
