@@ -91,7 +91,7 @@ void AutoTuneVoice::init(float newSampleRate, float modulationSeconds) {
 
 void AutoTuneVoice::setRange(float lowestHz, float highestHz) {
     search.setRange(lowestHz, highestHz);
-    baseDelay = 2.0f * search.longestPeriod() + kCutMarginFrames;
+    baseDelay = 2.0f / lowestHz * sampleRate + kCutMarginFrames;
 }
 
 void AutoTuneVoice::setDetection(int level) {

@@ -199,6 +199,40 @@ TEST(AutoTuneVoice, AsksForItsWanderTimesTheRateOverThePeriod) {
     }
 }
 
+TEST(AutoTuneVoice, CutsItsGrainsTwoOfTheLowestPeriodsAndTenFramesBehindTheInput) {
+    // At 48 kHz, 2 / 55 x 48000 and 2 x (48000 / 55) are 1.2e-4 of a frame apart.
+    constexpr float kRate = 48000.0f;
+    struct Counter final : AutoTuneVoiceUser {
+        float correctPitch(int /*voiceIndex*/, bool /*voiced*/, float frequencyHz, float /*elapsedMs*/) override {
+            ++analyses;
+            return frequencyHz;
+        }
+        int analyses = 0;
+    } user;
+    VoiceHistory history;
+    history.reset(kRate, 0.1);
+    AutoTuneVoice voice;
+    voice.attach(0, user, history);
+    voice.init(kRate, 0.0f);
+    voice.setRange(55.0f, 300.0f);
+    voice.setDetection(1);
+
+    // Over a silent pitch history, each grain of a ramp starts one frame short of the cut, and sounds at once.
+    const float cutAge = 2.0f / 55.0f * kRate + 10.0f;
+    int checked = 0;
+    for (int frame = 0; frame < 3600; ++frame) {
+        constexpr float kRampZero = 1745.0f;
+        history.full.push(static_cast<float>(frame) - kRampZero);
+        const int analyses = user.analyses;
+        const float output = voice.processSample();
+        if (frame > 3000 && user.analyses > analyses) {
+            EXPECT_NEAR(output, static_cast<float>(frame) - kRampZero + 1.0f - cutAge, 2e-5f) << frame;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 2);
+}
+
 TEST(AutoTune, PullsAToneToTheNearestNoteOfTheScale) {
     struct Case {
         int key, scale;
