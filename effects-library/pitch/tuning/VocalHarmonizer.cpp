@@ -274,8 +274,9 @@ void VocalHarmonizer::updateGains(int voiceIndex) {
 
 void VocalHarmonizer::updateDelay(int voiceIndex) {
     const float value = getParameter(kDelay + voiceIndex);
+    // A free delay is counted in single precision, from its milliseconds times the rate times a thousandth.
     const double frames = delaySync ? kSyncedDelayType.beats(value) * samplesPerBeat()
-                                    : kFreeDelayType.toPlain(value) * 0.001 * sampleRate;
+                                    : kFreeDelayType.toPlain(value) * sampleRate * 0.001f;
     const auto fitted = static_cast<float>(halveUntilFits(frames, kLongestDelaySeconds * sampleRate));
     voices[voiceIndex].delay.requestedFrames = static_cast<int>(std::ceil(fitted));
 }

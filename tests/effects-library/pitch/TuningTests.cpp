@@ -292,6 +292,21 @@ TEST(VocalHarmonizer, SyncedDelayReachesThreeSecondsAndFollowsATempoSetWhileFree
     EXPECT_EQ(onset(rig.processSilence(3 * kSecond).left, 0.01f), 2 * kSecond + latency);
 }
 
+TEST(VocalHarmonizer, CountsAFreeDelayInSinglePrecision) {
+    // 250 ms at 48 kHz is 12000 frames exactly, and 12000.001 in single precision, which starts a frame later.
+    const auto render = [](float delay) {
+        EffectRig rig("@T7VocalHarmonizer", {.sampleRate = 48000.0f});
+        loadFirstVoiceAlone(rig);
+        rig.load({{"Sync", 0.0f}, {"Delay1", delay}});
+        return rig.process(sine(36000, 220.0, 48000.0, 0.5f)).left;
+    };
+    const Signal undelayed = render(0.0f);
+    const Signal delayed = render(0.5f);
+    const Signal shifted(delayed.begin() + 12001, delayed.end());
+    EXPECT_EQ(largestDifference(shifted, Signal(undelayed.begin(), undelayed.begin() + shifted.size())), 0.0f);
+    EXPECT_GT(largestDifference(delayed, Signal(delayed.size())), 0.1f);
+}
+
 TEST(VocalHarmonizer, TakesItsDelayFromANewSampleRateAtOnce) {
     const auto render = [](float firstRate) {
         EffectRig rig("@T7VocalHarmonizer", {.sampleRate = firstRate});
