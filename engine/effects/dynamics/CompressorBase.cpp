@@ -137,7 +137,7 @@ void CompressorBase::DetectorVoice::updateAutogain() {
     // The widest settings can overflow this sum; held finite, it still gives no makeup when autogain is off.
     constexpr float kLargest = std::numeric_limits<float>::max();
     const float fullMakeupDb =
-        std::clamp(law.thresholdDb * (makeupFactor - 1.0f) + options.fixedMakeupDb, -kLargest, kLargest);
+        std::clamp(law.thresholdDb * makeupFactor - law.thresholdDb + options.fixedMakeupDb, -kLargest, kLargest);
     makeup.setTarget(limitedGain(fullMakeupDb * getVoiceParameter(kAutogain)));
 }
 
