@@ -323,6 +323,47 @@ TEST(Flanger, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) {
     EXPECT_EQ(held, ramped + 1);
 }
 
+TEST(VintageFlanger, ReadsAnImpulseAtItsGlidingDelayAndLowersItsInputForTheResonance) {
+    // Without feedback the line holds the input itself, so the wet signal is the impulse read at the glided delay.
+    const auto expectedRead = [](float depth, float inputGain, std::size_t impulseAt, std::size_t frames) {
+        const float narrowness = (1.0f - depth) * (1.0f - depth);
+        const float shortest = (0.0007f * narrowness + 0.0001f) * 48000.0f;
+        const float sweep = (0.0135f - 0.0134f * narrowness) * 48000.0f;
+        const float increment = 10.0f * (1.0f / 48000.0f);
+        const float smoothing = 25.0f * (1.0f / 48000.0f);
+        Signal read(frames);
+        float phase = 0.0f, delay = shortest;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            delay += ((phase > 0.5f ? 1.0f - phase : phase) * sweep + shortest - delay) * smoothing;
+            const auto whole = static_cast<std::size_t>(delay);
+            const float fraction = delay - static_cast<float>(whole);
+            if (frame == impulseAt + whole)
+                read[frame] = inputGain + (0.0f - inputGain) * fraction;
+            else if (frame == impulseAt + whole + 1)
+                read[frame] = (inputGain - 0.0f) * fraction;
+        }
+        return read;
+    };
+    for (const float depth : {0.0f, 0.5f, 0.8f}) {
+        EffectRig rig("@T7VintageFlanger", k48kHz);
+        rig.load({{"Rate", 1.0f}, {"Depth", depth}, {"Feedback", 0.0f}, {"Mix", 1.0f}});
+        const Signal wet = rig.process(impulse(4000, 1.0f, 2000)).left;
+        const Signal expected = expectedRead(depth, 1.0f, 2000, 4000);
+        EXPECT_EQ(std::vector(wet.begin() + 2001, wet.end()), std::vector(expected.begin() + 2001, expected.end()))
+            << depth;
+    }
+    // At full depth the delay starts at 0.1 ms, 4.8 frames, before anything is fed back: the first read shows the
+    // input gain of full feedback, 1 - 3.125 x 0.4^2.
+    EffectRig rig("@T7VintageFlanger", k48kHz);
+    rig.load({{"Rate", 1.0f}, {"Depth", 1.0f}, {"Feedback", 1.0f}, {"Mix", 1.0f}});
+    const float excess = 1.0f - 0.6f;
+    const float inputGain = 1.0f - 3.125f * (excess * excess);
+    EXPECT_EQ(rig.process(impulse(5)).left[4], expectedRead(1.0f, inputGain, 0, 5)[4]);
+}
+
 TEST(Phaser, NotchesWhereItsStagesTurnThePhaseByHalfACycle) {
     for (const int poles : {2, 4, 6, 8}) {
         EffectRig rig("@T7Phaser", k48kHz);
