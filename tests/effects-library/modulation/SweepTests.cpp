@@ -468,16 +468,17 @@ TEST(VintagePhaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
         const float step = 2.0f * kInterval * (1.0f / 48000.0f) * rig.type("Rate").toPlain(1.0f);
         const float units = 2.0f * offset + 1.0f;
         const float depth = 0.7f;
-        const float top = 0.77f + 0.14f * (depth + (depth - depth * depth));
+        const float top = 0.14f * (2.0f * depth - depth * depth) + 0.77f;
         const float bottom = 0.77f - 0.56f * depth;
+        const float topLog = std::log(2.0f * std::numbers::pi_v<float> * (1.0f / 48000.0f)) + 4.605f + 4.605f * top;
         SweptPole pole;
         std::array<float, 6> states{};
         PhasePair phase{step, units};
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
             if (frame % kInterval == 0) {
                 const float right = phase.advance();
-                const float sweep = std::abs(right) + (right * right - std::abs(right)) * (top - bottom);
-                const float angle = phaserAngle(top + (bottom - top) * sweep, 1.0f / 48000.0f);
+                const float sweep = (right * right - std::abs(right)) * (top - bottom) + std::abs(right);
+                const float angle = std::exp(topLog - sweep * (4.605f * (top - bottom)));
                 pole.steer({angle, angle}, kInterval);
             }
             const float coefficient = pole.next().right();
@@ -488,6 +489,59 @@ TEST(VintagePhaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
                 signal = stageOutput;
             }
             ASSERT_EQ(output[frame], signal) << offset << " " << frame;
+        }
+    }
+}
+
+TEST(VintagePhaser, FeedsBackAndMixesByItsOwnLaws) {
+    // Bit for bit on the left channel, with steady feedback: Stone feeds its last stage back into the middle of
+    // four, the six-stage circuit its output less a high-passed copy into its input.
+    const Signal input = noise(6000, 0.5f);
+    constexpr float kDepth = 0.7f, kFeedback = 0.8f, kMix = 0.7f;
+    for (const float model : {0.33f, 1.0f}) {
+        EffectRig rig("@T7VintagePhaser", k48kHz);
+        rig.load({{"Rate", 1.0f}, {"Depth", kDepth}, {"Feedback", kFeedback}, {"Model", model}, {"Mix", kMix}});
+        const Signal output = rig.process(input).left;
+
+        const bool sixStages = model == 1.0f;
+        const float top = sixStages ? 0.14f * (2.0f * kDepth - kDepth * kDepth) + 0.77f : 0.58f * kDepth + 0.34f;
+        const float bottom = sixStages ? 0.77f - 0.56f * kDepth : 0.34f - 0.34f * kDepth;
+        const float topLog = std::log(2.0f * std::numbers::pi_v<float> * (1.0f / 48000.0f)) + 4.605f + 4.605f * top;
+        const float feedback =
+            sixStages ? 0.4f * (kFeedback * kFeedback + kFeedback) : -0.9f * (2.0f * kFeedback - kFeedback * kFeedback);
+        const float wet = 2.0f * kMix - kMix * kMix, dry = 1.0f - kMix * kMix;
+        const float step = 2.0f * 64.0f * (1.0f / 48000.0f) * rig.type("Rate").toPlain(1.0f);
+        float phase = 0.0f, coefficient = 0.0f, increment = 0.0f, loop = 0.0f, highPass = 0.0f;
+        std::array<float, 6> states{};
+        const auto stage = [&](int index, float x) {
+            const float y = coefficient * x + states[index];
+            states[index] = x - coefficient * y;
+            return y;
+        };
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            if (frame % 64 == 0) {
+                phase += step;
+                if (phase > 1.0f)
+                    phase -= 2.0f;
+                const float v = std::abs(phase), p2 = phase * phase;
+                const float sweep = sixStages ? (v * v - v) * (top - bottom) + v : 2.0f * p2 - p2 * p2;
+                increment =
+                    (std::exp(topLog - sweep * (4.605f * (top - bottom))) - 1.0f - coefficient) * (1.0f / 64.0f);
+            }
+            coefficient += increment;
+            const float x = input[frame] + 1e-8f;
+            float y = 0.0f;
+            if (sixStages) {
+                y = x + feedback * loop;
+                for (int index = 0; index < 6; ++index)
+                    y = stage(index, y);
+                loop = y - highPass;
+                highPass += (y - highPass) * (750.0f * (1.0f / 48000.0f));
+            } else {
+                y = stage(3, stage(2, stage(1, stage(0, x)) + feedback * loop));
+                loop = y;
+            }
+            ASSERT_EQ(output[frame], (sixStages ? input[frame] : x) * dry + y * wet) << model << " " << frame;
         }
     }
 }
