@@ -131,13 +131,19 @@ constexpr float kSplitShare = 0.33f;
 /// The overdrive's added harmonics are low-passed from this corner at no drive, higher with more.
 constexpr float kDriveSmoothingLeastRadians = 3160.0f;
 constexpr float kDriveSmoothingSpanRadians = 5000.0f;
-/// Keep the filters stable at low sample rates: the bass resonance grows without bound as its coefficient reaches
-/// sqrt(5) - 1 (it is still bounded at 1.235), and the plain one-pole smoothers run away from 2.
-constexpr float kMostBassCoefficient = 1.235f;
-constexpr float kMostSmootherCoefficient = 2.0f;
-/// Model A's horn band-pass with its damping at the largest, 0.6, runs away from a crossover coefficient of 1.4881,
-/// where c * c + 1.2 * c reaches 4 (16.1 kHz with the control at full).
-constexpr float kMostCrossoverCoefficient = 1.488f;
+/// Keep the filters stable at low sample rates, each held at the largest coefficient below the one where it runs
+/// away: the bass resonance at sqrt(5) - 1 (1.2360680), the plain one-pole smoothers, and model B's horn, at 2.
+constexpr float kMostBassCoefficient = 1.23606789f;
+constexpr float kMostSmootherCoefficient = 1.99999988f;
+
+/// Model A's horn band-pass, with damping d, runs away where the crossover coefficient c has c * c + 2 d c reach 4:
+/// from 1.4881 at the largest damping, 0.6, to 1.7656 at the smallest, 0.25.
+float mostHornBandCoefficient(float damping) {
+    float coefficient = std::sqrt(damping * damping + 4.0f) - damping;
+    while (static_cast<double>(coefficient) * coefficient + 2.0 * damping * coefficient >= 4.0)
+        coefficient = std::nextafter(coefficient, 0.0f);
+    return coefficient;
+}
 
 /// The overdrive's gain at full drive; its share in the output bends down to a half there.
 constexpr float kMostDrive = 8.0f;
@@ -218,8 +224,8 @@ void RotarySpeaker::applyParameter(int index, float value) {
         updateSpeeds();
         break;
     case kXover:
-        crossoverCoefficient =
-            filterCoefficient(std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog), kMostCrossoverCoefficient);
+        crossoverCorner = std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog);
+        limitCrossover();
         break;
     case kBalance:
         balance.target = value + kAntiDenormal;
@@ -238,14 +244,22 @@ void RotarySpeaker::applyParameter(int index, float value) {
         break;
     case kModel:
         modelB = value >= 0.5f;
+        limitCrossover();
         break;
     case kChorus:
         dopplerFrames = kMostDopplerSeconds * sampleRate * value;
         break;
     case kFlaDepth:
         hornDamping = kMostHornDamping - kHornDampingSpan * value;
+        limitCrossover();
         break;
     }
+}
+
+/// The crossover also tunes the horn's filter, whose edge depends on the model and, in model A, on the damping.
+void RotarySpeaker::limitCrossover() {
+    crossoverCoefficient =
+        filterCoefficient(crossoverCorner, modelB ? kMostSmootherCoefficient : mostHornBandCoefficient(hornDamping));
 }
 
 void RotarySpeaker::updateSpeeds() {
