@@ -161,10 +161,13 @@ int NonLinearReverb::delayFramesOf(const kvParameterType& type, int index) const
 void NonLinearReverb::layOut() {
     preDelayFrames = delayFramesOf(kCompactPreDelayType, kPreDelay);
     reverse = getParameter(kShape) >= 0.5f;
-    if (reverse)
+    if (reverse) {
         layOutReverse(getParameter(kTime));
-    else
+    } else {
+        // The gate's layout starts again at the beginning of the ring; the swell's carries on from where it stands.
+        ring.restartAtStorageStart();
         layOutGated(getParameter(kTime));
+    }
 }
 
 void NonLinearReverb::setSegmentLength(std::size_t segment, int frames) {

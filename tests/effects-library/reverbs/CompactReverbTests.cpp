@@ -137,6 +137,25 @@ TEST(NonLinearReverb, LaysOutItsGateAtHalfTheRateAboveTheReferenceUnlessItWouldO
     }
 }
 
+TEST(NonLinearReverb, StartsEachGatedLayoutAtTheBeginningOfItsRing) {
+    // The swell carries on from where the ring stands, and so finds what it left there before a spell of the gate
+    // at other ages: the same after a whole turn of the ring more, and other after half a turn more.
+    const auto swellAfterAGate = [](std::size_t silentFrames) {
+        EffectRig rig(kNonLinear);
+        rig.load({{"Mix", 1.0f}, {"Shape", 1.0f}});
+        rig.processSilence(silentFrames);
+        rig.process(noise(100000, 0.5f));
+        rig.set("Shape", 0.0f);
+        rig.process(noise(10000, 0.5f, 2));
+        rig.set("Shape", 1.0f);
+        return rig.process(noise(40000, 0.5f, 3)).left;
+    };
+    const auto turn = static_cast<std::size_t>(1.65 * 44100.0) + 1;
+    const Signal reference = swellAfterAGate(1000);
+    EXPECT_EQ(largestDifference(swellAfterAGate(1000 + turn), reference), 0.0f);
+    EXPECT_GT(largestDifference(swellAfterAGate(1000 + turn / 2), reference), 0.01f);
+}
+
 TEST(NonLinearReverb, SwellsInReverse) {
     EffectRig rig(kNonLinear);
     rig.load({{"Mix", 1.0f}, {"Shape", 1.0f}, {"RevTime", 1.0f}, {"Width", 0.0f}});
