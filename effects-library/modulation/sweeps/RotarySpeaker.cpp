@@ -131,18 +131,23 @@ constexpr float kSplitShare = 0.33f;
 /// The overdrive's added harmonics are low-passed from this corner at no drive, higher with more.
 constexpr float kDriveSmoothingLeastRadians = 3160.0f;
 constexpr float kDriveSmoothingSpanRadians = 5000.0f;
-/// Keep the filters stable at low sample rates, each held at the largest coefficient below the one where it runs
-/// away: the bass resonance at sqrt(5) - 1 (1.2360680), the plain one-pole smoothers, and model B's horn, at 2.
-constexpr float kMostBassCoefficient = 1.23606789f;
-constexpr float kMostSmootherCoefficient = 1.99999988f;
+/// Keep the filters stable at low sample rates. Each filter runs away where its slowest pole reaches -1, and near that
+/// edge its ringing at the Nyquist frequency goes on building up over hundreds of thousands of frames. A one-pole
+/// filter stops building up once its pole lies a ten-thousandth inside the unit circle; model A's bass resonance feeds
+/// its horn, both held at low rates, and the two together stop once their poles lie five ten-thousandths inside.
+constexpr double kSlowestSmootherPole = 0.9999;
+constexpr double kSlowestResonancePole = 0.9995;
 
-/// Model A's horn band-pass, with damping d, runs away where the crossover coefficient c has c * c + 2 d c reach 4:
-/// from 1.4881 at the largest damping, 0.6, to 1.7656 at the smallest, 0.25.
-float mostHornBandCoefficient(float damping) {
-    float coefficient = std::sqrt(damping * damping + 4.0f) - damping;
-    while (static_cast<double>(coefficient) * coefficient + 2.0 * damping * coefficient >= 4.0)
-        coefficient = std::nextafter(coefficient, 0.0f);
-    return coefficient;
+/// A one-pole filter's pole is 1 - c.
+constexpr float kMostSmootherCoefficient = static_cast<float>(1.0 + kSlowestSmootherPole);
+
+/// A resonance whose band state takes d times itself, its low state and its input, each times c, and whose low state
+/// then takes c times the band: its slowest pole is -p where p c * c + d (1 + p) c = (1 + p)^2. With the pole at -1
+/// that is c * c + 2 d c = 4, from 1.4881 at the horn's largest damping, 0.6, to 1.7656 at its smallest, 0.25, and
+/// sqrt(5) - 1 for the bass resonance, whose damping is 1.
+float mostResonanceCoefficient(double damping) {
+    const double p = kSlowestResonancePole;
+    return static_cast<float>((1.0 + p) * (std::sqrt(damping * damping + 4.0 * p) - damping) / (2.0 * p));
 }
 
 /// The overdrive's gain at full drive; its share in the output bends down to a half there.
@@ -193,7 +198,7 @@ void RotarySpeaker::prepare() {
     startupBlocks = 2;
     distortion = bassSmooth = 0.0f;
     bass = crossover = hornFilter = {};
-    bassCoefficient = filterCoefficient(kBassRadians, kMostBassCoefficient);
+    bassCoefficient = filterCoefficient(kBassRadians, mostResonanceCoefficient(1.0));
     bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians, kMostSmootherCoefficient);
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     left = right = Microphone();
@@ -259,7 +264,7 @@ void RotarySpeaker::applyParameter(int index, float value) {
 /// The crossover also tunes the horn's filter, whose edge depends on the model and, in model A, on the damping.
 void RotarySpeaker::limitCrossover() {
     crossoverCoefficient =
-        filterCoefficient(crossoverCorner, modelB ? kMostSmootherCoefficient : mostHornBandCoefficient(hornDamping));
+        filterCoefficient(crossoverCorner, modelB ? kMostSmootherCoefficient : mostResonanceCoefficient(hornDamping));
 }
 
 void RotarySpeaker::updateSpeeds() {

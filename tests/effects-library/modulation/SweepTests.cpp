@@ -646,7 +646,7 @@ TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
 
     // At 15 kHz the top of the control sets 1.4924 and 1.6. Model B's horn is a one-pole that runs away only from 2,
     // and model A's band-pass, damped least at a full Fla Mix, from 1.7656: both settings are heard, and neither
-    // grows. Model A's bass resonance is held at its own edge at this rate, so it is played a tone, not noise.
+    // grows. Model A's bass resonance is held near its own edge at this rate, so it is played a tone, not noise.
     const Signal tone = sine(200000, 220.0, 15000.0, 0.5f);
     for (const auto& [model, input] : {std::pair{0.0f, &tone}, {1.0f, &loud}}) {
         const Signal lower = render(15000.0f, model, 0.95f, 1.0f, *input);
@@ -660,9 +660,16 @@ TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
         }
     }
 
-    // At the edges themselves the filters ring hard at the Nyquist frequency, and build up over millions of frames,
-    // but stay finite.
-    EXPECT_TRUE(allFinite(render(15000.0f, 0.0f, 1.0f, 0.0f, noise(200000, 0.7f))));
+    // Where the top of the control is beyond the edge, the horn (in model A with its damping at either end, in model B
+    // below 12 kHz) and model A's bass resonance are held where they ring hard at the Nyquist frequency but do not
+    // grow.
+    for (const auto& [sampleRate, model, flangerMix] :
+         {std::tuple{15000.0f, 0.0f, 0.0f}, {15000.0f, 0.0f, 1.0f}, {11000.0f, 1.0f, 0.0f}}) {
+        const Signal held = render(sampleRate, model, 1.0f, flangerMix, noise(200000, 0.7f));
+        ASSERT_TRUE(allFinite(held)) << model;
+        const float settled = peak(SignalView(held).subspan(50000, 50000));
+        EXPECT_LT(peak(lastFrames(held, 50000)), 1.5f * settled) << sampleRate << " " << model << " " << flangerMix;
+    }
 }
 
 /// The curve of the flanger's feedback and of the rotary speaker's overdrive, in both lanes and at the rails.
