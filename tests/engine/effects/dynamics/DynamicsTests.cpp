@@ -217,6 +217,22 @@ TEST(Compressor, TakesItsLawAndItsMakeupInTheirWrittenOrder) {
     }
 }
 
+TEST(Compressor, TakesTheGainOfTheSampleTimesTheMakeupInItsMix) {
+    // Far above a threshold of -36 dB the law holds at a range of -10 dB, and the make-up is 18 dB; the output is
+    // (gain l makeup - l) wet + l, which differs in the last bit from l times the product of the two gains.
+    const float gain = std::exp(-10.0f * 0.115129255f);
+    const float makeup = std::exp((-36.0f * 0.5f + 36.0f) * 0.115129255f);
+    for (const float wet : {1.0f, 0.37f, 0.8f}) {
+        ModuleRig rig(registerEngineEffects, "@Compressor",
+                      {.settings = R"({"legacyRatio": true, "maxRange": -10})",
+                       .parameters = {{"Threshold", 1.0f}, {"Ratio", 0.0f}, {"Range", 1.0f}, {"Dry/Wet", wet}}});
+        for (const float level : {0.3f, 0.45f, 0.6f, 0.77f, 0.9f}) {
+            const float out = rig.process(constant(64, level), constant(64, level)).left.back();
+            EXPECT_EQ(out, (gain * level * makeup - level) * wet + level) << "wet " << wet << " level " << level;
+        }
+    }
+}
+
 TEST(Compressor, DrawsItsLaw) {
     ModuleRig rig(registerEngineEffects, "@Compressor", {.parameters = kFourToOne});
     auto& compressor = rig.as<CompressorBase>();
