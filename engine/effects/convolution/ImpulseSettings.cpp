@@ -14,6 +14,10 @@ namespace {
 
 using namespace Fendrel::Dsp;
 
+/// A state may stretch an impulse ten thousand times: at 192 kHz that takes one second of a 48 kHz file to two billion
+/// frames, memory that the system grants and the host then cannot hold. Past this length, almost six minutes at
+/// 192 kHz, an impulse loads nothing.
+constexpr float kMostFrames = 1 << 26;
 constexpr std::size_t kShifterFrameSize = 1024;
 constexpr std::size_t kShifterOversampling = 32;
 
@@ -105,10 +109,8 @@ ImpulseSettings::ImpulseSettings(FileSystem* files, std::string filePath, const 
     const std::size_t keptFrames = audibleLength(settings.trimDb);
     const float stretch = settings.stretchFactor(shape.stretch);
     const float stretchedFrames = sampleRate / source.getSampleRate() * stretch * static_cast<float>(keptFrames);
-    // A file that gives a rate of 0 asks for more frames than can be counted, and one whose rate is far too low for
-    // more than memory holds: either loads nothing.
-    const auto mostFrames = static_cast<float>(std::vector<float>().max_size());
-    if (!(stretchedFrames >= 0.0f && stretchedFrames < mostFrames)) {
+    // A file that gives a rate of 0 asks for more frames than can be counted; that too loads nothing.
+    if (!(stretchedFrames >= 0.0f && stretchedFrames <= kMostFrames)) {
         channels = std::vector<Channel>(1);
         return;
     }

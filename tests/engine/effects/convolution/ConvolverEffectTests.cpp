@@ -156,10 +156,22 @@ TEST(ConvolverEffect, TrimsAndStretchesToTheEngineRate) {
     EXPECT_EQ(rig.text("Stretch", 0.75f), "200 %");
 }
 
-TEST(ConvolverEffect, StretchesALongImpulseToWhateverLengthItTakes) {
+TEST(ConvolverEffect, StretchesALongImpulseUpToItsLongestLengthAndBeyondLoadsNothing) {
     // A rate of 1 Hz takes 400 frames to 48000 times as many at the engine's rate, past 2^24.
     auto rig = makeConvolver({wav(constant(400, 0.5f), 1, 1)});
     EXPECT_EQ(impulseOf(rig)->getNumFrames(), 400u * 48000u);
+
+    // A state's stretch of up to ten thousand times: a hundred times takes 7000 frames to 700 000, ten thousand times
+    // past 2^26.
+    auto stretched = makeConvolver({wav(constant(7000, 0.5f))}, {.settings = R"({"maxStretch": 1000000})"});
+    const auto reload = [&](float stretch) {
+        stretched.set("Stretch", stretch);
+        stretched.set("Reload Impulse", 0.5f);
+        stretched.set("Reload Impulse", 1.0f);
+        return impulseOf(stretched)->getNumFrames();
+    };
+    EXPECT_NEAR(static_cast<double>(reload(0.75f)), 700'000.0, 100.0);
+    EXPECT_EQ(reload(1.0f), 0u);
 }
 
 TEST(ConvolverEffect, FitsTheEnvelopeAtTheEndOfAGesture) {
