@@ -148,5 +148,18 @@ TEST(PlateReverbs, ShiftOnceOrAgainAndAgain) {
     EXPECT_GT(shareAround(lastFrames(rig.process(sine(88200, 880.0, kRate)).left, 8820), 659.26), 0.9);
 }
 
+TEST(PlateReverbs, GrainLayersTakeTheirTurnsFrameByFrame) {
+    // Both layers start their grains from one generator, so the block size must not change which layer draws first.
+    const auto render = [](int blockFrames) {
+        EffectRig rig(kGranularPlate, {.blockFrames = blockFrames});
+        rig.load({{"Mix", 1.0f}, {"OctaveMix", 0.8f}, {"OctaveMode", 1.0f}, {"GrainLength", 0.0f}});
+        return rig.process(noise(8192, 0.5f, 3)).left;
+    };
+    const Signal byFrame = render(1);
+    EXPECT_GT(rms(byFrame), 1e-3);
+    for (const int blockFrames : {64, 512})
+        EXPECT_EQ(largestDifference(render(blockFrames), byFrame), 0.0f) << blockFrames;
+}
+
 } // namespace
 } // namespace Testing
