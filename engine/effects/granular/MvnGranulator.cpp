@@ -44,9 +44,9 @@ float levelAt(float position) {
 /// Keeps an offset from building up in the feedback path.
 class FeedbackHighPass {
 public:
-    void setSampleRate(float sampleRate) {
+    void setSamplePeriod(float samplePeriod) {
         constexpr float kCornerHz = 20.0f;
-        const float ratio = kCornerHz / sampleRate;
+        const float ratio = kCornerHz * samplePeriod;
         pole = 1.0f - ratio / (ratio + 1.0f / kTwoPi);
     }
 
@@ -85,7 +85,7 @@ public:
     using VoiceOf::VoiceOf;
 
     void prepare() override {
-        highPass.setSampleRate(getSampleRate());
+        highPass.setSamplePeriod(getModule().getSamplePeriod());
         grains.setLimit(options.maxGrains);
         const float length = getSampleRate() * options.maxDelayMs * 0.001f;
         capture.resize(length);

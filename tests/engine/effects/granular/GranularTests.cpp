@@ -49,6 +49,35 @@ TEST(Granulator, PlaysAGrainAtItsPitchPanAndLength) {
     }
 }
 
+TEST(Granulator, RecordsThroughATwentyHertzHighPassTakenFromTheSamplePeriod) {
+    // At this rate 20 / rate and 20 x (1 / rate) give poles one step apart, which a long decay shows.
+    constexpr float kOddRate = 36200.0f;
+    constexpr float kLevel = 0.5f;
+    constexpr int kGrainFrames = 362;
+    constexpr std::size_t kRecorded = 2000;
+    ModuleRig rig(Mvn::registerEngineEffects, "@Granulator",
+                  {.parameters = {{"Range", 0.0f}, {"Pan", 0.0f}, {"Length", 0.0f}}}, {.sampleRate = kOddRate});
+    rig.process(constant(kRecorded, kLevel));
+    trigger(rig);
+    const Signal out = rig.process(constant(2 * kGrainFrames, kLevel)).left;
+
+    const float ratio = 20.0f * (1.0f / kOddRate);
+    const float pole = 1.0f - ratio / (ratio + 0.15915494f);
+    Signal recorded(kRecorded);
+    float input = 0.0f, output = 0.0f;
+    for (float& sample : recorded) {
+        output = pole * (output + kLevel - input);
+        input = kLevel;
+        sample = (1.0f - output * 0.14814815f * output) * output;
+    }
+    // A grain of unit gain reads the frames just recorded, one per frame, and plays its middle at full level.
+    const std::size_t start = onset(out) - 1;
+    for (std::size_t frame = 150; frame < 210; ++frame) {
+        const float read = recorded[kRecorded - kGrainFrames + frame];
+        EXPECT_EQ(out[start + frame], kLevel + (read - kLevel)) << frame;
+    }
+}
+
 TEST(Granulator, StartsAsManyGrainsAsItMay) {
     struct Case {
         const char* settings;
