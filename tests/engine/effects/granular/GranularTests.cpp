@@ -202,6 +202,32 @@ TEST(GranularShifter, RaisesByAnOctaveAndFadesItsTaps) {
     }
 }
 
+TEST(GranularShifter, KeepsItsRingThroughSamplesLoudButSafeToSum) {
+    // What the taps and the dry mix make of the loud frame is no concern here, only that the rest of the ring stays.
+    constexpr float kLoud = 1e30f;
+    constexpr float kHeardAsLoud = 1e20f;
+    for (const float fourTaps : {0.0f, 1.0f}) {
+        const ModuleSetup setup{.parameters = {{"4 Taps", fourTaps}, {"Delay Size", 0.0f}}};
+        auto plain = makeEffect("@GranularShifter", setup);
+        auto loud = makeEffect("@GranularShifter", setup);
+        Signal input = constant(2000, 1.0f);
+        plain.process(input);
+        loud.process(input);
+        constexpr std::size_t kLoudFrame = 100;
+        input[kLoudFrame] = kLoud;
+        const Signal withLoudFrame = loud.process(input).left;
+        input[kLoudFrame] = 1.0f;
+        const Signal withoutIt = plain.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            if (frame != kLoudFrame && std::abs(withLoudFrame[frame]) < kHeardAsLoud) {
+                EXPECT_EQ(withLoudFrame[frame], withoutIt[frame]) << frame;
+            }
+        }
+        const Signal next = loud.process(constant(2000, 1.0f)).left;
+        EXPECT_EQ(largestDifference(next, plain.process(constant(2000, 1.0f)).left), 0.0f);
+    }
+}
+
 TEST(Slowdown, KeepsItsSpeedDeepInTheRing) {
     auto rig = makeEffect("@Slowdown", {.settings = R"({"minPlaybackpeed": 0.6})", .parameters = {{"Speed", 0.0f}}});
     EXPECT_EQ(rig.text("Speed", 0.0f), "x0.60");
