@@ -176,6 +176,12 @@ TEST(Granulator, KeepsItsFrozenLoopThroughLoadsAndRates) {
     EXPECT_EQ(doubled.back(), loop.back());
 }
 
+TEST(Granulator, TakesGrainsLongerThanAMinute) {
+    auto rig = makeEffect("@Granulator", {.settings = R"({"maxGrainLength": 70000.0})"});
+    EXPECT_EQ(rig.state().get("pluginSettings").getFloat("maxGrainLength"), 70000.0f);
+    EXPECT_EQ(rig.text("Length", 1.0f), "70.00 s");
+}
+
 TEST(Granulator, DrawsItsShape) {
     auto rig = makeEffect("@Granulator");
     auto& granulator = rig.as<Mvn::MvnGranulator>();
