@@ -180,6 +180,12 @@ TEST(Granulator, TakesGrainsLongerThanAMinute) {
     auto rig = makeEffect("@Granulator", {.settings = R"({"maxGrainLength": 70000.0})"});
     EXPECT_EQ(rig.state().get("pluginSettings").getFloat("maxGrainLength"), 70000.0f);
     EXPECT_EQ(rig.text("Length", 1.0f), "70.00 s");
+
+    // Longer than its frames can be counted, a grain still starts, and plays within the line.
+    auto endless =
+        makeEffect("@Granulator", {.settings = R"({"maxGrainLength": 1.0e12})", .parameters = {{"Length", 1.0f}}});
+    trigger(endless);
+    EXPECT_TRUE(allFinite(endless.process(constant(512, 0.5f)).left));
 }
 
 TEST(Granulator, DrawsItsShape) {
