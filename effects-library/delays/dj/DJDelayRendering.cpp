@@ -169,10 +169,12 @@ Stereo DJDelay::helixFrame(Stereo input) {
 
 Stereo DJDelay::patternFrame(Stereo input) {
     const Stereo repeated = repeatsAreHeard() ? engines.pattern.next(line, repeats) : Stereo();
-    if (!state.engaged || takeOverrunFrame())
+    if (!state.engaged || takeOverrunFrame()) {
         line.write(input * recordGain.current);
-    else
-        recordGain.target = 0.0f;
+        // The recording fades out with the last frame that it runs on beyond the capture.
+        if (state.engaged && recordCountdown == 0)
+            recordGain.target = 0.0f;
+    }
     return repeated;
 }
 

@@ -228,7 +228,10 @@ void SpeedUpEngine::beginRepeat(const RepeatSettings& settings) {
     period += (settings.finalPeriod - period) * settings.approach;
     head = {.position = capture.point - capture.loopFrames(settings.loopBeats), .speedOffset = 1.0f / period - 1.0f};
     fade = {0.0f, fadeStep(kJumpSeconds, capture.sampleRate)};
-    framesToNextRepeat = wholeFrames(settings.loopBeats * capture.beatFrames(settings.loopBeats) * period) - 1;
+    // The loop over the speed, in single precision: the period itself would round some repeats a frame short.
+    const float loopFrames =
+        static_cast<float>(settings.loopBeats) * static_cast<float>(capture.beatFrames(settings.loopBeats));
+    framesToNextRepeat = wholeFrames(loopFrames / head.speed()) - 1;
 }
 
 void RollEngine::start(const Capture& newCapture, double initialBeats, const RepeatSettings& settings) {

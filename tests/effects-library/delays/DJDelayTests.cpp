@@ -176,6 +176,34 @@ TEST_F(DJDelayTest, FillOutCutsHitsRestsAndEndsWhenItsPatternShrinks) {
     EXPECT_NEAR(rig.processSilence(kBeat).left[3000 + 2000], 0.6f, 0.01f);
 }
 
+TEST_F(DJDelayTest, FillOutLetsARecordingGainRaisedWhileOnTakeEffectWhenSwitchedOff) {
+    // The recording that runs on beyond a capture closes the record gain once; a Depth change while the pattern plays
+    // opens it again unheard, so that what follows Off is recorded at full level from its first frame.
+    load(Mode::fillOut, 0.5f, "Patt 1", "1 Bar");
+    startAfter(Signal(kSecond), 13000, Signal(kSecond));
+    rig.set("Depth", 0.49f);
+    rig.processSilence(kSecond);
+    rig.set("On", 0.0f);
+    rig.host.songPositionBeats = 5.5 + 1e-6;
+    rig.set("On", 1.0f);
+    // The next loop is the half beat that follows Off: it starts on the beat after half a beat of waiting. Its second
+    // hit replays it from the start once the wet level has risen.
+    rig.process(constant(12000, 1.0f));
+    const Signal output = rig.processSilence(14000).left;
+    EXPECT_NEAR(output[12000 + 1000], 0.98f, 0.02f);
+}
+
+TEST_F(DJDelayTest, HelixOutTimesEachRepeatByTheLoopOverItsSpeed) {
+    // Length 3 moves the period 49 % of the way to a quarter: the first repeat plays at 1 / 0.6325 of the speed, and
+    // the quarter beat of 6000 frames over that speed is 3795 frames in single precision. The second repeat starts in
+    // the frame after the 3794th. The loop is silent but for its sixth frame, which the first repeat, at 1.58 frames a
+    // frame, steps over, and which the second, at 2.25, reads in its third frame.
+    load(Mode::helixOut, 0.5f, "Time 1/4", "Length 3");
+    const Signal output = startAfter(impulse(kSecond, 1.0f, kSecond - 6000 + 5), 1000, Signal(5000));
+    const auto firstSound = std::find_if(output.begin(), output.end(), [](float sample) { return sample != 0.0f; });
+    EXPECT_EQ(firstSound - output.begin(), 3794 + 2);
+}
+
 TEST_F(DJDelayTest, PitchStepsFollowTheirScale) {
     struct Case {
         Mode mode;
