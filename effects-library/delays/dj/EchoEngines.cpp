@@ -120,7 +120,8 @@ void HighpassSweep::setLength(int lengthChoice, float sampleRate) {
 }
 
 void HighpassSweep::advance() {
-    position = std::min(position + increment, static_cast<float>(std::size(kSweepCutoffsHz)));
+    // Beyond the last entry the cutoff stays at its 4 kHz.
+    position += increment;
 }
 
 std::optional<float> HighpassSweep::takeNewCutoff() {
