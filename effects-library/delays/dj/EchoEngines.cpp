@@ -2,7 +2,6 @@
 
 #include "effects-library/framework/OnePoleCoefficient.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Nimb::T7M::DJ {
