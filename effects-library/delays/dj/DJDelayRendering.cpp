@@ -168,6 +168,7 @@ Stereo DJDelay::helixFrame(Stereo input) {
 }
 
 Stereo DJDelay::patternFrame(Stereo input) {
+    engines.pattern.advanceEnvelopes();
     const Stereo repeated = repeatsAreHeard() ? engines.pattern.next(line, repeats) : Stereo();
     if (!state.engaged || takeOverrunFrame()) {
         line.write(input * recordGain.current);

@@ -97,7 +97,7 @@ Stereo PatternEngine::next(const DJLine& line, const RepeatSettings& settings) {
         return {};
     smoothedCycleLevel += (cycleLevel - smoothedCycleLevel) * kLevelSmoothing;
     smoothedHitLevel += (hitLevel - smoothedHitLevel) * kLevelSmoothing;
-    const float gain = hitEnvelope.advance() * cutEnvelope.advance() * smoothedHitLevel * smoothedCycleLevel;
+    const float gain = hitEnvelope.position * cutEnvelope.position * smoothedHitLevel * smoothedCycleLevel;
     const Stereo frame = head.next(line) * gain;
 
     if (head.getPosition() == fadeOutPoint)

@@ -91,6 +91,11 @@ struct VarispeedHead {
 class PatternEngine {
 public:
     void start(const Capture& capture, const RepeatSettings& settings);
+    /// Every frame, whether or not the pattern is heard, and ahead of `next`.
+    void advanceEnvelopes() {
+        hitEnvelope.advance();
+        cutEnvelope.advance();
+    }
     Stereo next(const DJLine& line, const RepeatSettings& settings);
 
 private:

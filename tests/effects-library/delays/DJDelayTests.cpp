@@ -193,6 +193,25 @@ TEST_F(DJDelayTest, FillOutLetsARecordingGainRaisedWhileOnTakeEffectWhenSwitched
     EXPECT_NEAR(output[12000 + 1000], 0.98f, 0.02f);
 }
 
+TEST_F(DJDelayTest, FillOutEnvelopesMoveOnWhileNothingIsHeard) {
+    // Switched off 750 frames into its first hit, the pattern falls silent while a hit fades out ahead of a quieter
+    // one. The fade still ends, so a later start fades its first hit in as a start after loading does.
+    const auto startOnTheBeat = [this] {
+        rig.host.songPositionBeats = 5.5 + 1e-6;
+        rig.set("On", 1.0f);
+        rig.process(constant(12000, 1.0f));
+        return rig.processSilence(600).left;
+    };
+    load(Mode::fillOut, 0.5f, "Patt 6", "2 Bars");
+    startAfter(constant(kSecond, 1.0f), 13000, Signal(750));
+    rig.set("On", 0.0f);
+    rig.processSilence(kSecond / 2);
+    const Signal again = startOnTheBeat();
+    rig.set("On", 0.0f);
+    load(Mode::fillOut, 0.5f, "Patt 6", "2 Bars");
+    EXPECT_LT(largestDifference(again, startOnTheBeat()), 1e-6f);
+}
+
 TEST_F(DJDelayTest, HelixOutTimesEachRepeatByTheLoopOverItsSpeed) {
     // Length 3 moves the period 49 % of the way to a quarter: the first repeat plays at 1 / 0.6325 of the speed, and
     // the quarter beat of 6000 frames over that speed is 3795 frames in single precision. The second repeat starts in
