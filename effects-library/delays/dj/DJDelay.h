@@ -78,8 +78,9 @@ private:
     /// Writes the dry part to the block, and the wet one that `renderFrame` gives to the scratch buffers.
     template <typename RenderFrame>
     void render(const StereoBlock& block, RenderFrame renderFrame);
-    void followGrid(double beat);
-    void stepTimeSweep(double beat);
+    float blockBeat() const;
+    void followGrid(float beat);
+    void stepTimeSweep(float beat);
     void stepHelixFade();
     bool repeatsAreHeard() const { return state.engaged || wetGain.current > 0.0f; }
     /// Counts off a frame of the recording that runs on beyond a capture. False once that is over.

@@ -285,6 +285,18 @@ TEST_F(DJDelayTest, RollLoopsUntilItIsSwitchedOff) {
     EXPECT_EQ(largestDifference(lastFrames(rig.process(input).left, kBeat), lastFrames(input, kBeat)), 0.0f);
 }
 
+TEST_F(DJDelayTest, RollBeginsOnceTheSongHasPassedItsLengthInSinglePrecision) {
+    // Started on the beat, a one-beat roll waits for a block that begins past the first beat. One that begins a
+    // billionth of a beat past it begins on the beat in single precision, and so waits one block more.
+    load(Mode::roll, 0.5f, "Time 1");
+    rig.host.songPositionBeats = 0.0;
+    rig.set("On", 1.0f);
+    rig.process(noise(kBeat + 64));
+    rig.host.songPositionBeats = 1.0 + 1e-9;
+    EXPECT_EQ(peak(rig.processSilence(128).left), 0.0f);
+    EXPECT_GT(peak(rig.processSilence(128).left), 0.1f);
+}
+
 TEST_F(DJDelayTest, TimeSweepEndsAtItsTimeAndStartsAlikeEachTime) {
     load(Mode::timeSweep, 0.5f, "Time 1/2", "Length 1");
     const Signal input = noise(kSecond, 0.1f);
