@@ -56,6 +56,9 @@ private:
     void disengage();
     void startRoll();
     DJ::Capture capture() const;
+    int loopMarginFrames() const;
+    int runOnFrames() const;
+    int speedUpRunOnFrames() const;
 
     const DJ::ModeTraits& traits() const { return DJ::traitsOf(mode); }
     float depth() const;

@@ -13,7 +13,6 @@ namespace {
 
 using Fendrel::Dsp::blend;
 
-constexpr double kLongFadeSeconds = 0.01;
 constexpr float kInaudibleLevel = 0.0005f;
 constexpr float kLevelPerCycle = 0.6f;
 constexpr float kLevelSmoothing = 0.05f;

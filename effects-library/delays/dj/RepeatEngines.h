@@ -14,6 +14,8 @@ using Fendrel::Dsp::Stereo;
 
 /// The length of the crossfade that hides a jump.
 constexpr double kJumpSeconds = 0.005;
+/// The longer fades: of a hit, and of a pitch step, which begins this long ahead of its beat at normal speed.
+constexpr double kLongFadeSeconds = 0.01;
 
 /// What the engines follow. The controls may change it while one plays.
 struct RepeatSettings {

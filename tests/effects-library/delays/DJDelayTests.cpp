@@ -397,6 +397,17 @@ TEST_F(DJDelayTest, ALoopLongerThanTheLineIsHalved) {
     EXPECT_LT(largestDifference(part(output, kBeat, kBeat), part(input, 9 * kSecond + kBeat, kBeat)), 1e-4f);
 }
 
+TEST_F(DJDelayTest, ALoopThatLeavesRoomForItsRunOnIsNotHalved) {
+    // Two beats of 94800 frames take 3.95 s of the 4 s line, which leaves more than the 5 ms that the recording runs
+    // on beyond the capture.
+    constexpr std::size_t kLongBeat = 94800;
+    rig.setTempo(60.0 * kSecond / kLongBeat);
+    load(Mode::roll, 0.5f, "Time 2");
+    const Signal input = noise(4 * kLongBeat);
+    const Signal output = startAfter(input, 2 * kLongBeat + kBeat, Signal(kSecond));
+    EXPECT_LT(largestDifference(part(output, kBeat, kBeat), part(input, 2 * kLongBeat + kBeat, kBeat)), 1e-4f);
+}
+
 TEST_F(DJDelayTest, EveryModeSurvivesBeingPlayedAtAnyTempo) {
     for (const double tempo : {20.0, 999.0}) {
         rig.setTempo(tempo);
