@@ -138,7 +138,10 @@ public:
 
 private:
     void playNextStep(const RepeatSettings& settings);
+    void followNewTime(const RepeatSettings& settings);
+    bool stepRunsPastLoop() const;
     void beginRepeat(const RepeatSettings& settings);
+    double stepFramesOf(const RepeatSettings& settings) const;
 
     bool playing = false;
     Capture capture;
@@ -151,6 +154,8 @@ private:
     double stepFrames = 0.0;
     int stepCount = 1;
     int step = 0;
+    /// Whether the time changed while this repeat played.
+    bool retimed = false;
     std::size_t scaleStep = 0;
     int framesToNextStep = 0;
 };

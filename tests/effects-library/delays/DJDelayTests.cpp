@@ -223,6 +223,30 @@ TEST_F(DJDelayTest, HelixOutTimesEachRepeatByTheLoopOverItsSpeed) {
     EXPECT_EQ(firstSound - output.begin(), 3794 + 2);
 }
 
+TEST_F(DJDelayTest, DuckDownTakesANewTimeAtItsNextStep) {
+    // Quarter-beat steps through a loop whose last quarter is silent. Changed during the second step, the third
+    // begins a new repeat: a quarter beat has passed its one step, and the third step of a beat would read from the
+    // end of a half-beat loop onwards, where nothing was recorded.
+    struct Case {
+        const char* time;
+        std::size_t loopFrames;
+        const char* newTime;
+        bool heard;
+    };
+    for (const Case& test : {Case{"Time 1", kBeat, "Time 1/4", false}, Case{"Time 1/2", kBeat / 2, "Time 1", true}}) {
+        load(Mode::duckDown, 0.5f, test.time, "Length 9");
+        Signal input = noise(4 * kBeat);
+        std::fill(input.end() - kBeat / 4, input.end(), 0.0f);
+        startAfter(input, test.loopFrames + 1000, Signal(8000));
+        choose("Param1", test.newTime);
+        // The third step begins 11520 frames after the start: two steps less the 10 ms by which a step leads its
+        // beat.
+        const Signal output = rig.processSilence(10000).left;
+        EXPECT_EQ(peak(part(output, 11520 - 8000 + 1000, 4000)) > 0.1f, test.heard) << test.newTime;
+        rig.set("On", 0.0f);
+    }
+}
+
 TEST_F(DJDelayTest, PitchStepsFollowTheirScale) {
     struct Case {
         Mode mode;
