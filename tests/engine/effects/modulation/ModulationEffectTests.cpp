@@ -139,6 +139,7 @@ struct PhaserLoop {
     std::array<float, 6> inputs{};
     std::array<float, 6> outputs{};
     float denormalGuard = 1e-24f;
+    float dirt = 0.0f;
 
     /// What the effect gives for `in`, with the stages at `coefficient`.
     float next(float in, float feedback, float coefficient) {
@@ -150,7 +151,8 @@ struct PhaserLoop {
             outputs[stage] = shifted;
             signal = shifted;
         }
-        const float wet = signal * 0.5f + 0.25f * in;
+        const float saturated = signal * ((signal * signal * 0.375f - 1.25f) * (signal * signal) + 1.875f);
+        const float wet = (saturated * dirt + (1.0f - dirt) * signal) * 0.5f + 0.25f * in;
         const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
         return (4.0f * clipped - in) * 1.0f + in;
     }
@@ -203,6 +205,47 @@ TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
             ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient))
                 << v << " at " << rate << " Hz, frame " << frame;
         }
+    }
+}
+
+/// The saturated signal weighs in by Dirt and the plain one by 1 - Dirt, each product rounded on its own.
+TEST(Phaser, BlendsInItsSaturationAsWritten) {
+    for (const float dirt : {0.6f, 0.3f}) {
+        auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})",
+                                          .parameters = {{"Speed", 0.0f}, {"Feedback", 0.0f}, {"Dirt", dirt}}});
+        const float voiced = -0.5f - 0.4f;
+        const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+        PhaserLoop loop;
+        loop.dirt = dirt;
+
+        const Signal input = noise(2048, 3.0f);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient)) << dirt << ", frame " << frame;
+    }
+}
+
+/// A sweep of a tenth of the sample rate turns its oscillator by 2 sin(pi / 10) a step. Only steps beyond 1.8314,
+/// where the rotation's radius correction overflows, are held there.
+TEST(Phaser, SweepsFastAtTheStepItsSpeedGives) {
+    auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0, "maxLfoFrequency": 8820})",
+                                      .parameters = {{"Speed", 1.0f}, {"Feedback", 0.0f}}});
+    const float period = 1.0f / static_cast<float>(kRate);
+    const float step = 2.0f * std::sin(period * (8820.0f * 0.5f) * std::numbers::pi_v<float>);
+    float cosine = 1.0f, sine = 0.0f;
+    PhaserLoop loop;
+
+    const Signal input = noise(4096);
+    const Signal out = rig.process(input).left;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        cosine = step * sine + cosine;
+        sine = sine - cosine * step;
+        const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
+        cosine *= correction;
+        sine *= correction;
+        const float voiced = -0.5f - std::abs(cosine) * 0.4f;
+        const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+        ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient)) << frame;
     }
 }
 
