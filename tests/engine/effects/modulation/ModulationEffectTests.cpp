@@ -357,9 +357,13 @@ TEST(RotarySpeaker, SwingsTheLevelsOfItsBandsAsWritten) {
         for (Fendrel::Dsp::DelayLine& line : lines)
             line.resize(2000);
         const float framesPerMs = rate * 0.001f;
-        // Each delay in frames is a product in double.
+        // Each place is worked out in double, from the write position, and read from the older frame around it.
         const auto tap = [framesPerMs](Fendrel::Dsp::DelayLine& line, float delayMs) {
-            return line.readInterpolated(static_cast<double>(delayMs) * framesPerMs);
+            const double place = line.getWritePosition() - static_cast<double>(delayMs) * framesPerMs - 1.0 + 2000.0;
+            const auto older = static_cast<std::size_t>(place);
+            const double olderSample = line.getSamples()[older % 2000];
+            return static_cast<float>(olderSample +
+                                      (line.getSamples()[(older + 1) % 2000] - olderSample) * (place - older));
         };
 
         // Within these frames no rotor turns back.
@@ -404,6 +408,19 @@ TEST(RotarySpeaker, SpreadsItsHornBandOverSixTaps) {
     expectStep(1000, 3499, 0.0);
     expectStep(3499, 3999, -1.5 * 0.75 * (0.13 - 0.1));
     expectStep(3999, 4999, 1.5 * (0.2 - 0.065));
+}
+
+TEST(RotarySpeaker, TurnsAsFastAsItsSettingsAsk) {
+    // A million turns a minute is a step of 0.76 at 44.1 kHz. A hundred million would carry the rotors past both ends
+    // of their travel in one step; they are held at a step of 1.
+    auto rig =
+        makeEffect("@RotarySpeaker", {.settings = R"({"maxLowSpeedRpm": 1000000.0, "maxUpSpeedRpm": 100000000.0})",
+                                      .parameters = {{"Bottom Speed", 1.0f}, {"Top Speed", 1.0f}}});
+    EXPECT_EQ(rig.text("Bottom Speed", 1.0f), "1000000.0 RPM");
+    EXPECT_EQ(rig.text("Top Speed", 1.0f), "100000000.0 RPM");
+    const StereoSignal out = rig.process(noise(20000));
+    EXPECT_TRUE(allFinite(out.left) && allFinite(out.right));
+    EXPECT_LT(peak(out.left), 2.0f);
 }
 
 TEST(RotarySpeaker, KeepsItsDirectionThroughAChangeOfSpeed) {
