@@ -225,27 +225,48 @@ TEST(Phaser, BlendsInItsSaturationAsWritten) {
     }
 }
 
-/// A sweep of a tenth of the sample rate turns its oscillator by 2 sin(pi / 10) a step. Only steps beyond 1.8314,
-/// where the rotation's radius correction overflows, are held there.
+/// A sweep of a tenth of the sample rate turns its oscillator by 2 sin(pi / 10) a step, and one of 23 kHz by 1.4612,
+/// just under the largest step that it takes.
 TEST(Phaser, SweepsFastAtTheStepItsSpeedGives) {
-    auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0, "maxLfoFrequency": 8820})",
-                                      .parameters = {{"Speed", 1.0f}, {"Feedback", 0.0f}}});
-    const float period = 1.0f / static_cast<float>(kRate);
-    const float step = 2.0f * std::sin(period * (8820.0f * 0.5f) * std::numbers::pi_v<float>);
-    float cosine = 1.0f, sine = 0.0f;
-    PhaserLoop loop;
+    const struct {
+        float sweepHz;
+        const char* settings;
+    } cases[] = {
+        {8820.0f, R"({"minLfoFrequency": 0, "maxLfoFrequency": 8820})"},
+        {23000.0f, R"({"minLfoFrequency": 0, "maxLfoFrequency": 23000})"},
+    };
+    for (const auto& [sweepHz, settings] : cases) {
+        auto rig = makeEffect("@Phaser", {.settings = settings, .parameters = {{"Speed", 1.0f}, {"Feedback", 0.0f}}});
+        const float period = 1.0f / static_cast<float>(kRate);
+        const float step = 2.0f * std::sin(period * (sweepHz * 0.5f) * std::numbers::pi_v<float>);
+        float cosine = 1.0f, sine = 0.0f;
+        PhaserLoop loop;
 
-    const Signal input = noise(4096);
-    const Signal out = rig.process(input).left;
-    for (std::size_t frame = 0; frame < input.size(); ++frame) {
-        cosine = step * sine + cosine;
-        sine = sine - cosine * step;
-        const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
-        cosine *= correction;
-        sine *= correction;
-        const float voiced = -0.5f - std::abs(cosine) * 0.4f;
-        const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
-        ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient)) << frame;
+        const Signal input = noise(4096);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            cosine = step * sine + cosine;
+            sine = sine - cosine * step;
+            const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
+            cosine *= correction;
+            sine *= correction;
+            const float voiced = -0.5f - std::abs(cosine) * 0.4f;
+            const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient)) << sweepHz << " Hz, frame " << frame;
+        }
+    }
+}
+
+TEST(Phaser, KeepsSweepingWhenItsSweepSpeedsUpMidTurn) {
+    // Speed 1 asks for a step of 1.6. From where a reset leaves the oscillator that would hold, but from about a third
+    // of the places on its circle the rotation overflows, and the clipper would then hold the output at full scale.
+    for (std::size_t frames = 1; frames <= 64; ++frames) {
+        auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0, "maxLfoFrequency": 26034})"});
+        rig.process(noise(frames));
+        rig.set("Speed", 1.0f);
+        rig.process(noise(2048));
+        // A sweep that runs on leaves the loop dying away; an overflowed one holds it at -4.
+        EXPECT_LT(peak(lastFrames(rig.processSilence(2048).left, 1024)), 0.01f) << "after " << frames << " frames";
     }
 }
 
