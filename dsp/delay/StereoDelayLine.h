@@ -178,4 +178,9 @@ inline int lineFrames(float timeMs, float sampleRate) {
     return truncateTo(sampleRate * timeMs * 0.001f, 0, DelayLine::kMaxLength);
 }
 
+/// The same count with the rate first turned into frames per millisecond, which rounds differently in a few places.
+inline int lineFramesPerMs(float timeMs, float sampleRate) {
+    return truncateTo(sampleRate * 0.001f * timeMs, 0, DelayLine::kMaxLength);
+}
+
 } // namespace Fendrel::Dsp

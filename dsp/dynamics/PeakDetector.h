@@ -43,7 +43,8 @@ private:
 
     /// The times are those in which an exponential goes from 10 % to 90 %.
     static Sample shareOfOneFrame(Sample seconds, Sample sampleRate) {
-        return 1 - std::exp(static_cast<Sample>(-kRiseTimeConstants) / (sampleRate * seconds));
+        const Sample period = 1 / sampleRate;
+        return 1 - std::exp(static_cast<Sample>(-kRiseTimeConstants) * period / seconds);
     }
 
     SimpleLPF<Sample> smoother;

@@ -19,20 +19,28 @@ public:
         alpha = g / (1.0f + g);
 
         // Each stage's gain depends on the load of the next, so they are worked out from the last one backwards.
+        std::array<float, kNumStages> gains{};
         float nextGain = 0.0f;
-        float gainToOutput = 1.0f;
         for (int index = kNumStages - 1; index >= 0; --index) {
             DiodeStage& stage = stages[index];
             const float inputGain = kInputGains[index] * g;
-            stage.beta = 1.0f / (1.0f + g - inputGain * nextGain);
-            const float gain = inputGain * stage.beta;
-            stage.gamma = 1.0f + gain * nextGain;
+            const float load = 1.0f + g - inputGain * nextGain;
+            stage.beta = 1.0f / load;
+            gains[index] = inputGain / load;
+            stage.gamma = 1.0f + gains[index] * nextGain;
             stage.epsilon = nextGain;
-            stage.feedbackWeight = gainToOutput;
-            gainToOutput *= gain;
-            nextGain = gain;
+            nextGain = gains[index];
         }
-        inputScale = 1.0f / (1.0f + k * gainToOutput);
+        // Each stage's share of the loop is the product of the gains after it, taken from the first of them on.
+        float gainProduct = 1.0f;
+        for (int index = 0; index < kNumStages; ++index) {
+            float weight = 1.0f;
+            for (int later = index + 1; later < kNumStages; ++later)
+                weight *= gains[later];
+            stages[index].feedbackWeight = weight;
+            gainProduct *= gains[index];
+        }
+        inputScale = 1.0f / (gainProduct * k + 1.0f);
     }
 
     template <int Output>
@@ -50,7 +58,7 @@ public:
 #pragma GCC unroll 4
         for (int index = 0; index < kNumStages; ++index) {
             DiodeStage& stage = stages[index];
-            const Stereo loaded = stage.gamma * signal + (feedback[index + 1] + stage.epsilon * feedback[index]);
+            const Stereo loaded = stage.gamma * signal + feedback[index + 1] + stage.epsilon * feedback[index];
             const Stereo lowpass = stage.pole.lowpass(kInputGains[index] * loaded, alpha);
             signal = isAnalogMatched(Output) ? analogMatched(loaded, lowpass, alpha) : lowpass;
             if (index == stageOf(Output)) {

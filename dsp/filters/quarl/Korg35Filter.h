@@ -27,13 +27,13 @@ public:
     template <int Output>
     Stereo process(Stereo input) {
         const Stereo softened = analogMatched(input, lowpassPath.entry.boundedLowpass(input, alpha, stateLimit), alpha);
-        const Stereo loopInput = (softened + lowpassPath.feedback()) * alpha0;
+        const Stereo loopInput = lowpassPath.withFeedback(softened) * alpha0;
         const Stereo lowpass = lowpassPath.forward.boundedLowpass(loopInput, alpha, stateLimit);
         const Stereo driven = k * lowpass;
         lowpassPath.returning.boundedLowpass(driven, alpha, stateLimit);
 
         const Stereo thinned = input - highpassPath.entry.boundedLowpass(input, alpha, stateLimit);
-        const Stereo highpass = (thinned + highpassPath.feedback()) * alpha0 * k;
+        const Stereo highpass = highpassPath.withFeedback(thinned) * alpha0 * k;
         highpassPath.returning.boundedLowpass(
             highpass - highpassPath.forward.boundedLowpass(highpass, alpha, stateLimit), alpha, stateLimit);
 
@@ -59,7 +59,10 @@ private:
 
         bool isFinite() const { return entry.isFinite() && forward.isFinite() && returning.isFinite(); }
 
-        Stereo feedback() const { return forwardBeta * forward.state + returnBeta * returning.state; }
+        /// The two feedback terms are added to the input one after the other.
+        Stereo withFeedback(Stereo input) const {
+            return input + forwardBeta * forward.state + returnBeta * returning.state;
+        }
     };
 
     /// The loop gain climbs from the Butterworth value at the lowest resonance to 2 at the highest, where the loop

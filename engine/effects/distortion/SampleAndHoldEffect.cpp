@@ -88,7 +88,14 @@ public:
     }
 
 private:
-    float computeRateHz() const {
+    /// The factors of the holding rate, apart from the bend, in the order that they are multiplied.
+    struct RateFactors {
+        float baseHz = 1.0f;
+        float pitchRatio = 1.0f;
+        float subFactor = 1.0f;
+    };
+
+    RateFactors computeRate() const {
         const Fendrel::TuningScale& scale =
             options.useGlobalTuningScale ? getTuningScale() : Fendrel::defaultTuningScale();
         const bool followsNote = options.followNotesPitch && getNote() != kGlobalNote;
@@ -96,17 +103,18 @@ private:
         const float semitones = getVoiceParameter(kFine) - 0.5f +
                                 static_cast<float>(coarseSemitones(getVoiceParameter(kCoarse))) +
                                 valueIn(kShiftSemitones, getVoiceParameter(kShift));
-        return scale.getFrequency(note) * semitonesToRatio(semitones) *
-               choiceEntry(kSubFactors, getVoiceParameter(kSub));
+        return {scale.getFrequency(note), semitonesToRatio(semitones),
+                choiceEntry(kSubFactors, getVoiceParameter(kSub))};
     }
 
     void updatePeriod() {
         if (std::exchange(pitchChanged, false))
-            unbentPeriod = getSampleRate() / computeRateHz();
+            rate = computeRate();
         const float bend = options.followPitchBend ? clampedEntry(getModule().bends, getChannel()).ratio : 1.0f;
+        const float bentPeriod = getSampleRate() / (bend * rate.baseHz * rate.pitchRatio * rate.subFactor);
         // With a period below one step the counter would fall without end.
-        period = options.oversample ? clampTo(unbentPeriod / bend, kOversampledStep, kLongestOversampledPeriod)
-                                    : clampTo(unbentPeriod / bend, 1.0f, kLongestPeriod);
+        period = options.oversample ? clampTo(bentPeriod, kOversampledStep, kLongestOversampledPeriod)
+                                    : clampTo(bentPeriod, 1.0f, kLongestPeriod);
     }
 
     /// The counter keeps its fraction from one hold to the next, so the mean rate is exact.
@@ -131,8 +139,7 @@ private:
 
     const Options& options = getModule().options;
     bool pitchChanged = true;
-    // In frames.
-    float unbentPeriod = 1.0f;
+    RateFactors rate;
     float period = 1.0f;
     float counter = 0.0f;
     Stereo held;

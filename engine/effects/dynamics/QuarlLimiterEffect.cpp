@@ -14,6 +14,8 @@ using namespace Fendrel::Dsp;
 constexpr ParameterRange kAttackMs{1.0f, 10.0f};
 constexpr ParameterRange kReleaseMs{5.0f, 100.0f};
 constexpr ParameterRange kThresholdDb{-24.0f, 0.0f};
+constexpr float kThresholdSpanDb = kThresholdDb.max - kThresholdDb.min;
+constexpr float kNepersPerDb = 0.115129255f;
 
 } // namespace
 
@@ -28,7 +30,7 @@ public:
         else if (index == kRelease)
             detector.setRelease(valueIn(kReleaseMs, value) * 0.001f, getSampleRate());
         else if (index == kThreshold)
-            threshold = dbToLinear(valueIn(kThresholdDb, value));
+            threshold = std::exp((value - 1.0f) * kThresholdSpanDb * kNepersPerDb);
     }
 
     bool process(float** inputs, float** outputs, int offset, int count) override {

@@ -86,7 +86,7 @@ public:
     void prepare() override {
         const float sampleRate = getSampleRate();
         const float longestMs = std::max(options.delayMs.min, options.delayMs.max);
-        lines.growTo(std::max(lineFrames(longestMs, sampleRate), kShortestLineFrames));
+        lines.growTo(std::max(lineFramesPerMs(longestMs, sampleRate), kShortestLineFrames));
         depth.setTime(kDepthSmoothingMs, sampleRate);
         dryWet.setTime(options.dryWetSmoothingMs, sampleRate);
     }
@@ -102,7 +102,7 @@ public:
             break;
         case kIntensity:
             largestSweepFrames =
-                static_cast<float>(lineFrames(valueIn(options.delayMs, value), sampleRate) - 1) * 0.5f - 1.0f;
+                static_cast<float>(lineFramesPerMs(valueIn(options.delayMs, value), sampleRate) - 1) * 0.5f - 1.0f;
             break;
         case kDepth:
             depth.setTarget(0.5f * value);

@@ -63,7 +63,7 @@ public:
     using VoiceOf::VoiceOf;
 
     void prepare() override {
-        const int frames = lineFrames(kLineMs, getSampleRate());
+        const int frames = lineFramesPerMs(kLineMs, getSampleRate());
         lines.growTo(frames);
         largestDepthFrames = static_cast<float>(frames - 1) * 0.5f - 1.0f;
         dryWet.setTime(getModule().options.dryWetSmoothingMs, getSampleRate());

@@ -150,6 +150,98 @@ TEST(QuarlKorg35, ScalesEachOutputBackByItsLoopGain) {
     }
 }
 
+// Zero-delay one-pole: v = (in - s) alpha, lp = v + s, s = lp + v.
+float stepOnePole(float& state, float input, float alpha) {
+    const float change = (input - state) * alpha;
+    const float lowpass = change + state;
+    state = lowpass + change;
+    return lowpass;
+}
+
+// Forty frames of the Korg35 low-pass, high-pass and diode LPF4 impulse responses, worked out in single precision with
+// each loop's terms summed and each gain product taken in the order the circuits are written; a resonant loop carries
+// any other order on into later frames.
+TEST(QuarlFilters, SumTheirLoopTermsInTheOrderOfTheirEquations) {
+    constexpr int kFrames = 40;
+    const float halfPeriod = 1.0f / (kFilterRate + kFilterRate);
+    for (const float rez : {0.2f, 0.6f, 0.9f}) {
+        for (const float cutoff : {0.55f, 0.8f, 0.95f}) {
+            const float hz = Fendrel::defaultTuningScale().getFrequency(cutoff * 127.0f);
+            const auto g = static_cast<float>(
+                std::tan(static_cast<double>(hz) * 6.283185307179586 * static_cast<double>(halfPeriod)));
+            const float resonance = rez * 9.0f + 1.0f;
+
+            const float k = (resonance - 1.0f) * 0.14366667f + 0.707f;
+            const float gain = g * (1.0f / (1.0f + g));
+            const float alpha0 = 1.0f / (gain * k * gain + (1.0f - gain * k));
+            const float betaA2 = (1.0f - gain) * k / (1.0f + g), betaA3 = -1.0f / (1.0f + g);
+            const float betaB2 = -gain / (1.0f + g), betaB3 = 1.0f / (1.0f + g);
+            float a1 = 0, a2 = 0, a3 = 0, b1 = 0, b2 = 0, b3 = 0;
+            Signal korgLow, korgHigh;
+            for (int frame = 0; frame < kFrames; ++frame) {
+                const float input = frame == 0 ? 1.0f : 0.0f;
+                const float entry = stepOnePole(a1, input, gain);
+                const float softened = entry + gain * (input - entry);
+                const float loopInput = (softened + betaA2 * a2 + betaA3 * a3) * alpha0;
+                const float driven = k * stepOnePole(a2, loopInput, gain);
+                stepOnePole(a3, driven, gain);
+                const float thinned = input - stepOnePole(b1, input, gain);
+                const float highpass = (thinned + betaB2 * b2 + betaB3 * b3) * alpha0 * k;
+                stepOnePole(b3, highpass - stepOnePole(b2, highpass, gain), gain);
+                korgLow.push_back(1.0f / k * driven);
+                korgHigh.push_back(1.0f / k * highpass);
+            }
+
+            const float loop = (resonance - 1.0f) * 1.8888888f;
+            const float g4 = 0.5f * g / (1.0f + g);
+            const float g3 = 0.5f * g / (1.0f + g - 0.5f * g * g4);
+            const float g2 = 0.5f * g / (1.0f + g - 0.5f * g * g3);
+            const float g1 = g / (1.0f + g - g * g2);
+            const float weights[] = {g2 * g3 * g4, g3 * g4, g4, 1.0f};
+            const float inputScale = 1.0f / (g1 * g2 * g3 * g4 * loop + 1.0f);
+            const float alpha = g / (1.0f + g);
+            const float betas[] = {1.0f / (1.0f + g - g * g2), 1.0f / (1.0f + g - 0.5f * g * g3),
+                                   1.0f / (1.0f + g - 0.5f * g * g4), 1.0f / (1.0f + g)};
+            const float gammas[] = {1.0f + g1 * g2, 1.0f + g2 * g3, 1.0f + g3 * g4, 1.0f};
+            const float epsilons[] = {g2, g3, g4, 0.0f};
+            const float inputGains[] = {1.0f, 0.5f, 0.5f, 0.5f};
+            float states[4] = {};
+            Signal diode;
+            for (int frame = 0; frame < kFrames; ++frame) {
+                float feedback[5] = {};
+                for (int stage = 0; stage < 4; ++stage)
+                    feedback[stage] = betas[stage] * states[stage];
+                const float sigma = weights[0] * feedback[0] + weights[1] * feedback[1] + weights[2] * feedback[2] +
+                                    weights[3] * feedback[3];
+                float signal = ((frame == 0 ? 1.0f : 0.0f) - loop * sigma) * inputScale;
+                for (int stage = 0; stage < 4; ++stage) {
+                    const float loaded =
+                        gammas[stage] * signal + feedback[stage + 1] + epsilons[stage] * feedback[stage];
+                    signal = stepOnePole(states[stage], inputGains[stage] * loaded, alpha);
+                }
+                diode.push_back(signal);
+            }
+
+            const struct {
+                const char* id;
+                float output;
+                const Signal& expected;
+            } cases[] = {{"@QRLFKorg35", 0.0f, korgLow},
+                         {"@QRLFKorg35", 0.5f, korgHigh},
+                         {"@QRLFDiode", outputValue(3, 8), diode}};
+            for (const auto& each : cases) {
+                auto rig =
+                    makeFilter(each.id, {.parameters = {{"Cutoff", cutoff}, {"Rez", rez}, {"Output", each.output}}});
+                Signal drawn(kFrames);
+                rig.as<Mvn::MvnFilter>().computeImpulseResponse(drawn);
+                for (int frame = 0; frame < kFrames; ++frame)
+                    ASSERT_EQ(drawn[frame], each.expected[frame])
+                        << each.id << ' ' << each.output << ' ' << rez << ' ' << cutoff << ' ' << frame;
+            }
+        }
+    }
+}
+
 TEST(QuarlFilters, HaveTheirLevelAtTheCutoffAtAnyRate) {
     const struct {
         const char* id;

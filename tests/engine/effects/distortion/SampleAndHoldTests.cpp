@@ -1,4 +1,5 @@
 #include "engine/base/json/Parser.h"
+#include "engine/base/music/TuningScale.h"
 #include "engine/effects/EngineEffects.h"
 #include "engine/modules/layers/MvnLayer.h"
 #include "tests/support/modules/InstrumentRig.h"
@@ -53,6 +54,32 @@ TEST(SampleAndHold, FollowsNotesAndBends) {
     EXPECT_NEAR(holdsPerSecond(rig), 440.0, 1.5);
     rig.sendMidi(0xE2, 127, 127);
     EXPECT_NEAR(holdsPerSecond(rig), 440.0 * std::exp2(3.0 / 12.0), 1.5);
+}
+
+// The period is the rate divided by the product bend x base x pitch x sub, in that order; divided by the bend last, it
+// differs in its last bit, and over ten seconds the holds drift onto other frames.
+TEST(SampleAndHold, TakesItsPeriodFromTheBentRateAsOneProduct) {
+    for (const float base : {0.5f, 0.61f, 0.77f}) {
+        auto rig = makeHold({.settings = R"({"followPitchBend": true})", .parameters = {{"Base", base}}, .level = 0});
+        rig.noteOn(60, 100, 0);
+        rig.sendMidi(0xE0, 127, 127);
+        Signal frames(441000);
+        for (std::size_t frame = 0; frame < frames.size(); ++frame)
+            frames[frame] = static_cast<float>(frame);
+        const Signal out = rig.process(frames).left;
+        const float bend = std::exp2(3.0f / 12.0f);
+        const float period =
+            44100.0f / (bend * Fendrel::defaultTuningScale().getFrequency(base * 127.0f) * 1.0f * 1.0f);
+        float counter = 0.0f, held = 0.0f;
+        for (std::size_t frame = 0; frame < out.size(); ++frame) {
+            counter -= 1.0f;
+            if (counter < 0.0f) {
+                counter += period;
+                held = static_cast<float>(frame);
+            }
+            ASSERT_EQ(out[frame], held) << base << ' ' << frame;
+        }
+    }
 }
 
 TEST(SampleAndHold, GlidesWithTheBendOfItsLayer) {

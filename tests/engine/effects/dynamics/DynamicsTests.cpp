@@ -299,6 +299,35 @@ TEST(Limiter, HoldsTheMeanOfBothChannelsAtItsThreshold) {
     EXPECT_EQ(rig.process(constant(4800, 1.0f), constant(4800, -1.0f)).left.back(), 1.0f);
 }
 
+// The attack step 1 - exp(-2.2 T / t) with T = 1 / rate, the threshold exp((x - 1) 24 0.115129255), and the gain of
+// each sample from a detector of the same times.
+TEST(Limiter, TakesItsStepAndThresholdInTheirWrittenForms) {
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        for (const float seconds : {0.001f, 0.00253f, 0.00658f, 0.00766f, 0.073f}) {
+            Quarl::LinPeakDetector<float> detector;
+            detector.setAttack(seconds, rate);
+            const float step = 1.0f - std::exp(-2.2f * (1.0f / rate) / seconds);
+            detector.process(1.0f);
+            EXPECT_EQ(detector.process(1.0f), (1.0f - 0.8f) * step + 0.8f * 0.0f) << rate << ' ' << seconds;
+        }
+    }
+    for (const float threshold : {0.1f, 0.37f, 0.5f, 0.63f, 0.83f, 0.97f}) {
+        ModuleRig rig(registerEngineEffects, "@QRLMT",
+                      {.parameters = {{"Threshold", threshold}, {"Attack", 0.3f}, {"Release", 0.6f}}},
+                      {.inPlace = false});
+        Quarl::LinPeakDetector<float> detector;
+        detector.setAttack((9.0f * 0.3f + 1.0f) * 0.001f, rig.sampleRate());
+        detector.setRelease((95.0f * 0.6f + 5.0f) * 0.001f, rig.sampleRate());
+        const float linear = std::exp((threshold - 1.0f) * 24.0f * 0.115129255f);
+        const Signal out = rig.process(constant(2000, 0.9f)).left;
+        for (std::size_t frame = 0; frame < out.size(); ++frame) {
+            const float level = detector.process(0.9f);
+            const float gain = linear - level > 0.0f ? 1.0f : linear / level;
+            ASSERT_EQ(out[frame], 0.9f + (gain * 0.9f - 0.9f) * 1.0f) << threshold << ' ' << frame;
+        }
+    }
+}
+
 TEST(Limiter, ItsDetectorClimbsInEqualSteps) {
     Quarl::LogPeakDetector<float> detector;
     detector.setAttack(0.001f, 44100.0f);

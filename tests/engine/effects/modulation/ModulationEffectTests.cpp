@@ -72,6 +72,27 @@ TEST(Chorus, SweepsItsSidesInOppositeDirections) {
     EXPECT_NEAR(delays.right[cycle + cycle / 2], 1.0f, 0.5f);
 }
 
+// The two sides' delays add up to the largest sweep (n - 1) 0.5 - 1 plus 2, n the frames of the intensity's time taken
+// as trunc((rate 0.001) time): at these times the other order of the product gives one frame more or less. The depth's
+// glide stalls a few ulps short of its target, which leaves well under a tenth of a frame at these rates.
+TEST(Chorus, CountsTheFramesOfItsIntensityFromFramesPerMillisecond) {
+    const struct {
+        double rate;
+        float intensity;
+    } cases[] = {{44100.0, 0.257849991f}, {44100.0, 0.471540004f}, {48000.0, 0.411370009f}, {48000.0, 0.723869979f}};
+    for (const auto& each : cases) {
+        auto rig =
+            makeEffect("@Chorus", {.parameters = {{"Cross-mix", 0.0f}, {"Depth", 1.0f}, {"Intensity", each.intensity}}},
+                       each.rate);
+        rig.processSilence(static_cast<std::size_t>(each.rate * 3.0));
+        const StereoSignal delays = measureDelays(rig, 4000);
+        const float rate = static_cast<float>(each.rate);
+        const int frames = static_cast<int>(rate * 0.001f * (1.0f + 59.0f * each.intensity));
+        const float sweep = static_cast<float>(frames - 1) * 0.5f - 1.0f;
+        EXPECT_NEAR(delays.left.back() + delays.right.back(), sweep + 2.0f, 0.1f) << each.rate << ' ' << each.intensity;
+    }
+}
+
 TEST(Chorus, TakesAwayTheOtherSideThroughThePluginAndTheNotch) {
     auto rig = makeEffect("@Chorus", {.settings = R"({"maxCutoff": 11025})", .parameters = {{"Depth", 0.0f}}});
     StereoSignal out = rig.process(impulse(8), Signal(8));
