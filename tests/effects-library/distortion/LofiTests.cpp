@@ -1,4 +1,5 @@
 #include "effects-library/blocks/Meters.h"
+#include "effects-library/blocks/filters/Biquad.h"
 #include "effects-library/blocks/generators/Random.h"
 #include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/framework/SharedTypes.h"
@@ -333,6 +334,37 @@ TEST(LofiChain, KeepsItsFiltersStableWhenTheirSettingsPassTheNyquistFrequency) {
                   {"EQProfile", 1 / 31.0f}});
         const Signal output = rig.process(noise(8000, 0.3f)).left;
         EXPECT_TRUE(allFinite(output) && peak(output) < 2.0f) << sampleRate;
+    }
+}
+
+TEST(LofiChain, CrossfadesItsHighPassFiltersAndMixesThemInByTheirShares) {
+    // A mono input at gain 0.5 with the low-pass off: each channel is the crossfade of the two high-pass filters,
+    // which take turns every 10 ms, each weighed by its share.
+    EffectRig rig("@T7ZudizorMKII");
+    rig.load({{"GlobalGain", 0.5f}, {"GlobalHP", 0.5f}});
+    const float frequency = rig.type("GlobalHP").toPlain(0.5f);
+    const Signal input = noise(2 * kSecond / 10, 0.5f);
+    const Signal output = rig.process(input).left;
+
+    kvBiquad outgoing;
+    outgoing.setHighpass(frequency, 0.7f, 1.0f, 44100.0f, true);
+    kvBiquad incoming = outgoing;
+    const float step = 1.0f / (0.01f * 44100.0f);
+    float position = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        position += step;
+        if (position > 1.0f) {
+            outgoing = incoming;
+            incoming.setHighpass(frequency, 0.7f, 1.0f, 44100.0f, true);
+            position = 0.0f;
+        }
+        const float signal = 0.5f * input[frame];
+        float older = 0.0f;
+        float newer = 0.0f;
+        float unused = 0.0f;
+        outgoing.processStereo(signal, signal, older, unused);
+        incoming.processStereo(signal, signal, newer, unused);
+        ASSERT_EQ(output[frame], (1.0f - position) * older + position * newer) << frame;
     }
 }
 
