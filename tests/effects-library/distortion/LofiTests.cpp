@@ -263,6 +263,28 @@ TEST(VinylNoise, DrawsItsNumbersInAFixedOrderAndWandersOnTime) {
     EXPECT_LT(strongestLink(draws[2]), 0.1);
 }
 
+TEST(ProfiledEQ, FadesToTheDrySignalByTheSharesOfTheTwo) {
+    // Until the fade reaches the dry signal, the profile that is leaving is still heard, as in a rig that keeps it.
+    const Signal input = noise(3000, 0.5f);
+    const auto play = [&](bool switching) {
+        EffectRig rig("@T7ProfiledEQ");
+        rig.load({{"EQDepth", 0.8f}, {"EQProfile", 9 / 31.0f}});
+        Signal output = rig.process(SignalView(input).first(1024)).left;
+        if (switching)
+            rig.set("EQProfile", 0.0f);
+        const Signal rest = rig.process(SignalView(input).subspan(1024)).left;
+        output.insert(output.end(), rest.begin(), rest.end());
+        return output;
+    };
+    const Signal kept = play(false);
+    const Signal switched = play(true);
+    float position = 0.001f;
+    for (std::size_t frame = 1024; frame < 1990; ++frame) {
+        position += 0.001f;
+        ASSERT_EQ(switched[frame], (1.0f - position) * kept[frame] + position * input[frame]) << frame;
+    }
+}
+
 TEST(LofiChain, ListsTheParametersOfItsStages) {
     EffectRig rig("@T7ZudizorMKII");
     T7Effect& chain = rig.effect();
