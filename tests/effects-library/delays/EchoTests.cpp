@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace Testing {
@@ -469,8 +470,10 @@ TEST(DiffusedEchoes, StartFromAnEmptyLineAfterAChangeAndLeaveTheDrySignalAlone) 
             0.0f)
             << typeId;
         if (std::string_view(typeId) == "@T7DiffusorDelayMKII") {
-            EXPECT_LE(largestDifference(output.left, input), 1.2e-7f);
-            EXPECT_LE(largestDifference(output.right, input), 1.2e-7f);
+            // The weighed sum rounds by at most one unit in the last place, which is half the epsilon below 1.
+            constexpr float kOneRounding = std::numeric_limits<float>::epsilon() / 2.0f;
+            EXPECT_LE(largestDifference(output.left, input), kOneRounding);
+            EXPECT_LE(largestDifference(output.right, input), kOneRounding);
         }
 
         rig.set("Mix", 1.0f);

@@ -49,7 +49,6 @@ TEST(HarmonicEQ, TunesItsCombAndItsCarrierToThePitch) {
     EXPECT_NEAR(toneFrequency(lastFrames(carrier, 8820), kRate), 4.0 * 440.0, 10.0);
 }
 
-/// Its window then holds an energy below the smallest normal float, which still gives a usable normalisation.
 TEST(HarmonicEQ, MovesEachSideTowardsItselfTimesTheCarrierByTheGain) {
     // A steady input has no pitch, so the carrier keeps its first rate. At full gain a unit input gives the carrier
     // itself wherever it is above 0.5, where nothing rounds.
@@ -70,6 +69,7 @@ TEST(HarmonicEQ, MovesEachSideTowardsItselfTimesTheCarrierByTheGain) {
     EXPECT_GT(compared, 2000);
 }
 
+/// Its window then holds an energy below the smallest normal float, which still gives a usable normalisation.
 TEST(HarmonicEQ, TracksTheFaintestToneThatItsCorrelationResolves) {
     constexpr float kFaint = 1.5e-20f;
     EffectRig rig("@T7HarmonicEQ");
