@@ -78,7 +78,7 @@ Stereo GlidingTap::read(const DJLine& line, int delayFrames, bool audible) {
     else if (std::abs(target - frames) > glideRate)
         frames += std::copysign(glideRate, target - frames);
     const auto whole = static_cast<int>(frames);
-    return Fendrel::Dsp::blend(line.behind(whole), line.behind(whole + 1), frames - static_cast<float>(whole));
+    return Fendrel::Dsp::weighedBlend(line.behind(whole), line.behind(whole + 1), frames - static_cast<float>(whole));
 }
 
 void SpiralLoop::reset(float sampleRate) {

@@ -23,7 +23,7 @@ public:
             oldFrames = newFrames;
             newFrames = delayFrames;
         }
-        return Fendrel::Dsp::blend(line.behind(oldFrames), line.behind(newFrames), fade);
+        return Fendrel::Dsp::weighedBlend(line.behind(oldFrames), line.behind(newFrames), fade);
     }
 
 private:

@@ -11,7 +11,7 @@
 namespace Nimb::T7M::DJ {
 namespace {
 
-using Fendrel::Dsp::blend;
+using Fendrel::Dsp::weighedBlend;
 
 constexpr float kInaudibleLevel = 0.0005f;
 constexpr float kLevelPerCycle = 0.6f;
@@ -64,7 +64,7 @@ void JumpingHead::jumpTo(int newPosition) {
 Stereo JumpingHead::next(const DJLine& line) {
     Stereo frame = line.at(position++);
     if (fade.position < 1.0f) {
-        frame = blend(line.at(oldPosition++), frame, fade.position);
+        frame = weighedBlend(line.at(oldPosition++), frame, fade.position);
         fade.advance();
     }
     return frame;
@@ -163,7 +163,9 @@ void PitchStepEngine::start(const Capture& newCapture, const RepeatSettings& set
 Stereo PitchStepEngine::next(const DJLine& line, const RepeatSettings& settings) {
     if (!playing)
         return {};
-    const Stereo frame = blend(oldHead.read(line) * oldLevel, head.read(line) * level, fade.advance());
+    // Each head's share weighs its level before its frame.
+    const float share = fade.advance();
+    const Stereo frame = share * level * head.read(line) + (1.0f - share) * oldLevel * oldHead.read(line);
     if (--framesToNextStep <= 0)
         playNextStep(settings);
     head.advance(line.length());
@@ -234,7 +236,7 @@ Stereo SpeedUpEngine::next(const DJLine& line, const RepeatSettings& settings) {
         level = 0.0f;
         return {};
     }
-    const Stereo frame = blend(oldHead.read(line), head.read(line), fade.position) * level;
+    const Stereo frame = weighedBlend(oldHead.read(line), head.read(line), fade.position) * level;
     if (--framesToNextRepeat <= 0) {
         oldHead = head;
         beginRepeat(settings);

@@ -35,7 +35,7 @@ float CrossSynthesis::step(float modulator, float carrier) {
     const float weight = window[frames[0].position];
     const float first = exchange(frames[0], weight * modulator, carrier);
     const float second = exchange(frames[1], (1.0f - weight) * modulator, carrier);
-    return Fendrel::Dsp::blend(second, first, weight);
+    return Fendrel::Dsp::weighedBlend(second, first, weight);
 }
 
 float CrossSynthesis::exchange(Frame& frame, float windowedModulator, float carrier) {

@@ -1,7 +1,7 @@
 #include "effects-library/reverbs/animated/Delays.h"
 
 #include "dsp/maths/Denormals.h"
-#include "effects-library/reverbs/animated/StereoFiltering.h"
+#include "dsp/maths/Shapers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,7 @@ inline void FadingLine::advance() {
 
 inline Stereo FadingLine::read() const {
     const auto at = [this](int age) { return Stereo(left[age], right[age]); };
-    return crossfade(at(previousLength), at(length), fade);
+    return Fendrel::Dsp::weighedBlend(at(previousLength), at(length), fade);
 }
 
 inline void FadingLine::write(Stereo sample) {

@@ -1,5 +1,4 @@
-// Helpers that the sections of the animated reverb share: running the library's biquad, and fading between two
-// signals.
+// Helpers that the sections of the animated reverb share: running the library's biquad.
 #pragma once
 
 #include "effects-library/blocks/filters/Biquad.h"
@@ -10,12 +9,6 @@ constexpr float kFilterQ = 0.7f;
 
 inline void filterRamped(kvBiquad& filter, float& left, float& right) {
     filter.processStereoRamped(left, right, left, right);
-}
-
-/// `older` at position 0 and `newer` at 1, each weighed by its own share of the fade.
-template <typename Sample>
-Sample crossfade(Sample older, Sample newer, float position) {
-    return (1.0f - position) * older + position * newer;
 }
 
 } // namespace Nimb::T7M::AnimatedReverbSections

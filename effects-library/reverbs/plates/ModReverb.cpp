@@ -63,8 +63,9 @@ void ModReverb::processBlock(const StereoBlock& block) {
     const float amount = getParameter(kGranularMix);
     const float feedback = getParameter(kGranularFeedback) - 0.5f;
     const auto through = [=](GrainShifter& layer) {
-        return
-            [=, &layer](float sample) { return Fendrel::Dsp::blend(sample, layer.process(sample, feedback), amount); };
+        return [=, &layer](float sample) {
+            return Fendrel::Dsp::weighedBlend(sample, layer.process(sample, feedback), amount);
+        };
     };
 
     const OutputLaw law{.crossFeed = 1.0f - getParameter(kStereoWidth), .gain = kTapGain};

@@ -1,5 +1,7 @@
 #include "effects-library/delays/dj/DJFilter.h"
+#include "effects-library/delays/dj/DJLine.h"
 #include "effects-library/delays/dj/DJModes.h"
+#include "effects-library/delays/dj/EchoEngines.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,35 @@ TEST(DJFilter, LandsOnANewPositionOneCallAfterTheLastStepOfItsGlide) {
     }
     const auto firstDifference = std::mismatch(outputs[0].begin(), outputs[0].end(), outputs[1].begin());
     EXPECT_EQ(firstDifference.first - outputs[0].begin(), closingFrame);
+}
+
+TEST(DJEchoTap, FadesFromTheDelayItHadToTheLatestByTheShareOfEach) {
+    // The tap restarts its 20 ms fade whenever the last one is over; in between it holds both delays.
+    DJLine line;
+    line.resize(4000);
+    const Signal left = noise(4000, 0.7f, 1);
+    const Signal right = noise(4000, 0.7f, 2);
+    DJ::CrossfadingTap tap;
+    tap.prepare(kSecond, 100);
+    const float step = 1.0f / (0.02f * kSecond);
+    float share = 0.0f;
+    int older = 100;
+    int newer = 100;
+    for (std::size_t frame = 0; frame < left.size(); ++frame) {
+        line.write({left[frame], right[frame]});
+        const int asked = frame < 1500 ? 100 : 700;
+        share += step;
+        if (share > 1.0f) {
+            share = 0.0f;
+            older = newer;
+            newer = asked;
+        }
+        const Fendrel::Dsp::Stereo read = tap.read(line, asked);
+        ASSERT_EQ(read.left(), share * line.behind(newer).left() + (1.0f - share) * line.behind(older).left()) << frame;
+        ASSERT_EQ(read.right(), share * line.behind(newer).right() + (1.0f - share) * line.behind(older).right())
+            << frame;
+    }
+    EXPECT_EQ(newer, 700);
 }
 
 class DJDelayTest : public testing::Test {

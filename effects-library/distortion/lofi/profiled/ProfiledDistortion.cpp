@@ -382,7 +382,7 @@ Stereo ProfiledDistortion::processLastStage(Stereo input, float blockDrive) {
         signal = stage.dcFilter.highpass(signal, dcCoefficient);
         signal = stage.soften(filterFrame(postLowShelf.filter, filterFrame(postHighShelf.filter, signal)));
         if constexpr (character == Character::differentiate)
-            return crossfade(emphasised, signal, std::min(2.0f * blockDrive, 1.0f));
+            return weighedBlend(emphasised, signal, std::min(2.0f * blockDrive, 1.0f));
         else
             return signal;
     }
@@ -402,7 +402,7 @@ void ProfiledDistortion::render(const StereoBlock& block) {
         const Stereo input = inputFrame(block, frame);
         advanceControls();
 
-        const Stereo highs = crossfade(filterFrame(inputHighpass, input), input, highpassBypass.current);
+        const Stereo highs = weighedBlend(filterFrame(inputHighpass, input), input, highpassBypass.current);
         const Stereo band = filterFrame(inputLowpass, highs);
         Stereo signal = band;
         for (Stage& stage : std::span(stages).first(2)) {

@@ -9,12 +9,6 @@
 
 namespace Nimb::T7M {
 
-/// `dry` at 0 and `wet` at 1, each weighed by its own share.
-template <typename Sample>
-Sample crossfade(Sample dry, Sample wet, float amount) {
-    return (1.0f - amount) * dry + amount * wet;
-}
-
 class SaturationStage {
 public:
     enum class Character { biTube, sine, vinyl, integrate, differentiate, uniTube, wrapped, diodes };
@@ -151,7 +145,7 @@ private:
         float level = 1.0f;
         if (position <= 1.0f) {
             const float rounded = sineRise(position);
-            level = crossfade(rounded, sineRise(rounded), softness);
+            level = weighedBlend(rounded, sineRise(rounded), softness);
         }
         const float flux = level * limit * signOf(channel.integrator);
         const float change = flux - channel.previous;
@@ -168,7 +162,7 @@ private:
         const float slope = highs - channel.previous;
         channel.previous = highs;
         const float position = std::abs(slope) / limit;
-        const float level = position > 1.0f ? 1.0f : crossfade(sineRise(position), position, softness);
+        const float level = position > 1.0f ? 1.0f : weighedBlend(sineRise(position), position, softness);
         const float slewed = level * limit * signOf(slope) + channel.integrator;
         channel.integrator = slewed * settings.integratorLeak;
         const float slewedHighs = channel.outputLows.highpass(slewed, settings.differentiatorCoefficient);
@@ -181,7 +175,7 @@ private:
         const float gain = kTubeGainSpan * (amount * amount) + kLeastTubeGain;
         const float position = 0.5f * gain * input + 0.5f;
         const float level = position > 1.0f ? 1.0f : position >= 0.0f ? sineRise(position) : position;
-        return crossfade(input, 2.0f * settings.outputVolume * level / gain - 1.0f, depthMix(depth));
+        return weighedBlend(input, 2.0f * settings.outputVolume * level / gain - 1.0f, depthMix(depth));
     }
 
     /// Overflows like an integer.
@@ -189,7 +183,7 @@ private:
         const float magnitude = std::abs(input * inputGain.current);
         const float range = settings.isStereo && side == kRight && magnitude > 1.0f ? kRightWrapRange : 2.0f;
         const float overflowed = (std::fmod(magnitude + 1.0f, range) - 1.0f) * signOf(input);
-        return crossfade(input, overflowed * outputGain.current, depthMix(depth));
+        return weighedBlend(input, overflowed * outputGain.current, depthMix(depth));
     }
 
     float softness = 0.0f;
