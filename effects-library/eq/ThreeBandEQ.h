@@ -64,8 +64,10 @@ private:
         return function(lowCoefficient, lowGain, midCoefficient, midGain, midDamping, highCoefficient, highGain,
                         outputGain);
     }
-    Stereo filterMid(Stereo input, bool gliding);
-    Stereo filterShelves(Stereo input);
+    /// The block's frames, with the state and the values in locals: the outputs could alias members, so that the
+    /// compiler would otherwise load and store them at every frame.
+    template <bool Gliding, bool MidActive, bool Mono>
+    void processFrames(const StereoBlock& block);
     void drawCurve();
 
     bool mono = false;
