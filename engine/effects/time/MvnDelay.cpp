@@ -13,6 +13,9 @@
 #include "engine/modules/core/StereoLoop.h"
 #include "engine/project/MvnProject.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace Mvn {
@@ -296,39 +299,106 @@ private:
             run.template operator()<Damping::LowPass>();
     }
 
-    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: what the lines and the input
-    /// give, then the frames one by one, then what the lines get.
+    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: what the lines give, then the
+    /// filter and the dry/wet smoother frame by frame, since each frame needs the state that the last one left, and
+    /// then four frames of each channel at once for all that follows, with the operations of a frame in the same order.
     template <bool Frozen, bool TapsLines, Damping Filter>
     void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
+        constexpr bool kFiltered = Filter != Damping::None;
         const ChannelMatrix inputGains = balance;
-        FrameRenderer<Frozen, TapsLines, Filter> render{damping, dryWet, feedback, options.clipLevel};
+        const ChannelMatrix loop = feedback;
+        const Quad inOwnLeft = inputGains.own.left(), inOwnRight = inputGains.own.right(),
+                   inOtherLeft = inputGains.other.left(), inOtherRight = inputGains.other.right();
+        const Quad loopOwnLeft = loop.own.left(), loopOwnRight = loop.own.right(), loopOtherLeft = loop.other.left(),
+                   loopOtherRight = loop.other.right();
+        const float clipLevel = options.clipLevel;
+        DampingFilter filter = damping;
+        Dezipper mix = dryWet;
         const float *inLeft = inputs[0] + offset, *inRight = inputs[1] + offset;
         float *outLeft = outputs[0] + offset, *outRight = outputs[1] + offset;
         StereoDelayLine::Stretches stretches = lines.stretchesAt(taps, count, kStretchFrames);
         StereoDelayLine::Stretch stretch;
         while (stretches.next(stretch)) {
             const int frames = stretch.frames();
-            alignas(16) float delayed[2 * kStretchFrames];
-            alignas(16) float dry[2 * kStretchFrames];
-            alignas(16) float written[2 * kStretchFrames];
-            alignas(16) float output[2 * kStretchFrames];
+            // Room for a last group of four that is not full: its lanes past the stretch are computed and dropped.
+            constexpr int kRoom = kStretchFrames + 4;
+            alignas(16) float delayed[2 * kRoom];
+            alignas(16) float filtered[2 * kRoom];
+            alignas(16) float mixes[kRoom];
+            alignas(16) float delayedLeft[kRoom], delayedRight[kRoom];
+            alignas(16) float returnedLeft[kRoom], returnedRight[kRoom];
+            alignas(16) float writtenLeft[kRoom], writtenRight[kRoom];
+            const int grouped = (frames + 3) & ~3;
             stretch.read(delayed);
-            inputGains.processFrames(inLeft, inRight, frames, dry);
-            for (int frame = 0; frame < frames; ++frame) {
-                const Stereo read = loadFrame(delayed + 2 * frame);
-                Stereo sent;
-                storeFrame(render(loadFrame(dry + 2 * frame), read, read, sent), output + 2 * frame);
-                storeFrame(sent, written + 2 * frame);
+            std::fill(delayed + 2 * frames, delayed + 2 * grouped, 0.0f);
+
+            if constexpr (kFiltered) {
+                for (int frame = 0; frame < frames; ++frame)
+                    storeFrame(filter.template process<Filter == Damping::HighPass>(loadFrame(delayed + 2 * frame)),
+                               filtered + 2 * frame);
+                std::fill(filtered + 2 * frames, filtered + 2 * grouped, 0.0f);
             }
-            stretch.write(written);
-            deinterleave(output, frames, outLeft, outRight);
+            // Once a step of the smoother gives back what it was given, every further step does too.
+            Dezipper probe = mix;
+            const float firstMix = probe.next();
+            const bool mixHeld = std::bit_cast<std::uint32_t>(probe.next()) == std::bit_cast<std::uint32_t>(firstMix);
+            if (mixHeld)
+                mix.next();
+            else
+                for (int frame = 0; frame < grouped; ++frame)
+                    mixes[frame] = frame < frames ? mix.next() : 0.0f;
+
+            if constexpr (TapsLines || Frozen || !kFiltered)
+                deinterleave(delayed, grouped, delayedLeft, delayedRight);
+            if constexpr (kFiltered)
+                deinterleave(filtered, grouped, returnedLeft, returnedRight);
+            const float* fedLeft = kFiltered ? returnedLeft : delayedLeft;
+            const float* fedRight = kFiltered ? returnedRight : delayedRight;
+            const float* heardLeft = TapsLines ? delayedLeft : fedLeft;
+            const float* heardRight = TapsLines ? delayedRight : fedRight;
+
+            for (int frame = 0; frame < frames; frame += 4) {
+                const bool full = frame + 4 <= frames;
+                alignas(16) float lastLeft[4] = {}, lastRight[4] = {};
+                if (!full) {
+                    std::copy(inLeft + frame, inLeft + frames, lastLeft);
+                    std::copy(inRight + frame, inRight + frames, lastRight);
+                }
+                const Quad left = Quad::load(full ? inLeft + frame : lastLeft);
+                const Quad right = Quad::load(full ? inRight + frame : lastRight);
+                const Quad dryLeft = inOwnLeft * left + inOtherLeft * right;
+                const Quad dryRight = inOwnRight * right + inOtherRight * left;
+                if constexpr (Frozen) {
+                    Quad::load(delayedLeft + frame).store(writtenLeft + frame);
+                    Quad::load(delayedRight + frame).store(writtenRight + frame);
+                } else {
+                    const Quad fedL = Quad::load(fedLeft + frame), fedR = Quad::load(fedRight + frame);
+                    hardClip(dryLeft + (loopOwnLeft * fedL + loopOtherLeft * fedR), clipLevel)
+                        .store(writtenLeft + frame);
+                    hardClip(dryRight + (loopOwnRight * fedR + loopOtherRight * fedL), clipLevel)
+                        .store(writtenRight + frame);
+                }
+                const Quad amount = mixHeld ? Quad(firstMix) : Quad::load(mixes + frame);
+                const Quad wetLeft = blend(dryLeft, Quad::load(heardLeft + frame), amount);
+                const Quad wetRight = blend(dryRight, Quad::load(heardRight + frame), amount);
+                if (full) {
+                    wetLeft.store(outLeft + frame);
+                    wetRight.store(outRight + frame);
+                } else {
+                    wetLeft.store(lastLeft);
+                    wetRight.store(lastRight);
+                    std::copy(lastLeft, lastLeft + (frames - frame), outLeft + frame);
+                    std::copy(lastRight, lastRight + (frames - frame), outRight + frame);
+                }
+            }
+            stretch.write(writtenLeft, writtenRight);
             inLeft += frames;
             inRight += frames;
             outLeft += frames;
             outRight += frames;
         }
-        damping = render.filter;
-        dryWet = render.mix;
+        damping = filter;
+        dryWet = mix;
     }
 
     template <bool Frozen, bool TapsLines, Damping Filter>
