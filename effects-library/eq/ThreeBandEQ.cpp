@@ -147,18 +147,6 @@ void ThreeBandEQ::applyHighShelf() {
 
 namespace {
 
-using Stereo = Fendrel::Dsp::Stereo;
-
-/// The state of one frame's filters, as the block's loop keeps it.
-struct Filters {
-    Stereo previousInput;
-    Stereo midBand;
-    Stereo midLow;
-    Stereo previousMid;
-    Stereo lowShelf;
-    Stereo highShelf;
-};
-
 /// Where a value stands in a frame, and its step from one frame to the next while it glides.
 struct Glide {
     explicit Glide(const RampedValue& value) : current(value.current), step(value.step) {}
@@ -167,8 +155,10 @@ struct Glide {
     float step;
 };
 
+} // namespace
+
 template <bool Gliding>
-Stereo filterMid(Filters& state, Stereo input, float coefficient, float damping, float gain) {
+ThreeBandEQ::Stereo ThreeBandEQ::filterMid(State& state, Stereo input, float coefficient, float damping, float gain) {
     if constexpr (Gliding) {
         // On their way the two can form a pair that is not stable.
         const float room = kGlideCoefficientLimit - coefficient;
@@ -180,8 +170,8 @@ Stereo filterMid(Filters& state, Stereo input, float coefficient, float damping,
     return input + state.midBand;
 }
 
-Stereo filterShelves(Filters& state, Stereo input, float lowGain, float lowCoefficient, float highGain,
-                     float highCoefficient) {
+ThreeBandEQ::Stereo ThreeBandEQ::filterShelves(State& state, Stereo input, float lowGain, float lowCoefficient,
+                                               float highGain, float highCoefficient) {
     const Stereo feed = input + state.previousMid;
     state.previousMid = input;
     state.lowShelf += (feed * lowGain - state.lowShelf) * lowCoefficient;
@@ -189,12 +179,9 @@ Stereo filterShelves(Filters& state, Stereo input, float lowGain, float lowCoeff
     return (input + input - state.highShelf) * highGain + state.lowShelf + input;
 }
 
-} // namespace
-
 template <bool Gliding, bool MidActive, bool Mono>
 void ThreeBandEQ::processFrames(const StereoBlock& block) {
-    Filters filters{state.previousInput, state.midBand,  state.midLow,
-                    state.previousMid,   state.lowShelf, state.highShelf};
+    State filters = state;
     std::array<Glide, 8> glides = withRamps([](const auto&... ramps) { return std::array<Glide, 8>{Glide(ramps)...}; });
     const auto& [lowC, lowG, midC, midG, midD, highC, highG, output] = glides;
     const float* inLeft = block.inLeft;
@@ -216,12 +203,7 @@ void ThreeBandEQ::processFrames(const StereoBlock& block) {
         outLeft[frame] = result.left();
         outRight[frame] = Mono ? result.left() : result.right();
     }
-    state.previousInput = filters.previousInput;
-    state.midBand = filters.midBand;
-    state.midLow = filters.midLow;
-    state.previousMid = filters.previousMid;
-    state.lowShelf = filters.lowShelf;
-    state.highShelf = filters.highShelf;
+    state = filters;
     if constexpr (Gliding) {
         withRamps([&glides](auto&... ramps) {
             int index = 0;
