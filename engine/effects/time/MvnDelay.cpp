@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace Mvn {
 namespace {
@@ -299,12 +300,14 @@ private:
             run.template operator()<Damping::LowPass>();
     }
 
-    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: what the lines give, then the
-    /// filter and the dry/wet smoother frame by frame, since each frame needs the state that the last one left, and
-    /// then four frames of each channel at once for all that follows, with the operations of a frame in the same order.
+    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time, four frames at a time within
+    /// it: the filter and the dry/wet smoother frame by frame, since each frame needs the state that the last one
+    /// left, then all that follows for the four frames of each channel at once, with the operations of a frame in the
+    /// same order. The work of one group runs alongside the filter of the next.
     template <bool Frozen, bool TapsLines, Damping Filter>
     void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
         constexpr bool kFiltered = Filter != Damping::None;
+        constexpr int kGroup = 4;
         const ChannelMatrix inputGains = balance;
         const ChannelMatrix loop = feedback;
         const Quad inOwnLeft = inputGains.own.left(), inOwnRight = inputGains.own.right(),
@@ -320,75 +323,66 @@ private:
         StereoDelayLine::Stretch stretch;
         while (stretches.next(stretch)) {
             const int frames = stretch.frames();
-            // Room for a last group of four that is not full: its lanes past the stretch are computed and dropped.
-            constexpr int kRoom = kStretchFrames + 4;
-            alignas(16) float delayed[2 * kRoom];
-            alignas(16) float filtered[2 * kRoom];
-            alignas(16) float mixes[kRoom];
-            alignas(16) float delayedLeft[kRoom], delayedRight[kRoom];
-            alignas(16) float returnedLeft[kRoom], returnedRight[kRoom];
-            alignas(16) float writtenLeft[kRoom], writtenRight[kRoom];
-            const int grouped = (frames + 3) & ~3;
+            // Room for a last group that is not full: its lanes past the stretch are computed and dropped.
+            alignas(16) float delayed[2 * (kStretchFrames + kGroup)];
+            alignas(16) float writtenLeft[kStretchFrames + kGroup], writtenRight[kStretchFrames + kGroup];
             stretch.read(delayed);
-            std::fill(delayed + 2 * frames, delayed + 2 * grouped, 0.0f);
+            std::fill(delayed + 2 * frames, delayed + 2 * ((frames + kGroup - 1) / kGroup * kGroup), 0.0f);
 
-            if constexpr (kFiltered) {
-                for (int frame = 0; frame < frames; ++frame)
-                    storeFrame(filter.template process<Filter == Damping::HighPass>(loadFrame(delayed + 2 * frame)),
-                               filtered + 2 * frame);
-                std::fill(filtered + 2 * frames, filtered + 2 * grouped, 0.0f);
-            }
             // Once a step of the smoother gives back what it was given, every further step does too.
             Dezipper probe = mix;
             const float firstMix = probe.next();
             const bool mixHeld = std::bit_cast<std::uint32_t>(probe.next()) == std::bit_cast<std::uint32_t>(firstMix);
             if (mixHeld)
                 mix.next();
-            else
-                for (int frame = 0; frame < grouped; ++frame)
-                    mixes[frame] = frame < frames ? mix.next() : 0.0f;
 
-            if constexpr (TapsLines || Frozen || !kFiltered)
-                deinterleave(delayed, grouped, delayedLeft, delayedRight);
-            if constexpr (kFiltered)
-                deinterleave(filtered, grouped, returnedLeft, returnedRight);
-            const float* fedLeft = kFiltered ? returnedLeft : delayedLeft;
-            const float* fedRight = kFiltered ? returnedRight : delayedRight;
-            const float* heardLeft = TapsLines ? delayedLeft : fedLeft;
-            const float* heardRight = TapsLines ? delayedRight : fedRight;
+            for (int frame = 0; frame < frames; frame += kGroup) {
+                const int inGroup = std::min(kGroup, frames - frame);
+                const float* const read = delayed + 2 * frame;
+                alignas(16) float fed[2 * kGroup] = {};
+                alignas(16) float amounts[kGroup] = {};
+                if constexpr (kFiltered) {
+                    for (int k = 0; k < inGroup; ++k)
+                        storeFrame(filter.template process<Filter == Damping::HighPass>(loadFrame(read + 2 * k)),
+                                   fed + 2 * k);
+                }
+                if (!mixHeld) {
+                    for (int k = 0; k < inGroup; ++k)
+                        amounts[k] = mix.next();
+                }
 
-            for (int frame = 0; frame < frames; frame += 4) {
-                const bool full = frame + 4 <= frames;
-                alignas(16) float lastLeft[4] = {}, lastRight[4] = {};
+                alignas(16) float lastLeft[kGroup] = {}, lastRight[kGroup] = {};
+                const bool full = inGroup == kGroup;
                 if (!full) {
-                    std::copy(inLeft + frame, inLeft + frames, lastLeft);
-                    std::copy(inRight + frame, inRight + frames, lastRight);
+                    std::copy_n(inLeft + frame, inGroup, lastLeft);
+                    std::copy_n(inRight + frame, inGroup, lastRight);
                 }
                 const Quad left = Quad::load(full ? inLeft + frame : lastLeft);
                 const Quad right = Quad::load(full ? inRight + frame : lastRight);
                 const Quad dryLeft = inOwnLeft * left + inOtherLeft * right;
                 const Quad dryRight = inOwnRight * right + inOtherRight * left;
+                const auto [delayedLeft, delayedRight] = apart(read);
+                const auto [fedLeft, fedRight] = kFiltered ? apart(fed) : std::pair{delayedLeft, delayedRight};
                 if constexpr (Frozen) {
-                    Quad::load(delayedLeft + frame).store(writtenLeft + frame);
-                    Quad::load(delayedRight + frame).store(writtenRight + frame);
+                    delayedLeft.store(writtenLeft + frame);
+                    delayedRight.store(writtenRight + frame);
                 } else {
-                    const Quad fedL = Quad::load(fedLeft + frame), fedR = Quad::load(fedRight + frame);
-                    hardClip(dryLeft + (loopOwnLeft * fedL + loopOtherLeft * fedR), clipLevel)
+                    hardClip(dryLeft + (loopOwnLeft * fedLeft + loopOtherLeft * fedRight), clipLevel)
                         .store(writtenLeft + frame);
-                    hardClip(dryRight + (loopOwnRight * fedR + loopOtherRight * fedL), clipLevel)
+                    hardClip(dryRight + (loopOwnRight * fedRight + loopOtherRight * fedLeft), clipLevel)
                         .store(writtenRight + frame);
                 }
-                const Quad amount = mixHeld ? Quad(firstMix) : Quad::load(mixes + frame);
-                const Quad wetLeft = blend(dryLeft, Quad::load(heardLeft + frame), amount);
-                const Quad wetRight = blend(dryRight, Quad::load(heardRight + frame), amount);
+                const Quad amount = mixHeld ? Quad(firstMix) : Quad::load(amounts);
+                const Quad wetLeft = blend(dryLeft, TapsLines ? delayedLeft : fedLeft, amount);
+                const Quad wetRight = blend(dryRight, TapsLines ? delayedRight : fedRight, amount);
                 if (full) {
                     wetLeft.store(outLeft + frame);
                     wetRight.store(outRight + frame);
                 } else {
                     wetLeft.store(lastLeft);
                     wetRight.store(lastRight);
-                    std::copy(lastLeft, lastLeft + (frames - frame), outLeft + frame);
-                    std::copy(lastRight, lastRight + (frames - frame), outRight + frame);
+                    std::copy_n(lastLeft, inGroup, outLeft + frame);
+                    std::copy_n(lastRight, inGroup, outRight + frame);
                 }
             }
             stretch.write(writtenLeft, writtenRight);
@@ -399,6 +393,14 @@ private:
         }
         damping = filter;
         dryWet = mix;
+    }
+
+    /// Four frames stored left and right in turn, as the four of each channel.
+    static std::pair<Quad, Quad> apart(const float* frames) {
+        const __m128 first = _mm_load_ps(frames);
+        const __m128 second = _mm_load_ps(frames + 4);
+        return {std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+                std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)))};
     }
 
     template <bool Frozen, bool TapsLines, Damping Filter>
