@@ -71,15 +71,9 @@ void OutputStage::process(const float* const* dry, float* const* outputs, int co
 
 // The same arithmetic as the passes below, for each sample in the same order, done in one pass over the buffers.
 void OutputStage::processSteady(const float* const* dry, float* const* outputs, int count) {
-    if (mix == Mix::WetOnly)
-        return processSteadyPass<false>(dry, outputs, count);
-    processSteadyPass<true>(dry, outputs, count);
-}
-
-template <bool MixesDry>
-void OutputStage::processSteadyPass(const float* const* dry, float* const* outputs, int count) const {
     using Fendrel::Dsp::Quad;
     constexpr int kLanes = 4;
+    const bool mixesDry = mix != Mix::WetOnly;
     const float dryShare = mix == Mix::Crossfade ? 1.0f : 0.0f;
     const float amount = wet.getTarget();
     const float leftFactor = leftGain.getTarget();
@@ -88,11 +82,10 @@ void OutputStage::processSteadyPass(const float* const* dry, float* const* outpu
     const float* const dryRight = dry[1];
     float* const left = outputs[0];
     float* const right = outputs[1];
-    // Each group of frames is read whole before it is written, as the buffers may be the same.
     const auto step = [&](int frame, auto one) {
         using Value = decltype(one);
         Value leftOut = samplesAt<Value>(left, frame), rightOut = samplesAt<Value>(right, frame);
-        if constexpr (MixesDry) {
+        if (mixesDry) {
             const Value leftDry = samplesAt<Value>(dryLeft, frame), rightDry = samplesAt<Value>(dryRight, frame);
             leftOut = (leftOut - dryShare * leftDry) * Value(amount) + leftDry;
             rightOut = (rightOut - dryShare * rightDry) * Value(amount) + rightDry;
@@ -101,10 +94,6 @@ void OutputStage::processSteadyPass(const float* const* dry, float* const* outpu
         setSamplesAt(right, frame, rightOut * Value(rightFactor));
     };
     int frame = 0;
-    for (; frame + 2 * kLanes <= count; frame += 2 * kLanes) {
-        step(frame, Quad(0.0f));
-        step(frame + kLanes, Quad(0.0f));
-    }
     for (; frame + kLanes <= count; frame += kLanes)
         step(frame, Quad(0.0f));
     for (; frame < count; ++frame)

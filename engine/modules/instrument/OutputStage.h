@@ -47,8 +47,6 @@ private:
     void aimGains();
     /// While no glide or fade runs.
     void processSteady(const float* const* dry, float* const* outputs, int count);
-    template <bool MixesDry>
-    void processSteadyPass(const float* const* dry, float* const* outputs, int count) const;
     void mixDry(const float* const* dry, float* const* outputs, int count, Mix how);
     void applyGains(float* const* outputs, int count);
     void applyFade(float* const* outputs, int count);
