@@ -15,24 +15,26 @@ public:
 
     void setKnee(float widthDb) {
         halfKneeDb = 0.5f * widthDb;
-        halfInverseKnee = widthDb > 0.0f ? 0.5f / widthDb : 0.5f;
+        inverseKnee = widthDb > 0.0f ? 1.0f / widthDb : 1.0f;
     }
 
     /// `slope` is 1 / ratio.
     float gainDb(float levelDb, float slope) const {
-        const float direction = upwards ? -1.0f : 1.0f;
-        const float beyondDb = (levelDb - thresholdDb) * direction;
-        if (beyondDb < -halfKneeDb) {
+        const float lowDb = thresholdDb - halfKneeDb;
+        const float highDb = thresholdDb + halfKneeDb;
+        if (upwards ? levelDb > highDb : levelDb < lowDb)
             return 0.0f;
-        }
-        const float intoKneeDb = beyondDb + halfKneeDb;
-        const float compressedDb = beyondDb > halfKneeDb ? beyondDb : intoKneeDb * intoKneeDb * halfInverseKnee;
-        return std::max(rangeDb, (slope - 1.0f) * compressedDb * direction);
+        // Beyond the knee the level follows the slope from the threshold on, as an output level less the input.
+        if (upwards ? levelDb < lowDb : levelDb > highDb)
+            return std::max(rangeDb, (levelDb - thresholdDb) * slope + thresholdDb - levelDb);
+        const float intoKneeDb = levelDb - (upwards ? highDb : lowDb);
+        const float bentDb = (slope - 1.0f) * 0.5f * inverseKnee * (intoKneeDb * intoKneeDb);
+        return std::max(rangeDb, upwards ? -bentDb : bentDb);
     }
 
 private:
     float halfKneeDb = 0.0f;
-    float halfInverseKnee = 0.5f;
+    float inverseKnee = 1.0f;
 };
 
 } // namespace Fendrel::Dsp

@@ -42,7 +42,7 @@ public:
     static SectionCoefficients computeSectionFast(bool isHighPass, float cutoff, float resonance) {
         return compute(isHighPass, cutoff, resonance, [](float angle) {
             const float square = angle * angle;
-            return angle - (1.0f - square / 20.0f) * square * angle / 6.0f;
+            return angle - (1.0f - square / 20.0f) * (square * angle) / 6.0f;
         });
     }
 
@@ -50,7 +50,7 @@ public:
     /// `kFullResonanceCut` at full resonance.
     static float compensation(float resonance) {
         const float square = resonance * resonance;
-        return 1.0f - kFullResonanceCut * square * square;
+        return 1.0f - kFullResonanceCut * (square * square);
     }
 
     void setParameters(float cutoff, float resonance) { setSection(computeSection(highPass, cutoff, resonance)); }
@@ -157,7 +157,8 @@ private:
 
         const Stereo dry = flushDenormal(input * Filter::compensation(resonance), 1.0f);
         const Stereo filtered = filter.process(dry);
-        const Stereo clipped = cubicShape(hardClip(filtered, kShaperLimit));
+        const Stereo held = hardClip(filtered, kShaperLimit);
+        const Stereo clipped = (3.0f * held - held * held * held) * 0.5f;
         return blend(dry, blend(filtered, clipped, resonance), wet);
     }
 

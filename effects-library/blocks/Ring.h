@@ -21,6 +21,10 @@ public:
         buffer[buffer.position] = sample;
     }
 
+    /// Makes the first sample of the storage position 0 of the next frame. The samples stay where they are, so what
+    /// the ring holds takes other ages.
+    void restartAtStorageStart() { buffer.position = length() > 1 ? 1 : 0; }
+
     /// `age` runs from 0 to `length()`, which is position 0 again.
     float& operator[](int age) { return buffer[indexOf(age)]; }
     float operator[](int age) const { return buffer[indexOf(age)]; }

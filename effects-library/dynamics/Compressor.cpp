@@ -79,6 +79,8 @@ constexpr float kLowShelfLiftHz = 100.0f;
 constexpr float kLowShelfCutHz = 250.0f;
 constexpr float kHighShelfLiftHz = 2500.0f;
 constexpr float kHighShelfCutHz = 800.0f;
+/// The natural logarithm of the hundredfold that Output spans, from -20 dB to +20 dB.
+constexpr float kOutputNepers = 4.60517f;
 /// The RMS detector's averaging, about a millisecond, as its coefficient per second.
 constexpr float kRmsRate = 1000.0f;
 
@@ -199,7 +201,7 @@ void Compressor::applyParameter(int index, float value) {
         tilt.highCoefficient = onePoleCoefficientOverRate(value > 0.5f ? kHighShelfLiftHz : kHighShelfCutHz);
         break;
     case kOutput:
-        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+        outputGain.target = std::exp((value - 0.5f) * kOutputNepers);
         break;
     case kPunch:
         detector.punchCoefficient = coefficientForLogRate(8.0f - 8.0f * value, sampleRate);

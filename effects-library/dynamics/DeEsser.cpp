@@ -2,6 +2,8 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -21,6 +23,9 @@ constexpr float kAttackSeconds = 0.0001f;
 constexpr float kReleaseSeconds = 0.031622777f;
 /// The crossover lies below the tuned frequency, which so falls well inside the treble band.
 constexpr float kCrossoverRatio = 0.75f;
+/// Natural logarithms of ten to the third and of ten: Threshold spans three decades of inverse level, Pressure one.
+constexpr float kThresholdNepers = 6.9078f;
+constexpr float kPressureNepers = 2.3026f;
 
 } // namespace
 
@@ -49,10 +54,10 @@ void DeEsser::applyParameter(int index, float value) {
             splitter->setFrequency(2.0f * kCrossoverRatio * kFrequencyType.toPlain(value) / sampleRate);
         break;
     case kThreshold:
-        inverseThreshold = decibelsToLevel(-kThresholdType.toPlain(value));
+        inverseThreshold = std::exp((1.0f - value) * kThresholdNepers);
         break;
     case kPressure:
-        pressure = decibelsToLevel(kPressureType.toPlain(value));
+        pressure = std::exp(kPressureNepers * value);
         break;
     }
 }

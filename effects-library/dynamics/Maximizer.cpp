@@ -3,6 +3,8 @@
 #include "dsp/maths/Shapers.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -47,6 +49,9 @@ constexpr float kLowMonoOffHz = 1.0f;
 /// The ceiling's tenth of a decibel below what it shows, in decibels on the limiter's scale and as a level on its own.
 constexpr float kLimiterCeilingMarginDb = 0.1f;
 constexpr float kCeilingMarginLevel = 0.99f;
+/// Natural logarithms of a hundred and of a tenth: the drive spans two decades of level, the ceiling one.
+constexpr float kDriveNepers = 4.60517f;
+constexpr float kCeilingNepers = -2.3026f;
 
 } // namespace
 
@@ -134,8 +139,8 @@ void Maximizer::applyLevels() {
         drive.target = decibelsToLevel(kLimiterDriveType.toPlain(getParameter(kThreshold)));
         ceiling.target = decibelsToLevel(kLimiterCeilingType.toPlain(getParameter(kCeiling)) - kLimiterCeilingMarginDb);
     } else {
-        drive.target = decibelsToLevel(-kThresholdType.toPlain(getParameter(kThreshold)));
-        ceiling.target = decibelsToLevel(kCeilingType.toPlain(getParameter(kCeiling))) * kCeilingMarginLevel;
+        drive.target = std::exp((1.0f - getParameter(kThreshold)) * kDriveNepers);
+        ceiling.target = std::exp((1.0f - getParameter(kCeiling)) * kCeilingNepers) * kCeilingMarginLevel;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -25,7 +27,9 @@ static_assert(std::size(kParameters) == KillEQ::kParameterCount);
 
 /// As a fraction of the Nyquist frequency.
 constexpr float kHighestCrossover = 0.9f;
-constexpr float kHighestBandGain = 4.0f;
+/// The bands' scale at the bottom of Output, and the natural logarithm of the hundredfold that Output raises it by.
+constexpr float kOutputScaleAtZero = 0.4f;
+constexpr float kOutputNepers = 4.60517f;
 /// Freq Offset spans twice a knob's range each way from its middle.
 constexpr float kOffsetSpan = 4.0f;
 constexpr float kOffsetReach = 2.0f;
@@ -63,7 +67,7 @@ void KillEQ::applyCrossovers() {
 }
 
 void KillEQ::applyGains() {
-    const float scale = kHighestBandGain * decibelsToLevel(kvTypeCutBoost20.toPlain(getParameter(kOutput)));
+    const float scale = std::exp(kOutputNepers * getParameter(kOutput)) * kOutputScaleAtZero;
     const auto bandGain = [&](Parameter killRow, Parameter gainRow) {
         return getParameter(killRow) > 0.5f ? 0.0f : getParameter(gainRow) * getParameter(gainRow) * scale;
     };

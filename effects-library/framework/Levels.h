@@ -19,8 +19,9 @@ inline float levelToMeter(float level) {
     return static_cast<float>(std::log10(std::max(kFloorLevel, static_cast<double>(level))) / kMeterDecades + 1.0);
 }
 
+/// A power of ten in single precision: 0 dB is exactly 1, and each 20 dB is a decade.
 inline float decibelsToLevel(float decibels) {
-    return Fendrel::Dsp::dbToLinear(decibels);
+    return std::pow(10.0f, decibels * 0.05f);
 }
 
 /// A sample taken apart for a waveshaper that treats both half-waves alike.

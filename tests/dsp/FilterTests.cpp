@@ -118,6 +118,25 @@ TEST(ButterFilter, ResonanceRaisesTheCornerFromTheButterworthLevel) {
     expectGains(responseOf(twin), 0.0, 1 / (0.2 * 0.2), 1.0, 0.01);
 }
 
+TEST(ButterFilter, TheFastFormTakesItsSinesFromTheirSeries) {
+    const auto sineOf = [](float x) { return x - (1.0f - x * x / 20.0f) * (x * x * x) / 6.0f; };
+    for (const bool highPass : {false, true}) {
+        for (const float cutoff : {0.003f, 0.05f, 0.21f, 0.45f}) {
+            const float s = sineOf(kPi * cutoff);
+            const float c = sineOf(kPi * (0.5f - cutoff));
+            const float warp = highPass ? s / c : c / s;
+            const float damping = (1.4142135f - 0.3f * 1.3642136f) * warp;
+            const float b0 = 1.0f / (1.0f + damping + warp * warp);
+            const float b1 = highPass ? -2.0f * b0 : 2.0f * b0;
+            const SectionCoefficients section = ButterFilter<float, 1>::computeSectionFast(highPass, cutoff, 0.3f);
+            EXPECT_EQ(section.b0, b0) << cutoff;
+            EXPECT_EQ(section.b1, b1) << cutoff;
+            EXPECT_EQ(section.a1, (1.0f - warp * warp) * b1) << cutoff;
+            EXPECT_EQ(section.a2, (1.0f - damping + warp * warp) * b0) << cutoff;
+        }
+    }
+}
+
 class GlidingButterFilterTest : public testing::Test {
 protected:
     GlidingButterFilterTest() { filter.setSampleRate(kRate); }
@@ -153,6 +172,33 @@ TEST_F(GlidingButterFilterTest, GlidesToANewResponseWithinTwentyMilliseconds) {
     const Signal output = render(constant(961, 1.0f));
     EXPECT_NEAR(output[480], std::exp(-kPi), 0.005f);
     EXPECT_NEAR(output[960], 0.0f, 0.003f);
+}
+
+TEST_F(GlidingButterFilterTest, CompensatesFiltersAndClipsEachFrameInTurn) {
+    // The section stays where it was snapped, while the resonance glides down with its 10 ms pole.
+    constexpr float kStart = 0.9f;
+    constexpr float kTarget = 0.3f;
+    constexpr float kWet = 0.7f;
+    aimAt(false, kStart);
+    filter.snap();
+    filter.setTargetResonance(kTarget);
+    const Signal input = noise(kFrames, 0.9f, 7);
+    const Signal output = render(input, kWet);
+
+    ButterFilter<float, 1> plain;
+    plain.setSection(ButterFilter<float, 1>::computeSection(false, kCorner, kStart));
+    const float pole = std::exp(-kTwoPi / (0.010f * kRate));
+    float resonance = kStart;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        resonance = kTarget + (resonance - kTarget) * pole;
+        const float square = resonance * resonance;
+        const float dry = (input[frame] * (1.0f - 0.2f * (square * square)) + 1.0f) - 1.0f;
+        const float filtered = plain.process(dry);
+        const float held = std::clamp(filtered, -2.0f, 2.0f);
+        const float clipped = (3.0f * held - held * held * held) / 2.0f;
+        const float wet = filtered + resonance * (clipped - filtered);
+        ASSERT_EQ(output[frame], dry + kWet * (wet - dry)) << frame;
+    }
 }
 
 /// At a resonance of 0.5 the filter is the textbook one with a damping of 1, its corner at half the cutoff.

@@ -24,7 +24,8 @@ public:
         const float position = wrapped > 0.0f ? wrapped : 0.0f;
         const auto whole = static_cast<std::uint32_t>(position);
         const std::uint32_t point = whole % kPoints;
-        return points[point] + (points[point + 1] - points[point]) * (position - static_cast<float>(whole));
+        const float fraction = position - static_cast<float>(whole);
+        return (1.0f - fraction) * points[point] + fraction * points[point + 1];
     }
 
     /// One of the `kPoints` points of the cycle; point `kPoints` is point 0 again.

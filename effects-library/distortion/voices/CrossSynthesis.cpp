@@ -1,7 +1,6 @@
 #include "effects-library/distortion/voices/CrossSynthesis.h"
 
 #include "dsp/maths/Shapers.h"
-#include "dsp/maths/Units.h"
 
 #include <utility>
 
@@ -11,12 +10,14 @@ namespace {
 /// A formant ratio this near 1 reads the modulator as it stands.
 constexpr float kUnshiftedBelow = 0.999f;
 constexpr float kUnshiftedAbove = 1.001f;
+/// A Hann window one position longer than the frame, without its first zero: 2 pi / 721.
+constexpr float kWindowStep = 0.008714543f;
 
 } // namespace
 
 CrossSynthesis::CrossSynthesis() {
     for (int slot = 0; slot < kFrameLength; ++slot)
-        window[slot] = 0.5f - 0.5f * std::cos(Fendrel::Dsp::kTwoPi * static_cast<float>(slot + 1) / (kFrameLength + 1));
+        window[slot] = 0.5f - 0.5f * std::cos(static_cast<float>(slot + 1) * kWindowStep);
     filter.configure(reflections.data(), kOrder, &filterGain, 1);
 }
 

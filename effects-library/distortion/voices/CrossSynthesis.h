@@ -20,6 +20,8 @@ public:
     /// Silences one position of every frame.
     void clearSlot(int slot);
     float step(float modulator, float carrier);
+    /// The weight of the first frame at each position; the second frame takes the rest.
+    const std::array<float, kFrameLength>& analysisWindow() const { return window; }
 
     /// Both apply from the next frame on. The ratio, 0.5 to 2, stretches the modulator and so lowers its formants.
     float level = 0.0f;

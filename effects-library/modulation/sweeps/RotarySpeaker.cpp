@@ -131,13 +131,24 @@ constexpr float kSplitShare = 0.33f;
 /// The overdrive's added harmonics are low-passed from this corner at no drive, higher with more.
 constexpr float kDriveSmoothingLeastRadians = 3160.0f;
 constexpr float kDriveSmoothingSpanRadians = 5000.0f;
-/// Keep the filters stable at low sample rates: the bass resonance grows without bound as its coefficient reaches
-/// sqrt(5) - 1 (it is still bounded at 1.235), and the plain one-pole smoothers run away from 2.
-constexpr float kMostBassCoefficient = 1.235f;
-constexpr float kMostSmootherCoefficient = 2.0f;
-/// Model A's horn band-pass with its damping at the largest, 0.6, runs away from a crossover coefficient of 1.4881,
-/// where c * c + 1.2 * c reaches 4 (16.1 kHz with the control at full).
-constexpr float kMostCrossoverCoefficient = 1.488f;
+/// Keep the filters stable at low sample rates. Each filter runs away where its slowest pole reaches -1, and near that
+/// edge its ringing at the Nyquist frequency goes on building up over hundreds of thousands of frames. A one-pole
+/// filter stops building up once its pole lies a ten-thousandth inside the unit circle; model A's bass resonance feeds
+/// its horn, both held at low rates, and the two together stop once their poles lie five ten-thousandths inside.
+constexpr double kSlowestSmootherPole = 0.9999;
+constexpr double kSlowestResonancePole = 0.9995;
+
+/// A one-pole filter's pole is 1 - c.
+constexpr float kMostSmootherCoefficient = static_cast<float>(1.0 + kSlowestSmootherPole);
+
+/// A resonance whose band state takes d times itself, its low state and its input, each times c, and whose low state
+/// then takes c times the band: its slowest pole is -p where p c * c + d (1 + p) c = (1 + p)^2. With the pole at -1
+/// that is c * c + 2 d c = 4, from 1.4881 at the horn's largest damping, 0.6, to 1.7656 at its smallest, 0.25, and
+/// sqrt(5) - 1 for the bass resonance, whose damping is 1.
+float mostResonanceCoefficient(double damping) {
+    const double p = kSlowestResonancePole;
+    return static_cast<float>((1.0 + p) * (std::sqrt(damping * damping + 4.0 * p) - damping) / (2.0 * p));
+}
 
 /// The overdrive's gain at full drive; its share in the output bends down to a half there.
 constexpr float kMostDrive = 8.0f;
@@ -187,7 +198,7 @@ void RotarySpeaker::prepare() {
     startupBlocks = 2;
     distortion = bassSmooth = 0.0f;
     bass = crossover = hornFilter = {};
-    bassCoefficient = filterCoefficient(kBassRadians, kMostBassCoefficient);
+    bassCoefficient = filterCoefficient(kBassRadians, mostResonanceCoefficient(1.0));
     bassSmoothCoefficient = filterCoefficient(kBassSmoothingRadians, kMostSmootherCoefficient);
     line.resize(static_cast<int>(kLineSeconds * sampleRate));
     left = right = Microphone();
@@ -218,8 +229,8 @@ void RotarySpeaker::applyParameter(int index, float value) {
         updateSpeeds();
         break;
     case kXover:
-        crossoverCoefficient =
-            filterCoefficient(std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog), kMostCrossoverCoefficient);
+        crossoverCorner = std::exp(kCrossoverSpanLog * value + kCrossoverLowestLog);
+        limitCrossover();
         break;
     case kBalance:
         balance.target = value + kAntiDenormal;
@@ -238,14 +249,22 @@ void RotarySpeaker::applyParameter(int index, float value) {
         break;
     case kModel:
         modelB = value >= 0.5f;
+        limitCrossover();
         break;
     case kChorus:
         dopplerFrames = kMostDopplerSeconds * sampleRate * value;
         break;
     case kFlaDepth:
         hornDamping = kMostHornDamping - kHornDampingSpan * value;
+        limitCrossover();
         break;
     }
+}
+
+/// The crossover also tunes the horn's filter, whose edge depends on the model and, in model A, on the damping.
+void RotarySpeaker::limitCrossover() {
+    crossoverCoefficient =
+        filterCoefficient(crossoverCorner, modelB ? kMostSmootherCoefficient : mostResonanceCoefficient(hornDamping));
 }
 
 void RotarySpeaker::updateSpeeds() {

@@ -61,6 +61,7 @@ private:
     void applyParameter(int index, float value) override;
     void configureHornBody();
     float filterCoefficient(float radiansPerSecond, float largest) const;
+    void limitCrossover();
     void updateSpeeds();
     void updateFeeds();
     void startAndPark(int frames);
@@ -87,6 +88,8 @@ private:
     float bassCoefficient = 0.0f;
     float bassSmoothCoefficient = 0.0f;
     FilterState crossover;
+    /// In radians per second.
+    float crossoverCorner = 0.0f;
     float crossoverCoefficient = 0.0f;
     FilterState hornFilter;
     float hornDamping = 0.0f;

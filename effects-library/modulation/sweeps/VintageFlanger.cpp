@@ -28,11 +28,11 @@ constexpr float kSmoothingFrequency = 25.0f;
 constexpr float kLargestBandCoefficient = 0.379f;
 constexpr float kDecayingFeedback = 0.85f;
 /// Depth takes the shortest delay from 0.8 ms, with no depth, down to 0.1 ms, and the sweep from 0.1 ms up to
-/// 13.5 ms.
+/// 13.5 ms: each is a line in the square of the lack of depth.
 constexpr float kDeepShortestSeconds = 0.0001f;
-constexpr float kShallowShortestSeconds = 0.0008f;
+constexpr float kShortestSecondsPerNarrowness = 0.0007f;
 constexpr float kDeepSweepSeconds = 0.0135f;
-constexpr float kShallowSweepSeconds = 0.0001f;
+constexpr float kSweepSecondsPerNarrowness = 0.0134f;
 /// Headroom sets the band's floor at -e^(2.5 v - 4.15): from about -0.016 with none to about -0.19 at full.
 constexpr float kHeadroomSpanLog = 2.5f;
 constexpr float kLeastHeadroomLog = 4.15f;
@@ -51,7 +51,7 @@ float inputGainFor(float feedbackValue) {
     constexpr float kRoomFrom = 0.6f;
     constexpr float kRoomCurve = 3.125f;
     const float excess = std::max(feedbackValue - kRoomFrom, 0.0f);
-    return 1.0f - kRoomCurve * excess * excess;
+    return 1.0f - kRoomCurve * (excess * excess);
 }
 
 } // namespace
@@ -91,8 +91,8 @@ void VintageFlanger::applyParameter(int index, float value) {
         break;
     case kDepth: {
         const float narrowness = (1.0f - value) * (1.0f - value);
-        shortestDelay = blend(kDeepShortestSeconds, kShallowShortestSeconds, narrowness) * sampleRate;
-        sweepFrames = blend(kDeepSweepSeconds, kShallowSweepSeconds, narrowness) * sampleRate;
+        shortestDelay = (kShortestSecondsPerNarrowness * narrowness + kDeepShortestSeconds) * sampleRate;
+        sweepFrames = (kDeepSweepSeconds - kSweepSecondsPerNarrowness * narrowness) * sampleRate;
         break;
     }
     case kFeedback:

@@ -33,6 +33,8 @@ constexpr float kTamedFeedbackOffset = 0.1f;
 constexpr float kSixStageFeedbackScale = 0.4f;
 /// The Vibe's sweep is a triangle with this share of a parabola in it.
 constexpr float kVibeParabolaShare = 0.3f;
+/// The scale of the sweep runs from 100 Hz at 0 to 10 kHz at 1: a hundredfold, as a natural logarithm.
+constexpr float kLogOfHundred = 4.605f;
 
 } // namespace
 
@@ -48,7 +50,7 @@ VintagePhaser::Circuit VintagePhaser::circuitFor(Model model, float depth) {
     case Model::tron:
         break;
     }
-    return {.top = 0.77f + 0.14f * (depth + arch), .bottom = 0.77f - 0.56f * depth};
+    return {.top = 0.14f * (2.0f * depth - depth * depth) + 0.77f, .bottom = 0.77f - 0.56f * depth};
 }
 
 VintagePhaser::VintagePhaser(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -79,10 +81,13 @@ void VintagePhaser::applyParameter(int index, float value) {
         break;
     case kDepth:
         circuit = circuitFor(model, value);
+        // The sweep in natural logarithms of the stages' angle: from the top of the scale down by its depth.
+        sweepDepthLog = kLogOfHundred * (circuit.top - circuit.bottom);
+        sweepTopLog = std::log(kTwoPi * inverseSampleRate) + kLogOfHundred + kLogOfHundred * circuit.top;
         break;
     case kFeedback:
-        fullFeedback = kMostFeedback * (2.0f - value) * value;
-        sixStageFeedback.target = kSixStageFeedbackScale * (value + 1.0f) * value;
+        fullFeedback = kMostFeedback * (2.0f * value - value * value);
+        sixStageFeedback.target = kSixStageFeedbackScale * (value * value + value);
         break;
     case kOffset:
         // One unit more than the offset, so that the middle setting is a whole cycle of two units.
@@ -101,19 +106,20 @@ void VintagePhaser::applyParameter(int index, float value) {
         reapplyParameter(kDepth);
         break;
     case kMix:
-        mix.set(value);
+        mix.dry.target = 1.0f - value * value;
+        mix.wet.target = 2.0f * value - value * value;
         break;
     }
 }
 
 float VintagePhaser::angleAt(float phase) const {
     const float parabola = phase * phase;
-    float sweep = (2.0f - parabola) * parabola;
+    float sweep = 2.0f * parabola - parabola * parabola;
     if (model == Model::vibe)
         sweep = blend(std::abs(phase), parabola, kVibeParabolaShare);
     else if (model == Model::tron)
         sweep = blend(std::abs(phase), parabola, circuit.top - circuit.bottom);
-    return phaserAngle(blend(circuit.top, circuit.bottom, sweep), inverseSampleRate);
+    return std::exp(sweepTopLog - sweep * sweepDepthLog);
 }
 
 void VintagePhaser::stepSweep() {

@@ -53,6 +53,10 @@ private:
 
     Model model = Model::stone;
     Circuit circuit;
+    /// The natural logarithms of the stages' angle, in radians per sample, at the top of the sweep and of the factor
+    /// that the whole sweep takes off it.
+    float sweepTopLog = 0.0f;
+    float sweepDepthLog = 0.0f;
     int controlCountdown = 1;
     /// The right channel has a rate of its own, in place of a phase offset.
     bool offsetRate = false;

@@ -27,6 +27,8 @@ constexpr float kShelfAmplitude = 1.224f;
 constexpr float kShelfSlope = 0.7f;
 /// In semitones: a pitch between two notes stays with the direction in which it was last corrected.
 constexpr float kHysteresis = 0.2f;
+/// Ten octaves: the notes are counted from far below any voice.
+constexpr float kNoteOffset = 120.0f;
 
 } // namespace
 
@@ -85,17 +87,21 @@ kvData AutoTune::getData(int code) {
 
 /// Each of the two notes around the sung pitch has a stand-in in the scale. The closer one wins.
 AutoTune::Aim AutoTune::chooseAim(float sungNote) const {
+    const auto whole = static_cast<int>(sungNote);
+    const float fraction = sungNote - static_cast<float>(whole);
+    const bool roundsUp = fraction > 0.5f;
+    const int nearest = roundsUp ? whole + 1 : whole;
+    const float deviation = roundsUp ? fraction - 1.0f : fraction;
     const auto aimFrom = [&](int note) {
         const int target = note + tonality.stepToScale(note);
-        return Aim{target, static_cast<float>(target) - sungNote};
+        return Aim{target, static_cast<float>(target - nearest) - deviation};
     };
     const auto distance = [this](const Aim& candidate) {
         const bool sameDirection = aim && aim->correction * candidate.correction > 0.0f;
         return std::max(std::abs(candidate.correction) - (sameDirection ? kHysteresis : 0.0f), 0.0f);
     };
-    const int nearest = Tonality::nearestNote(sungNote);
     const Aim first = aimFrom(nearest);
-    const Aim second = aimFrom(sungNote < static_cast<float>(nearest) ? nearest - 1 : nearest + 1);
+    const Aim second = aimFrom(deviation < 0.0f ? nearest - 1 : nearest + 1);
     return distance(second) < distance(first) ? second : first;
 }
 
@@ -106,9 +112,9 @@ float AutoTune::correctPitch(int /*voiceIndex*/, bool voiced, float frequencyHz,
         glide.voicedMs = 0.0f;
         return frequencyHz;
     }
-    aim = chooseAim(tonality.noteAt(frequencyHz));
+    aim = chooseAim(tonality.noteAt(frequencyHz, kNoteOffset));
     glide.advance(aim->correction, elapsedMs);
-    return frequencyHz * semitonesToRatio(glide.semitones);
+    return ratioOf(glide.semitones) * frequencyHz;
 }
 
 void AutoTune::processBlock(const StereoBlock& block) {

@@ -91,7 +91,7 @@ void AutoTuneVoice::init(float newSampleRate, float modulationSeconds) {
 
 void AutoTuneVoice::setRange(float lowestHz, float highestHz) {
     search.setRange(lowestHz, highestHz);
-    baseDelay = 2.0f * search.longestPeriod() + kCutMarginFrames;
+    baseDelay = 2.0f / lowestHz * sampleRate + kCutMarginFrames;
 }
 
 void AutoTuneVoice::setDetection(int level) {
@@ -123,7 +123,7 @@ void AutoTuneVoice::analyse() {
         search.narrowTo(periodFrames);
         const float wander = 1.0f + (2.0f * modulationPhase - 1.0f) * pitchModulation;
         startGrain(period,
-                   user->correctPitch(voiceIndex, true, wander * factor * sampleRate / periodFrames, elapsedMs));
+                   user->correctPitch(voiceIndex, true, wander * factor * (sampleRate / periodFrames), elapsedMs));
         hop = static_cast<int>(std::lround(periodFrames / currentReader().ratio));
     } else {
         search.widen();
@@ -134,7 +134,8 @@ void AutoTuneVoice::analyse() {
     countdown = hop;
     refineFactor = factor;
     fade = 0.0f;
-    fadeStep = 1.0f / static_cast<float>(std::max(crossfadeFrames(wasLocked, jumped), 1));
+    // A crossfade of no frames makes an endless step, which ends the fade at the first sample.
+    fadeStep = 1.0f / static_cast<float>(crossfadeFrames(wasLocked, jumped));
 }
 
 /// The cut point drifts as a shifted voice uses up the input faster or slower than it comes. Answers whether it had to
@@ -142,7 +143,7 @@ void AutoTuneVoice::analyse() {
 bool AutoTuneVoice::moveCutPoint() {
     const float targetAge = baseDelay + kDelayRangeSeconds * sampleRate * delayModulation * modulationPhase;
     const auto period = static_cast<float>(currentReader().length);
-    cutAge -= static_cast<float>(hop) * (currentReader().ratio - 1.0f);
+    cutAge -= static_cast<float>(hop) * currentReader().ratio - static_cast<float>(hop);
     if (std::abs(cutAge - targetAge) <= period)
         return false;
     cutAge -= std::copysign(period / refineFactor, cutAge - targetAge);

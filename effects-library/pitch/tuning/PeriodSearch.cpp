@@ -150,21 +150,20 @@ PeriodSearch::Refinement PeriodSearch::refine(const UnwrappedRing& full, float a
         return lag > 0 ? sum / static_cast<float>(lag) : kNoMatch;
     };
 
-    Refinement best;
-    float smallest = kNoMatch;
+    // The first dip of the difference wins, even where a deeper one follows, and a difference that falls all the way
+    // has none. The last lag is only the neighbour of the one before it.
     float before = kNoMatch;
     float centre = meanDifference(period - kDecimation);
     for (int lag = period - kDecimation; lag < period + kDecimation; ++lag) {
         const float after = meanDifference(lag + 1);
-        if (centre < smallest) {
-            smallest = centre;
+        if (centre < before && centre < after) {
             const float offset = peakOffset(kPeakBase - before, kPeakBase - centre, kPeakBase - after);
-            best = {lag, static_cast<float>(lag) / (static_cast<float>(lag) + offset)};
+            return {lag, static_cast<float>(lag) / (static_cast<float>(lag) + offset)};
         }
         before = centre;
         centre = after;
     }
-    return best;
+    return {};
 }
 
 } // namespace Nimb::T7M

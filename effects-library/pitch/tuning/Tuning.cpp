@@ -1,9 +1,9 @@
 #include "effects-library/pitch/tuning/Tuning.h"
 
-#include "dsp/maths/Shapers.h"
-#include "dsp/maths/Units.h"
+#include "dsp/maths/Clamp.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Nimb::T7M {
 namespace {
@@ -51,12 +51,21 @@ VoiceRange voiceRangeAt(float value) {
     return choiceEntry(kVoiceRanges, value);
 }
 
-float Tonality::noteAt(float frequencyHz) const {
-    return ratioToSemitones(frequencyHz / referenceHz);
+float semitonesOf(float ratio) {
+    return std::log(ratio) / std::log(kSemitoneRatio);
+}
+
+float ratioOf(float semitones) {
+    return std::pow(kSemitoneRatio, semitones);
+}
+
+float Tonality::noteAt(float frequencyHz, float offset) const {
+    return semitonesOf(frequencyHz / referenceHz) + offset;
 }
 
 int Tonality::nearestNote(float note) {
-    return static_cast<int>(std::ceil(note - 0.5f));
+    const auto whole = static_cast<int>(note);
+    return note - static_cast<float>(whole) > 0.5f ? whole + 1 : whole;
 }
 
 int Tonality::stepToScale(int note) const {
@@ -74,9 +83,17 @@ void RetuneGlide::setTime(float milliseconds) {
 }
 
 void RetuneGlide::advance(float targetSemitones, float elapsedMs) {
-    const float timeMs = blend(startMs, laterMs, std::min(voicedMs / kNoteStartMs, 1.0f));
-    const float share = std::min(2.0f * elapsedMs / timeMs, 1.0f);
-    semitones += hardClip((targetSemitones - semitones) * share, kLargestStepSemitones);
+    const float error = targetSemitones - semitones;
+    const float noteAge = std::min(1.0f, voicedMs / kNoteStartMs);
+    // The step covers the error in half the retune time, and never passes the target.
+    float step = error / (((1.0f - noteAge) * startMs + noteAge * laterMs) * 0.5f) * elapsedMs;
+    if (error > 0.0f)
+        step = std::min(error, step);
+    if (error < 0.0f && error > step)
+        step = error;
+    if (std::abs(step) > kLargestStepSemitones)
+        step = std::copysign(kLargestStepSemitones, step);
+    semitones += step;
     voicedMs += elapsedMs;
 }
 

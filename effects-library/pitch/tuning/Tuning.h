@@ -27,9 +27,17 @@ constexpr int pitchClassOf(int note) {
     return (note % kPitchClasses + kPitchClasses) % kPitchClasses;
 }
 
-/// Its notes are semitones from the reference.
+/// The tuning effects step by powers of this single-precision semitone.
+inline constexpr float kSemitoneRatio = 1.0594631f;
+
+/// The semitones of a frequency ratio, and the ratio of a number of semitones.
+float semitonesOf(float ratio);
+float ratioOf(float semitones);
+
 struct Tonality {
-    float noteAt(float frequencyHz) const;
+    /// The semitones from the reference, plus `offset`: whole octaves keep a sung note positive.
+    float noteAt(float frequencyHz, float offset) const;
+    /// The whole note below a positive note, or above it from half a semitone on.
     static int nearestNote(float note);
     /// The semitones from a note to the one of the scale that stands in for it.
     int stepToScale(int note) const;

@@ -33,8 +33,8 @@ const kvParameterTypeString kFixedNoteType(
 constexpr int kHighestFixedInterval = 59;
 /// A1, three octaves below the reference, is the fixed note of interval 0.
 constexpr float kA1ShareOfReference = 0.125f;
-/// Fixed notes and formant shifts step by powers of this, in single precision.
-constexpr float kSemitoneRatio = 1.0594631f;
+/// Five octaves: the notes are counted from far below any voice.
+constexpr float kNoteOffset = 60.0f;
 
 const kvParameterTypeSquared kFreeDelayType(0.0f, 1000.0f, "ms", "%.1f");
 constexpr double kDelayBeats[] = {0,       0.0625, 1.0 / 12, 0.09375, 0.125, 1.0 / 6, 0.1875, 0.25, 1.0 / 3, 0.375, 0.5,
@@ -244,7 +244,7 @@ void VocalHarmonizer::applyVoiceParameter(int row, int voiceIndex, float value) 
         break;
     }
     case kFormant:
-        voice.singer.setFormant(std::pow(kSemitoneRatio, kFormantType.toPlain(value)));
+        voice.singer.setFormant(ratioOf(kFormantType.toPlain(value)));
         break;
     case kDelay:
         updateDelay(voiceIndex);
@@ -274,8 +274,9 @@ void VocalHarmonizer::updateGains(int voiceIndex) {
 
 void VocalHarmonizer::updateDelay(int voiceIndex) {
     const float value = getParameter(kDelay + voiceIndex);
+    // A free delay is counted in single precision, from its milliseconds times the rate times a thousandth.
     const double frames = delaySync ? kSyncedDelayType.beats(value) * samplesPerBeat()
-                                    : kFreeDelayType.toPlain(value) * 0.001 * sampleRate;
+                                    : kFreeDelayType.toPlain(value) * sampleRate * 0.001f;
     const auto fitted = static_cast<float>(halveUntilFits(frames, kLongestDelaySeconds * sampleRate));
     voices[voiceIndex].delay.requestedFrames = static_cast<int>(std::ceil(fitted));
 }
@@ -319,11 +320,10 @@ kvData VocalHarmonizer::getData(int code) {
 
 float VocalHarmonizer::shiftFor(const Voice& voice, float frequencyHz) const {
     if (voice.mode == Mode::fixed) {
-        const float fixedHz =
-            tonality.referenceHz * kA1ShareOfReference * std::pow(kSemitoneRatio, static_cast<float>(voice.interval));
-        return ratioToSemitones(fixedHz / frequencyHz);
+        const float fixedHz = tonality.referenceHz * kA1ShareOfReference * ratioOf(static_cast<float>(voice.interval));
+        return semitonesOf(fixedHz / frequencyHz);
     }
-    const float sungNote = tonality.noteAt(frequencyHz);
+    const float sungNote = tonality.noteAt(frequencyHz, kNoteOffset);
     const bool leavesScale =
         voice.mode == Mode::scale && tonality.stepToScale(Tonality::nearestNote(sungNote) + voice.interval) != 0;
     return static_cast<float>(voice.interval + (leavesScale ? 1 : 0));
@@ -337,7 +337,7 @@ float VocalHarmonizer::correctPitch(int voiceIndex, bool voiced, float frequency
     }
     voice.glide.advance(shiftFor(voice, frequencyHz), elapsedMs);
     shownCorrection = voice.glide.semitones - static_cast<float>(voice.interval);
-    return frequencyHz * semitonesToRatio(voice.glide.semitones);
+    return ratioOf(voice.glide.semitones) * frequencyHz;
 }
 
 void VocalHarmonizer::glideEq() {

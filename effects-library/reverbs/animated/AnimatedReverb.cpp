@@ -11,11 +11,12 @@ void AnimatedReverb::prepare() {
     preDelay.prepare(sampleRate);
     echo.prepare(sampleRate);
     dynamics.prepare(host);
+    takeHostTiming();
 
     reapplyParameters();
     lfo.restart();
-    lfo.step({sampleRate, samplesPerBeat(), 0.0}, 0);
-    updateControls();
+    lfo.step(hostTiming, 0);
+    prepareControls();
 
     pitch.reset();
     network.settle();
@@ -35,7 +36,15 @@ void AnimatedReverb::snapSections() {
 }
 
 void AnimatedReverb::hostChanged(int, double) {
+    takeHostTiming();
     updateEchoLength();
+}
+
+void AnimatedReverb::takeHostTiming() {
+    hostTiming.sampleRate = sampleRate;
+    hostTiming.tempo = static_cast<float>(host->tempo);
+    hostTiming.beatsPerSample = static_cast<float>(beatsPerSample());
+    hostTiming.samplesPerBeat = 1.0f / hostTiming.beatsPerSample;
 }
 
 void AnimatedReverb::idle() {
@@ -68,10 +77,13 @@ void AnimatedReverb::processBlock(const StereoBlock& block) {
 
     // A block beyond the announced size is rendered in pieces. Before `init` there is no room for any.
     const int capacity = wetBuffer.capacity();
+    Timing timing = hostTiming;
+    const float blockPosition = static_cast<float>(host->songPositionBeats) - static_cast<float>(host->barStartBeats);
     for (int start = 0; capacity > 0 && start < block.frames; start += capacity) {
+        timing.beatPosition = blockPosition + static_cast<float>(start) * hostTiming.beatsPerSample;
         render({block.inLeft + start, block.inRight + start, block.outLeft + start, block.outRight + start,
                 std::min(capacity, block.frames - start), block.flags},
-               {sampleRate, samplesPerBeat(), beatPosition() + start * beatsPerSample()});
+               timing);
     }
     watchOutput(block);
 }

@@ -91,8 +91,19 @@ private:
     void applyToLfo(int index, float value);
     void applyToOutput(int index, float value);
     void updateEchoLength();
+    /// Takes the tempo of the host record, and the beat's length at this rate.
+    void takeHostTiming();
     /// Hands the six targets of the LFO their values for a block.
     void updateControls();
+    /// As above once, on the way through `init`.
+    void prepareControls();
+    // The targets, each the base value of its parameter moved by the LFO.
+    float modulated(Lfo::Target target, Parameter base, Parameter section, float whileOff) const;
+    void controlAnimationDepth();
+    void controlAnimationRate();
+    void controlAnimationBalance();
+    void controlSway();
+    void controlPitch();
     bool isOn(Parameter toggle) const { return getParameter(toggle) > 0.5f; }
     /// The value of an amount, or 0 while its section is off.
     float amountOf(Parameter amount, Parameter toggle) const { return isOn(toggle) ? getParameter(amount) : 0.0f; }
@@ -105,6 +116,8 @@ private:
     void applyWidthAndWetLevel(StereoSpan wet);
     void applyOutputGain(StereoSpan output);
 
+    /// As of `init` or the last change of tempo.
+    Timing hostTiming;
     StereoBuffer wetBuffer;
     /// The repeats of an echo in front of the network, which go round it.
     StereoBuffer bypassBuffer;

@@ -282,7 +282,7 @@ void AnimatedReverb::applyToLfo(int index, float value) {
         break;
     case kLfoRate:
         lfo.rate = {isOn(kLfoNotes), kFreeLfoType.toPlain(getParameter(kLfoRate)),
-                    kNoteType.beats(getParameter(kLfoRate))};
+                    static_cast<float>(kNoteType.beats(getParameter(kLfoRate)))};
         break;
     case kLfoTrigger:
         lfo.mode = static_cast<Lfo::Mode>(kLfoModeType.toStep(value));
@@ -326,29 +326,59 @@ void AnimatedReverb::applyToOutput(int index, float value) {
 
 void AnimatedReverb::updateEchoLength() {
     const float time = getParameter(kDelayTime);
-    echo.setLength(isOn(kDelaySync) ? kvTypeFineDelayDivision.beats(time) * samplesPerBeat()
-                                    : kFreeDelayType.toPlain(time) * 0.001f * sampleRate);
+    echo.setLength(isOn(kDelaySync)
+                       ? static_cast<float>(kvTypeFineDelayDivision.beats(time)) * hostTiming.samplesPerBeat
+                       : kFreeDelayType.toPlain(time) * 0.001f * sampleRate);
 }
 
 void AnimatedReverb::updateControls() {
-    using enum Lfo::Target;
-    const auto modulated = [this](Lfo::Target target, Parameter base, Parameter section, float whileOff) {
-        return isOn(section) ? lfo.modulate(target, getParameter(base)) : whileOff;
-    };
+    controlAnimationDepth();
+    controlAnimationRate();
+    controlAnimationBalance();
+    controlSway();
+    controlPitch();
+}
 
-    animator.setDepthAndBalance(
-        modulated(animationDepth, kAnimationDepth, kAnimationOn, 0.0f),
-        modulated(animationBalance, kAnimationBalance, kAnimationOn, getParameter(kAnimationBalance)));
-    const float speed = modulated(animationRate, kAnimationRate, kAnimationOn, getParameter(kAnimationRate));
-    animator.rate = {isOn(kAnimationSync), kFreeAnimationType.toPlain(speed), kNoteType.beats(speed)};
-    animator.hostLocked = animator.rate.synced && !(lfo.isTriggered() && lfo.routes[0].target == animationRate);
+void AnimatedReverb::prepareControls() {
+    // Here the balance comes before the depth, and so gives way to the depth of the last block.
+    controlSway();
+    controlAnimationBalance();
+    controlPitch();
+    controlAnimationDepth();
+    controlAnimationRate();
+}
 
-    const float swayDepth = modulated(modDepth, kModDepth, kModOn, 0.0f);
-    const float swayRate = modulated(modRate, kModRate, kModOn, getParameter(kModRate));
+float AnimatedReverb::modulated(Lfo::Target target, Parameter base, Parameter section, float whileOff) const {
+    return isOn(section) ? lfo.modulate(target, getParameter(base)) : whileOff;
+}
+
+void AnimatedReverb::controlAnimationDepth() {
+    animator.setDepth(modulated(Lfo::Target::animationDepth, kAnimationDepth, kAnimationOn, 0.0f));
+}
+
+void AnimatedReverb::controlAnimationRate() {
+    const float speed =
+        modulated(Lfo::Target::animationRate, kAnimationRate, kAnimationOn, getParameter(kAnimationRate));
+    animator.rate = {isOn(kAnimationSync), kFreeAnimationType.toPlain(speed),
+                     static_cast<float>(kNoteType.beats(speed))};
+    animator.hostLocked =
+        animator.rate.synced && !(lfo.isTriggered() && lfo.routes[0].target == Lfo::Target::animationRate);
+}
+
+void AnimatedReverb::controlAnimationBalance() {
+    animator.setBalance(
+        modulated(Lfo::Target::animationBalance, kAnimationBalance, kAnimationOn, getParameter(kAnimationBalance)));
+}
+
+void AnimatedReverb::controlSway() {
+    const float swayDepth = modulated(Lfo::Target::modDepth, kModDepth, kModOn, 0.0f);
+    const float swayRate = modulated(Lfo::Target::modRate, kModRate, kModOn, getParameter(kModRate));
     network.setModulation(kModRateType.toPlain(swayRate), kFullSwayDepth * swayDepth * swayDepth);
+}
 
+void AnimatedReverb::controlPitch() {
     pitch.configure(kPitchModeType.toStep(getParameter(kPitchMode)),
-                    modulated(pitchDepth, kPitchDepth, kPitchOn, 0.0f));
+                    modulated(Lfo::Target::pitchDepth, kPitchDepth, kPitchOn, 0.0f));
 }
 
 } // namespace Nimb::T7M

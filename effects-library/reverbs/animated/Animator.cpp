@@ -6,6 +6,8 @@
 #include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/reverbs/animated/StereoFiltering.h"
 
+#include <cmath>
+
 namespace Nimb::T7M::AnimatedReverbSections {
 namespace {
 
@@ -33,10 +35,10 @@ constexpr float kSmoothingRange = 0.004f;
 /// The coloured path reaches its full depth at two thirds of the direct one's.
 constexpr float kColouredDepthScale = 1.5f;
 
-void advancePhase(double& phase, double increment) {
+void advancePhase(float& phase, float increment) {
     phase += increment;
-    if (phase >= 1.0)
-        phase -= 1.0;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
 }
 
 } // namespace
@@ -46,7 +48,7 @@ void Animator::reset(float sampleRate) {
         filter->reset(sampleRate);
     snap();
     directGain = colouredGain = 1.0f;
-    freePhase = 0.0;
+    freePhase = 0.0f;
 }
 
 void Animator::setShapes(int mode, bool exchanged) {
@@ -68,25 +70,30 @@ void Animator::setSmoothing(float amount, float sampleRate) {
     smoothing = onePoleCoefficient(cornerHz / sampleRate);
 }
 
-void Animator::setDepthAndBalance(float depth, float balance) {
+void Animator::setDepth(float depth) {
     directDepth = depth;
     colouredDepth = std::min(1.0f, kColouredDepthScale * depth);
+}
+
+void Animator::setBalance(float balance) {
     colouredLevel.target = std::min(1.0f, 2.0f * balance);
     // At low depths the coloured path is all but silent, so the balance must not take the direct one away.
-    const float kept = std::max(0.0f, 1.0f - 2.0f * depth);
+    const float kept = std::max(0.0f, 1.0f - 2.0f * directDepth);
     directLevel.target = balance < 0.5f ? 1.0f : (1.0f - kept) * 2.0f * (1.0f - balance) + kept;
 }
 
 void Animator::process(StereoSpan signal, const Timing& timing, float rampFactor) {
     directLevel.beginBlock(rampFactor);
     colouredLevel.beginBlock(rampFactor);
-    const double increment = rate.cyclesPerFrame(timing);
-    double lockedPhase = rate.lockedPhase(timing);
-
+    const float increment = rate.cyclesPerFrame(timing);
     for (int frame = 0; frame < signal.frames; ++frame) {
         advancePhase(freePhase, increment);
-        const auto phase = static_cast<float>(hostLocked ? lockedPhase : freePhase);
-        advancePhase(lockedPhase, increment);
+        // A locked phase is read from the song position of each frame.
+        const float phase =
+            hostLocked
+                ? std::fmod(static_cast<float>(frame) * timing.beatsPerSample + timing.beatPosition, rate.beats) /
+                      rate.beats
+                : freePhase;
         directGain += (shapes.direct.at(phase) * directDepth + (1.0f - directDepth) - directGain) * smoothing;
         colouredGain += (shapes.coloured.at(phase) * colouredDepth - colouredGain) * smoothing;
 

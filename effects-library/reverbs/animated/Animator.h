@@ -18,7 +18,9 @@ public:
     void setColour(int choice, float sampleRate);
     /// These take 0..1.
     void setSmoothing(float amount, float sampleRate);
-    void setDepthAndBalance(float depth, float balance);
+    void setDepth(float depth);
+    /// Gives way to the depth that was set last.
+    void setBalance(float balance);
 
     void process(StereoSpan signal, const Timing& timing, float rampFactor);
 
@@ -38,7 +40,7 @@ private:
     float smoothing = 0.0f;
     float directGain = 1.0f;
     float colouredGain = 1.0f;
-    double freePhase = 0.0;
+    float freePhase = 0.0f;
 };
 
 } // namespace Nimb::T7M::AnimatedReverbSections

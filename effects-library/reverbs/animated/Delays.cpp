@@ -1,10 +1,10 @@
 #include "effects-library/reverbs/animated/Delays.h"
 
 #include "dsp/maths/Denormals.h"
-#include "dsp/maths/Shapers.h"
-#include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/reverbs/animated/StereoFiltering.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Nimb::T7M::AnimatedReverbSections {
 namespace {
@@ -35,7 +35,7 @@ inline void FadingLine::advance() {
 
 inline Stereo FadingLine::read() const {
     const auto at = [this](int age) { return Stereo(left[age], right[age]); };
-    return Fendrel::Dsp::blend(at(previousLength), at(length), fade);
+    return crossfade(at(previousLength), at(length), fade);
 }
 
 inline void FadingLine::write(Stereo sample) {
@@ -52,11 +52,16 @@ void PreDelay::process(StereoSpan signal) {
 }
 
 void Echo::prepare(float sampleRate) {
-    line.prepare(static_cast<int>(std::lround(kEchoLineSeconds * sampleRate)), sampleRate);
+    line.prepare(static_cast<int>(kEchoLineSeconds * sampleRate), sampleRate);
 }
 
 void Echo::setLength(double frames) {
-    line.setLength(static_cast<int>(halveUntilFits(std::floor(frames), line.capacity())));
+    // Whole frames, halved with the odd frame dropped: a length of twice the line and one frame fits in one halving.
+    const auto capacity = static_cast<double>(line.capacity());
+    double whole = std::isfinite(frames) ? std::floor(frames) : capacity;
+    while (whole > capacity)
+        whole = std::floor(whole * 0.5);
+    line.setLength(static_cast<int>(whole));
 }
 
 void Echo::setMix(float mix) {

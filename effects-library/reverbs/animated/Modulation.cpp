@@ -21,32 +21,36 @@ constexpr float kSlowLogRate = 4.56f;
 /// The strength grows with the root of the envelopes' ratio above 1, and is full at a ratio of 5.
 constexpr float kStrengthPerRatio = 0.25f;
 
-double wrapPhase(double phase) {
-    return phase - std::floor(phase);
-}
-
 /// From -1 at phase 0 to 1 at phase 0.5, and back.
 float parabolicSine(float phase) {
-    const float triangle = 4.0f * std::min(phase, 1.0f - phase) - 1.0f;
-    return triangle * (2.0f - std::abs(triangle));
+    const float triangle = phase < 0.5f ? 2.0f * phase : 1.0f - 2.0f * (phase - 0.5f);
+    const float swing = (triangle - 0.5f) * 2.0f;
+    // Each half of the swing bends into a parabola that meets the extreme flat.
+    return swing > 0.0f ? 1.0f - (1.0f - swing) * (1.0f - swing) : (swing + 1.0f) * (swing + 1.0f) - 1.0f;
 }
 
 } // namespace
 
-double CycleRate::lockedPhase(const Timing& timing) const {
-    return wrapPhase(synced ? timing.beatPosition / beats
-                            : timing.beatPosition * timing.samplesPerBeat * cyclesPerFrame(timing));
+float Lfo::lockedPhase(const Timing& timing) const {
+    if (rate.synced)
+        return std::fmod(timing.beatPosition, rate.beats) / rate.beats;
+    const float cycleFrames = timing.sampleRate / rate.hertz;
+    return std::fmod(timing.beatPosition * timing.samplesPerBeat, cycleFrames) / cycleFrames;
 }
 
 void Lfo::step(const Timing& timing, int frames) {
-    const double endPhase = phase + frames * rate.cyclesPerFrame(timing);
     if (mode == Mode::triggeredRamp) {
-        bipolar = unipolar = static_cast<float>(phase);
-        phase = std::min(endPhase, 1.0);
+        bipolar = unipolar = phase;
     } else {
-        bipolar = parabolicSine(static_cast<float>(mode == Mode::hostLocked ? rate.lockedPhase(timing) : phase));
+        bipolar = parabolicSine(mode == Mode::hostLocked ? lockedPhase(timing) : phase);
         unipolar = (bipolar + 1.0f) * 0.5f;
-        phase = wrapPhase(endPhase);
+    }
+    // Frame by frame, as the phase would run beside the audio: a ramp stops at the top, a cycle starts again.
+    const float increment = rate.cyclesPerFrame(timing);
+    for (int frame = 0; frame < frames; ++frame) {
+        phase += increment;
+        if (phase >= 1.0f)
+            phase = mode == Mode::triggeredRamp ? 1.0f : phase - 1.0f;
     }
 }
 

@@ -7,24 +7,24 @@
 
 namespace Nimb::T7M::AnimatedReverbSections {
 
-/// Where a block lies in time.
+/// Where a block lies in time, as the effect took it from its host record at `init` and at a change of tempo.
 struct Timing {
-    double sampleRate = 44100.0;
-    double samplesPerBeat = 22050.0;
-    double beatPosition = 0.0;
+    float sampleRate = 44100.0f;
+    float tempo = 120.0f;
+    float beatsPerSample = 120.0f / (44100.0f * 60.0f);
+    float samplesPerBeat = 44100.0f * 60.0f / 120.0f;
+    float beatPosition = 0.0f;
 };
 
-/// The speed of a cycle that runs freely or with the tempo.
+/// The speed of a cycle that runs freely or with the tempo. Phases run in single precision, one frame at a time.
 struct CycleRate {
-    double cyclesPerFrame(const Timing& timing) const {
-        return synced ? 1.0 / (beats * timing.samplesPerBeat) : hertz / timing.sampleRate;
+    float cyclesPerFrame(const Timing& timing) const {
+        return synced ? timing.tempo / (beats * 60.0f * timing.sampleRate) : hertz / timing.sampleRate;
     }
-    /// The phase at the block's start of a cycle that began with the song.
-    double lockedPhase(const Timing& timing) const;
 
     bool synced = false;
-    double hertz = 1.0;
-    double beats = 1.0;
+    float hertz = 1.0f;
+    float beats = 1.0f;
 };
 
 class Lfo {
@@ -39,7 +39,7 @@ public:
     };
 
     bool isTriggered() const { return mode == Mode::triggered || mode == Mode::triggeredRamp; }
-    void restart() { phase = 0.0; }
+    void restart() { phase = 0.0f; }
     /// Takes the value for a block, and moves on to its end.
     void step(const Timing& timing, int frames);
     /// `base` plus what the routes to this target add, within 0..1.
@@ -50,7 +50,10 @@ public:
     std::array<Route, 2> routes;
 
 private:
-    double phase = 0.0;
+    /// The phase of a cycle that began with the song, for the block's start.
+    float lockedPhase(const Timing& timing) const;
+
+    float phase = 0.0f;
     float bipolar = 0.0f;
     float unipolar = 0.0f;
 };

@@ -1,6 +1,5 @@
 #include "effects-library/reverbs/animated/WetEqualizer.h"
 
-#include "dsp/maths/Shapers.h"
 #include "effects-library/reverbs/animated/StereoFiltering.h"
 
 namespace Nimb::T7M::AnimatedReverbSections {
@@ -72,7 +71,7 @@ void WetEqualizer::process(StereoSpan signal, float rampFactor) {
             filter.processStereo(left, right, outLeft, outRight);
             return Stereo(outLeft, outRight);
         };
-        const Stereo highs = Fendrel::Dsp::blend(through(oldHighpass), through(newHighpass), highpassFade);
+        const Stereo highs = crossfade(through(oldHighpass), through(newHighpass), highpassFade);
         lowpass.processOnePoleStereoRamped(highs.left(), highs.right(), signal.left[frame], signal.right[frame]);
     }
 }

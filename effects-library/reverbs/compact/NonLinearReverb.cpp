@@ -161,30 +161,48 @@ int NonLinearReverb::delayFramesOf(const kvParameterType& type, int index) const
 void NonLinearReverb::layOut() {
     preDelayFrames = delayFramesOf(kCompactPreDelayType, kPreDelay);
     reverse = getParameter(kShape) >= 0.5f;
-    if (reverse)
+    if (reverse) {
         layOutReverse(getParameter(kTime));
-    else
+    } else {
+        // The gate's layout starts again at the beginning of the ring; the swell's carries on from where it stands.
+        ring.restartAtStorageStart();
         layOutGated(getParameter(kTime));
+    }
 }
 
 void NonLinearReverb::setSegmentLength(std::size_t segment, int frames) {
     bounds[segment + 1] = std::min(bounds[segment] + frames, ring.length() - 1);
 }
 
-void NonLinearReverb::layOutGated(float time) {
-    int stretch = 1;
-    while (sampleRate > kReferenceRate * static_cast<float>(stretch))
-        stretch *= 2;
-    const Gate chosen = gateFor(time * time * kLongestGateSeconds * sampleRate / static_cast<float>(stretch));
-
+NonLinearReverb::GatedLayout NonLinearReverb::gatedLayout(float time, int stretch) const {
+    const Gate chosen = gateFor(time * time * kLongestGateSeconds * (sampleRate / static_cast<float>(stretch)));
     const float scale =
         std::max(static_cast<float>(chosen.multiplier) * kDiffuserLengthScale * sampleRate / kReferenceRate,
                  kShortestDiffuserScale);
+    GatedLayout layout;
     std::size_t segment = 0;
     for (const Allpass& allpass : kGatedAllpasses)
-        setSegmentLength(segment++, static_cast<int>(scale * allpass.length));
+        layout.lengths[segment++] = static_cast<int>(scale * allpass.length);
     for (const int length : chosen.lengths)
-        setSegmentLength(segment++, length * chosen.multiplier * stretch);
+        layout.lengths[segment++] = stretch * length * chosen.multiplier;
+    for (const int length : layout.lengths)
+        layout.total += length;
+    return layout;
+}
+
+void NonLinearReverb::layOutGated(float time) {
+    // Above the reference rate the gate is laid out at half the rate, with its lengths doubled. Only the longest
+    // gates at the highest rates would then overrun the ring (above 96 kHz, from a Time of about 917 ms on): those
+    // halve the rate again, as far as the reference rate.
+    int stretch = sampleRate > kReferenceRate ? 2 : 1;
+    GatedLayout layout = gatedLayout(time, stretch);
+    while (layout.total > ring.length() - 1 && sampleRate > kReferenceRate * static_cast<float>(stretch)) {
+        stretch *= 2;
+        layout = gatedLayout(time, stretch);
+    }
+    std::size_t segment = 0;
+    for (const int length : layout.lengths)
+        setSegmentLength(segment++, length);
     primingFrames = bounds[segment - 1] + 2;
 }
 

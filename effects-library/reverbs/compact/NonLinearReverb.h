@@ -39,6 +39,11 @@ private:
     void applyParameter(int index, float value) override;
     int delayFramesOf(const kvParameterType& type, int index) const;
     void layOut();
+    struct GatedLayout {
+        std::array<int, 11> lengths{};
+        int total = 0;
+    };
+    GatedLayout gatedLayout(float time, int stretch) const;
     void layOutGated(float time);
     void layOutReverse(float time);
     void setSegmentLength(std::size_t segment, int frames);

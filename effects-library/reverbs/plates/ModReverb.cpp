@@ -70,8 +70,8 @@ void ModReverb::processBlock(const StereoBlock& block) {
     const OutputLaw law{.crossFeed = 1.0f - getParameter(kStereoWidth), .gain = kTapGain};
     if (getParameter(kGranularMode) < 0.5f)
         render(block, law, through(inputLayer), kUnshaped);
-    else
-        render(block, law, through(inputLayer), through(tankLayer));
+    else // Both layers start grains from the one generator, so each frame's input layer runs just before its tank.
+        render(block, law, through(inputLayer), through(tankLayer), 1);
 }
 
 } // namespace Nimb::T7M

@@ -40,8 +40,9 @@ constexpr std::array kSwayRateRatios = {1.0f, 1.13f, 1.11f, 1.17f};
 void Plate::prepare(float newSampleRate) {
     sampleRate = newSampleRate;
     inverseSampleRate = 1.0f / sampleRate;
+    // A line, or a tap, takes at least the one frame that it holds, however low the rate.
     const auto scaled = [this](int frames) {
-        return std::max(static_cast<int>(static_cast<double>(sampleRate) * frames / kReferenceRate), 2);
+        return std::max(static_cast<int>(static_cast<double>(sampleRate) * frames / kReferenceRate), 1);
     };
     usedFrames = 0;
     const auto addLine = [this](int length) {

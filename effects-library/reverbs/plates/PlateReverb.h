@@ -45,10 +45,11 @@ protected:
     void prepare() override;
     void applyParameter(int index, float value) override;
 
-    /// A whole block. `shapeInput` works on the pre-delayed input, and `shapeFeedback` inside the tank.
+    /// A whole block. `shapeInput` works on the pre-delayed input, and `shapeFeedback` inside the tank. The input
+    /// stages run at most `batchFrames` ahead of the tank: shapers whose order among themselves matters ask for 1.
     template <typename InputShaper, typename FeedbackShaper>
     void render(const StereoBlock& block, OutputLaw law, const InputShaper& shapeInput,
-                const FeedbackShaper& shapeFeedback) {
+                const FeedbackShaper& shapeFeedback, int batchFrames = kBatchFrames) {
         using Fendrel::Dsp::Stereo;
         if (!beginBlock(block))
             return;
@@ -57,7 +58,7 @@ protected:
         RampedValue depthNow = depth;
         RampedValue mixNow = mix;
         for (int first = 0; first < block.frames;) {
-            const int frames = run.beginBatch(std::min(block.frames - first, kBatchFrames));
+            const int frames = run.beginBatch(std::min(block.frames - first, batchFrames));
             std::array<float, kBatchFrames> diffused;
             for (int frame = first; frame < first + frames; ++frame) {
                 run.nextFrame();

@@ -48,15 +48,12 @@ SubVoiceRacks ChainVoice::getRacks() const {
             .globalModulators = &chain.globalModulators};
 }
 
-void ChainVoice::prepare() {
-    MacroVoice::prepare();
-    dryWet.setTime(getModule().options.dryWetSmoothingMs, getSampleRate());
-}
-
 void ChainVoice::resetDsp() {
     lastOutput1 = lastOutput2 = 0.0f;
     MacroVoice::resetDsp();
     getModule().endBypassFade();
+    // Taken here, so that a new glide time waits for the next reset.
+    dryWet.setTime(getModule().options.dryWetSmoothingMs, getSampleRate());
 }
 
 ChainVoice::Routing ChainVoice::getRouting() const {

@@ -12,7 +12,6 @@ class ChainVoice : public VoiceOf<ParallelEffectChain, MacroVoice<VoiceWithDryWe
 public:
     using VoiceOf::VoiceOf;
 
-    void prepare() override;
     void resetDsp() override;
     bool process(float** inputs, float** outputs, int offset, int count) override;
 

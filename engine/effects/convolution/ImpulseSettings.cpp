@@ -6,13 +6,18 @@
 #include "engine/effects/convolution/ImpulseEnvelope.h"
 #include "engine/effects/convolution/RawDataSource.h"
 
+#include <new>
+#include <vector>
+
 namespace Mvn {
 namespace {
 
 using namespace Fendrel::Dsp;
 
-/// Almost six minutes at 48 kHz. A longer impulse comes from a file that lies about its rate.
-constexpr int kMostFrames = 1 << 24;
+/// A state may stretch an impulse ten thousand times: at 192 kHz that takes one second of a 48 kHz file to two billion
+/// frames, memory that the system grants and the host then cannot hold. Past this length, almost six minutes at
+/// 192 kHz, an impulse loads nothing.
+constexpr float kMostFrames = 1 << 26;
 constexpr std::size_t kShifterFrameSize = 1024;
 constexpr std::size_t kShifterOversampling = 32;
 
@@ -104,15 +109,25 @@ ImpulseSettings::ImpulseSettings(FileSystem* files, std::string filePath, const 
     const std::size_t keptFrames = audibleLength(settings.trimDb);
     const float stretch = settings.stretchFactor(shape.stretch);
     const float stretchedFrames = sampleRate / source.getSampleRate() * stretch * static_cast<float>(keptFrames);
-    const std::size_t length = stretchedFrames <= kMostFrames ? truncateTo(stretchedFrames, 0, kMostFrames) : 0;
-    for (Channel& channel : channels) {
-        std::vector<float>& samples = channel.samples;
-        samples.resize(keptFrames);
-        if (settings.pitchPreservingStretch) {
-            PhaseVocoderPitchShifter(kShifterFrameSize, kShifterOversampling)
-                .process(stretch, samples.size(), samples.data(), samples.data());
+    // A file that gives a rate of 0 asks for more frames than can be counted; that too loads nothing.
+    if (!(stretchedFrames >= 0.0f && stretchedFrames <= kMostFrames)) {
+        channels = std::vector<Channel>(1);
+        return;
+    }
+    const auto length = static_cast<std::size_t>(stretchedFrames);
+    try {
+        for (Channel& channel : channels) {
+            std::vector<float>& samples = channel.samples;
+            samples.resize(keptFrames);
+            if (settings.pitchPreservingStretch) {
+                PhaseVocoderPitchShifter(kShifterFrameSize, kShifterOversampling)
+                    .process(stretch, samples.size(), samples.data(), samples.data());
+            }
+            samples = resample(samples, length);
         }
-        samples = resample(samples, length);
+    } catch (const std::bad_alloc&) {
+        channels = std::vector<Channel>(1);
+        return;
     }
 
     if (settings.useEnvelope) {

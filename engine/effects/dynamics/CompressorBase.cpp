@@ -75,6 +75,7 @@ float CompressorBase::shownRatio(float slope) const {
 
 void CompressorBase::resetGains() {
     gains.assign(static_cast<std::size_t>(getControlRate()), 1.0f);
+    makeups.assign(gains.size(), 1.0f);
 }
 
 void CompressorBase::shapeLaw(GainComputer& law, int index, float value) const {
@@ -137,7 +138,7 @@ void CompressorBase::DetectorVoice::updateAutogain() {
     // The widest settings can overflow this sum; held finite, it still gives no makeup when autogain is off.
     constexpr float kLargest = std::numeric_limits<float>::max();
     const float fullMakeupDb =
-        std::clamp(law.thresholdDb * (makeupFactor - 1.0f) + options.fixedMakeupDb, -kLargest, kLargest);
+        std::clamp(law.thresholdDb * makeupFactor - law.thresholdDb + options.fixedMakeupDb, -kLargest, kLargest);
     makeup.setTarget(limitedGain(fullMakeupDb * getVoiceParameter(kAutogain)));
 }
 
@@ -153,15 +154,17 @@ void CompressorBase::DetectorVoice::resetDsp() {
     slope.snap();
 }
 
-const float* CompressorBase::DetectorVoice::computeGains(float** inputs, int offset, int count) {
+CompressorBase::DetectorVoice::BlockGains CompressorBase::DetectorVoice::computeGains(float** inputs, int offset,
+                                                                                      int count) {
     CompressorBase& compressor = getModule();
     const std::span<float> values(compressor.gains.data(), static_cast<std::size_t>(count));
+    const std::span<float> makeups(compressor.makeups.data(), values.size());
     measureLevels(inputs[0] + offset, inputs[1] + offset, values);
-    const float lowestGainDb = levelsToGains(values);
+    const float lowestGainDb = levelsToGains(values, makeups);
 
     compressor.setQmodValue(kRmsOutput, options.rmsOutputScale * power.getRms());
     compressor.setQmodValue(kGainReductionOutput, positionIn(options.rangeDb, lowestGainDb));
-    return values.data();
+    return {.law = values.data(), .makeup = makeups.data()};
 }
 
 // The two passes work on copies of their state, which the compiler can keep in registers.
@@ -179,7 +182,7 @@ void CompressorBase::DetectorVoice::measureLevels(const float* left, const float
         level = linearToDb(level);
 }
 
-float CompressorBase::DetectorVoice::levelsToGains(std::span<float> values) {
+float CompressorBase::DetectorVoice::levelsToGains(std::span<float> values, std::span<float> makeups) {
     AttackReleaseFollower envelope = envelopeDb;
     float lowestDb = std::numeric_limits<float>::max();
     for (float& value : values) {
@@ -190,8 +193,10 @@ float CompressorBase::DetectorVoice::levelsToGains(std::span<float> values) {
     envelopeDb = envelope;
     slope.settle();
 
-    for (float& value : values)
-        value = (value == 0.0f ? 1.0f : limitedGain(value)) * makeup.next();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = values[i] == 0.0f ? 1.0f : limitedGain(values[i]);
+        makeups[i] = makeup.next();
+    }
     makeup.settle();
     return lowestDb;
 }

@@ -53,6 +53,7 @@ private:
     void shapeLaw(Fendrel::Dsp::GainComputer& law, int index, float value) const;
 
     std::vector<float> gains;
+    std::vector<float> makeups;
 };
 
 class CompressorBase::DetectorVoice : public VoiceOf<CompressorBase> {
@@ -65,15 +66,21 @@ public:
     void resetDsp() override;
 
 protected:
-    /// Works out the module's gains for a block, make-up included, and publishes the two readings.
-    const float* computeGains(float** inputs, int offset, int count);
+    /// A block's gains from the law and its make-up gains, one of each per frame.
+    struct BlockGains {
+        float* law;
+        const float* makeup;
+    };
+
+    /// Works out the module's gains for a block and publishes the two readings.
+    BlockGains computeGains(float** inputs, int offset, int count);
 
 private:
     float poleOf(ParameterRange timeMs, float value) const;
     void updateAutogain();
     void measureLevels(const float* left, const float* right, std::span<float> levelsDb);
-    /// In place. Answers the lowest gain in decibels, before the make-up.
-    float levelsToGains(std::span<float> values);
+    /// In place, with the make-up gains beside. Answers the lowest gain in decibels, before the make-up.
+    float levelsToGains(std::span<float> values, std::span<float> makeups);
 
     const CompressorOptions& options = getModule().options;
     Fendrel::Dsp::PowerFollower power;

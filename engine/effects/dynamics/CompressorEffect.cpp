@@ -12,9 +12,13 @@ public:
     using DetectorVoice::DetectorVoice;
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
-        const float* gain = computeGains(inputs, offset, count);
+        const BlockGains gains = computeGains(inputs, offset, count);
+        const float* gain = gains.law;
+        const float* makeup = gains.makeup;
         const float mix = getVoiceParameter(kDryWet);
-        mapStereo(inputs, outputs, offset, count, [&](Stereo dry) { return blend(dry, dry * *gain++, mix); });
+        // The gain takes the sample first and the make-up the product.
+        mapStereo(inputs, outputs, offset, count,
+                  [&](Stereo dry) { return blend(dry, *gain++ * dry * *makeup++, mix); });
         return true;
     }
 };

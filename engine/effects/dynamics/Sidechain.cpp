@@ -13,7 +13,10 @@ public:
     using DetectorVoice::DetectorVoice;
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
-        computeGains(inputs, offset, count);
+        // What the gain effects read is each frame's gain with its make-up.
+        const BlockGains gains = computeGains(inputs, offset, count);
+        for (int frame = 0; frame < count; ++frame)
+            gains.law[frame] *= gains.makeup[frame];
         passThrough(inputs, outputs, offset, count);
         return true;
     }

@@ -4,6 +4,8 @@
 #include "engine/effects/granular/StereoBuffer.h"
 #include "engine/modules/core/StereoLoop.h"
 
+#include <limits>
+
 namespace Mvn {
 namespace {
 
@@ -16,6 +18,11 @@ constexpr float kShortestRingSeconds = 0.01f;
 /// than about half the ring.
 constexpr float kFadeSpan = 0.499f;
 constexpr float kLeastFade = 0.01f;
+
+/// The loudest input whose two frames per tap, summed over the heard taps, stay finite.
+float loudestSummable(int heardTaps) {
+    return std::numeric_limits<float>::max() / static_cast<float>(2 * heardTaps);
+}
 
 float ringSeconds(float position) {
     return kRingSpanSeconds * position + kShortestRingSeconds;
@@ -101,14 +108,15 @@ public:
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
         const float mix = getVoiceParameter(kDryWet);
-        const bool usableInput = isUsableStereo(inputs, offset, count);
-        if (isOn(getVoiceParameter(kFourTaps)))
+        const bool fourTaps = isOn(getVoiceParameter(kFourTaps));
+        const bool usableInput = isUsableStereo(inputs, offset, count, loudestSummable(fourTaps ? 4 : 2));
+        if (fourTaps)
             mapStereo(inputs, outputs, offset, count,
                       [&](Stereo dry) { return blend(dry, ring.process<4>(dry), mix); });
         else
             mapStereo(inputs, outputs, offset, count,
                       [&](Stereo dry) { return blend(dry, ring.process<2>(dry), mix); });
-        // The taps would come round to a sample that was not finite for as long as the ring lasts.
+        // The taps would come round to a sample that was not finite, or too loud to sum, for as long as the ring lasts.
         if (!usableInput)
             ring.clear();
         return true;

@@ -12,13 +12,18 @@
 #include "engine/effects/granular/Grains.h"
 #include "engine/modules/core/StereoLoop.h"
 
+#include <limits>
+
 namespace Mvn {
 namespace {
 
 using namespace Fendrel::Dsp;
 
 constexpr float kShortestDelayMs = 100.0f;
-constexpr float kLongestTimeMs = 60000.0f;
+/// The line and the capture buffer take this much memory at most, per voice.
+constexpr float kLongestDelayMs = 60000.0f;
+/// The longest grain that counts its frames in an int: the largest float below 2^31.
+constexpr float kMostGrainFrames = 2147483520.0f;
 constexpr std::int64_t kMostGrains = 4096;
 constexpr float kLargestFeedback = 0.99f;
 /// A burst starts 1 to 8 grains, across "Simult"'s range.
@@ -44,9 +49,9 @@ float levelAt(float position) {
 /// Keeps an offset from building up in the feedback path.
 class FeedbackHighPass {
 public:
-    void setSampleRate(float sampleRate) {
+    void setSamplePeriod(float samplePeriod) {
         constexpr float kCornerHz = 20.0f;
-        const float ratio = kCornerHz / sampleRate;
+        const float ratio = kCornerHz * samplePeriod;
         pole = 1.0f - ratio / (ratio + 1.0f / kTwoPi);
     }
 
@@ -73,8 +78,8 @@ struct MvnGranulator::Options {
     bool saveFrozenBuffer = false;
 
     void describe(SettingsTable& table) {
-        table.add("maxDelayTime", maxDelayMs, kShortestDelayMs, kLongestTimeMs);
-        describeRange(table, "GrainLength", grainMs, {0.0f, kLongestTimeMs});
+        table.add("maxDelayTime", maxDelayMs, kShortestDelayMs, kLongestDelayMs);
+        describeRange(table, "GrainLength", grainMs, {0.0f, std::numeric_limits<float>::max()});
         table.add("maxGrains", maxGrains, 0, kMostGrains);
         table.add("saveFrozenBuffer", saveFrozenBuffer);
     }
@@ -85,7 +90,7 @@ public:
     using VoiceOf::VoiceOf;
 
     void prepare() override {
-        highPass.setSampleRate(getSampleRate());
+        highPass.setSamplePeriod(getModule().getSamplePeriod());
         grains.setLimit(options.maxGrains);
         const float length = getSampleRate() * options.maxDelayMs * 0.001f;
         capture.resize(length);
@@ -174,7 +179,8 @@ private:
 
     Grain makeGrain() const {
         const float length =
-            std::trunc(getSampleRate() * valueIn(options.grainMs, getVoiceParameter(kLength)) * 0.001f);
+            std::min(std::trunc(getSampleRate() * valueIn(options.grainMs, getVoiceParameter(kLength)) * 0.001f),
+                     kMostGrainFrames);
         const float range = std::trunc((static_cast<float>(delayLine.size()) - length) * getVoiceParameter(kRange));
         const float semitones =
             kPitchSpanSemitones * getVoiceParameter(kPitch) - kPitchDownSemitones + (getVoiceParameter(kFine) - 0.5f);

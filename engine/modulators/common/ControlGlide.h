@@ -5,16 +5,20 @@
 #include "dsp/smoothing/Dezipper.h"
 #include "engine/base/plugin/InternalPlugin.h"
 
+#include <limits>
+
 namespace Mvn {
 
 class ControlGlide {
 public:
-    /// The limit for times in settings.
-    static constexpr float kLongestMs = 1e9f;
+    /// The limit for times in settings: any finite time glides, if ever more slowly.
+    static constexpr float kLongestMs = std::numeric_limits<float>::max();
 
     void setTime(float timeMs, const Fendrel::InternalPlugin& module) {
-        smoother.setTime(timeMs, module.getSampleRate() * module.getControlRateInverse());
+        setTime(timeMs, module.getSampleRate() * module.getControlRateInverse());
     }
+    /// `ticksPerSecond` is how often `tick` is called.
+    void setTime(float timeMs, float ticksPerSecond) { smoother.setTime(timeMs, ticksPerSecond); }
     bool isImmediate() const { return smoother.getCoefficient() == 0.0f; }
     void setTarget(float value) { smoother.setTarget(value); }
 

@@ -68,8 +68,8 @@ private:
     /// Covers what is left of the way at the speed that "Time" gives. The run starts exactly at `from`.
     void runFrom(float from) {
         const MvnRamp& ramp = getModule();
-        const float ticksPerSecond = getSampleRate() * ramp.getControlRateInverse();
-        const float length = std::trunc(ramp.secondsAt(getVoiceParameter(kTime)) * ticksPerSecond);
+        const float length =
+            std::trunc(ramp.secondsAt(getVoiceParameter(kTime)) * getSampleRate() * ramp.getControlRateInverse());
         const float way = 1.0f - from;
         remainingTicks = Fendrel::Dsp::truncateTo(std::round(length * way), 0, std::numeric_limits<int>::max());
         step = remainingTicks > 0 ? way / static_cast<float>(remainingTicks) : 0.0f;

@@ -101,7 +101,9 @@ private:
     /// At full "Range", a variable spans the output from -10 to 10.
     static constexpr float kWidestScale = 0.1f;
 
-    void setCyclesPerTick(float cycles) override { timeStep = cycles * System::kTimePerCycle / System::kStepsPerTick; }
+    void setRate(float hz, float secondsPerTick) override {
+        timeStep = hz * System::kTimePerCycle * secondsPerTick / System::kStepsPerTick;
+    }
 
     void publishOutputs() override {
         std::ranges::transform(System::outputsOf(state), outputs.begin(), [this](float variable) {

@@ -2,17 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 namespace Mvn {
 
 void LfoRate::describe(SettingsTable& table) {
-    constexpr float kHighestHz = 1e6f;
+    // Any finite rate works: the waveforms take at most half a cycle a tick, and a chaotic course that runs away
+    // starts over.
+    constexpr float kHighestHz = std::numeric_limits<float>::max();
     table.add("minFreq", minHz, 0.0f, kHighestHz);
     table.add("maxFreq", maxHz, 0.0f, kHighestHz);
 }
 
 float LfoRate::speedHz(const MvnPlugin& lfo, float speed) const {
     const float squared = speed * speed;
-    return lfo.isTempoSynced() ? lfo.tempoSyncedRate(speed) : (maxHz - minHz) * squared * squared + minHz;
+    return lfo.isTempoSynced() ? lfo.tempoSyncedRate(speed) : (maxHz - minHz) * (squared * squared) + minHz;
 }
 
 std::string LfoRate::speedText(const MvnPlugin& lfo, float speed, float multiplier) const {
@@ -30,12 +34,12 @@ void LfoVoice::handleParameterChange(int index, float value) {
 }
 
 float LfoVoice::getSecondsPerTick() const {
-    return static_cast<float>(getModule().getControlRate()) / getSampleRate();
+    return static_cast<float>(getModule().getControlRate()) * (1.0f / getSampleRate());
 }
 
 void LfoVoice::updateRate() {
     const float speedHz = rate.speedHz(getModule(), getVoiceParameter(kSpeed));
-    setCyclesPerTick(speedHz * rateMultiplier(getVoiceParameter(kSpeedMultiplier)) * getSecondsPerTick());
+    setRate(speedHz * rateMultiplier(getVoiceParameter(kSpeedMultiplier)), getSecondsPerTick());
 }
 
 } // namespace Mvn

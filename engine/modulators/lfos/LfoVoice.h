@@ -33,12 +33,14 @@ public:
     void setTempoSync(bool /*on*/) override { updateRate(); }
 
 protected:
-    virtual void setCyclesPerTick(float cycles) = 0;
+    /// The rate in hertz, and the seconds of one control tick.
+    virtual void setRate(float hz, float secondsPerTick) = 0;
     /// Stores the outputs, so that other threads read finished values.
     virtual void publishOutputs() = 0;
 
     /// Maps 0..1 to "Min".."Max".
     float inOutputRange(float value) const { return min + (max - min) * value; }
+    /// The frames of a tick times the sample period.
     float getSecondsPerTick() const;
 
 private:

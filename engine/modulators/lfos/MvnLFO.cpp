@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    void setCyclesPerTick(float cycles) override { oscillator.setCyclesPerStep(cycles); }
+    void setRate(float hz, float secondsPerTick) override { oscillator.setCyclesPerStep(hz * secondsPerTick); }
     void setShape(LfoShape shape) override { oscillator.shape = shape; }
 
     void resetPhase() {

@@ -5,6 +5,8 @@
 #include "engine/base/plugin/ValueTexts.h"
 #include "engine/modulators/common/LegatoRetrigger.h"
 
+#include <limits>
+
 namespace Mvn {
 namespace {
 
@@ -14,7 +16,8 @@ using Fendrel::Dsp::LfoShape;
 /// The values of "retriggerWhenDisablingOneShot".
 enum OneShotExit { kNever, kAlways, kUnlessRetriggerIsOn, kOnceEnded };
 
-constexpr float kLongestFadeSeconds = 1e6f;
+/// No length is refused but a negative one, under which the depth would fall without end.
+constexpr float kLongestFadeSeconds = std::numeric_limits<float>::max();
 
 float warpOf(float shapeControl) {
     constexpr float kStrongestWarp = 30.0f;
@@ -100,13 +103,15 @@ public:
     }
 
 private:
-    void setCyclesPerTick(float cycles) override { oscillator.setCyclesPerStep(cycles); }
+    void setRate(float hz, float secondsPerTick) override { oscillator.setCyclesPerStep(hz * secondsPerTick); }
     void setShape(LfoShape shape) override { oscillator.setShape(shape); }
 
     void restartWithFade() {
-        const float ticks = options.fadeSecondsAt(getVoiceParameter(kFadeIn)) / getSecondsPerTick();
-        fadeGain = ticks > 0.0f ? 0.0f : 1.0f;
-        fadeIncrement = 1.0f / std::max(ticks, 1.0f);
+        const float ticks = options.fadeSecondsAt(getVoiceParameter(kFadeIn)) * getSampleRate() /
+                            static_cast<float>(getModule().getControlRate());
+        // A fade shorter than a tick takes more than the whole depth in one step, which the tick holds to 1.
+        fadeGain = ticks != 0.0f ? 0.0f : 1.0f;
+        fadeIncrement = ticks != 0.0f ? 1.0f / ticks : 1.0f;
         restartCycle();
     }
 
@@ -143,7 +148,7 @@ public:
         const float cycles = isRandom ? static_cast<float>(options.randomCycles) : 1.0f;
         oscillator.setShape(shape);
         oscillator.setWarp(warpOf(Fendrel::Dsp::clampUnit(lfo.getParameter(kShapeControl))));
-        oscillator.setCyclesPerStep(cycles / static_cast<float>(std::max(numPoints, 1)));
+        oscillator.setCyclesPerStep(cycles / static_cast<float>(numPoints));
 
         ExtendedLfo preview = oscillator;
         play(preview);
@@ -154,11 +159,12 @@ public:
 private:
     float waveValueAt(int point) const override { return values[static_cast<std::size_t>(point)]; }
 
-    /// Every pass draws the same random numbers, so the picture stands still.
+    /// Every pass starts at the phase of a new oscillator and draws the same random numbers, so the picture stands
+    /// still. A phase carried from pass to pass would creep by the rounding of its steps.
     void play(ExtendedLfo& player) {
         Fendrel::Dsp::Random random;
         const auto draw = [&random] { return random.unipolar(); };
-        player.phase = ExtendedLfo::kCycleStart;
+        player.phase = ExtendedLfo{}.phase;
         player.renewRandomValues(draw);
         for (float& value : values)
             value = player.next(draw);

@@ -112,8 +112,10 @@ private:
     }
 
     void restartGlides() {
+        const MvnMacroControl& macro = getModule();
+        const float ticksPerSecond = macro.getSampleRate() / static_cast<float>(macro.getControlRate());
         for (int control = 0; control < kNumControls; ++control) {
-            glides[control].setTime(getModule().options.controls[control].smoothingMs, getModule());
+            glides[control].setTime(macro.options.controls[control].smoothingMs, ticksPerSecond);
             outputs[control] = glides[control].finish();
         }
     }

@@ -8,8 +8,9 @@ namespace Mvn {
 namespace {
 
 std::uint8_t controllerOf(float value) {
-    // A state keeps eight decimals, which may leave a learned number just short of itself.
-    constexpr float kMargin = 0.001f;
+    // A state keeps eight decimals, which may leave a learned number just short of itself: over all 128 numbers by at
+    // most one step of a float at 4.
+    constexpr float kMargin = 0x1p-21f;
     constexpr int kLastController = 127;
     return static_cast<std::uint8_t>(Fendrel::Dsp::truncateTo(value * kLastController + kMargin, 0, kLastController));
 }

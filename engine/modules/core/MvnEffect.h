@@ -66,8 +66,8 @@ private:
     const int bypassFadeFrames;
 };
 
-/// Adds a smoothed "Dry/Wet" to a voice. The voice gives `dryWet` its time in `prepare`, and its overrides of the
-/// operations below call them.
+/// Adds a smoothed "Dry/Wet" to a voice. The voice gives `dryWet` its time in `prepare` or `resetDsp`, and its
+/// overrides of the operations below call them.
 template <typename Base = MvnVoice>
 class VoiceWithDryWetDezipper : public Base {
 public:

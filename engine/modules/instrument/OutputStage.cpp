@@ -19,6 +19,15 @@ using Fendrel::Dsp::setSamplesAt;
 constexpr float kSmoothingMs = 20.0f;
 constexpr float kFadeSeconds = 1.0f;
 
+/// The processed signal over the input: crossfaded by `amount`, or at the level `amount` with the input kept whole.
+template <bool crossfade, typename Value>
+Value overInput(Value processed, Value input, Value amount) {
+    if constexpr (crossfade)
+        return (processed - input) * amount + input;
+    else
+        return amount * processed + input;
+}
+
 } // namespace
 
 void OutputStage::setSampleRate(float sampleRate) {
@@ -73,8 +82,6 @@ void OutputStage::process(const float* const* dry, float* const* outputs, int co
 void OutputStage::processSteady(const float* const* dry, float* const* outputs, int count) {
     using Fendrel::Dsp::Quad;
     constexpr int kLanes = 4;
-    const bool mixesDry = mix != Mix::WetOnly;
-    const float dryShare = mix == Mix::Crossfade ? 1.0f : 0.0f;
     const float amount = wet.getTarget();
     const float leftFactor = leftGain.getTarget();
     const float rightFactor = rightGain.getTarget();
@@ -82,22 +89,29 @@ void OutputStage::processSteady(const float* const* dry, float* const* outputs, 
     const float* const dryRight = dry[1];
     float* const left = outputs[0];
     float* const right = outputs[1];
-    const auto step = [&](int frame, auto one) {
-        using Value = decltype(one);
-        Value leftOut = samplesAt<Value>(left, frame), rightOut = samplesAt<Value>(right, frame);
-        if (mixesDry) {
-            const Value leftDry = samplesAt<Value>(dryLeft, frame), rightDry = samplesAt<Value>(dryRight, frame);
-            leftOut = (leftOut - dryShare * leftDry) * Value(amount) + leftDry;
-            rightOut = (rightOut - dryShare * rightDry) * Value(amount) + rightDry;
-        }
-        setSamplesAt(left, frame, leftOut * Value(leftFactor));
-        setSamplesAt(right, frame, rightOut * Value(rightFactor));
+    const auto run = [&]<bool mixesDry, bool crossfade>() {
+        const auto step = [&](int frame, auto one) {
+            using Value = decltype(one);
+            Value leftOut = samplesAt<Value>(left, frame), rightOut = samplesAt<Value>(right, frame);
+            if constexpr (mixesDry) {
+                leftOut = overInput<crossfade>(leftOut, samplesAt<Value>(dryLeft, frame), Value(amount));
+                rightOut = overInput<crossfade>(rightOut, samplesAt<Value>(dryRight, frame), Value(amount));
+            }
+            setSamplesAt(left, frame, leftOut * Value(leftFactor));
+            setSamplesAt(right, frame, rightOut * Value(rightFactor));
+        };
+        int frame = 0;
+        for (; frame + kLanes <= count; frame += kLanes)
+            step(frame, Quad(0.0f));
+        for (; frame < count; ++frame)
+            step(frame, 0.0f);
     };
-    int frame = 0;
-    for (; frame + kLanes <= count; frame += kLanes)
-        step(frame, Quad(0.0f));
-    for (; frame < count; ++frame)
-        step(frame, 0.0f);
+    if (mix == Mix::WetOnly)
+        run.template operator()<false, false>();
+    else if (mix == Mix::Crossfade)
+        run.template operator()<true, true>();
+    else
+        run.template operator()<true, false>();
 }
 
 void OutputStage::aimGains() {
@@ -114,18 +128,24 @@ void OutputStage::aimGains() {
 }
 
 void OutputStage::mixDry(const float* const* dry, float* const* outputs, int count, Mix how) {
-    const float dryShare = how == Mix::Crossfade ? 1.0f : 0.0f;
     const float* const dryLeft = dry[0];
     const float* const dryRight = dry[1];
     float* const left = outputs[0];
     float* const right = outputs[1];
-    glide(wet, count, [=](int frame, auto amount) {
-        using Value = decltype(amount);
-        const Value leftDry = samplesAt<Value>(dryLeft, frame), rightDry = samplesAt<Value>(dryRight, frame);
-        const Value leftWet = samplesAt<Value>(left, frame), rightWet = samplesAt<Value>(right, frame);
-        setSamplesAt(left, frame, (leftWet - dryShare * leftDry) * amount + leftDry);
-        setSamplesAt(right, frame, (rightWet - dryShare * rightDry) * amount + rightDry);
-    });
+    const auto run = [&]<bool crossfade>() {
+        glide(wet, count, [=](int frame, auto amount) {
+            using Value = decltype(amount);
+            setSamplesAt(left, frame,
+                         overInput<crossfade>(samplesAt<Value>(left, frame), samplesAt<Value>(dryLeft, frame), amount));
+            setSamplesAt(
+                right, frame,
+                overInput<crossfade>(samplesAt<Value>(right, frame), samplesAt<Value>(dryRight, frame), amount));
+        });
+    };
+    if (how == Mix::Crossfade)
+        run.template operator()<true>();
+    else
+        run.template operator()<false>();
 }
 
 void OutputStage::applyGains(float* const* outputs, int count) {

@@ -2,10 +2,13 @@
 #include "effects-library/blocks/Meters.h"
 #include "effects-library/blocks/Ring.h"
 #include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/framework/Levels.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
 
 #include <gmock/gmock.h>
+
+#include <cmath>
 
 namespace Nimb::T7M {
 namespace {
@@ -28,6 +31,14 @@ TEST(SampleBuffer, KeepsItsStorageWhileTheTotalSizeStays) {
     });
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(buffer[1000], 0.0f);
+}
+
+TEST(Levels, DecibelsAreAPowerOfTenInSinglePrecision) {
+    // Far from 0 dB a natural exponential of the same level drifts by tens of ulps.
+    for (const float decibels : {-200.0f, -60.0f, -12.0f, -6.0f, 0.0f, 3.0f, 12.0f, 40.0f})
+        EXPECT_EQ(decibelsToLevel(decibels), std::pow(10.0f, decibels * 0.05f)) << decibels;
+    EXPECT_EQ(decibelsToLevel(0.0f), 1.0f);
+    EXPECT_EQ(decibelsToLevel(-20.0f), 0.1f);
 }
 
 TEST(Ring, IsReadByAgeAcrossItsSeam) {

@@ -66,6 +66,167 @@ TEST(SaturationStage, FollowsTheCurveOfEachCharacter) {
     EXPECT_NEAR(stageWith(Character::biTube, 0, 0).processTwice<Character::biTube>(1.2f, 1.0f).left(), 0.8f, 1e-6f);
 }
 
+/// Each character written out sample by sample, in the order of its terms, for one channel.
+struct StageFormulas {
+    static float lookup(float cycles) {
+        const float scaled = 10000.0f * cycles;
+        const auto whole = static_cast<int>(scaled);
+        const float fraction = scaled - static_cast<float>(whole);
+        return (1.0f - fraction) * kSkewedSine.point(whole % 10000) + fraction * kSkewedSine.point((whole + 1) % 10000);
+    }
+    static float signOf(float value) { return value >= 0.0f ? 1.0f : -1.0f; }
+
+    StageFormulas(Character character, SaturationStage::Settings settings, float soft, float compensation, bool right)
+        : character(character), settings(settings), soft(soft) {
+        const float drive = settings.drive;
+        const float rightDrive = 1.05f * drive;
+        gain = 1.0f + 1200.0f * (drive * drive * drive);
+        rightGain = 1.0f + 1200.0f * (rightDrive * rightDrive * rightDrive);
+        if (character == Character::wrapped)
+            gain = rightGain = 1.0f + 50.0f * drive;
+        if (right && settings.isStereo && character == Character::sine)
+            gain = rightGain;
+        const float rest = 1.0f - compensation;
+        const float root = rest * rest * rest * 100.0f + 1.0f;
+        float g =
+            1.0f / (character == Character::wrapped ? 1.0f + 50.0f * drive : 1.0f + 1200.0f * (drive * drive * drive));
+        const float threshold = settings.compensationThreshold;
+        if (threshold > g)
+            g = threshold * std::pow(g / threshold, 1.0f / root);
+        outputGain = g * settings.outputVolume;
+        wrapRange = right && settings.isStereo ? 1.95f : 2.0f;
+        hard = soft < 0.01f;
+        width = hard ? 0.0f : soft * soft;
+        if (!hard) {
+            k1 = -0.25f / width;
+            k2 = 0.5f * (1.0f / width + 1.0f);
+            k3 = 0.25f * (2.0f - width - 1.0f / width);
+        }
+        span = 2.0f * width + 1.0f;
+    }
+
+    float operator()(float x, float depth) {
+        const float mixD = depth > 0.2f ? 1.0f : 5.0f * depth;
+        const float drive = settings.drive;
+        const float volume = settings.outputVolume;
+        switch (character) {
+        case Character::biTube: {
+            const float a = std::abs(x * gain) * span;
+            float y = a;
+            if (a > width + 1.0f)
+                y = 1.0f;
+            else if (a > 1.0f - width && !hard)
+                y = k1 * (a * a) + k2 * a + k3;
+            return (1.0f - mixD) * x + mixD * outputGain * (signOf(x) * y);
+        }
+        case Character::sine: {
+            const float f = gain > 2.0f ? 1.0f : gain - 1.0f;
+            return signOf(x) * outputGain * lookup(0.25f * std::abs(gain * x) + 0.5f) * f + (1.0f - f) * x;
+        }
+        case Character::vinyl: {
+            const float a = std::abs(x);
+            const float c = std::clamp((1.0f - soft * soft) * (4.0f * (a * a) - a) + a, -1.0f, 1.0f);
+            return c * drive * depth * volume + (1.0f - drive * depth) * x;
+        }
+        case Character::integrate: {
+            integrator = (integrator + x) * settings.integratorLeak;
+            const float e = drive * depth;
+            const float rest = (1.0f - e) * (1.0f - e);
+            const float g = 200.0f - (1.0f - rest * rest) * 198.0f;
+            const float a = std::abs(integrator) / g;
+            const float u = 0.25f * a + 0.5f;
+            const float h = a > 1.0f ? 1.0f : (1.0f - soft) * lookup(u) + soft * lookup(0.25f * lookup(u) + 0.5f);
+            const float flux = h * g * signOf(integrator);
+            const float boost = 1.0f + (e > 0.5f ? 2.0f * (e - 0.5f) : 0.0f);
+            const float result = (1.0f - mixD) * x + mixD * boost * (flux - previous) * volume;
+            previous = flux;
+            return result;
+        }
+        case Character::differentiate: {
+            const float coefficient = settings.differentiatorCoefficient;
+            inputLows += (x - inputLows) * coefficient;
+            const float highs = x - inputLows;
+            const float slope = highs - previous;
+            previous = highs;
+            const float rest = 1.0f - depth * drive;
+            const float g = 1.0f - (1.0f - rest * rest) * 0.999f;
+            const float a = std::abs(slope) / g;
+            const float l = a > 1.0f ? 1.0f : (1.0f - soft) * lookup(0.25f * a + 0.5f) + soft * a;
+            const float m = l * signOf(slope) * g + integrator;
+            outputLows += (m - outputLows) * coefficient;
+            integrator = m * settings.integratorLeak;
+            return (m - outputLows + inputLows) * volume;
+        }
+        case Character::uniTube: {
+            const float e = 3.9f * ((drive * depth) * (drive * depth)) + 0.1f;
+            float f = 0.5f * e * x + 0.5f;
+            f = f > 1.0f ? 1.0f : f >= 0.0f ? lookup(0.25f * f + 0.5f) : f;
+            return (1.0f - mixD) * x + mixD * (2.0f * volume * f / e - 1.0f);
+        }
+        case Character::wrapped: {
+            const float a = std::abs(x * gain);
+            const float range = a > 1.0f ? wrapRange : 2.0f;
+            return (1.0f - mixD) * x + mixD * ((std::fmod(a + 1.0f, range) - 1.0f) * signOf(x) * outputGain);
+        }
+        case Character::diodes:
+            break;
+        }
+        return x;
+    }
+
+    Character character;
+    SaturationStage::Settings settings;
+    float soft;
+    float gain = 1.0f, rightGain = 1.0f, outputGain = 1.0f, wrapRange = 2.0f;
+    bool hard = true;
+    float width = 0.0f, k1 = 0.0f, k2 = 0.0f, k3 = 0.0f, span = 1.0f;
+    float integrator = 0.0f, previous = 0.0f, inputLows = 0.0f, outputLows = 0.0f;
+};
+
+template <Character character>
+void expectFormulasOf(float drive, float soft, float depth) {
+    const SaturationStage::Settings settings{.character = character,
+                                             .drive = drive,
+                                             .outputVolume = 0.7f,
+                                             .compensationThreshold = 0.3f,
+                                             .isStereo = true,
+                                             .integratorLeak = 0.999f,
+                                             .differentiatorCoefficient = 0.05f};
+    // Where the root of the compensation is large enough for its cube to be rounded.
+    constexpr float kCompensation = 0.02f;
+    SaturationStage stage;
+    stage.settings = settings;
+    stage.setCompensation(kCompensation);
+    stage.setSoftness(soft);
+    stage.aimGains(1.0f);
+    stage.reset();
+    StageFormulas left(character, settings, soft, kCompensation, false);
+    StageFormulas right(character, settings, soft, kCompensation, true);
+    const Signal input = noise(2000, 1.5f, 5);
+    for (std::size_t frame = 0; frame + 1 < input.size(); frame += 2) {
+        const Stereo output = stage.process<character>({input[frame], input[frame + 1]}, depth);
+        ASSERT_EQ(output.left(), left(input[frame], depth)) << frame;
+        ASSERT_EQ(output.right(), right(input[frame + 1], depth)) << frame;
+    }
+}
+
+TEST(SaturationStage, TakesEachTermOfItsCharacterInTurn) {
+    for (const float drive : {0.07f, 0.3f, 0.85f}) {
+        for (const float soft : {0.0f, 0.35f, 1.0f}) {
+            for (const float depth : {0.13f, 1.0f}) {
+                SCOPED_TRACE(testing::Message() << drive << " " << soft << " " << depth);
+                expectFormulasOf<Character::biTube>(drive, soft, depth);
+                expectFormulasOf<Character::sine>(drive, soft, depth);
+                expectFormulasOf<Character::vinyl>(drive, soft, depth);
+                expectFormulasOf<Character::integrate>(drive, soft, depth);
+                expectFormulasOf<Character::differentiate>(drive, soft, depth);
+                expectFormulasOf<Character::uniTube>(drive, soft, depth);
+                expectFormulasOf<Character::wrapped>(drive, soft, depth);
+            }
+        }
+    }
+}
+
 TEST(ProfiledDistortion, AddsHarmonicsWithEveryModelAtASaneLevel) {
     const char* const characters[] = {"BiTube",        "BiTube", "Uni-Tube+", "Integrate", "Vinyl",
                                       "Differentiate", "Diodes", "Sine",      "Wrapped"};
@@ -78,6 +239,25 @@ TEST(ProfiledDistortion, AddsHarmonicsWithEveryModelAtASaneLevel) {
         const SignalView settled = lastFrames(output, kSecond / 2);
         EXPECT_GT(amplitudeAt(settled, 440, kSecond) + amplitudeAt(settled, 660, kSecond), 0.003);
         EXPECT_LT(peak(output), 4.0f);
+    }
+}
+
+TEST(ProfiledDistortion, OnlyLowPassesTheBandWhileItsHighPassIsAtTheBottom) {
+    // With no gain after the stages the output is the input less the band, which here has not been high-passed.
+    EffectRig rig("@T7ProfiledDistortion");
+    rig.load({{"DistMasterDrive", 1}});
+    rig.set("DistOutGain", 0.0f);
+    rig.set("DistAddLPGain", 0.0f);
+    const Signal input = noise(kSecond / 4, 0.7f, 9);
+    const Signal output = rig.process(input).left;
+    kvBiquad lowpass;
+    lowpass.setLowpass(rig.type("DistSplitLP").toPlain(1.0f), 0.5f, 1.0f, static_cast<float>(kSecond), true);
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const float band = lowpass.process(input[frame]);
+        // Once the depth has passed a tenth and the first fade is over.
+        if (frame >= kSecond / 10) {
+            ASSERT_EQ(output[frame], input[frame] - band) << frame;
+        }
     }
 }
 

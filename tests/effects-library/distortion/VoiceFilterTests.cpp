@@ -1,3 +1,4 @@
+#include "effects-library/distortion/voices/CrossSynthesis.h"
 #include "effects-library/distortion/voices/TalkBox.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -50,6 +51,14 @@ TEST(Vocoder, TakesTheFormantShiftFromTheSinglePrecisionExponentOfItsSemitones) 
     const Signal output = vocoded(formant);
     EXPECT_GT(rms(output), 0.005);
     EXPECT_EQ(largestDifference(output, vocoded(std::nextafter(formant, 1.0f))), 0.0f);
+}
+
+TEST(Vocoder, WeighsItsFramesWithAHannWindowOfItsOwnStep) {
+    // The step is 2 pi / 721 as a single-precision constant; the quotient taken at each position differs from it.
+    const CrossSynthesis synthesis;
+    const auto& window = synthesis.analysisWindow();
+    for (int slot = 0; slot < CrossSynthesis::kFrameLength; ++slot)
+        ASSERT_EQ(window[slot], 0.5f - 0.5f * std::cos(static_cast<float>(slot + 1) * 0.008714543f)) << slot;
 }
 
 TEST(Vocoder, FallsSilentWithTheModulatorUnlessTheReleaseHolds) {

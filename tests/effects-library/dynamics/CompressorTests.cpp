@@ -37,6 +37,16 @@ TEST(Compressor, LimitsAtFullRatioAndAppliesTheOutputGain) {
     EXPECT_EQ(rig.text("Ratio"), "100:1 ");
 }
 
+TEST(Compressor, TakesItsOutputGainAsAnExponentialOfItsKnob) {
+    // Far below the threshold the gain is 1, so a quiet input comes out times e^((x - 0.5) 4.60517) exactly.
+    for (const float output : {0.1f, 0.3f, 0.65f, 0.8f, 0.95f}) {
+        EffectRig rig("@T7Compressor");
+        rig.load({{"Output", output}});
+        EXPECT_EQ(rig.process(constant(64, 1e-4f)).left.back(), std::exp((output - 0.5f) * 4.60517f) * 1.0f * 1e-4f)
+            << output;
+    }
+}
+
 TEST(Compressor, AttacksAtItsRateAndLinksTheChannels) {
     EffectRig rig("@T7Compressor");
     const Signal right = rig.process(constant(2000, 1.0f), constant(2000, 0.01f)).right;

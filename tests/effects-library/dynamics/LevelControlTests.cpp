@@ -90,6 +90,28 @@ TEST(DeEsser, HoldsTheTrebleAtTheThresholdAndLeavesTheBass) {
     EXPECT_NEAR(levelDb(3000.0, 1.0f), -3.0, 0.1);
 }
 
+TEST(DeEsser, RaisesTheTrebleByANaturalExponentialOfItsPressure) {
+    // A quiet treble is not held, so the output is the bass plus the treble times e^(2.3026 x); against Pressure 0
+    // (a factor of 1) the added treble of two pressures stands in the ratio of their factors less 1. Ten to the x
+    // would give a ratio 6e-6 away.
+    const Signal input = sine(4410, 10000.0, kRate, 0.001f);
+    const auto render = [&](float pressure) {
+        EffectRig rig("@T7DeEsser");
+        rig.set("Pressure", pressure);
+        rig.init();
+        return rig.process(input).left;
+    };
+    const Signal plain = render(0.0f), half = render(0.5f), full = render(1.0f);
+    double product = 0.0, square = 0.0;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        const double added = static_cast<double>(half[frame]) - plain[frame];
+        product += (static_cast<double>(full[frame]) - plain[frame]) * added;
+        square += added * added;
+    }
+    const double expected = (std::exp(2.3026f) - 1.0) / (std::exp(2.3026f * 0.5f) - 1.0);
+    EXPECT_NEAR(product / square, expected, 1e-6 * expected);
+}
+
 /// A tone that jumps up by 20 dB after a second, and back down half a second later.
 Signal accentedTone() {
     Signal tone = sine(88200, 3000.0, kRate, 0.02f);

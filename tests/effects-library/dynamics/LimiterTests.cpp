@@ -80,6 +80,24 @@ TEST(Maximizer, AppliesItsDriveItsKneeAndTheMonoBass) {
     EXPECT_NEAR(rig.process(constant(1000, 0.5f)).left.back(), 0.495f, 1e-3f);
 }
 
+TEST(Maximizer, DrivesAndCeilsByNaturalExponentialsOfItsKnobs) {
+    // Set before the start, the drive and the ceiling stand at their values. A centred input driven to 0.2 passes the
+    // fast limiter at a gain of 1 between them: each frame is (l + l) e^((1 - T) 4.60517), times
+    // e^((1 - C) -2.3026) 0.99.
+    for (const auto& [threshold, ceiling] : {std::pair{0.1f, 0.3f}, {0.35f, 0.6f}, {0.7f, 0.15f}, {0.9f, 0.85f}}) {
+        EffectRig rig("@T7Maximizer");
+        rig.set("LookAhead", 0.0f);
+        rig.set("Threshold", threshold);
+        rig.set("Ceiling", ceiling);
+        rig.init();
+        const float drive = std::exp((1.0f - threshold) * 4.60517f);
+        const float level = std::exp((1.0f - ceiling) * -2.3026f) * 0.99f;
+        const float input = 0.1f / drive;
+        const float out = rig.process(constant(2000, input)).left.back();
+        EXPECT_EQ(out, (input + input) * drive * (1.0f * level)) << threshold << " " << ceiling;
+    }
+}
+
 TEST(Maximizer, ObeysEachCommandOnce) {
     EffectRig rig("@T7Maximizer");
     EXPECT_EQ(rig.query<int>(kLatencyQuery), 104);

@@ -332,6 +332,30 @@ TEST(KillEQ, TheOffsetCarriesACrossoverBeyondItsOwnRange) {
     EXPECT_NEAR(responseDb(rig, 200.0 * 16.0), -3.0, 0.1);
 }
 
+TEST(KillEQ, ScalesItsBandsByANaturalExponentialOfItsOutput) {
+    // With the other bands killed and the low gain at full, the output is the low band times e^(4.60517 x) 0.4: at
+    // Output 0 exactly 0.4, so every frame of another Output stands to that one in the ratio e^(4.60517 x), to within
+    // the rounding of the two products.
+    const auto render = [](float output) {
+        EffectRig rig("@T7KillEQ");
+        for (const auto& [id, value] : {std::pair{"Mid", 1.0f}, {"High", 1.0f}, {"LowGain", 1.0f}, {"Output", output}})
+            rig.set(id, value);
+        rig.init();
+        return rig.process(sine(2000, 100.0, 44100.0, 0.5f)).left;
+    };
+    const Signal reference = render(0.0f);
+    for (const float output : {0.7f, 0.9f, 0.95f, 1.0f}) {
+        const Signal scaled = render(output);
+        const double ratio = std::exp(4.60517f * output) * 0.4f / 0.4;
+        double farthest = 0.0;
+        for (std::size_t frame = 0; frame < reference.size(); ++frame) {
+            if (std::abs(reference[frame]) > 1e-3f)
+                farthest = std::max(farthest, std::abs(scaled[frame] / (reference[frame] * ratio) - 1.0));
+        }
+        EXPECT_LT(farthest, 1.8e-7) << output;
+    }
+}
+
 TEST(Enhancer, AddsAMonoBassAndATrebleBoost) {
     EffectRig rig("@T7Enhancer");
     const Signal input = noise(1000);

@@ -323,6 +323,47 @@ TEST(Flanger, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) {
     EXPECT_EQ(held, ramped + 1);
 }
 
+TEST(VintageFlanger, ReadsAnImpulseAtItsGlidingDelayAndLowersItsInputForTheResonance) {
+    // Without feedback the line holds the input itself, so the wet signal is the impulse read at the glided delay.
+    const auto expectedRead = [](float depth, float inputGain, std::size_t impulseAt, std::size_t frames) {
+        const float narrowness = (1.0f - depth) * (1.0f - depth);
+        const float shortest = (0.0007f * narrowness + 0.0001f) * 48000.0f;
+        const float sweep = (0.0135f - 0.0134f * narrowness) * 48000.0f;
+        const float increment = 10.0f * (1.0f / 48000.0f);
+        const float smoothing = 25.0f * (1.0f / 48000.0f);
+        Signal read(frames);
+        float phase = 0.0f, delay = shortest;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            delay += ((phase > 0.5f ? 1.0f - phase : phase) * sweep + shortest - delay) * smoothing;
+            const auto whole = static_cast<std::size_t>(delay);
+            const float fraction = delay - static_cast<float>(whole);
+            if (frame == impulseAt + whole)
+                read[frame] = inputGain + (0.0f - inputGain) * fraction;
+            else if (frame == impulseAt + whole + 1)
+                read[frame] = (inputGain - 0.0f) * fraction;
+        }
+        return read;
+    };
+    for (const float depth : {0.0f, 0.5f, 0.8f}) {
+        EffectRig rig("@T7VintageFlanger", k48kHz);
+        rig.load({{"Rate", 1.0f}, {"Depth", depth}, {"Feedback", 0.0f}, {"Mix", 1.0f}});
+        const Signal wet = rig.process(impulse(4000, 1.0f, 2000)).left;
+        const Signal expected = expectedRead(depth, 1.0f, 2000, 4000);
+        EXPECT_EQ(std::vector(wet.begin() + 2001, wet.end()), std::vector(expected.begin() + 2001, expected.end()))
+            << depth;
+    }
+    // At full depth the delay starts at 0.1 ms, 4.8 frames, before anything is fed back: the first read shows the
+    // input gain of full feedback, 1 - 3.125 x 0.4^2.
+    EffectRig rig("@T7VintageFlanger", k48kHz);
+    rig.load({{"Rate", 1.0f}, {"Depth", 1.0f}, {"Feedback", 1.0f}, {"Mix", 1.0f}});
+    const float excess = 1.0f - 0.6f;
+    const float inputGain = 1.0f - 3.125f * (excess * excess);
+    EXPECT_EQ(rig.process(impulse(5)).left[4], expectedRead(1.0f, inputGain, 0, 5)[4]);
+}
+
 TEST(Phaser, NotchesWhereItsStagesTurnThePhaseByHalfACycle) {
     for (const int poles : {2, 4, 6, 8}) {
         EffectRig rig("@T7Phaser", k48kHz);
@@ -427,16 +468,17 @@ TEST(VintagePhaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
         const float step = 2.0f * kInterval * (1.0f / 48000.0f) * rig.type("Rate").toPlain(1.0f);
         const float units = 2.0f * offset + 1.0f;
         const float depth = 0.7f;
-        const float top = 0.77f + 0.14f * (depth + (depth - depth * depth));
+        const float top = 0.14f * (2.0f * depth - depth * depth) + 0.77f;
         const float bottom = 0.77f - 0.56f * depth;
+        const float topLog = std::log(2.0f * std::numbers::pi_v<float> * (1.0f / 48000.0f)) + 4.605f + 4.605f * top;
         SweptPole pole;
         std::array<float, 6> states{};
         PhasePair phase{step, units};
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
             if (frame % kInterval == 0) {
                 const float right = phase.advance();
-                const float sweep = std::abs(right) + (right * right - std::abs(right)) * (top - bottom);
-                const float angle = phaserAngle(top + (bottom - top) * sweep, 1.0f / 48000.0f);
+                const float sweep = (right * right - std::abs(right)) * (top - bottom) + std::abs(right);
+                const float angle = std::exp(topLog - sweep * (4.605f * (top - bottom)));
                 pole.steer({angle, angle}, kInterval);
             }
             const float coefficient = pole.next().right();
@@ -447,6 +489,59 @@ TEST(VintagePhaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
                 signal = stageOutput;
             }
             ASSERT_EQ(output[frame], signal) << offset << " " << frame;
+        }
+    }
+}
+
+TEST(VintagePhaser, FeedsBackAndMixesByItsOwnLaws) {
+    // Bit for bit on the left channel, with steady feedback: Stone feeds its last stage back into the middle of
+    // four, the six-stage circuit its output less a high-passed copy into its input.
+    const Signal input = noise(6000, 0.5f);
+    constexpr float kDepth = 0.7f, kFeedback = 0.8f, kMix = 0.7f;
+    for (const float model : {0.33f, 1.0f}) {
+        EffectRig rig("@T7VintagePhaser", k48kHz);
+        rig.load({{"Rate", 1.0f}, {"Depth", kDepth}, {"Feedback", kFeedback}, {"Model", model}, {"Mix", kMix}});
+        const Signal output = rig.process(input).left;
+
+        const bool sixStages = model == 1.0f;
+        const float top = sixStages ? 0.14f * (2.0f * kDepth - kDepth * kDepth) + 0.77f : 0.58f * kDepth + 0.34f;
+        const float bottom = sixStages ? 0.77f - 0.56f * kDepth : 0.34f - 0.34f * kDepth;
+        const float topLog = std::log(2.0f * std::numbers::pi_v<float> * (1.0f / 48000.0f)) + 4.605f + 4.605f * top;
+        const float feedback =
+            sixStages ? 0.4f * (kFeedback * kFeedback + kFeedback) : -0.9f * (2.0f * kFeedback - kFeedback * kFeedback);
+        const float wet = 2.0f * kMix - kMix * kMix, dry = 1.0f - kMix * kMix;
+        const float step = 2.0f * 64.0f * (1.0f / 48000.0f) * rig.type("Rate").toPlain(1.0f);
+        float phase = 0.0f, coefficient = 0.0f, increment = 0.0f, loop = 0.0f, highPass = 0.0f;
+        std::array<float, 6> states{};
+        const auto stage = [&](int index, float x) {
+            const float y = coefficient * x + states[index];
+            states[index] = x - coefficient * y;
+            return y;
+        };
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            if (frame % 64 == 0) {
+                phase += step;
+                if (phase > 1.0f)
+                    phase -= 2.0f;
+                const float v = std::abs(phase), p2 = phase * phase;
+                const float sweep = sixStages ? (v * v - v) * (top - bottom) + v : 2.0f * p2 - p2 * p2;
+                increment =
+                    (std::exp(topLog - sweep * (4.605f * (top - bottom))) - 1.0f - coefficient) * (1.0f / 64.0f);
+            }
+            coefficient += increment;
+            const float x = input[frame] + 1e-8f;
+            float y = 0.0f;
+            if (sixStages) {
+                y = x + feedback * loop;
+                for (int index = 0; index < 6; ++index)
+                    y = stage(index, y);
+                loop = y - highPass;
+                highPass += (y - highPass) * (750.0f * (1.0f / 48000.0f));
+            } else {
+                y = stage(3, stage(2, stage(1, stage(0, x)) + feedback * loop));
+                loop = y;
+            }
+            ASSERT_EQ(output[frame], (sixStages ? input[frame] : x) * dry + y * wet) << model << " " << frame;
         }
     }
 }
@@ -537,21 +632,44 @@ TEST(RotarySpeaker, WidthZeroIsMonoAndBalanceShowsBothShares) {
 TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
     // At 16.2 kHz the top of the crossover control sets coefficients from 1.4716 to 1.4818, under the 1.4881 where
     // model A's horn band-pass (with its damping at 0.6) runs away: each setting is heard.
-    const auto render = [](float sampleRate, float model, float crossover, std::size_t frames) {
+    const auto render = [](float sampleRate, float model, float crossover, float flangerMix, const Signal& input) {
         EffectRig rig("@T7RotarySpeaker", {.sampleRate = sampleRate});
-        rig.load({{"Model", model}, {"Xover", crossover}, {"FlaDepth", 0.0f}});
-        return rig.process(noise(frames, 0.7f)).left;
+        rig.load({{"Model", model}, {"Xover", crossover}, {"FlaDepth", flangerMix}});
+        return rig.process(input).left;
     };
+    const Signal loud = noise(50000, 0.7f);
     for (const float model : {0.0f, 1.0f})
-        EXPECT_GT(largestDifference(render(16200.0f, model, 0.995f, 50000), render(16200.0f, model, 1.0f, 50000)),
-                  1e-3f)
+        EXPECT_GT(
+            largestDifference(render(16200.0f, model, 0.995f, 0.0f, loud), render(16200.0f, model, 1.0f, 0.0f, loud)),
+            1e-3f)
             << model;
-    // At 15 kHz the top would be 1.6, where the horn runs away; held just below the edge it rings hard at the
-    // Nyquist frequency but does not grow. The bass resonance, held at its own edge there, rings loud too.
-    const Signal held = render(15000.0f, 0.0f, 1.0f, 200000);
-    ASSERT_TRUE(allFinite(held));
-    const float settled = peak(SignalView(held).subspan(50000, 50000));
-    EXPECT_LT(peak(lastFrames(held, 50000)), 1.5f * settled) << settled;
+
+    // At 15 kHz the top of the control sets 1.4924 and 1.6. Model B's horn is a one-pole that runs away only from 2,
+    // and model A's band-pass, damped least at a full Fla Mix, from 1.7656: both settings are heard, and neither
+    // grows. Model A's bass resonance is held near its own edge at this rate, so it is played a tone, not noise.
+    const Signal tone = sine(200000, 220.0, 15000.0, 0.5f);
+    for (const auto& [model, input] : {std::pair{0.0f, &tone}, {1.0f, &loud}}) {
+        const Signal lower = render(15000.0f, model, 0.95f, 1.0f, *input);
+        const Signal upper = render(15000.0f, model, 1.0f, 1.0f, *input);
+        EXPECT_GT(largestDifference(lower, upper), 1e-3f) << model;
+        for (const Signal* output : {&lower, &upper}) {
+            ASSERT_TRUE(allFinite(*output)) << model;
+            const std::size_t quarter = output->size() / 4;
+            EXPECT_LT(peak(lastFrames(*output, quarter)), 1.5f * peak(SignalView(*output).subspan(quarter, quarter)))
+                << model;
+        }
+    }
+
+    // Where the top of the control is beyond the edge, the horn (in model A with its damping at either end, in model B
+    // below 12 kHz) and model A's bass resonance are held where they ring hard at the Nyquist frequency but do not
+    // grow.
+    for (const auto& [sampleRate, model, flangerMix] :
+         {std::tuple{15000.0f, 0.0f, 0.0f}, {15000.0f, 0.0f, 1.0f}, {11000.0f, 1.0f, 0.0f}}) {
+        const Signal held = render(sampleRate, model, 1.0f, flangerMix, noise(200000, 0.7f));
+        ASSERT_TRUE(allFinite(held)) << model;
+        const float settled = peak(SignalView(held).subspan(50000, 50000));
+        EXPECT_LT(peak(lastFrames(held, 50000)), 1.5f * settled) << sampleRate << " " << model << " " << flangerMix;
+    }
 }
 
 /// The curve of the flanger's feedback and of the rotary speaker's overdrive, in both lanes and at the rails.

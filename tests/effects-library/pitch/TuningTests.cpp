@@ -1,6 +1,8 @@
 #include "effects-library/framework/OnePoleCoefficient.h"
+#include "effects-library/pitch/tuning/AutoTuneVoice.h"
 #include "effects-library/pitch/tuning/HeldNotes.h"
 #include "effects-library/pitch/tuning/PeriodSearch.h"
+#include "effects-library/pitch/tuning/Tuning.h"
 #include "effects-library/pitch/tuning/VoiceHistory.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -108,6 +110,129 @@ TEST(PeriodSearch, RefinesAPeriodFromTheLikenessesOfItsNeighbours) {
     }
 }
 
+TEST(PeriodSearch, RefinesToTheFirstDipOfTheDifferenceOrToNone) {
+    struct Case {
+        int pulsePeriod;
+        /// A second train of pulses twice as loud, or 0.
+        int loudPulsePeriod;
+        int found;
+    };
+    // Around 100 the trains of 96 and 101 make two dips, the later one deeper; a train of 106 leaves the difference
+    // falling across the whole span.
+    for (const Case& c : {Case{96, 101, 96}, Case{106, 0, -1}}) {
+        UnwrappedRing ring;
+        ring.resize(4410);
+        for (int frame = 0; frame < 4410; ++frame) {
+            const bool loud = c.loudPulsePeriod > 0 && frame % c.loudPulsePeriod == 0;
+            ring.push((frame % c.pulsePeriod == 0 ? 1.0f : 0.0f) + (loud ? 2.0f : 0.0f));
+        }
+        EXPECT_EQ(PeriodSearch::refine(ring, 1000.0f, 100).period, c.found) << c.pulsePeriod;
+    }
+}
+
+TEST(Tuning, CountsInSingleSemitonesAndStepsByTheErrorOverHalfTheRetuneTime) {
+    // Each of these comes out a little apart in base-2 forms or in a step of a share of the error.
+    const float semitone = 1.0594631f;
+    const Tonality tonality;
+    for (const float hz : {261.6f, 196.0f, 98.0f})
+        EXPECT_EQ(tonality.noteAt(hz, 120.0f), std::log(hz / 440.0f) / std::log(semitone) + 120.0f) << hz;
+    for (const float semitones : {3.0f, 7.0f, -12.0f})
+        EXPECT_EQ(ratioOf(semitones), std::pow(semitone, semitones)) << semitones;
+
+    struct Case {
+        float voicedMs, from, target, elapsedMs;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f, 0.47f, 2.27f}, Case{100.0f, 0.1f, -0.3f, 4.5f}}) {
+        RetuneGlide glide;
+        glide.setTime(50.0f);
+        glide.voicedMs = c.voicedMs;
+        glide.semitones = c.from;
+        glide.advance(c.target, c.elapsedMs);
+        const float noteAge = c.voicedMs / 200.0f;
+        const float timeMs = (1.0f - noteAge) * 50.0f + noteAge * 80.0f;
+        EXPECT_EQ(glide.semitones, c.from + (c.target - c.from) / (timeMs * 0.5f) * c.elapsedMs) << c.voicedMs;
+    }
+}
+
+TEST(AutoTuneVoice, AsksForItsWanderTimesTheRateOverThePeriod) {
+    constexpr float kRate = 44100.0f;
+    struct Recorder final : AutoTuneVoiceUser {
+        float correctPitch(int /*voiceIndex*/, bool voiced, float frequencyHz, float elapsedMs) override {
+            if (voiced)
+                asked.push_back({frame, frequencyHz, elapsedMs});
+            return frequencyHz;
+        }
+        struct Call {
+            int frame;
+            float frequencyHz, elapsedMs;
+        };
+        std::vector<Call> asked;
+        int frame = 0;
+    } user;
+    VoiceHistory history;
+    history.reset(kRate, 0.4);
+    AutoTuneVoice voice;
+    voice.attach(0, user, history);
+    voice.init(kRate, 0.5f);
+    voice.setRange(108.0f, 600.0f);
+    voice.setDetection(0);
+    voice.setRefine(false);
+    voice.setPitchModulation(1.0f);
+
+    const Signal tone = sung(196.0);
+    std::vector<float> phases;
+    float phase = 0.0f;
+    for (const float sample : tone) {
+        phase += 1.0f / (kRate * 0.5f);
+        if (phase > 1.0f)
+            phase -= 1.0f;
+        phases.push_back(phase);
+        history.push(sample, sample);
+        voice.processSample();
+        ++user.frame;
+    }
+    ASSERT_GT(user.asked.size(), 100u);
+    for (const Recorder::Call& call : user.asked) {
+        const float period = std::round(call.elapsedMs * kRate / 1000.0f);
+        const float wander = 1.0f + (2.0f * phases[static_cast<std::size_t>(call.frame)] - 1.0f) * 0.04f;
+        EXPECT_EQ(call.frequencyHz, wander * 1.0f * (kRate / period)) << call.frame;
+    }
+}
+
+TEST(AutoTuneVoice, CutsItsGrainsTwoOfTheLowestPeriodsAndTenFramesBehindTheInput) {
+    // At 48 kHz, 2 / 55 x 48000 and 2 x (48000 / 55) are 1.2e-4 of a frame apart.
+    constexpr float kRate = 48000.0f;
+    struct Counter final : AutoTuneVoiceUser {
+        float correctPitch(int /*voiceIndex*/, bool /*voiced*/, float frequencyHz, float /*elapsedMs*/) override {
+            ++analyses;
+            return frequencyHz;
+        }
+        int analyses = 0;
+    } user;
+    VoiceHistory history;
+    history.reset(kRate, 0.1);
+    AutoTuneVoice voice;
+    voice.attach(0, user, history);
+    voice.init(kRate, 0.0f);
+    voice.setRange(55.0f, 300.0f);
+    voice.setDetection(1);
+
+    // Over a silent pitch history, each grain of a ramp starts one frame short of the cut, and sounds at once.
+    const float cutAge = 2.0f / 55.0f * kRate + 10.0f;
+    int checked = 0;
+    for (int frame = 0; frame < 3600; ++frame) {
+        constexpr float kRampZero = 1745.0f;
+        history.full.push(static_cast<float>(frame) - kRampZero);
+        const int analyses = user.analyses;
+        const float output = voice.processSample();
+        if (frame > 3000 && user.analyses > analyses) {
+            EXPECT_NEAR(output, static_cast<float>(frame) - kRampZero + 1.0f - cutAge, 2e-5f) << frame;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 2);
+}
+
 TEST(AutoTune, PullsAToneToTheNearestNoteOfTheScale) {
     struct Case {
         int key, scale;
@@ -165,6 +290,21 @@ TEST(VocalHarmonizer, SyncedDelayReachesThreeSecondsAndFollowsATempoSetWhileFree
     rig.set("Sync", 1.0f);
     rig.process(sung(200.0));
     EXPECT_EQ(onset(rig.processSilence(3 * kSecond).left, 0.01f), 2 * kSecond + latency);
+}
+
+TEST(VocalHarmonizer, CountsAFreeDelayInSinglePrecision) {
+    // 250 ms at 48 kHz is 12000 frames exactly, and 12000.001 in single precision, which starts a frame later.
+    const auto render = [](float delay) {
+        EffectRig rig("@T7VocalHarmonizer", {.sampleRate = 48000.0f});
+        loadFirstVoiceAlone(rig);
+        rig.load({{"Sync", 0.0f}, {"Delay1", delay}});
+        return rig.process(sine(36000, 220.0, 48000.0, 0.5f)).left;
+    };
+    const Signal undelayed = render(0.0f);
+    const Signal delayed = render(0.5f);
+    const Signal shifted(delayed.begin() + 12001, delayed.end());
+    EXPECT_EQ(largestDifference(shifted, Signal(undelayed.begin(), undelayed.begin() + shifted.size())), 0.0f);
+    EXPECT_GT(largestDifference(delayed, Signal(delayed.size())), 0.1f);
 }
 
 TEST(VocalHarmonizer, TakesItsDelayFromANewSampleRateAtOnce) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -149,6 +150,37 @@ TEST(AnimatedReverb, PreDelaysEqualisesAndNarrowsTheWetSignal) {
     EXPECT_NEAR(changeDb({"Output", 1.0f}, 1000.0), 12.04, 0.01);
 }
 
+TEST(AnimatedReverb, PreDelayFadesToANewLengthWeighingEachTapByItsShare) {
+    // The tap of the old length is weighed by what is left of the 80 ms window, the new one by what has passed, and the
+    // two are added: to the last bit, even while both lengths are the same.
+    constexpr float kSlowRate = 1000.0f;
+    constexpr int kNewLength = 7;
+    PreDelay preDelay;
+    preDelay.prepare(kSlowRate);
+    preDelay.snap();
+    preDelay.setLength(kNewLength);
+    const Signal left = noise(400, 0.7f);
+    const Signal right = sine(400, 31.0, kSlowRate, 0.3f);
+    Signal outLeft = left;
+    Signal outRight = right;
+    preDelay.process({outLeft.data(), outRight.data(), static_cast<int>(outLeft.size())});
+
+    const float fadeStep = 1.0f / (0.08f * kSlowRate);
+    float fade = 0.0f;
+    int older = 0;
+    int newer = 0;
+    const auto tap = [](const Signal& input, int frame, int age) { return frame < age ? 0.0f : input[frame - age]; };
+    for (int frame = 0; frame < static_cast<int>(left.size()); ++frame) {
+        fade += fadeStep;
+        if (fade > 1.0f) {
+            older = std::exchange(newer, kNewLength);
+            fade = 0.0f;
+        }
+        ASSERT_EQ(outLeft[frame], (1.0f - fade) * tap(left, frame, older) + fade * tap(left, frame, newer)) << frame;
+        ASSERT_EQ(outRight[frame], (1.0f - fade) * tap(right, frame, older) + fade * tap(right, frame, newer)) << frame;
+    }
+}
+
 /// The strongest frequency of the answer to 440 Hz.
 double wetPitch(EffectRig& rig) {
     const Signal wet = rig.process(sine(kSecond, 440.0, kRate, 0.1f)).left;
@@ -203,6 +235,31 @@ TEST(AnimatedReverb, EchoesInTimeAtEachPointOfTheChain) {
     EXPECT_EQ(peakIndex(slow.process(impulse(5 * kSecond, 0.1f)).left), 3 * kSecond);
 }
 
+TEST(AnimatedReverb, HalvesASyncedEchoInWholeFramesUntilItFitsItsLine) {
+    // The line holds int(4.1 s x rate) frames. Two bars come to one more than twice that at the first tempo, and to one
+    // more than the line itself at the second. At the third a beat lasts 66029.5 frames in single precision (66029.496
+    // in double), so the two bars come to 528236 frames, halved twice.
+    struct Case {
+        float rate;
+        double tempo;
+        std::size_t echoFrames;
+    };
+    for (const Case& test :
+         {Case{44100.0f, 58.53627, 180810}, Case{8005.0f, 117.06783, 16410}, Case{44100.0f, 40.073, 132059}}) {
+        EffectRig rig("@T7AnimatedReverb", {.sampleRate = test.rate, .tempo = test.tempo});
+        for (const char* section : {"PitchOn", "RevModOn", "AniOn", "LFOOn", "CompOn"})
+            rig.set(section, 0.0f);
+        rig.load({{"Mix", 0.0f},
+                  {"DelaySync", 1.0f},
+                  {"DelayTime", 1.0f},
+                  {"DelayFdbk", 0.0f},
+                  {"DelayMix", 0.5f},
+                  {"DelayRouting", 1.0f}});
+        const Signal echo = rig.process(impulse(200000, 0.5f)).left;
+        EXPECT_EQ(onset(Signal(echo.begin() + 1, echo.end()), 0.1f) + 1, test.echoFrames) << test.rate;
+    }
+}
+
 TEST(AnimatedReverb, GatesTheReverbOnTheBeatOfTheSong) {
     for (const bool inverted : {false, true}) {
         PlainReverb rig({{"AniOn", 1.0f},
@@ -238,26 +295,122 @@ TEST(AnimatedReverb, ColoursTheSecondPath) {
 
 TEST(AnimatedReverb, LfoFollowsItsMode) {
     Lfo lfo;
-    lfo.rate = {.synced = false, .hertz = 1.0};
+    lfo.rate = {.synced = false, .hertz = 1.0f};
     lfo.routes = {{{Lfo::Target::modDepth, 0.5f, false}, {Lfo::Target::modRate, 1.0f, true}}};
-    const auto nextQuarter = [&](double beat = 0.0) {
-        lfo.step({kRate, 24000.0, beat}, 12000);
+    const auto nextQuarter = [&](float beat = 0.0f) {
+        lfo.step({.sampleRate = kRate,
+                  .tempo = 120.0f,
+                  .beatsPerSample = 1.0f / 24000.0f,
+                  .samplesPerBeat = 24000.0f,
+                  .beatPosition = beat},
+                 12000);
         return lfo.modulate(Lfo::Target::modDepth, 0.5f);
     };
+    // The phase runs in single precision, a frame at a time, and gathers the rounding of every step: at most 1.6e-4
+    // here, by the third quarter of the ramp.
+    constexpr float kRounding = 2e-4f;
     for (const float expected : {0.0f, 0.5f, 1.0f})
-        EXPECT_NEAR(nextQuarter(), expected, 1e-6f);
+        EXPECT_NEAR(nextQuarter(), expected, kRounding);
     EXPECT_EQ(lfo.modulate(Lfo::Target::modRate, 0.5f), 0.0f);
     EXPECT_EQ(lfo.modulate(Lfo::Target::pitchDepth, 0.3f), 0.3f);
 
     lfo.mode = Lfo::Mode::triggeredRamp;
     lfo.restart();
     for (const float expected : {0.5f, 0.625f, 0.75f, 0.875f, 1.0f, 1.0f})
-        EXPECT_NEAR(nextQuarter(), expected, 1e-6f);
+        EXPECT_NEAR(nextQuarter(), expected, kRounding);
 
     lfo.mode = Lfo::Mode::hostLocked;
-    EXPECT_NEAR(nextQuarter(7.0), 1.0f, 1e-6f);
-    lfo.rate = {.synced = true, .beats = 8.0};
-    EXPECT_NEAR(nextQuarter(7.0), 0.125f, 1e-6f);
+    EXPECT_NEAR(nextQuarter(7.0f), 1.0f, 1e-6f);
+    lfo.rate = {.synced = true, .beats = 8.0f};
+    EXPECT_NEAR(nextQuarter(7.0f), 0.125f, 1e-6f);
+}
+
+TEST(AnimatedReverb, LfoWorksOutItsParabolicSineFromTheTriangle) {
+    // The detune modes send a new shift only past 0.05 semitones, so the last bit of the LFO decides a send.
+    Lfo lfo;
+    lfo.mode = Lfo::Mode::hostLocked;
+    lfo.rate = {.synced = true, .beats = 1.0f};
+    lfo.routes = {{{Lfo::Target::modDepth, 1.0f, false}, {Lfo::Target::modDepth, 0.0f, false}}};
+    for (int step = 0; step < 2000; ++step) {
+        const float phase = 0.25f + 0.5f * static_cast<float>(step) / 2000.0f;
+        lfo.step({.sampleRate = kRate, .beatPosition = phase}, 1);
+        const float triangle = phase < 0.5f ? 2.0f * phase : 1.0f - 2.0f * (phase - 0.5f);
+        const float swing = (triangle - 0.5f) * 2.0f;
+        const float expected =
+            swing > 0.0f ? 1.0f - (1.0f - swing) * (1.0f - swing) : (swing + 1.0f) * (swing + 1.0f) - 1.0f;
+        ASSERT_EQ(lfo.modulate(Lfo::Target::modDepth, 0.0f), std::max(expected, 0.0f)) << phase;
+    }
+}
+
+TEST(AnimatedReverb, PhasesRunInSinglePrecisionAFrameAtATime) {
+    const Timing timing{
+        .sampleRate = kRate, .tempo = 120.0f, .beatsPerSample = 1.0f / 24000.0f, .samplesPerBeat = 24000.0f};
+    Lfo lfo;
+    lfo.mode = Lfo::Mode::triggeredRamp;
+    lfo.rate = {.synced = false, .hertz = 0.1f};
+    lfo.routes = {{{Lfo::Target::modDepth, 1.0f, false}, {Lfo::Target::modDepth, 0.0f, false}}};
+    const float increment = 0.1f / kRate;
+    float phase = 0.0f;
+    for (int block = 0; block < 100; ++block) {
+        lfo.step(timing, 480);
+        EXPECT_EQ(lfo.modulate(Lfo::Target::modDepth, 0.0f), phase);
+        for (int frame = 0; frame < 480; ++frame)
+            phase += increment;
+    }
+}
+
+TEST(AnimatedReverb, AnimationPhaseRunsInSinglePrecisionAFrameAtATime) {
+    // The gate of "Rect 1" closes where its phase passes 0.4999. At 0.1 Hz that takes some 240000 frames, over which
+    // the rounding of the single-precision phase brings the edge 276 frames early.
+    Animator animator;
+    animator.setShapes(0, false);
+    animator.setDepth(1.0f);
+    animator.setBalance(0.0f);
+    animator.setSmoothing(0.0f, kRate);
+    animator.rate = {.synced = false, .hertz = 0.1f};
+    animator.reset(kRate);
+
+    const float increment = 0.1f / kRate;
+    float phase = 0.0f;
+    std::size_t expectedEdge = 0;
+    while ((phase += increment) <= 0.4999f)
+        ++expectedEdge;
+
+    constexpr int kBlock = 512;
+    Signal left(kBlock);
+    Signal right(kBlock);
+    for (std::size_t start = 0; start < 5 * 48000; start += kBlock) {
+        std::fill(left.begin(), left.end(), 1.0f);
+        std::fill(right.begin(), right.end(), 1.0f);
+        animator.process({left.data(), right.data(), kBlock}, {.sampleRate = kRate}, 1.0f / kBlock);
+        const auto closing = std::find_if(left.begin(), left.end(), [](float gain) { return gain < 1.0f; });
+        if (closing != left.end()) {
+            EXPECT_EQ(start + static_cast<std::size_t>(closing - left.begin()), expectedEdge);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the gate never closed";
+}
+
+TEST(AnimatedReverb, InitWorksOutTheBalanceWithTheDepthOfTheLastBlock) {
+    // At full balance and a depth of 0.6 the direct path is silent. A load works out the balance before the depth, so
+    // after a shallow depth the direct path starts open and closes over the first blocks.
+    const auto afterLoad = [](float earlierDepth) {
+        EffectRig rig("@T7AnimatedReverb", {.sampleRate = kRate});
+        for (const char* section : {"PitchOn", "RevModOn", "DelayOn", "LFOOn", "CompOn"})
+            rig.set(section, 0.0f);
+        rig.set("Mix", 1.0f);
+        rig.set("AniDepth", earlierDepth);
+        rig.processSilence(64);
+        rig.load({{"AniDepth", 0.6f}, {"AniBalance", 1.0f}});
+        return rig.process(noise(4096, 0.5f)).left;
+    };
+    const Signal closed = afterLoad(0.6f);
+    const Signal opening = afterLoad(0.1f);
+    Signal difference(closed.size());
+    for (std::size_t frame = 0; frame < closed.size(); ++frame)
+        difference[frame] = opening[frame] - closed[frame];
+    EXPECT_GT(rms(difference), 0.05 * rms(closed));
 }
 
 TEST(AnimatedReverb, ReportsTriggersAndLevels) {

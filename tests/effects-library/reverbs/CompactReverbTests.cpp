@@ -106,6 +106,56 @@ TEST(NonLinearReverb, HoldsItsGateOpenAndThenShutsItAtEveryRate) {
     }
 }
 
+TEST(NonLinearReverb, LaysOutItsGateAtHalfTheRateAboveTheReferenceUnlessItWouldOverrunTheRing) {
+    // After a new layout the gate stays silent until it has filled: for its diffusers and its first four segments,
+    // and two frames more. Fully wet, the output is exactly 0 for so long after the layout changes.
+    const auto silentAfterALayout = [](float sampleRate, float time) {
+        EffectRig rig(kNonLinear, {.sampleRate = sampleRate});
+        rig.load({{"Mix", 1.0f}, {"RevTime", time}});
+        rig.process(noise(1000, 0.5f));
+        rig.set("PreDelay", 0.01f);
+        const Signal output = rig.process(noise(400000, 0.5f)).left;
+        const auto first = std::ranges::find(output, 0.0f);
+        return std::find_if(first, output.end(), [](float sample) { return sample != 0.0f; }) - first;
+    };
+    const auto gateFilling = [](float sampleRate, float time, int stretch) {
+        const float d = time * time * 0.716f * (sampleRate / static_cast<float>(stretch));
+        const int multiplier = static_cast<int>(d) / 2520;
+        const float scale = std::max(static_cast<float>(multiplier) * 0.1f * sampleRate / 48000.0f, 0.005f);
+        int frames = 2;
+        for (const int length : {659, 971, 1433, 2113, 3119, 4603})
+            frames += static_cast<int>(scale * static_cast<float>(length));
+        for (const int length : {2520, 504, 360, 315})
+            frames += stretch * length * multiplier;
+        return frames;
+    };
+    // At 192 kHz the layout at half the rate outgrows the 1.65 s ring from a Time of 0.9574 (917 ms) on.
+    for (const auto& [sampleRate, time, stretch] :
+         {std::tuple{96000.0f, 1.0f, 2}, {192000.0f, 0.9f, 2}, {192000.0f, 0.95f, 2}, {192000.0f, 0.96f, 4}}) {
+        EXPECT_EQ(silentAfterALayout(sampleRate, time), gateFilling(sampleRate, time, stretch))
+            << sampleRate << " " << time;
+    }
+}
+
+TEST(NonLinearReverb, StartsEachGatedLayoutAtTheBeginningOfItsRing) {
+    // The swell carries on from where the ring stands, and so finds what it left there before a spell of the gate
+    // at other ages: the same after a whole turn of the ring more, and other after half a turn more.
+    const auto swellAfterAGate = [](std::size_t silentFrames) {
+        EffectRig rig(kNonLinear);
+        rig.load({{"Mix", 1.0f}, {"Shape", 1.0f}});
+        rig.processSilence(silentFrames);
+        rig.process(noise(100000, 0.5f));
+        rig.set("Shape", 0.0f);
+        rig.process(noise(10000, 0.5f, 2));
+        rig.set("Shape", 1.0f);
+        return rig.process(noise(40000, 0.5f, 3)).left;
+    };
+    const auto turn = static_cast<std::size_t>(1.65 * 44100.0) + 1;
+    const Signal reference = swellAfterAGate(1000);
+    EXPECT_EQ(largestDifference(swellAfterAGate(1000 + turn), reference), 0.0f);
+    EXPECT_GT(largestDifference(swellAfterAGate(1000 + turn / 2), reference), 0.01f);
+}
+
 TEST(NonLinearReverb, SwellsInReverse) {
     EffectRig rig(kNonLinear);
     rig.load({{"Mix", 1.0f}, {"Shape", 1.0f}, {"RevTime", 1.0f}, {"Width", 0.0f}});

@@ -1,4 +1,5 @@
 #include "effects-library/blocks/generators/Random.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/reverbs/plates/GrainShifter.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -146,6 +147,39 @@ TEST(PlateReverbs, ShiftOnceOrAgainAndAgain) {
     rig.load({{"Mix", 1.0f}, {"OctaveMix", 1.0f}, {"GrainPitch", 19.0f / 48.0f}, {"GrainLength", 1.0f}});
     EXPECT_EQ(rig.text("GrainPitch"), "-5 semis");
     EXPECT_GT(shareAround(lastFrames(rig.process(sine(88200, 880.0, kRate)).left, 8820), 659.26), 0.9);
+}
+
+TEST(PlateReverbs, ShortenLinesToASingleFrameAtLowRates) {
+    // At 400 Hz the two shortest diffusers hold one frame each. The left output's first taps, two frames into the
+    // tank, then hear their first echoes one frame after the direct sound, beside the input filter's own tail.
+    constexpr float kLowRate = 400.0f;
+    EffectRig rig(kGranularPlate, {.sampleRate = kLowRate});
+    rig.load({{"PreDelay", 0.0f},
+              {"OctaveMix", 0.0f},
+              {"PreLowCut", 0.0f},
+              {"PreHighCut", 1.0f},
+              {"StereoWidth", 1.0f},
+              {"Mix", 1.0f}});
+    const Signal left = rig.process(impulse(16)).left;
+    constexpr float kDiffusion = 0.76f;
+    const float lowCut = Nimb::T7M::onePoleCoefficient(20.0f / kLowRate);
+    for (int i = 0; i < 8; ++i)
+        printf("%d %.9g\n", i, left[i]);
+    ASSERT_NE(left[2], 0.0f);
+    EXPECT_NEAR(left[3] / left[2], 2.0f * (1.0f - kDiffusion * kDiffusion) / kDiffusion - lowCut, 1e-4f);
+}
+
+TEST(PlateReverbs, GrainLayersTakeTheirTurnsFrameByFrame) {
+    // Both layers start their grains from one generator, so the block size must not change which layer draws first.
+    const auto render = [](int blockFrames) {
+        EffectRig rig(kGranularPlate, {.blockFrames = blockFrames});
+        rig.load({{"Mix", 1.0f}, {"OctaveMix", 0.8f}, {"OctaveMode", 1.0f}, {"GrainLength", 0.0f}});
+        return rig.process(noise(8192, 0.5f, 3)).left;
+    };
+    const Signal byFrame = render(1);
+    EXPECT_GT(rms(byFrame), 1e-3);
+    for (const int blockFrames : {64, 512})
+        EXPECT_EQ(largestDifference(render(blockFrames), byFrame), 0.0f) << blockFrames;
 }
 
 } // namespace

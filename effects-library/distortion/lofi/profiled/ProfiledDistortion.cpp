@@ -39,8 +39,6 @@ constexpr float kDiodeHighCutSpanHz = 11500.0f;
 /// The square is added at up to six times the stage's volume, fully from a fifth of the drive.
 constexpr float kDiodeGain = 6.0f;
 constexpr float kDiodeFullDriveScale = 5.0f;
-/// Below the threshold the output undoes the input gain only by a 101st root at no Compensation, wholly at full.
-constexpr float kCompensationRootSpan = 100.0f;
 
 /// As `RampedValue::beginBlock`, for values that need finer steps before they may snap.
 void beginFineRamp(RampedValue& value, float factor) {
@@ -213,7 +211,7 @@ void ProfiledDistortion::applyStageParameter(Stage& stage, int parameter, float 
         settings.bias = 2.0f * value - 1.0f;
         break;
     case kCompensation:
-        settings.compensationRoot = std::pow(1.0f - value, 3.0f) * kCompensationRootSpan + 1.0f;
+        stage.saturator.setCompensation(value);
         gainsAreStale = true;
         break;
     case kLowpass:
@@ -384,7 +382,7 @@ Stereo ProfiledDistortion::processLastStage(Stereo input, float blockDrive) {
         signal = stage.dcFilter.highpass(signal, dcCoefficient);
         signal = stage.soften(filterFrame(postLowShelf.filter, filterFrame(postHighShelf.filter, signal)));
         if constexpr (character == Character::differentiate)
-            return blend(emphasised, signal, std::min(2.0f * blockDrive, 1.0f));
+            return crossfade(emphasised, signal, std::min(2.0f * blockDrive, 1.0f));
         else
             return signal;
     }
@@ -404,7 +402,7 @@ void ProfiledDistortion::render(const StereoBlock& block) {
         const Stereo input = inputFrame(block, frame);
         advanceControls();
 
-        const Stereo highs = blend(filterFrame(inputHighpass, input), input, highpassBypass.current);
+        const Stereo highs = crossfade(filterFrame(inputHighpass, input), input, highpassBypass.current);
         const Stereo band = filterFrame(inputLowpass, highs);
         Stereo signal = band;
         for (Stage& stage : std::span(stages).first(2)) {

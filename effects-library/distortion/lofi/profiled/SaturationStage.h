@@ -9,6 +9,12 @@
 
 namespace Nimb::T7M {
 
+/// `dry` at 0 and `wet` at 1, each weighed by its own share.
+template <typename Sample>
+Sample crossfade(Sample dry, Sample wet, float amount) {
+    return (1.0f - amount) * dry + amount * wet;
+}
+
 class SaturationStage {
 public:
     enum class Character { biTube, sine, vinyl, integrate, differentiate, uniTube, wrapped, diodes };
@@ -31,6 +37,8 @@ public:
     Settings settings;
 
     void setSoftness(float value);
+    /// From the position of the compensation parameter: the output gain undoes the input gain fully at 1.
+    void setCompensation(float position);
     /// `masterDrive` is this stage's share of the effect's drive.
     void aimGains(float masterDrive);
     void glideGains(float coefficient) {
@@ -79,10 +87,9 @@ private:
     /// The tubes, the core and the wrapped character are fully in from a fifth of Depth.
     static constexpr float kFullMixDepthScale = 5.0f;
     /// The transformer's core saturates at a flux of 200 with no drive, and of 2 at full.
-    static constexpr float kLeastFluxLimit = 2.0f;
+    static constexpr float kMostFluxLimit = 200.0f;
     static constexpr float kFluxLimitSpan = 198.0f;
     /// The cone's slope limit runs from 1 with no drive down to a thousandth at full.
-    static constexpr float kLeastSlopeLimit = 0.001f;
     static constexpr float kSlopeLimitSpan = 0.999f;
     /// The half-wave tube's gain runs from 0.1 to 4 with the square of the drive.
     static constexpr float kLeastTubeGain = 0.1f;
@@ -113,51 +120,55 @@ private:
 
     /// A clipper with a parabolic knee from 1 - `kneeWidth` to 1 + `kneeWidth`.
     Stereo biTube(Stereo input, float depth) const {
-        const Stereo driven = (input + bias) * (biasScale * inputGain.current * (2.0f * kneeWidth + 1.0f));
-        const Stereo magnitude = min(abs(driven), 1.0f + kneeWidth);
-        const Stereo intoKnee = max(magnitude - (1.0f - kneeWidth), 0.0f);
-        const Stereo clipped = (magnitude - intoKnee * intoKnee * kneeCurvature) * outputGain.current;
-        return blend(input, selectIfLess(driven, 0.0f, -clipped, clipped), depthMix(depth));
+        const Stereo centred = (input + bias) * biasScale;
+        const Stereo magnitude = abs(centred * inputGain.current) * kneeSpan;
+        const Stereo knee = kneeSquare * (magnitude * magnitude) + kneeSlope * magnitude + kneeOffset;
+        const Stereo bent = selectIfLess(1.0f - kneeWidth, magnitude, knee, magnitude);
+        const Stereo clipped = selectIfLess(kneeWidth + 1.0f, magnitude, 1.0f, bent);
+        const float mixed = depthMix(depth);
+        return (1.0f - mixed) * input + mixed * outputGain.current * selectIfLess(centred, 0.0f, -clipped, clipped);
     }
 
     float sine(float input, Side side) const {
         const float gain = side == kRight && settings.isStereo ? rightInputGain.current : inputGain.current;
         const float folded = signOf(input) * outputGain.current * sineRise(std::abs(gain * input));
-        return blend(input, folded, std::min(gain - 1.0f, 1.0f));
+        const float mixed = std::min(gain - 1.0f, 1.0f);
+        return folded * mixed + (1.0f - mixed) * input;
     }
 
     float vinyl(float input, float depth) const {
         const float traced = std::min(tracingDistortion(input, 1.0f - softness * softness), 1.0f);
-        return blend(input, traced * settings.outputVolume, settings.drive * depth);
+        return traced * settings.drive * depth * settings.outputVolume + (1.0f - settings.drive * depth) * input;
     }
 
     /// Saturates the signal's integral, as a transformer's core does: the lower the note, the sooner.
     float integrate(float input, Channel& channel, float depth) const {
         const float amount = settings.drive * depth;
         const float rest = (1.0f - amount) * (1.0f - amount);
-        const float limit = kLeastFluxLimit + kFluxLimitSpan * rest * rest;
+        const float limit = kMostFluxLimit - (1.0f - rest * rest) * kFluxLimitSpan;
         channel.integrator = (channel.integrator + input) * settings.integratorLeak;
         const float position = std::abs(channel.integrator) / limit;
         float level = 1.0f;
         if (position <= 1.0f) {
             const float rounded = sineRise(position);
-            level = blend(rounded, sineRise(rounded), softness);
+            level = crossfade(rounded, sineRise(rounded), softness);
         }
         const float flux = level * limit * signOf(channel.integrator);
         const float change = flux - channel.previous;
         channel.previous = flux;
-        return blend(input, change * std::max(2.0f * amount, 1.0f) * settings.outputVolume, depthMix(depth));
+        const float mixed = depthMix(depth);
+        return (1.0f - mixed) * input + mixed * std::max(2.0f * amount, 1.0f) * change * settings.outputVolume;
     }
 
     /// Limits the slope of the highs, as a heavy cone does.
     float differentiate(float input, Channel& channel, float depth) const {
         const float rest = 1.0f - settings.drive * depth;
-        const float limit = kLeastSlopeLimit + kSlopeLimitSpan * rest * rest;
+        const float limit = 1.0f - (1.0f - rest * rest) * kSlopeLimitSpan;
         const float highs = channel.inputLows.highpass(input, settings.differentiatorCoefficient);
         const float slope = highs - channel.previous;
         channel.previous = highs;
         const float position = std::abs(slope) / limit;
-        const float level = position > 1.0f ? 1.0f : blend(sineRise(position), position, softness);
+        const float level = position > 1.0f ? 1.0f : crossfade(sineRise(position), position, softness);
         const float slewed = level * limit * signOf(slope) + channel.integrator;
         channel.integrator = slewed * settings.integratorLeak;
         const float slewedHighs = channel.outputLows.highpass(slewed, settings.differentiatorCoefficient);
@@ -167,10 +178,10 @@ private:
     /// Rounds off the upper half-wave alone. It leaves a large offset for the DC filter.
     float uniTube(float input, float depth) const {
         const float amount = settings.drive * depth;
-        const float gain = kTubeGainSpan * amount * amount + kLeastTubeGain;
+        const float gain = kTubeGainSpan * (amount * amount) + kLeastTubeGain;
         const float position = 0.5f * gain * input + 0.5f;
         const float level = position > 1.0f ? 1.0f : position >= 0.0f ? sineRise(position) : position;
-        return blend(input, 2.0f * settings.outputVolume * level / gain - 1.0f, depthMix(depth));
+        return crossfade(input, 2.0f * settings.outputVolume * level / gain - 1.0f, depthMix(depth));
     }
 
     /// Overflows like an integer.
@@ -178,12 +189,17 @@ private:
         const float magnitude = std::abs(input * inputGain.current);
         const float range = settings.isStereo && side == kRight && magnitude > 1.0f ? kRightWrapRange : 2.0f;
         const float overflowed = (std::fmod(magnitude + 1.0f, range) - 1.0f) * signOf(input);
-        return blend(input, overflowed * outputGain.current, depthMix(depth));
+        return crossfade(input, overflowed * outputGain.current, depthMix(depth));
     }
 
     float softness = 0.0f;
     float kneeWidth = 0.0f;
-    float kneeCurvature = 0.0f;
+    /// The knee is the parabola `kneeSquare` a^2 + `kneeSlope` a + `kneeOffset` of the magnitude a, which is scaled
+    /// by `kneeSpan` first: the softer the knee, the harder it is driven.
+    float kneeSquare = 0.0f;
+    float kneeSlope = 0.0f;
+    float kneeOffset = 0.0f;
+    float kneeSpan = 1.0f;
     RampedValue inputGain;
     RampedValue rightInputGain;
     RampedValue outputGain;

@@ -114,6 +114,19 @@ TEST(Crossover, ShowsItsPointsAndBands) {
     EXPECT_EQ(four.state().get("hi").getString("instanceName"), "Hi Processor");
 }
 
+/// A new range moves the points at once, so that the sound follows the frequencies that the texts show.
+TEST(Crossover, ANewRangeMovesItsPointsAtOnce) {
+    const char* const range = R"({"minFreq": 500.0, "maxFreq": 1500.0})";
+    const ModuleSetup setup{.parameters = {{"Soloed Band", 0.5f}}};
+    ModuleRig changed(registerTypes, "@Crossover2", setup);
+    changed.applySettings(range);
+    ModuleSetup fresh = setup;
+    fresh.settings = range;
+    ModuleRig made(registerTypes, "@Crossover2", fresh);
+    const Signal input = noise(512, 0.5f);
+    EXPECT_EQ(changed.process(input).left, made.process(input).left);
+}
+
 TEST(Crossover, ARestartLeavesItsChainsRunning) {
     // Starting a started module stops it first, which stops the chains: they must start after that.
     ModuleRig rig(registerTypes, "@Crossover2");

@@ -184,6 +184,27 @@ TEST(Chain, DryWetGlidesByItsSetting) {
     EXPECT_EQ(out.back(), 0.0f);
 }
 
+/// The glide time is taken when the voice is reset, so a new one waits for the next reset.
+TEST(Chain, DryWetGlideTimeTakesEffectAtTheNextReset) {
+    auto rig = makeChain(content(gain("a", 0.0f)), {{"Dry/Wet", 0.0f}}, R"({"dryWetDezipperTime": 10})");
+    rig.applySettings(R"({"dryWetDezipperTime": 20})");
+    rig.set("Dry/Wet", 1.0f);
+    EXPECT_NEAR(rig.process(constant(1024, 1.0f)).left[239], std::exp(-3.14159f), 1e-4f);
+
+    rig.setSampleRate(48000.0f);
+    rig.set("Dry/Wet", 0.0f);
+    EXPECT_NEAR(rig.process(constant(1024, 1.0f)).left[479], 1.0f - std::exp(-3.14159f), 1e-4f);
+}
+
+/// A chain that mutes its output still passes its input once it is bypassed.
+TEST(Chain, BypassingAMutedChainLetsTheInputThrough) {
+    auto rig = makeChain(content(gain("a", 0.5f)), {{"Silent Out", 1.0f}}, R"({"silentMutesOutput": true})");
+    EXPECT_EQ(level(rig), 0.0f);
+    rig.set("Bypass", 0.0f);
+    EXPECT_EQ(level(rig), 0.5f);
+    EXPECT_TRUE(rig->isBypassed());
+}
+
 TEST(Chain, BypassFadesBySquaresAndAnalysersKeepListening) {
     auto rig = makeChain(content(gain("a", 0.0f) + "," + kListener));
     rig.set("Bypass", 0.0f);
@@ -365,6 +386,19 @@ TEST(Bus, AddsItsInputThroughItsEffectsInSeries) {
     EXPECT_THAT(left, ElementsAre(0.5f, 0.75f));
     EXPECT_THAT(right, ElementsAre(0.5f, 0.5f));
     EXPECT_THAT(rig.process(constant(4, 0.5f)).left, testing::Each(0.5f));
+}
+
+/// A bus that runs twice before it is prepared again, as in a chain's feedback loop, adds what it was sent once.
+TEST(Bus, AddsWhatItWasSentOnceWhenItRunsAgainBeforeTheNextBlock) {
+    ModuleRig rig(registerTypes, "@FxBus", {.state = content(gain("a", 1.0f))});
+    float left[] = {0.0f}, right[] = {0.0f};
+    float* buffers[] = {left, right};
+    rig->prepareBlock(buffers, buffers, 0, 1);
+    rig.as<Mvn::EffectsBus>().getInput().getChannel(0)[0] = 0.25f;
+    for (int run = 0; run < 3; ++run)
+        rig->processBlock(buffers, buffers, 0, 1);
+    EXPECT_EQ(left[0], 0.25f);
+    EXPECT_EQ(right[0], 0.0f);
 }
 
 TEST(Bus, TheEffectListsOfAnOlderStateBecomeBusesThatPlayAndAreSaved) {

@@ -109,6 +109,24 @@ TEST(ConvolverEffect, SoundsTheSameWithEveryKindOfConvolver) {
     }
 }
 
+TEST(ConvolverEffect, HasNoWetSignalWithBlocksOfNoLength) {
+    struct Case {
+        const char* settings;
+        bool sounds;
+    };
+    // A single-stage convolver has no use for the long block.
+    const Case cases[] = {
+        {R"({"shortFFtSize": 0})", false},
+        {R"({"longFFtSize": 0})", false},
+        {R"({"longFFtSize": 0, "useTwoStagesConvolver": false})", true},
+    };
+    for (const Case& each : cases) {
+        auto rig = makeConvolver({wav({1.0f, 0.5f})}, {.settings = each.settings});
+        ASSERT_NE(impulseOf(rig), nullptr);
+        EXPECT_EQ(peak(rig.process(impulse(1000)).left) > 0.0f, each.sounds) << each.settings;
+    }
+}
+
 TEST(ConvolverEffect, ScalesByThePeakWheneverItsReciprocalIsFinite) {
     // The smallest peaks are subnormal: their reciprocal is still a float down to about 2.9e-39.
     const struct {
@@ -123,7 +141,7 @@ TEST(ConvolverEffect, ScalesByThePeakWheneverItsReciprocalIsFinite) {
 
 TEST(ConvolverEffect, TakesABadFileForAnEmptyImpulseAndKeepsItsTimes) {
     const std::string sound = wav(constant(1000, 0.5f));
-    const std::vector<std::string> files{sound, "", sound.substr(0, 30), wav(constant(1000, 0.5f), 1, 1)};
+    const std::vector<std::string> files{sound, "", sound.substr(0, 30), wav(constant(1000, 0.5f), 1, 0)};
     for (const char* path : {"impulses/01-b.mvns", "impulses/01-c.mvns", "impulses/01-d.mvns", "impulses/none.mvns",
                              "/impulses/01-a.mvns", "../impulses/01-a.mvns"}) {
         const mvnjson::value state = mvnjson::object{{"impulse1", path}};
@@ -154,6 +172,24 @@ TEST(ConvolverEffect, TrimsAndStretchesToTheEngineRate) {
     ASSERT_EQ(impulseOf(rig)->getNumFrames(), 24000u);
     EXPECT_NEAR(toneFrequency(impulseOf(rig)->getSamples(0).subspan(9000, 9000), 96000.0), 1000.0, 5.0);
     EXPECT_EQ(rig.text("Stretch", 0.75f), "200 %");
+}
+
+TEST(ConvolverEffect, StretchesALongImpulseUpToItsLongestLengthAndBeyondLoadsNothing) {
+    // A rate of 1 Hz takes 400 frames to 48000 times as many at the engine's rate, past 2^24.
+    auto rig = makeConvolver({wav(constant(400, 0.5f), 1, 1)});
+    EXPECT_EQ(impulseOf(rig)->getNumFrames(), 400u * 48000u);
+
+    // A state's stretch of up to ten thousand times: a hundred times takes 7000 frames to 700 000, ten thousand times
+    // past 2^26.
+    auto stretched = makeConvolver({wav(constant(7000, 0.5f))}, {.settings = R"({"maxStretch": 1000000})"});
+    const auto reload = [&](float stretch) {
+        stretched.set("Stretch", stretch);
+        stretched.set("Reload Impulse", 0.5f);
+        stretched.set("Reload Impulse", 1.0f);
+        return impulseOf(stretched)->getNumFrames();
+    };
+    EXPECT_NEAR(static_cast<double>(reload(0.75f)), 700'000.0, 100.0);
+    EXPECT_EQ(reload(1.0f), 0u);
 }
 
 TEST(ConvolverEffect, FitsTheEnvelopeAtTheEndOfAGesture) {

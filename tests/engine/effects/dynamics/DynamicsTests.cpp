@@ -1,3 +1,4 @@
+#include "dsp/dynamics/GainComputer.h"
 #include "dsp/dynamics/PeakDetector.h"
 #include "engine/base/json/Parser.h"
 #include "engine/effects/EngineEffects.h"
@@ -168,6 +169,66 @@ TEST(Compressor, StaysFiniteAtTheLargestSettings) {
                 for (const float sample : out.left)
                     ASSERT_TRUE(std::isfinite(sample)) << each << " autogain " << autogain << " upwards " << upwards;
             }
+        }
+    }
+}
+
+TEST(Compressor, TakesItsLawAndItsMakeupInTheirWrittenOrder) {
+    // The law as the level that the slope gives less the level, and the knee as a parabola from its lower edge;
+    // both orders differ from a factored form in the last bits.
+    const auto law = [](float env, float t, float k, float slope, float range, bool upwards) {
+        const float lo = t - k / 2.0f, hi = t + k / 2.0f;
+        const float inverseKnee = k > 0.0f ? 1.0f / k : 1.0f;
+        if (upwards ? env > hi : env < lo)
+            return 0.0f;
+        if (upwards ? env < lo : env > hi)
+            return std::max(range, (env - t) * slope + t - env);
+        const float edge = env - (upwards ? hi : lo);
+        const float bent = (slope - 1.0f) * 0.5f * inverseKnee * (edge * edge);
+        return std::max(range, upwards ? -bent : bent);
+    };
+    for (const bool upwards : {false, true}) {
+        for (const float knee : {0.0f, 6.0f, 12.5f}) {
+            for (const float slope : {0.25f, 0.6f, 1.7f}) {
+                Fendrel::Dsp::GainComputer computer;
+                computer.thresholdDb = -20.3f;
+                computer.rangeDb = -60.0f;
+                computer.upwards = upwards;
+                computer.setKnee(knee);
+                for (float env = -80.0f; env < 10.0f; env += 0.37f)
+                    ASSERT_EQ(computer.gainDb(env, slope), law(env, -20.3f, knee, slope, -60.0f, upwards))
+                        << env << " knee " << knee << " slope " << slope << " upwards " << upwards;
+            }
+        }
+    }
+
+    // Above an upward threshold the law leaves a full-scale input alone, so the output is the makeup gain itself.
+    // These settings give a makeup in decibels whose two forms differ in the last bit.
+    for (const auto& [threshold, ratio] :
+         {std::pair{0.01f, 0.77f}, {0.02f, 0.47f}, {0.03f, 0.7f}, {0.04f, 0.51f}, {0.05f, 0.3f}}) {
+        ModuleRig rig(registerEngineEffects, "@Compressor",
+                      {.settings = R"({"legacyRatio": true})",
+                       .parameters = {{"Threshold", threshold}, {"Ratio", ratio}, {"Upwards", 1.0f}}});
+        const float t = -36.0f * threshold;
+        const float m = 0.5f + 0.5f * ratio;
+        const float makeup = std::exp((t * m - t + 0.0f) * 1.0f * 0.115129255f);
+        EXPECT_EQ(rig.process(constant(64, 1.0f), Signal(64)).left.back(), makeup)
+            << "threshold " << threshold << " ratio " << ratio;
+    }
+}
+
+TEST(Compressor, TakesTheGainOfTheSampleTimesTheMakeupInItsMix) {
+    // Far above a threshold of -36 dB the law holds at a range of -10 dB, and the make-up is 18 dB; the output is
+    // (gain l makeup - l) wet + l, which differs in the last bit from l times the product of the two gains.
+    const float gain = std::exp(-10.0f * 0.115129255f);
+    const float makeup = std::exp((-36.0f * 0.5f + 36.0f) * 0.115129255f);
+    for (const float wet : {1.0f, 0.37f, 0.8f}) {
+        ModuleRig rig(registerEngineEffects, "@Compressor",
+                      {.settings = R"({"legacyRatio": true, "maxRange": -10})",
+                       .parameters = {{"Threshold", 1.0f}, {"Ratio", 0.0f}, {"Range", 1.0f}, {"Dry/Wet", wet}}});
+        for (const float level : {0.3f, 0.45f, 0.6f, 0.77f, 0.9f}) {
+            const float out = rig.process(constant(64, level), constant(64, level)).left.back();
+            EXPECT_EQ(out, (gain * level * makeup - level) * wet + level) << "wet " << wet << " level " << level;
         }
     }
 }

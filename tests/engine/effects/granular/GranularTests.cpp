@@ -49,6 +49,35 @@ TEST(Granulator, PlaysAGrainAtItsPitchPanAndLength) {
     }
 }
 
+TEST(Granulator, RecordsThroughATwentyHertzHighPassTakenFromTheSamplePeriod) {
+    // At this rate 20 / rate and 20 x (1 / rate) give poles one step apart, which a long decay shows.
+    constexpr float kOddRate = 36200.0f;
+    constexpr float kLevel = 0.5f;
+    constexpr int kGrainFrames = 362;
+    constexpr std::size_t kRecorded = 2000;
+    ModuleRig rig(Mvn::registerEngineEffects, "@Granulator",
+                  {.parameters = {{"Range", 0.0f}, {"Pan", 0.0f}, {"Length", 0.0f}}}, {.sampleRate = kOddRate});
+    rig.process(constant(kRecorded, kLevel));
+    trigger(rig);
+    const Signal out = rig.process(constant(2 * kGrainFrames, kLevel)).left;
+
+    const float ratio = 20.0f * (1.0f / kOddRate);
+    const float pole = 1.0f - ratio / (ratio + 0.15915494f);
+    Signal recorded(kRecorded);
+    float input = 0.0f, output = 0.0f;
+    for (float& sample : recorded) {
+        output = pole * (output + kLevel - input);
+        input = kLevel;
+        sample = (1.0f - output * 0.14814815f * output) * output;
+    }
+    // A grain of unit gain reads the frames just recorded, one per frame, and plays its middle at full level.
+    const std::size_t start = onset(out) - 1;
+    for (std::size_t frame = 150; frame < 210; ++frame) {
+        const float read = recorded[kRecorded - kGrainFrames + frame];
+        EXPECT_EQ(out[start + frame], kLevel + (read - kLevel)) << frame;
+    }
+}
+
 TEST(Granulator, StartsAsManyGrainsAsItMay) {
     struct Case {
         const char* settings;
@@ -147,6 +176,18 @@ TEST(Granulator, KeepsItsFrozenLoopThroughLoadsAndRates) {
     EXPECT_EQ(doubled.back(), loop.back());
 }
 
+TEST(Granulator, TakesGrainsLongerThanAMinute) {
+    auto rig = makeEffect("@Granulator", {.settings = R"({"maxGrainLength": 70000.0})"});
+    EXPECT_EQ(rig.state().get("pluginSettings").getFloat("maxGrainLength"), 70000.0f);
+    EXPECT_EQ(rig.text("Length", 1.0f), "70.00 s");
+
+    // Longer than its frames can be counted, a grain still starts, and plays within the line.
+    auto endless =
+        makeEffect("@Granulator", {.settings = R"({"maxGrainLength": 1.0e12})", .parameters = {{"Length", 1.0f}}});
+    trigger(endless);
+    EXPECT_TRUE(allFinite(endless.process(constant(512, 0.5f)).left));
+}
+
 TEST(Granulator, DrawsItsShape) {
     auto rig = makeEffect("@Granulator");
     auto& granulator = rig.as<Mvn::MvnGranulator>();
@@ -170,6 +211,32 @@ TEST(GranularShifter, RaisesByAnOctaveAndFadesItsTaps) {
         const SignalView lap = lastFrames(steady, 22270);
         EXPECT_NEAR(std::accumulate(lap.begin(), lap.end(), 0.0) / 22270.0, 2.0 * (1.0 - 0.2595), 1e-3);
         EXPECT_NEAR(*std::ranges::min_element(lap), fourTaps > 0.0f ? 1.463f : 1.0f, 0.02f);
+    }
+}
+
+TEST(GranularShifter, KeepsItsRingThroughSamplesLoudButSafeToSum) {
+    // What the taps and the dry mix make of the loud frame is no concern here, only that the rest of the ring stays.
+    constexpr float kLoud = 1e30f;
+    constexpr float kHeardAsLoud = 1e20f;
+    for (const float fourTaps : {0.0f, 1.0f}) {
+        const ModuleSetup setup{.parameters = {{"4 Taps", fourTaps}, {"Delay Size", 0.0f}}};
+        auto plain = makeEffect("@GranularShifter", setup);
+        auto loud = makeEffect("@GranularShifter", setup);
+        Signal input = constant(2000, 1.0f);
+        plain.process(input);
+        loud.process(input);
+        constexpr std::size_t kLoudFrame = 100;
+        input[kLoudFrame] = kLoud;
+        const Signal withLoudFrame = loud.process(input).left;
+        input[kLoudFrame] = 1.0f;
+        const Signal withoutIt = plain.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            if (frame != kLoudFrame && std::abs(withLoudFrame[frame]) < kHeardAsLoud) {
+                EXPECT_EQ(withLoudFrame[frame], withoutIt[frame]) << frame;
+            }
+        }
+        const Signal next = loud.process(constant(2000, 1.0f)).left;
+        EXPECT_EQ(largestDifference(next, plain.process(constant(2000, 1.0f)).left), 0.0f);
     }
 }
 

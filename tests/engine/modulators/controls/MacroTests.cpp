@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace {
 
 using namespace Testing;
@@ -24,6 +27,24 @@ TEST(Macro, SmoothsEachControlAtTheCurrentRate) {
     rig.set("V1", 1.0f);
     EXPECT_NEAR(rig.outputs(2)[1], 1.0f - 0.8457f, 1e-4f);
     EXPECT_EQ(rig.output(4), 0.0f);
+}
+
+TEST(Macro, CountsTicksASecondAsTheSampleRateOverTheFramesOfATick) {
+    // 44100 / 37 and 44100 * (1 / 37) differ in their last bit, and so do the coefficients of 3 ms.
+    ModuleRig rig(registerModulators, "lMAC", {.settings = R"({"t1": 3})", .parameters = {{"V1", 1}}},
+                  {.sampleRate = 44100.0f, .description = R"({"modulatorsRate": 37})"});
+    rig.set("V1", 0.0f);
+    EXPECT_EQ(rig.outputs(1)[0], std::exp(-2.0f * std::numbers::pi_v<float> / (3.0f * 0.001f * (44100.0f / 37.0f))));
+}
+
+TEST(Macro, TakesAnySmoothingTime) {
+    // At 43 ticks a second, a glide of 4e9 ms still moves, and more slowly than one of 1e9 ms.
+    ModuleRig rig(registerModulators, "lMAC", {.settings = R"({"t1": 4000000000})", .parameters = {{"V1", 1}}},
+                  {.sampleRate = 44100.0f, .description = R"({"modulatorsRate": 1024})"});
+    rig.set("V1", 0.0f);
+    const float coefficient = std::exp(-2.0f * std::numbers::pi_v<float> / (4e9f * 0.001f * (44100.0f / 1024.0f)));
+    ASSERT_LT(coefficient, 1.0f);
+    EXPECT_EQ(rig.outputs(1)[0], coefficient);
 }
 
 TEST(Macro, CouplesTheThirdControlToTheSecond) {

@@ -182,6 +182,18 @@ TEST(Ramp, TakesItsTimesAsTheyAreGiven) {
     EXPECT_NEAR(std::stof(rig.text("Time", 1.0f)), 2e6f, 1.0f);
 }
 
+TEST(Ramp, CountsItsTicksAsSecondsTimesTheSampleRateTimesTheTickInverse) {
+    // For this time the two orders of the product truncate to different counts.
+    constexpr float kTime = 0.105322003f;
+    ModuleRig rig(registerModulators, "@Ramp", {.parameters = {{"Time", kTime}}},
+                  {.sampleRate = 44100.0f, .description = R"({"modulatorsRate": 37})"});
+    const float seconds = ((10000.0f - 10.0f) * (kTime * kTime) + 10.0f) * 0.001f;
+    const int ticks = static_cast<int>(seconds * 44100.0f * (1.0f / 37.0f));
+    rig.set("Retrigger", 1.0f);
+    EXPECT_LT(rig.outputs(ticks - 1).back(), 1.0f);
+    EXPECT_EQ(rig.outputs(1)[0], 1.0f);
+}
+
 TEST(Ramp, EndsOnMaxItself) {
     // 0.7 + (0.1 - 0.7) is a float above 0.1.
     ModuleRig rig(registerModulators, "@Ramp", {.parameters = {{"Min", 0.7f}, {"Max", 0.1f}, {"Time", 0.0f}}});

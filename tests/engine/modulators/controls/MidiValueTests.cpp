@@ -134,6 +134,15 @@ TEST(MidiCC, KeepsEveryLearnedControllerThroughASave) {
     EXPECT_EQ(rig.text("CC", 11.0f / 127.0f), "11 - Expression");
 }
 
+TEST(MidiCC, TakesTheControllerBelowAValueJustShortOfTheNext) {
+    ModuleRig rig(registerTypes, "nCC", {.parameters = {{"CC", 73.9995f / 127.0f}}});
+    EXPECT_EQ(rig.text("CC", rig.get("CC")), "073");
+    rig.sendMidi(kController, 74, 127);
+    EXPECT_EQ(rig.output(), 0.0f);
+    rig.sendMidi(kController, 73, 127);
+    EXPECT_EQ(rig.output(), 1.0f);
+}
+
 TEST(NoteCount, CountsKeysAndPulsesOnceForAChord) {
     InstrumentRig rig({.registerTypes = registerTypes});
     const auto& count = dynamic_cast<Mvn::MvnModulator&>(*rig->addModulator("nCnt", "count"));

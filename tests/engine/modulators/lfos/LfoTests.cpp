@@ -96,6 +96,34 @@ TEST(Lfo, RunsAtItsSpeedOrWithTheTempo) {
     EXPECT_EQ(fastest.outputs(4), (Signal{0, 1, 0, 1}));
 }
 
+TEST(Lfo, CountsATickAsItsFramesTimesTheSamplePeriod) {
+    // At 48 kHz, 100 / 48000 and 100 * (1 / 48000) differ in their last bit.
+    const float secondsPerTick = 100.0f * (1.0f / 48000.0f);
+    const HostSetup host{.sampleRate = 48000.0f, .description = R"({"modulatorsRate": 100})"};
+    for (const char* type : {"lLFO", "lLFX"}) {
+        ModuleRig lfo(Mvn::registerModulators, type, {.settings = R"({"minFreq": 7, "maxFreq": 7, "shapes": "[1]"})"},
+                      host);
+        const float phase = -1.0f + 2.0f * (7.0f * secondsPerTick);
+        EXPECT_EQ(lfo.outputs(2)[1], (phase + 1.0f) * 0.5f) << type;
+    }
+    ModuleRig lfo(Mvn::registerModulators, "lLFO", {.settings = R"({"minFreq": 2000000, "maxFreq": 2000000})"});
+    EXPECT_EQ(lfo.text("Speed", 0.5f), "2000000.00 Hz");
+}
+
+TEST(Lfo, RunsAtTheSpanOfItsRatesTimesTheFourthPowerOfSpeed) {
+    // For this Speed, the span times v^2 times v^2 comes out a bit apart, and the phase keeps the difference.
+    constexpr float kSpeed = 0.603f;
+    const float fourth = (kSpeed * kSpeed) * (kSpeed * kSpeed);
+    const float increment = 2.0f * (((20.0f - 0.1f) * fourth + 0.1f) * (128.0f * (1.0f / 48000.0f)));
+    float phase = -1.0f;
+    for (int tick = 0; tick < 20; ++tick)
+        phase += increment;
+    for (const char* type : {"lLFO", "lLFX"}) {
+        Lfo lfo(type, {.settings = R"({"shapes": "[1]"})", .parameters = {{"Speed", kSpeed}}});
+        EXPECT_EQ(lfo.outputs(21).back(), (phase + 1.0f) * 0.5f) << type;
+    }
+}
+
 TEST(Lfo, ReadsOlderSettings) {
     const Lfo legacy("lLFO", {});
     EXPECT_EQ(legacy.get("Speed x"), 0.375f);
@@ -142,7 +170,20 @@ TEST(Lfo, DrawsTheSelectedShape) {
     const Lfo random("lLFX", {.settings = R"({"shapes": "[5]", "randomCycles": 2})"});
     const auto steps = random.curves().getWaveformProvider(0, 4, 1);
     for (int pass = 0; pass < 2; ++pass)
-        EXPECT_THAT(valuesOf(*steps), isNear({0.29828f, 0.29828f, -0.35675f, -0.35675f}));
+        EXPECT_THAT(valuesOf(*steps), isNear({-0.35675f, -0.35675f, 0.27994f, 0.27994f}));
+}
+
+TEST(ExtendedLfo, DrawsEveryPassFromThePhaseOfANewOscillator) {
+    // Steps of 2 / 500 do not add up to a whole cycle exactly, so a phase kept from pass to pass would creep.
+    const Lfo lfo("lLFX", {.settings = R"({"shapes": "[1]"})"});
+    const auto curve = lfo.curves().getWaveformProvider(0, 500, 1);
+    const Signal first = valuesOf(*curve);
+    EXPECT_EQ(first[0], 0.0f);
+    EXPECT_NEAR(first[249], 0.996f, 1e-5f);
+    EXPECT_NEAR(first[250], -1.0f, 1e-5f);
+    for (int pass = 0; pass < 300; ++pass)
+        valuesOf(*curve);
+    EXPECT_EQ(valuesOf(*curve), first);
 }
 
 TEST(ExtendedLfo, HoldsOrGlidesBetweenRandomValues) {
@@ -179,6 +220,17 @@ TEST(ExtendedLfo, FadesItsDepthIn) {
         voice.setNote(62, 100, false);
         EXPECT_EQ(voice.getDepth(), 0.0f);
     }
+}
+
+TEST(ExtendedLfo, CountsTheTicksOfItsFadeFromTheSampleRate) {
+    // 0.9 s * 48000 / 128 and 0.9 s / (128 / 48000) differ in their last bit.
+    Lfo lfo("lLFX", {.settings = "{}", .parameters = {{"FadeIn", 0.3f}}});
+    lfo.tick();
+    const float seconds = 0.3f * 0.3f * 10.0f;
+    EXPECT_EQ(lfo.voice<Mvn::ModulatorVoice>().getDepth(), 1.0f / (seconds * 48000.0f / 128.0f));
+
+    lfo.applySettings(R"({"maxFadeinTime": 2000000})");
+    EXPECT_EQ(lfo.text("FadeIn", 1.0f), "2000000.00 s");
 }
 
 TEST(ExtendedLfo, LeavesAOneShotAsItsSettingsSay) {
@@ -223,6 +275,20 @@ TEST(ChaoticLfo, FollowsItsEquationsWithTheStoredCoefficients) {
     EXPECT_EQ(lorenz.output(2), 0.0f);
     lorenz.set("Range", 0.0f);
     EXPECT_EQ(lorenz.output(1), 0.5f);
+}
+
+TEST(ChaoticLfo, StepsTheRosslerSystemByItsRateTimesItsFactorTimesTheTick) {
+    Lfo lfo("RosslerLfo", {.settings = R"({"minFreq": 3, "maxFreq": 3})", .parameters = {{"Range", 1.0f}}});
+    const float step = 3.0f * 2.91f * (128.0f * (1.0f / 48000.0f));
+    float x = 1.0f, y = 1.0f, z = 1.0f;
+    for (int tick = 0; tick < 400; ++tick) {
+        const float nextX = x + step * (-y - z);
+        const float nextY = y + step * (x + 0.15f * y);
+        z = z + step * (0.2f + z * (x - 10.0f));
+        x = nextX;
+        y = nextY;
+    }
+    EXPECT_EQ(lfo.outputs(400).back(), (0.1f * x + 1.0f) * 0.5f);
 }
 
 TEST(ChaoticLfo, StartsOverWhenItsCourseRunsAway) {

@@ -153,6 +153,19 @@ TEST(InstrumentRendering, AnEffectProductMixesItsInput) {
     }
 }
 
+TEST(InstrumentRendering, AddingTheWetSignalKeepsTheSignOfASilentInput) {
+    // The input passes through untouched: Wet x -0 + -0 is -0, steady and while Wet glides.
+    InstrumentRig rig({.description = R"({"isSynth": false, "dryWetIsMixLevel": true})"});
+    rig.load(R"({"parameters": [1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.25]})");
+    const auto allNegativeZeros = [](const StereoSignal& out) {
+        return std::ranges::all_of(out.left, [](float sample) { return sample == 0.0f && std::signbit(sample); }) &&
+               std::ranges::all_of(out.right, [](float sample) { return sample == 0.0f && std::signbit(sample); });
+    };
+    EXPECT_TRUE(allNegativeZeros(rig.render(64, -0.0f)));
+    rig->setParameter(6, 0.75f);
+    EXPECT_TRUE(allNegativeZeros(rig.render(64, -0.0f)));
+}
+
 TEST(InstrumentRendering, DefaultsHoldWithoutStoredParametersAndMissingChannelsAreSilence) {
     InstrumentRig rig({.description = R"({"isSynth": false, "modulatorsRate": 0})"});
     rig.load("{}");
