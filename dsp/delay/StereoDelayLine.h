@@ -66,20 +66,10 @@ public:
             }
         }
 
-        /// Writes the frames, left and right in turn.
-        void write(const float* interleaved) const { deinterleave(interleaved, count, leftWritten, rightWritten); }
-
         /// Writes the frames of each channel from a buffer of its own.
         void write(const float* leftFrames, const float* rightFrames) const {
-            int frame = 0;
-            for (; frame + 4 <= count; frame += 4) {
-                Quad::load(leftFrames + frame).store(leftWritten + frame);
-                Quad::load(rightFrames + frame).store(rightWritten + frame);
-            }
-            for (; frame < count; ++frame) {
-                leftWritten[frame] = leftFrames[frame];
-                rightWritten[frame] = rightFrames[frame];
-            }
+            std::copy_n(leftFrames, count, leftWritten);
+            std::copy_n(rightFrames, count, rightWritten);
         }
 
     private:
