@@ -52,18 +52,10 @@ struct ChannelMatrix {
 
     Stereo process(Stereo frame) const { return own * frame + other * frame.swapped(); }
 
-    /// `process` of `count` frames, stored left and right in turn.
-    void processFrames(const float* left, const float* right, int count, float* frames) const {
-        const Quad ownLeft = own.left(), ownRight = own.right(), otherLeft = other.left(), otherRight = other.right();
-        int frame = 0;
-        for (; frame + 4 <= count; frame += 4) {
-            const Quad inLeft = Quad::load(left + frame);
-            const Quad inRight = Quad::load(right + frame);
-            interleave(ownLeft * inLeft + otherLeft * inRight, ownRight * inRight + otherRight * inLeft,
-                       frames + 2 * frame);
-        }
-        for (; frame < count; ++frame)
-            storeFrame(process(Stereo(left[frame], right[frame])), frames + 2 * frame);
+    /// `process` of four frames of each channel.
+    std::pair<Quad, Quad> process(Quad left, Quad right) const {
+        return {Quad(own.left()) * left + Quad(other.left()) * right,
+                Quad(own.right()) * right + Quad(other.right()) * left};
     }
 };
 
@@ -310,10 +302,6 @@ private:
         constexpr int kGroup = 4;
         const ChannelMatrix inputGains = balance;
         const ChannelMatrix loop = feedback;
-        const Quad inOwnLeft = inputGains.own.left(), inOwnRight = inputGains.own.right(),
-                   inOtherLeft = inputGains.other.left(), inOtherRight = inputGains.other.right();
-        const Quad loopOwnLeft = loop.own.left(), loopOwnRight = loop.own.right(), loopOtherLeft = loop.other.left(),
-                   loopOtherRight = loop.other.right();
         const float clipLevel = options.clipLevel;
         DampingFilter filter = damping;
         Dezipper mix = dryWet;
@@ -359,18 +347,16 @@ private:
                 }
                 const Quad left = Quad::load(full ? inLeft + frame : lastLeft);
                 const Quad right = Quad::load(full ? inRight + frame : lastRight);
-                const Quad dryLeft = inOwnLeft * left + inOtherLeft * right;
-                const Quad dryRight = inOwnRight * right + inOtherRight * left;
+                const auto [dryLeft, dryRight] = inputGains.process(left, right);
                 const auto [delayedLeft, delayedRight] = apart(read);
                 const auto [fedLeft, fedRight] = kFiltered ? apart(fed) : std::pair{delayedLeft, delayedRight};
                 if constexpr (Frozen) {
                     delayedLeft.store(writtenLeft + frame);
                     delayedRight.store(writtenRight + frame);
                 } else {
-                    hardClip(dryLeft + (loopOwnLeft * fedLeft + loopOtherLeft * fedRight), clipLevel)
-                        .store(writtenLeft + frame);
-                    hardClip(dryRight + (loopOwnRight * fedRight + loopOtherRight * fedLeft), clipLevel)
-                        .store(writtenRight + frame);
+                    const auto [backLeft, backRight] = loop.process(fedLeft, fedRight);
+                    hardClip(dryLeft + backLeft, clipLevel).store(writtenLeft + frame);
+                    hardClip(dryRight + backRight, clipLevel).store(writtenRight + frame);
                 }
                 const Quad amount = mixHeld ? Quad(firstMix) : Quad::load(amounts);
                 const Quad wetLeft = blend(dryLeft, TapsLines ? delayedLeft : fedLeft, amount);
@@ -393,14 +379,6 @@ private:
         }
         damping = filter;
         dryWet = mix;
-    }
-
-    /// Four frames stored left and right in turn, as the four of each channel.
-    static std::pair<Quad, Quad> apart(const float* frames) {
-        const __m128 first = _mm_load_ps(frames);
-        const __m128 second = _mm_load_ps(frames + 4);
-        return {std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
-                std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)))};
     }
 
     template <bool Frozen, bool TapsLines, Damping Filter>
