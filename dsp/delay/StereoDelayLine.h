@@ -66,8 +66,11 @@ public:
             }
         }
 
-        /// Writes the frames, left and right in turn.
-        void write(const float* interleaved) const { deinterleave(interleaved, count, leftWritten, rightWritten); }
+        /// Writes the frames of each channel from a buffer of its own.
+        void write(const float* leftFrames, const float* rightFrames) const {
+            std::copy_n(leftFrames, count, leftWritten);
+            std::copy_n(rightFrames, count, rightWritten);
+        }
 
     private:
         friend class Stretches;

@@ -13,6 +13,9 @@ inline constexpr float kLoudestUsableSample = 1e15f;
 /// each sample.
 bool allUsable(const float* samples, int count, float loudest = kLoudestUsableSample);
 
+/// `allUsable` of two blocks of `count` samples each, in one pass.
+bool allUsable(const float* first, const float* second, int count);
+
 /// Copies `count` samples, each one that is not usable as 0. `to` may be `from`.
 void copyUsable(const float* from, float* to, int count);
 

@@ -4,6 +4,7 @@
 #include "dsp/maths/VSimd.h"
 
 #include <bit>
+#include <utility>
 
 namespace Fendrel::Dsp {
 
@@ -40,19 +41,12 @@ inline void interleave(Quad left, Quad right, float* frames) {
     _mm_storeu_ps(frames + 4, _mm_unpackhi_ps(leftLanes, rightLanes));
 }
 
-/// Frames stored left and right in turn, apart.
-inline void deinterleave(const float* frames, int count, float* left, float* right) {
-    int frame = 0;
-    for (; frame + 4 <= count; frame += 4) {
-        const __m128 first = _mm_loadu_ps(frames + 2 * frame);
-        const __m128 second = _mm_loadu_ps(frames + 2 * frame + 4);
-        _mm_storeu_ps(left + frame, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + frame, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-    for (; frame < count; ++frame) {
-        left[frame] = frames[2 * frame];
-        right[frame] = frames[2 * frame + 1];
-    }
+/// Four frames stored left and right in turn, as the four of each channel.
+inline std::pair<Quad, Quad> apart(const float* frames) {
+    const __m128 first = _mm_loadu_ps(frames);
+    const __m128 second = _mm_loadu_ps(frames + 4);
+    return {std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+            std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)))};
 }
 
 /// A frame stored left and right in turn. The upper lanes are 0.

@@ -91,13 +91,11 @@ void setEchoHighCutOverRate(kvBandFilter& filter, float value, float sampleRate)
 }
 
 void EchoFilter::setLowCut(float value, float inverseSampleRate) {
-    setEchoLowCut(left, value, inverseSampleRate);
-    right.lowCutCoefficient = left.lowCutCoefficient;
+    setEchoLowCut(tuning, value, inverseSampleRate);
 }
 
 void EchoFilter::setHighCut(float value, float inverseSampleRate) {
-    setEchoHighCut(left, value, inverseSampleRate);
-    right.highCutCoefficient = left.highCutCoefficient;
+    setEchoHighCut(tuning, value, inverseSampleRate);
 }
 
 } // namespace Nimb::T7M

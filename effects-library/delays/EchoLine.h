@@ -169,23 +169,26 @@ void setEchoHighCut(kvBandFilter& filter, float value, float inverseSampleRate);
 void setEchoLowCutOverRate(kvBandFilter& filter, float value, float sampleRate);
 void setEchoHighCutOverRate(kvBandFilter& filter, float value, float sampleRate);
 
-/// That low cut and high cut, for stereo repeats.
+/// That low cut and high cut, for stereo repeats: the filter of each side, both in one register.
 class EchoFilter {
 public:
     void setLowCut(float value, float inverseSampleRate);
     void setHighCut(float value, float inverseSampleRate);
-    void reset() {
-        left.reset();
-        right.reset();
-    }
+    /// Keeps the tuning.
+    void reset() { highState = lowState = 0.0f; }
 
+    /// Each side as `kvBandFilter::process`.
     Fendrel::Dsp::Stereo process(Fendrel::Dsp::Stereo input) {
-        return {left.process(input.left()), right.process(input.right())};
+        highState += (input - highState) * tuning.highCutCoefficient;
+        lowState += (highState - lowState) * tuning.lowCutCoefficient;
+        return highState - lowState;
     }
 
 private:
-    kvBandFilter left;
-    kvBandFilter right;
+    /// Holds the coefficients of both sides; its own states are not used.
+    kvBandFilter tuning;
+    Fendrel::Dsp::Stereo highState;
+    Fendrel::Dsp::Stereo lowState;
 };
 
 /// An amount of 0 keeps the width, and 0.5 makes the pair mono.

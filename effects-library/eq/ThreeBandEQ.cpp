@@ -145,26 +145,71 @@ void ThreeBandEQ::applyHighShelf() {
     highCoefficient.target = std::min((0.7f * warped * (1.0f - root) + root) * warped, 1.0f);
 }
 
-inline ThreeBandEQ::Stereo ThreeBandEQ::filterMid(Stereo input, bool gliding) {
-    const float coefficient = midCoefficient.current;
-    float damping = midDamping.current;
-    if (gliding) {
+namespace {
+
+/// Where a value stands in a frame, and its step from one frame to the next while it glides.
+struct Glide {
+    explicit Glide(const RampedValue& value) : current(value.current), step(value.step) {}
+
+    float current;
+    float step;
+};
+
+} // namespace
+
+template <bool Gliding>
+ThreeBandEQ::Stereo ThreeBandEQ::filterMid(State& state, Stereo input, float coefficient, float damping, float gain) {
+    if constexpr (Gliding) {
         // On their way the two can form a pair that is not stable.
         const float room = kGlideCoefficientLimit - coefficient;
         damping = std::min(damping, room * (1.0f + room * room * (0.3f + 0.15f * room * room)));
     }
-    const Stereo feed = (input + state.previousInput) * midGain.current + kAntiDenormal;
+    const Stereo feed = (input + state.previousInput) * gain + kAntiDenormal;
     state.midBand += coefficient * ((feed - state.midBand) * damping - state.midLow);
     state.midLow += coefficient * state.midBand;
     return input + state.midBand;
 }
 
-inline ThreeBandEQ::Stereo ThreeBandEQ::filterShelves(Stereo input) {
+ThreeBandEQ::Stereo ThreeBandEQ::filterShelves(State& state, Stereo input, float lowGain, float lowCoefficient,
+                                               float highGain, float highCoefficient) {
     const Stereo feed = input + state.previousMid;
     state.previousMid = input;
-    state.lowShelf += (feed * lowGain.current - state.lowShelf) * lowCoefficient.current;
-    state.highShelf += (feed - state.highShelf) * highCoefficient.current;
-    return (input + input - state.highShelf) * highGain.current + state.lowShelf + input;
+    state.lowShelf += (feed * lowGain - state.lowShelf) * lowCoefficient;
+    state.highShelf += (feed - state.highShelf) * highCoefficient;
+    return (input + input - state.highShelf) * highGain + state.lowShelf + input;
+}
+
+template <bool Gliding, bool MidActive, bool Mono>
+void ThreeBandEQ::processFrames(const StereoBlock& block) {
+    State filters = state;
+    std::array<Glide, 8> glides = withRamps([](const auto&... ramps) { return std::array<Glide, 8>{Glide(ramps)...}; });
+    const auto& [lowC, lowG, midC, midG, midD, highC, highG, output] = glides;
+    const float* inLeft = block.inLeft;
+    const float* inRight = Mono ? block.inLeft : block.inRight;
+    float* outLeft = block.outLeft;
+    float* outRight = block.outRight;
+    for (int frame = 0; frame < block.frames; ++frame) {
+        if constexpr (Gliding) {
+            for (Glide& value : glides)
+                value.current += value.step;
+        }
+        const Stereo input(inLeft[frame], inRight[frame]);
+        Stereo filtered = input;
+        if constexpr (MidActive)
+            filtered = filterMid<Gliding>(filters, input, midC.current, midD.current, midG.current);
+        const Stereo result =
+            filterShelves(filters, filtered, lowG.current, lowC.current, highG.current, highC.current) * output.current;
+        filters.previousInput = input;
+        outLeft[frame] = result.left();
+        outRight[frame] = Mono ? result.left() : result.right();
+    }
+    state = filters;
+    if constexpr (Gliding) {
+        withRamps([&glides](auto&... ramps) {
+            int index = 0;
+            ((ramps.current = glides[index++].current), ...);
+        });
+    }
 }
 
 void ThreeBandEQ::processBlock(const StereoBlock& block) {
@@ -179,15 +224,12 @@ void ThreeBandEQ::processBlock(const StereoBlock& block) {
     const bool midActive = gliding || std::abs(midGain.current) > kInaudibleMidGain;
     if (!midActive)
         state.midBand = state.midLow = 0.0f;
-    for (int frame = 0; frame < block.frames; ++frame) {
-        if (gliding)
-            withRamps([](auto&... ramps) { (ramps.next(), ...); });
-        const Stereo input(block.inLeft[frame], mono ? block.inLeft[frame] : block.inRight[frame]);
-        const Stereo output = filterShelves(midActive ? filterMid(input, gliding) : input) * outputGain.current;
-        state.previousInput = input;
-        block.outLeft[frame] = output.left();
-        block.outRight[frame] = mono ? output.left() : output.right();
-    }
+    if (gliding)
+        mono ? processFrames<true, true, true>(block) : processFrames<true, true, false>(block);
+    else if (midActive)
+        mono ? processFrames<false, true, true>(block) : processFrames<false, true, false>(block);
+    else
+        mono ? processFrames<false, false, true>(block) : processFrames<false, false, false>(block);
     if (mono)
         state.restoreRight(stereoState);
     state.flushDenormals();

@@ -64,8 +64,14 @@ private:
         return function(lowCoefficient, lowGain, midCoefficient, midGain, midDamping, highCoefficient, highGain,
                         outputGain);
     }
-    Stereo filterMid(Stereo input, bool gliding);
-    Stereo filterShelves(Stereo input);
+    template <bool Gliding>
+    static Stereo filterMid(State& state, Stereo input, float coefficient, float damping, float gain);
+    static Stereo filterShelves(State& state, Stereo input, float lowGain, float lowCoefficient, float highGain,
+                                float highCoefficient);
+    /// The block's frames, with the state and the values in locals: the outputs could alias members, so that the
+    /// compiler would otherwise load and store them at every frame.
+    template <bool Gliding, bool MidActive, bool Mono>
+    void processFrames(const StereoBlock& block);
     void drawCurve();
 
     bool mono = false;

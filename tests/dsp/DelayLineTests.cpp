@@ -110,13 +110,13 @@ TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
                 ASSERT_LE(stretch.frames(), std::min(longest, 1 + static_cast<int>(std::min(leftDelay, rightDelay))));
                 std::vector<float> read(2 * stretch.frames());
                 stretch.read(read.data());
-                std::vector<float> written(read.size());
+                std::vector<float> writtenLeft(stretch.frames()), writtenRight(stretch.frames());
                 for (int frame = 0; frame < stretch.frames(); ++frame) {
                     const Stereo value = sent({read[2 * frame], read[2 * frame + 1]}, framesSent++);
-                    written[2 * frame] = value.left();
-                    written[2 * frame + 1] = value.right();
+                    writtenLeft[frame] = value.left();
+                    writtenRight[frame] = value.right();
                 }
-                stretch.write(written.data());
+                stretch.write(writtenLeft.data(), writtenRight.data());
                 actual.insert(actual.end(), read.begin(), read.end());
             }
             ASSERT_EQ(bitsOf(actual), bitsOf(expected)) << leftDelay << ", " << rightDelay << " from " << blockStart;

@@ -42,6 +42,7 @@ TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotUsable) {
     block[3] = -kLoudestUsableSample;
     const std::vector<float> usable = block;
     EXPECT_TRUE(allUsable(block.data(), kFrames));
+    EXPECT_TRUE(allUsable(block.data(), usable.data(), kFrames));
     EXPECT_FALSE(makeUsable(block.data(), kFrames));
     EXPECT_EQ(block, usable);
     EXPECT_TRUE(allUsable(nullptr, 0));
@@ -54,6 +55,10 @@ TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotUsable) {
             block[at] = bad;
             EXPECT_FALSE(allUsable(block.data(), kFrames));
             EXPECT_TRUE(allUsable(block.data(), at));
+            // Either of a pair spoils it.
+            EXPECT_FALSE(allUsable(block.data(), usable.data(), kFrames));
+            EXPECT_FALSE(allUsable(usable.data(), block.data(), kFrames));
+            EXPECT_TRUE(allUsable(usable.data(), block.data(), at));
             std::vector<float> copy(kFrames, 1.0f);
             copyUsable(block.data(), copy.data(), kFrames);
             EXPECT_TRUE(makeUsable(block.data(), kFrames));

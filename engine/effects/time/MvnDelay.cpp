@@ -13,7 +13,11 @@
 #include "engine/modules/core/StereoLoop.h"
 #include "engine/project/MvnProject.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace Mvn {
 namespace {
@@ -48,18 +52,10 @@ struct ChannelMatrix {
 
     Stereo process(Stereo frame) const { return own * frame + other * frame.swapped(); }
 
-    /// `process` of `count` frames, stored left and right in turn.
-    void processFrames(const float* left, const float* right, int count, float* frames) const {
-        const Quad ownLeft = own.left(), ownRight = own.right(), otherLeft = other.left(), otherRight = other.right();
-        int frame = 0;
-        for (; frame + 4 <= count; frame += 4) {
-            const Quad inLeft = Quad::load(left + frame);
-            const Quad inRight = Quad::load(right + frame);
-            interleave(ownLeft * inLeft + otherLeft * inRight, ownRight * inRight + otherRight * inLeft,
-                       frames + 2 * frame);
-        }
-        for (; frame < count; ++frame)
-            storeFrame(process(Stereo(left[frame], right[frame])), frames + 2 * frame);
+    /// `process` of four frames of each channel.
+    std::pair<Quad, Quad> process(Quad left, Quad right) const {
+        return {Quad(own.left()) * left + Quad(other.left()) * right,
+                Quad(own.right()) * right + Quad(other.right()) * left};
     }
 };
 
@@ -296,39 +292,93 @@ private:
             run.template operator()<Damping::LowPass>();
     }
 
-    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: what the lines and the input
-    /// give, then the frames one by one, then what the lines get.
+    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time, four frames at a time within
+    /// it: the filter and the dry/wet smoother frame by frame, since each frame needs the state that the last one
+    /// left, then all that follows for the four frames of each channel at once, with the operations of a frame in the
+    /// same order. The work of one group runs alongside the filter of the next.
     template <bool Frozen, bool TapsLines, Damping Filter>
     void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
+        constexpr bool kFiltered = Filter != Damping::None;
+        constexpr int kGroup = 4;
         const ChannelMatrix inputGains = balance;
-        FrameRenderer<Frozen, TapsLines, Filter> render{damping, dryWet, feedback, options.clipLevel};
+        const ChannelMatrix loop = feedback;
+        const float clipLevel = options.clipLevel;
+        DampingFilter filter = damping;
+        Dezipper mix = dryWet;
         const float *inLeft = inputs[0] + offset, *inRight = inputs[1] + offset;
         float *outLeft = outputs[0] + offset, *outRight = outputs[1] + offset;
         StereoDelayLine::Stretches stretches = lines.stretchesAt(taps, count, kStretchFrames);
         StereoDelayLine::Stretch stretch;
         while (stretches.next(stretch)) {
             const int frames = stretch.frames();
-            alignas(16) float delayed[2 * kStretchFrames];
-            alignas(16) float dry[2 * kStretchFrames];
-            alignas(16) float written[2 * kStretchFrames];
-            alignas(16) float output[2 * kStretchFrames];
+            // Room for a last group that is not full: its lanes past the stretch are computed and dropped.
+            alignas(16) float delayed[2 * (kStretchFrames + kGroup)];
+            alignas(16) float writtenLeft[kStretchFrames + kGroup], writtenRight[kStretchFrames + kGroup];
             stretch.read(delayed);
-            inputGains.processFrames(inLeft, inRight, frames, dry);
-            for (int frame = 0; frame < frames; ++frame) {
-                const Stereo read = loadFrame(delayed + 2 * frame);
-                Stereo sent;
-                storeFrame(render(loadFrame(dry + 2 * frame), read, read, sent), output + 2 * frame);
-                storeFrame(sent, written + 2 * frame);
+            std::fill(delayed + 2 * frames, delayed + 2 * ((frames + kGroup - 1) / kGroup * kGroup), 0.0f);
+
+            // Once a step of the smoother gives back what it was given, every further step does too.
+            Dezipper probe = mix;
+            const float firstMix = probe.next();
+            const bool mixHeld = std::bit_cast<std::uint32_t>(probe.next()) == std::bit_cast<std::uint32_t>(firstMix);
+            if (mixHeld)
+                mix.next();
+
+            for (int frame = 0; frame < frames; frame += kGroup) {
+                const int inGroup = std::min(kGroup, frames - frame);
+                const float* const read = delayed + 2 * frame;
+                alignas(16) float fed[2 * kGroup] = {};
+                alignas(16) float amounts[kGroup] = {};
+                if constexpr (kFiltered) {
+                    for (int k = 0; k < inGroup; ++k)
+                        storeFrame(filter.template process<Filter == Damping::HighPass>(loadFrame(read + 2 * k)),
+                                   fed + 2 * k);
+                }
+                if (!mixHeld) {
+                    for (int k = 0; k < inGroup; ++k)
+                        amounts[k] = mix.next();
+                }
+
+                alignas(16) float lastLeft[kGroup] = {}, lastRight[kGroup] = {};
+                const bool full = inGroup == kGroup;
+                if (!full) {
+                    std::copy_n(inLeft + frame, inGroup, lastLeft);
+                    std::copy_n(inRight + frame, inGroup, lastRight);
+                }
+                const Quad left = Quad::load(full ? inLeft + frame : lastLeft);
+                const Quad right = Quad::load(full ? inRight + frame : lastRight);
+                const auto [dryLeft, dryRight] = inputGains.process(left, right);
+                const auto [delayedLeft, delayedRight] = apart(read);
+                const auto [fedLeft, fedRight] = kFiltered ? apart(fed) : std::pair{delayedLeft, delayedRight};
+                if constexpr (Frozen) {
+                    delayedLeft.store(writtenLeft + frame);
+                    delayedRight.store(writtenRight + frame);
+                } else {
+                    const auto [backLeft, backRight] = loop.process(fedLeft, fedRight);
+                    hardClip(dryLeft + backLeft, clipLevel).store(writtenLeft + frame);
+                    hardClip(dryRight + backRight, clipLevel).store(writtenRight + frame);
+                }
+                const Quad amount = mixHeld ? Quad(firstMix) : Quad::load(amounts);
+                const Quad wetLeft = blend(dryLeft, TapsLines ? delayedLeft : fedLeft, amount);
+                const Quad wetRight = blend(dryRight, TapsLines ? delayedRight : fedRight, amount);
+                if (full) {
+                    wetLeft.store(outLeft + frame);
+                    wetRight.store(outRight + frame);
+                } else {
+                    wetLeft.store(lastLeft);
+                    wetRight.store(lastRight);
+                    std::copy_n(lastLeft, inGroup, outLeft + frame);
+                    std::copy_n(lastRight, inGroup, outRight + frame);
+                }
             }
-            stretch.write(written);
-            deinterleave(output, frames, outLeft, outRight);
+            stretch.write(writtenLeft, writtenRight);
             inLeft += frames;
             inRight += frames;
             outLeft += frames;
             outRight += frames;
         }
-        damping = render.filter;
-        dryWet = render.mix;
+        damping = filter;
+        dryWet = mix;
     }
 
     template <bool Frozen, bool TapsLines, Damping Filter>

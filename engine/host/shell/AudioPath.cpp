@@ -66,8 +66,11 @@ float** AudioPath::takeInputs(const Slice& slice) {
         }
     }
     inputBuffers.applyGain(numInputs, engineFrames, gain);
-    for (int channel = 0; channel < numInputs; ++channel)
-        keepUsable(channel, engineFrames);
+    // A pair of channels is looked at in one pass first: most blocks hold nothing to mend.
+    if (numInputs != 2 || !Dsp::allUsable(engineInputs[0], engineInputs[1], engineFrames)) {
+        for (int channel = 0; channel < numInputs; ++channel)
+            keepUsable(channel, engineFrames);
+    }
     return numInputs > 0 ? engineInputs.data() : nullptr;
 }
 

@@ -138,7 +138,11 @@ void MvnT7Effect::render(float** inputs, float** outputs, int offset, int count)
     for (int channel = 0; channel < kNumChannels; ++channel) {
         if (inputs[channel] != outputs[channel])
             std::copy_n(inputs[channel] + offset, count, outputs[channel] + offset);
-        Fendrel::Dsp::makeUsable(outputs[channel] + offset, count);
+    }
+    static_assert(kNumChannels == 2);
+    if (!Fendrel::Dsp::allUsable(outputs[0] + offset, outputs[1] + offset, count)) {
+        for (int channel = 0; channel < kNumChannels; ++channel)
+            Fendrel::Dsp::makeUsable(outputs[channel] + offset, count);
     }
 
     followHostPosition();
