@@ -59,56 +59,69 @@ TEST(Distortion, SumsTheChannelsUnlessStereoAndIsDryAtMixZero) {
 }
 
 TEST(Distortion, PreShapesFromTheInputLessTheFirstStateAndTheOffsetTakenInThatOrder) {
-    // The chain at its defaults (Hard, mono, Edge 0, High Cut at its top), step by step.
-    const auto inverseRate = static_cast<float>(1.0 / kRate);
-    const float shapeCoefficient = onePoleCoefficient(600.0f * inverseRate);
-    const float slewCoefficient = 300.0f * inverseRate;
-    const auto slewScale = static_cast<float>(0.00013 * kRate);
-    const float dcCoefficient = 100.0f * inverseRate;
-    const float logThreshold = 2.3f * (0.5f - 1.0f);
-    const float drive = std::exp(6.9f * 0.5f * 0.5f - logThreshold);
-    const float outputGain = std::exp(logThreshold) * 2.0f + 0.00001f;
-    const float cut = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
-    const float highCut = cut + (1.5f - cut);
-    const float bias = 1e-8f;
-    constexpr float kThreshold = 0.25f;
+    // The chain step by step (mono, Edge 0, High Cut at its top): at the defaults, and driven, turned down and
+    // folded, where the gains take the squares of their knobs and the fold the cube of the clipped value.
+    struct Setting {
+        float mode, drive, output;
+    };
+    for (const Setting setting :
+         {Setting{0.0f, 0.5f, 1.0f}, Setting{1.0f, 0.37f, 0.61f}, Setting{0.5f, 0.83f, 0.29f}}) {
+        const auto inverseRate = static_cast<float>(1.0 / kRate);
+        const float shapeCoefficient = onePoleCoefficient(600.0f * inverseRate);
+        const float slewCoefficient = 300.0f * inverseRate;
+        const auto slewScale = static_cast<float>(0.00013 * kRate);
+        const float dcCoefficient = 100.0f * inverseRate;
+        const float logThreshold = (0.5f - 1.0f) * 2.3f;
+        const float drive = std::exp(6.9f * (setting.drive * setting.drive) - logThreshold);
+        const float outputGain = std::exp(logThreshold) * 2.0f * (setting.output * setting.output) + 0.00001f;
+        const float modeAmount = 220.0f * setting.mode;
+        const float cut = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
+        const float highCut = cut + (1.5f - cut);
+        const float bias = 1e-8f;
+        constexpr float kThreshold = 0.25f;
+        const auto fold = [&](float y) {
+            y += (0.5f * (y * y) - 0.1f) * (y * y * y) * modeAmount;
+            return y + 0.006f * y * modeAmount;
+        };
 
-    float shapeA = 0.0f, shapeB = 0.0f, slew = 0.0f, previousDriven = 0.0f, highCutState = 0.0f;
-    float sign = 1.0f, previous = bias, dcState = bias;
-    const Signal input = sine(2000, 300.0, kRate, 0.3f);
-    Signal expected;
-    for (const float sample : input) {
-        const float c = 0.5f * (sample + sample) - shapeA + 1e-8f;
-        shapeA += (c - shapeB) * shapeCoefficient;
-        shapeB += shapeA * shapeCoefficient;
-        float e = ((shapeA + shapeB - c) * 0.5f - 0.5f * shapeB + c) * drive + bias;
-        slew += (std::abs(e - previousDriven) * slewScale + 0.5f - slew) * slewCoefficient;
-        previousDriven = e;
-        if (slew > 1.0f)
-            e /= slew;
-        if (sign * e < 0.0f) {
-            sign = -sign;
-            previous = std::max(-previous, -kThreshold);
+        float shapeA = 0.0f, shapeB = 0.0f, slew = 0.0f, previousDriven = 0.0f, highCutState = 0.0f;
+        float sign = 1.0f, previous = bias, dcState = fold(bias);
+        const Signal input = sine(2000, 300.0, kRate, 0.3f);
+        Signal expected;
+        for (const float sample : input) {
+            const float c = (sample + sample) * 0.5f - shapeA + 1e-8f;
+            shapeA += (c - shapeB) * shapeCoefficient;
+            shapeB += shapeA * shapeCoefficient;
+            float e = ((shapeA + shapeB - c) * 0.5f - 0.5f * shapeB + c) * drive + bias;
+            slew += (std::abs(e - previousDriven) * slewScale + 0.5f - slew) * slewCoefficient;
+            previousDriven = e;
+            if (slew > 1.0f)
+                e /= slew;
+            if (sign * e < 0.0f) {
+                sign = -sign;
+                previous = std::max(-previous, -kThreshold);
+            }
+            const float u = sign * e;
+            const float p = previous;
+            float y = kThreshold;
+            if (u < kThreshold && p < kThreshold)
+                y = (p + u) / 2.0f;
+            else if (u < kThreshold)
+                y = kThreshold + (u - kThreshold) * 0.5f * (kThreshold - u) / (p - u);
+            else if (p < kThreshold)
+                y = kThreshold + (p - kThreshold) * 0.5f * (kThreshold - p) / (u - p);
+            previous = u;
+            y = fold(sign * y);
+            dcState += (y - dcState) * dcCoefficient;
+            highCutState += ((y - dcState) * outputGain - highCutState) * highCut;
+            expected.push_back(sample + (highCutState - sample) * 1.0f);
         }
-        const float u = sign * e;
-        const float p = previous;
-        float y = kThreshold;
-        if (u < kThreshold && p < kThreshold)
-            y = (p + u) / 2.0f;
-        else if (u < kThreshold)
-            y = kThreshold + (u - kThreshold) * 0.5f * (kThreshold - u) / (p - u);
-        else if (p < kThreshold)
-            y = kThreshold + (p - kThreshold) * 0.5f * (kThreshold - p) / (u - p);
-        previous = u;
-        y *= sign;
-        dcState += (y - dcState) * dcCoefficient;
-        highCutState += ((y - dcState) * outputGain - highCutState) * highCut;
-        expected.push_back(sample + (highCutState - sample) * 1.0f);
+        EffectRig rig("@T7Distortion");
+        rig.load({{"Mode", setting.mode}, {"Drive", setting.drive}, {"Output", setting.output}});
+        const Signal output = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(output[frame], expected[frame]) << setting.mode << " " << frame;
     }
-    EffectRig rig("@T7Distortion");
-    const Signal output = rig.process(input).left;
-    for (std::size_t frame = 0; frame < input.size(); ++frame)
-        ASSERT_EQ(output[frame], expected[frame]) << frame;
 }
 
 TEST(Distortion, HoldsItsTailOpenUntilTheRampsHaveArrived) {
