@@ -1,3 +1,4 @@
+#include "dsp/maths/Shapers.h"
 #include "effects-library/distortion/drives/BandLimitedSteps.h"
 #include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/framework/SharedTypes.h"
@@ -158,6 +159,54 @@ TEST(TubeDrive, AnnouncesOnlyValuesThatChange) {
     rig.set("Output", 0.5f);
     EXPECT_EQ(listener.changes, 1);
     rig.effect().setListener(nullptr);
+}
+
+TEST(TubeDrive, DrivesItsCurveByTheFormsOfItsGainsAndItsTone) {
+    // The chain step by step at three settings: the drive from the cubic of its knob less its floor, the tone from
+    // the powers of the emphasis coefficient, and the curve from the third and fifth powers of its input.
+    struct Setting {
+        float drive, headroom, saturation, output;
+    };
+    for (const Setting setting :
+         {Setting{0.0f, 0.5f, 0.5f, 0.5f}, Setting{0.71f, 0.33f, 0.87f, 0.62f}, Setting{0.23f, 0.91f, 0.14f, 0.4f}}) {
+        const float x = setting.drive;
+        const float b = (x * x + 0.5f) * x + 0.072f;
+        const float headroomGain = 24.0f * std::exp(2.0f - 4.0f * setting.headroom);
+        const float headroomComp = 6.66667f / headroomGain;
+        const float c = b < 0.1f ? 0.15f / b : 0.5f - std::log10(b);
+        const float outputGain = std::exp((setting.output - 0.5f) * 4.6f) * headroomComp * c;
+        const float drive = ((b - 0.072f) * 2.0f * setting.headroom + 0.072f) * headroomGain;
+        const float k = onePoleCoefficient(std::exp(9.9f - 4.38f * setting.saturation) / static_cast<float>(kRate));
+        const float k2 = k * k;
+        const float toneCoefficient = (k2 * k2 + 0.25f - 0.862f * (k2 * k) + 0.4452f * k2 + 0.1599f * k) * k;
+        const float dcCoefficient = 250.0f / static_cast<float>(kRate);
+
+        float emphasis = 0.0f, dcState = -0.21891f, toneState = 0.0f;
+        const Signal input = sine(2000, 300.0, kRate, 0.4f);
+        Signal expected;
+        for (const float sample : input) {
+            const float h = sample + 1e-8f;
+            emphasis += (h - emphasis) * k;
+            float v = ((h - emphasis) * 3.0f + h) * drive - 0.22f;
+            if (std::abs(v) >= 2.0f)
+                v = std::copysign(2.0f, v);
+            const float v2 = v * v;
+            const float v3 = v2 * v;
+            float y = v - 0.1025f * v3 + 0.002914f * (v3 * v2);
+            dcState += (y - dcState) * dcCoefficient;
+            y = (y - dcState) * outputGain;
+            toneState += (y - toneState) * toneCoefficient;
+            expected.push_back(Fendrel::Dsp::blend(y, toneState, 0.75f));
+        }
+        EffectRig rig("@T7TubeDrive");
+        rig.load({{"Drive", setting.drive},
+                  {"Headroom", setting.headroom},
+                  {"Saturation", setting.saturation},
+                  {"Output", setting.output}});
+        const Signal output = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(output[frame], expected[frame]) << setting.drive << " " << frame;
+    }
 }
 
 TEST(TubeDrive, PassesAQuietSignalAtTheOutputLevelWhateverTheHeadroom) {
