@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Nimb::T7M {
@@ -265,6 +266,104 @@ TEST(DiodeClip, WideInvertsOnlyTheWetRightChannel) {
     EXPECT_GT(largestDifference(output.left, input), 0.05f);
     for (std::size_t frame = 0; frame < input.size(); ++frame)
         ASSERT_NEAR(output.left[frame] + output.right[frame], 2.0f * input[frame], 1e-6f);
+}
+
+TEST(Decimator, HoldsBandLimitedStepsAtARateThatFollowsTheEnvelope) {
+    // The anti-aliased path step by step, with the LFO at no depth and no noise: the rate, the envelope's depth, the
+    // filters' corners per hold, the clip and the quantiser, each in its own form.
+    struct Setting {
+        float bits, clip, rectify, rate, pre, post, envelopeDepth;
+    };
+    for (const Setting setting : {Setting{0.43f, 0.31f, 0.27f, 0.37f, 0.61f, 0.83f, 0.93f},
+                                  Setting{0.71f, 0.0f, 0.0f, 0.58f, 0.35f, 0.47f, 0.12f}}) {
+        EffectRig rig("@T7Decimator");
+        rig.load({{"BitDepth", setting.bits},
+                  {"Clip", setting.clip},
+                  {"Rectify", setting.rectify},
+                  {"SampleRate", setting.rate},
+                  {"AntiAlias", 1.0f},
+                  {"PreFilter", setting.pre},
+                  {"PostFilter", setting.post},
+                  {"EnvDepth", setting.envelopeDepth}});
+        const auto rate = static_cast<float>(kRate);
+        const float bitScale = std::exp(15.942f * (setting.bits * setting.bits));
+        const float clipGain = std::exp(4.605f * setting.clip);
+        const float clipScale = clipGain > 4.0f ? 0.125f : 0.5f / clipGain;
+        const float x = setting.rectify;
+        const float rectify = (x * x - x) * 0.66667f + x;
+        const float rateLog = -std::log(500.0f / rate) - 4.60517f * setting.rate;
+        const float preScale = 3.2f * std::exp((setting.pre - 0.5f) * 2.7726f);
+        const float postScale = 3.2f * std::exp((setting.post - 0.5f) * 2.7726f);
+        const float attack = coefficientForLogRate(10.0f - 9.0f * rig.get("EnvAttack"), rate);
+        const float release = coefficientForLogRate(10.0f - 9.0f * rig.get("EnvRelease"), rate);
+        const float e = setting.envelopeDepth;
+        const float envelopeDepth = std::abs(e - 0.5f) * (e - 0.5f) * 36.84136f;
+        const float offset = rig.type("DcBias").toPlain(rig.get("DcBias")) + 100.0f;
+        const float quantInverse = bitScale < 4.0f ? 0.25f : 1.0f / bitScale;
+        const float dcCoefficient = 100.0f / rate;
+        const auto controlPeriod = static_cast<int>(rate * 0.00073f);
+        const float maxHoldPeriod = rate / 440.0f;
+
+        struct Steep {
+            float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f, previous = 0.0f;
+            float step(float in, float m, float t) {
+                s1 += (in - s2 - s1) * m;
+                s2 += s1 * m;
+                s3 += (s2 - 0.32f * s3 - s4 + previous) * t;
+                s4 += s3 * t;
+                previous = s2;
+                return s4;
+            }
+        } pre, post;
+        BandLimitedSteps steps;
+        float holdPeriod = std::clamp(rateLog, 1.0f, maxHoldPeriod);
+        float m = std::min(1.0f, 1.0f / holdPeriod * preScale);
+        float o = std::min(1.0f, 1.0f / holdPeriod * postScale);
+        float peakLevel = 0.0f, envelope = 0.0f, holdPhase = 0.5f, previousPre = 0.0f, previousQuant = 0.0f;
+        float held = 0.0f, dc = 0.0f;
+        int counter = 1;
+        const Signal input = sine(2048, 220.0, kRate, 0.6f);
+        Signal expected;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const float in = input[frame];
+            const float filtered = pre.step(in + 1e-8f, m, 1.7f * m);
+            peakLevel = std::max(peakLevel, std::abs(filtered + filtered));
+            if (--counter == 0) {
+                counter = controlPeriod;
+                envelope += (peakLevel - envelope) * (peakLevel > envelope ? attack : release);
+                peakLevel = 0.9f * peakLevel + 1e-8f;
+                holdPeriod = std::clamp(std::exp(rateLog - envelopeDepth * envelope), 1.0f, maxHoldPeriod);
+                const float inverseHoldPeriod = 1.0f / holdPeriod;
+                m = std::min(1.0f, inverseHoldPeriod * preScale);
+                o = std::min(1.0f, inverseHoldPeriod * postScale);
+            }
+            const float late = holdPhase - 1.0f;
+            if (late < 0.0f) {
+                float c = filtered + (filtered - previousPre) * late;
+                if (setting.clip > 0.0f) {
+                    const float g = c * clipGain;
+                    c = (std::abs(g + 1.0f) - std::abs(g - 1.0f)) * clipScale;
+                }
+                float q = (static_cast<float>(static_cast<int>(0.5f * bitScale * c + offset)) - offset) * quantInverse;
+                q = q + (2.0f * std::abs(q) - q) * rectify;
+                steps.insertStep(-late, q - previousQuant);
+                previousQuant = q;
+                holdPhase = late + holdPeriod;
+            } else {
+                holdPhase = late;
+            }
+            previousPre = filtered;
+            held = held * (1.0f - dcCoefficient) + steps.next() + 1e-8f;
+            const float wet = post.step(0.5f * held, o, 1.7f * o);
+            dc += (wet - dc) * dcCoefficient;
+            expected.push_back(in + (wet - dc - in) * 1.0f);
+            if ((frame + 1) % 128 == 0 && std::abs(dc) < 1e-8f)
+                dc = 0.0f;
+        }
+        const Signal output = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(output[frame], expected[frame]) << setting.bits << " " << frame;
+    }
 }
 
 TEST(Decimator, IsTransparentAtFirstAndThenClipsQuantisesAndRectifies) {
