@@ -60,46 +60,53 @@ TEST(DigitalDistortion, AliasesAtTheControlRateWhenHoldsAreLong) {
 }
 
 TEST(DigitalDistortion, MixesTheWetSignalAndTheRestOfTheInputByTheEnvelopesShareOfTheDepth) {
-    // Full depth, full envelope, 16 bits, no hold, no glitch, no input high-pass, both smoothers at 20 kHz.
-    const float inverseRate = 1.0f / static_cast<float>(kSecond);
-    const float lowpass = onePoleCoefficient(kvParameterTypeExp(100.0f, 20000.0f, "Hz").toPlain(1.0f) * inverseRate);
-    const float smoothing = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
-    const float dcCoefficient = onePoleCoefficient(5.0f / static_cast<float>(kSecond));
-    const float envelopeCoefficient = coefficientForLogRate(4.6f, static_cast<float>(kSecond));
-    constexpr float kSteps = 32768.0f;
-    constexpr float kBoost = 3.0f;
+    // Full depth, full envelope, no hold, no glitch, no input high-pass, both smoothers at 20 kHz; at 16 bits, and at
+    // fewer bits, where each step is the quantiser's inverse scale times its level correction.
+    for (const float bitsValue : {0.0f, 0.63f, 0.9f}) {
+        EffectRig rig("@T7DigitalDistortion");
+        rig.load({{"DigitalDepth", 1},
+                  {"DigitalBits", bitsValue},
+                  {"DigitalRate", 0},
+                  {"DigitalStutter", 0},
+                  {"DigitalInputLP", 1},
+                  {"DigitalWetLP", 1},
+                  {"DigitalStereo", 0}});
+        const float inverseRate = 1.0f / static_cast<float>(kSecond);
+        const float lowpass =
+            onePoleCoefficient(kvParameterTypeExp(100.0f, 20000.0f, "Hz").toPlain(1.0f) * inverseRate);
+        const float smoothing = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
+        const float dcCoefficient = onePoleCoefficient(5.0f / static_cast<float>(kSecond));
+        const float envelopeCoefficient = coefficientForLogRate(4.6f, static_cast<float>(kSecond));
+        const float bits = rig.type("DigitalBits").toPlain(bitsValue);
+        const float steps = std::exp2(bits - 1.0f);
+        const float inverse = 1.0f / steps;
+        const float gain = bits < 7.0f ? 1.0f - 0.8f * (1.0f - (bits - 2.0f) * 0.2f) : 1.0f;
+        constexpr float kBoost = 3.0f;
 
-    float low = 0.0f, dc = 0.0f, envelopePeak = 0.0f, envelope = 0.0f, smooth = 0.0f;
-    const Signal input = noise(3000, 0.4f);
-    Signal expected;
-    for (const float sample : input) {
-        low += (sample - low) * lowpass;
-        const float band = low - 0.0f;
-        const float rest = sample - band;
-        const float held = band >= 0.0f
-                               ? static_cast<float>(static_cast<int>(band * kSteps + 0.98f)) * (1.0f / kSteps)
-                               : -static_cast<float>(static_cast<int>(0.98f - band * kSteps)) * (1.0f / kSteps);
-        dc += (held - dc) * dcCoefficient;
-        const float y = held - dc;
-        const float level = std::max(std::abs(sample) * 6.0f, std::abs(sample) * 6.0f + 1e-8f);
-        envelopePeak = level > envelopePeak ? level : envelopePeak + (level - envelopePeak) * envelopeCoefficient;
-        envelope += (envelopePeak - envelope) * envelopeCoefficient;
-        const float share = 1.0f - 1.0f + 1.0f * std::min(1.0f, envelope);
-        const float depth = 1.0f > share ? std::min(1.0f, share * kBoost) : share;
-        smooth += (y - smooth) * smoothing;
-        expected.push_back(sample + depth * (smooth + rest - sample));
+        float low = 0.0f, dc = 0.0f, envelopePeak = 0.0f, envelope = 0.0f, smooth = 0.0f;
+        const Signal input = noise(3000, 0.4f);
+        Signal expected;
+        for (const float sample : input) {
+            low += (sample - low) * lowpass;
+            const float band = low - 0.0f;
+            const float rest = sample - band;
+            const float held = band >= 0.0f
+                                   ? static_cast<float>(static_cast<int>(band * steps + 0.98f)) * inverse * gain
+                                   : -static_cast<float>(static_cast<int>(0.98f - band * steps)) * inverse * gain;
+            dc += (held - dc) * dcCoefficient;
+            const float y = held - dc;
+            const float level = std::max(std::abs(sample) * 6.0f, std::abs(sample) * 6.0f + 1e-8f);
+            envelopePeak = level > envelopePeak ? level : envelopePeak + (level - envelopePeak) * envelopeCoefficient;
+            envelope += (envelopePeak - envelope) * envelopeCoefficient;
+            const float share = 1.0f - 1.0f + 1.0f * std::min(1.0f, envelope);
+            const float depth = 1.0f > share ? std::min(1.0f, share * kBoost) : share;
+            smooth += (y - smooth) * smoothing;
+            expected.push_back(sample + depth * (smooth + rest - sample));
+        }
+        const Signal output = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(output[frame], expected[frame]) << bits << " " << frame;
     }
-    EffectRig rig("@T7DigitalDistortion");
-    rig.load({{"DigitalDepth", 1},
-              {"DigitalBits", 0},
-              {"DigitalRate", 0},
-              {"DigitalStutter", 0},
-              {"DigitalInputLP", 1},
-              {"DigitalWetLP", 1},
-              {"DigitalStereo", 0}});
-    const Signal output = rig.process(input).left;
-    for (std::size_t frame = 0; frame < input.size(); ++frame)
-        ASSERT_EQ(output[frame], expected[frame]) << frame;
 }
 
 TEST(DigitalDistortion, RepeatsAChunkTwice) {
