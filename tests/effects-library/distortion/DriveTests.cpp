@@ -1,4 +1,5 @@
 #include "dsp/maths/Shapers.h"
+#include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/distortion/drives/BandLimitedSteps.h"
 #include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/framework/SharedTypes.h"
@@ -421,6 +422,118 @@ TEST(BandLimitedSteps, HaveTheSameHeightAtEveryPhase) {
         for (int frame = 0; frame < 2 * BandLimitedSteps::kTaps; ++frame)
             height += steps.next();
         EXPECT_NEAR(height, 0.975f, 0.002f) << lateness;
+    }
+}
+
+TEST(AmpSimulator, RunsItsStagesToneStackAndCabinetInTheirOwnOrder) {
+    // The whole chain step by step for a mono input, at two settings: a low cut and a shelf in the bass, with a
+    // gliding bias.
+    struct Setting {
+        float drive, softClip, topBoost, bias, bass, mid, midFreq, treble, model;
+    };
+    for (const Setting setting : {Setting{0.43f, 0.37f, 0.61f, 0.72f, 0.31f, 0.66f, 0.45f, 0.57f, 0.3f},
+                                  Setting{0.81f, 0.68f, 0.22f, 0.35f, 0.77f, 0.41f, 0.62f, 0.33f, 0.6f}}) {
+        EffectRig rig("@T7AmpSimulator");
+        rig.load({{"Drive", setting.drive},
+                  {"SoftClip", setting.softClip},
+                  {"TopBoost", setting.topBoost},
+                  {"Bias", setting.bias},
+                  {"Bass", setting.bass},
+                  {"Mid", setting.mid},
+                  {"MidFreq", setting.midFreq},
+                  {"Treble", setting.treble},
+                  {"CabModel", setting.model}});
+        const auto sr = static_cast<float>(kRate);
+        const auto value = [&](const char* id) { return rig.get(id); };
+        const auto kCoefficient = [](float w, float damping) {
+            return chamberlinCoefficient(Fendrel::Dsp::kTwoPi * w, damping);
+        };
+        const float d = setting.drive, s = setting.softClip;
+        const float g = (2.0f * s - s * s) * d;
+        const float driveGain = 16.0f * (g * g) + 0.25f;
+        const float lowpass = onePoleCoefficient(((1.0f - g) * (1.0f - g) * 18000.0f + 4000.0f) / sr);
+        const float l = (1.0f - 0.5f * s) * d;
+        const float clipLimit = l > 0.01f ? 2.0f : 10000.0f;
+        const float cubic = 0.083333f * l;
+        const float pregain = 8.0f * (l * l) + 0.5f;
+        const float topBoost = 8.0f * (setting.topBoost * setting.topBoost);
+        const float biasTarget = 0.9f * setting.bias + 0.1f;
+        const float x = setting.bass;
+        const float bassGain = x <= 0.5f ? -1.0f : 4.0f * (x * x) - 1.0f;
+        const float bassHz = x <= 0.5f ? (0.5f - x) * (0.5f - x) * 1000.0f + 20.0f : 150.0f;
+        const float bassCoefficient = onePoleCoefficient(bassHz / sr);
+        const float midGain = 4.0f * (setting.mid * setting.mid) - 1.0f;
+        const float midCoefficient = kCoefficient(rig.type("MidFreq").toPlain(setting.midFreq) / sr, 1.0f);
+        const float t = setting.treble;
+        const float trebleCoefficient = kCoefficient((5000.0f * (t * t) + 2000.0f) / sr, 1.0f);
+        const float outputGain = std::exp((value("Output") - 0.5f) * 2.7726f) * value("Trim") * 0.087f;
+        const float lowF = value("LowF"), midF = value("MidF"), highF = value("HighF");
+        const float cabLowCoefficient = onePoleCoefficient((1000.0f * (lowF * lowF) + 20.0f) / sr);
+        const float cabLowDamping = 2.0f - 1.8f * value("LowQ");
+        const float cabMidCoefficient = onePoleCoefficient((6000.0f * (midF * midF) + 100.0f) / sr);
+        const float cabMidDamping = 2.0f - 1.8f * value("MidQ");
+        const float cabMidGain = 8.0f * (value("MidG") * value("MidG")) - 2.0f;
+        const float cabShelfGain = 8.0f * (value("MidShelf") * value("MidShelf")) - 2.0f;
+        float c = (1.0f - value("Comb1")) * (1.0f - value("Comb1")) * sr * 0.01f;
+        const int combDelay1 = c > 1.5f ? static_cast<int>(c + 0.5f) : 1;
+        c = c * (1.0f - value("Comb2"));
+        const int combDelay2 = c > 1.5f ? static_cast<int>(c + 0.5f) : 1;
+        const float combMix = value("CombMix") - 0.5f;
+        const float cabHighDamping = 1.0f - 0.8f * value("HighQ");
+        const float cabHighCoefficient = kCoefficient((18000.0f * (highF * highF) + 2000.0f) / sr, cabHighDamping);
+        const float makeup = driveGain > 4.0f ? 1.0f : 16.0f / (driveGain * driveGain);
+        const float dcCoefficient = onePoleCoefficient(60.0f / sr);
+        const float topCoefficient = onePoleCoefficient(5500.0f / sr);
+        const float rampFactor = 32.0f * (1.0f / sr);
+
+        float bias = 0.1f, dc1 = -0.97014f, dc2 = -0.48958f, dc3 = 0.0f, lp1 = 0.0f, lp2 = 0.0f, t1 = 0.0f, t2 = 0.0f;
+        float bass = 0.0f, mb = 0.0f, ml = 0.0f, tr1 = 0.0f, tr2 = 0.0f, cm1 = 0.0f, cm2 = 0.0f;
+        float ch1 = 0.0f, ch2 = 0.0f, cl1 = 0.0f, cl2 = 0.0f, previousZ = 0.0f;
+        const auto cube = [](float y) { return y * y * y; };
+        const Signal input = sine(2000, 180.0, kRate, 0.5f);
+        Signal history, expected;
+        for (const float v : input) {
+            bias += (biasTarget - bias) * 0.1f * rampFactor;
+            float y = std::clamp(2.0f * v * driveGain + dc1 - (2.0f + dc1) * bias, -2.0f, 2.0f);
+            y = y - 0.083333f * cube(y) - dc1;
+            dc1 += y * dcCoefficient;
+            lp1 += (y - lp1) * lowpass;
+            t1 += (lp1 - t1 - t2) * topCoefficient;
+            t2 += t1 * topCoefficient;
+            y = std::clamp((topBoost * t1 + lp1) * driveGain - 0.5f, -2.0f, 2.0f);
+            y = y - 0.083333f * cube(y) - dc2;
+            dc2 += y * dcCoefficient;
+            lp2 += (y - lp2) * lowpass;
+            y = std::clamp(makeup * pregain * lp2, -clipLimit, clipLimit);
+            y = y - cubic * cube(y);
+            dc3 += (y - dc3) * dcCoefficient;
+            const float m = y - dc3 + 1e-8f;
+            bass += (m - bass) * bassCoefficient;
+            mb += (m - mb - ml) * midCoefficient;
+            ml += mb * midCoefficient;
+            tr1 += (m - tr1 - tr2 + bassGain * bass + midGain * mb) * trebleCoefficient;
+            tr2 += tr1 * trebleCoefficient;
+            const float T = tr2;
+            const float h = T - cm2 - cabMidDamping * cm1;
+            cm1 += h * cabMidCoefficient;
+            cm2 += cm1 * cabMidCoefficient;
+            history.push_back(h);
+            const auto delayed = [&](int frames) {
+                return history.size() > static_cast<std::size_t>(frames) ? history[history.size() - 1 - frames] : 0.0f;
+            };
+            const float comb = delayed(combDelay1) + delayed(combDelay2);
+            const float z = T + cabMidGain * cm1 + cabShelfGain * h + combMix * comb;
+            ch1 += (z + previousZ - ch2 - cabHighDamping * ch1) * cabHighCoefficient;
+            ch2 += ch1 * cabHighCoefficient;
+            previousZ = z;
+            const float o = ch2 - cl2 - cabLowDamping * cl1;
+            cl1 += o * cabLowCoefficient;
+            cl2 += cl1 * cabLowCoefficient;
+            expected.push_back(o * outputGain);
+        }
+        const Signal output = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(output[frame], expected[frame]) << setting.drive << " " << frame;
     }
 }
 
