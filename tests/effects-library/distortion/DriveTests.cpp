@@ -1,4 +1,5 @@
 #include "dsp/maths/Shapers.h"
+#include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/distortion/drives/BandLimitedSteps.h"
 #include "effects-library/framework/OnePoleCoefficient.h"
@@ -578,6 +579,161 @@ TEST(AmpSimulator, HearsOnlyTheLeftInputInMono) {
     rig.load({{"Stereo", 0.0f}});
     const StereoSignal output = rig.process(noise(2000, 0.5f, 1), noise(2000, 0.5f, 2));
     EXPECT_EQ(largestDifference(output.left, output.right), 0.0f);
+}
+
+TEST(FuzzWah, FuzzesAndSweepsByItsOwnFormsAndOrder) {
+    // Fuzz into wah, step by step: on the envelope in the low-pass and the high-pass voicings, and on the beat.
+    struct Setting {
+        float mode, drive, tone, output, pedal, minFreq, maxFreq, minReso, maxReso, rate, depth;
+        bool onTheBeat;
+    };
+    for (const Setting setting : {Setting{0.0f, 0.62f, 0.4f, 0.8f, 0.3f, 0.4f, 0.9f, 0.6f, 0.2f, 0.45f, 0.85f, false},
+                                  Setting{1.0f, 0.81f, 0.7f, 0.6f, 0.55f, 0.25f, 0.7f, 0.3f, 0.75f, 0.8f, 0.2f, false},
+                                  Setting{0.0f, 0.3f, 0.6f, 0.9f, 0.45f, 0.3f, 0.8f, 0.5f, 0.4f, 0.9f, 0.95f, true}}) {
+        EffectRig rig("@T7FuzzWah");
+        rig.load({{"Fuzz", 1.0f},
+                  {"Drive", setting.drive},
+                  {"Tone", setting.tone},
+                  {"Output", setting.output},
+                  {"Pedal", setting.pedal},
+                  {"MinFreq", setting.minFreq},
+                  {"MaxFreq", setting.maxFreq},
+                  {"MinReso", setting.minReso},
+                  {"MaxReso", setting.maxReso},
+                  {"FilterMode", setting.mode},
+                  {"ModMode", setting.onTheBeat ? 0.0f : 1.0f},
+                  {"ModRate", setting.rate},
+                  {"ModDepth", setting.depth}});
+        const auto sr = static_cast<float>(kRate);
+        const bool highpass = setting.mode > 0.5f;
+        const float x2 = setting.drive * setting.drive;
+        const float drive = std::exp(4.6f * x2) - 1.5f;
+        const float bias = x2 > 0.5f ? 0.25f * x2 - 0.25f : -0.125f;
+        const float tone = onePoleCoefficient(rig.type("Tone").toPlain(setting.tone) / sr);
+        const float output = setting.output * setting.output;
+        const auto wahCoefficient = [](float f) { return 6.283f * f * (1.0f - 3.0f * (f * f)); };
+        const float minCoefficient = wahCoefficient(rig.type("MinFreq").toPlain(setting.minFreq) / sr);
+        const float logRatio =
+            std::log(wahCoefficient(rig.type("MaxFreq").toPlain(setting.maxFreq) / sr) / minCoefficient);
+        const auto dampingOf = [](float x) { return 0.95f * ((1.0f - x) * (1.0f - x) * (1.0f - x)) + 0.05f; };
+        const float minDamping = dampingOf(setting.minReso), maxDamping = dampingOf(setting.maxReso);
+        const float lowSmoothing = (highpass ? 2000.0f : 100.0f) / sr;
+        const float inputWeight = highpass ? 0.5f : 0.0f;
+        const float a = setting.rate;
+        const float envelopeWeight = 1.0f - a;
+        const float envelopeRelease = std::exp(-std::exp(3.0f * (a * a) + 2.5f) / sr);
+        const float tickGlide = 40.0f / sr;
+        const float modSmoothing = (setting.onTheBeat ? 32.0f : 30.0f * a + 2.0f) * tickGlide;
+        const double cyclesPerBeat = kvTypeLfoDivision.cyclesPerBeat(a);
+        const double cycleBeats = 1.0 / cyclesPerBeat;
+        const double beatsPerSample = 120.0 / (kRate * 60.0);
+        const auto lfoIncrement = static_cast<float>(beatsPerSample * 64.0 * cyclesPerBeat);
+        double songPosition = 0.0;
+        float lfoPhase = 0.0f;
+        const float modDepth = std::abs(setting.depth - 0.5f) * (setting.depth - 0.5f) * 6.0f;
+        const float detectorCoefficient = 14000.0f / sr;
+        const float emphasisCoefficient = 1250.0f / sr, slowCoefficient = 315.0f / sr;
+
+        float detect1 = 0.0f, detect2 = 0.0f, detectPeak = 0.0f, envelopeLevel = 0.0f, envelopeSmooth = 0.0f;
+        float sumLow = 0.0f, fuzzEnvelope = 0.0f, tone1 = 0.0f, tone2 = 0.0f, dcTrap = 0.0f;
+        float clipSign = 1.0f, clipPrevious = 0.0f;
+        float frequency1 = minCoefficient * std::exp(setting.pedal * logRatio);
+        float frequency2 = frequency1;
+        float damping = (maxDamping - minDamping) * setting.pedal + minDamping;
+        float bandGain = 0.0f, bandGainStep = 0.0f, band = 0.0f, low = 0.0f, lowSmooth = 0.0f, previousInput = 0.0f;
+        int tickCounter = 0;
+        const auto clip = [&](float y) {
+            constexpr float k = 0.375f;
+            if (clipSign * y < 0.0f) {
+                clipSign = -clipSign;
+                clipPrevious = std::max(-clipPrevious, -k);
+            }
+            const float u = clipSign * y, p = clipPrevious;
+            float result = k;
+            if (u < k)
+                result = p < k ? (p + u) / 2.0f : k - (k - u) * (k - u) / (2.0f * (p - u));
+            else if (p < k)
+                result = k - (k - p) * (k - p) / (2.0f * (u - p));
+            clipPrevious = u;
+            return clipSign * result;
+        };
+        const Signal input = sine(3000, 200.0, kRate, 0.3f);
+        Signal expected;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const float in = input[frame];
+            if (frame % 128 == 0) {
+                double d = songPosition;
+                while (d < 0.0)
+                    d += cycleBeats;
+                lfoPhase = static_cast<float>((2.0 * std::fmod(d, cycleBeats) + 0.05) * cyclesPerBeat + 0.6);
+                songPosition += 128 * beatsPerSample;
+            }
+            const float q = in + in - detect1 - detect2 + 1e-8f;
+            detectPeak = std::max(detectPeak, q);
+            detect1 += q * detectorCoefficient;
+            detect2 += detect1 * detectorCoefficient;
+
+            const float x = in + in;
+            sumLow += (x - sumLow) * emphasisCoefficient;
+            float y = x + (x - sumLow) * drive;
+            fuzzEnvelope += (std::abs(y) - fuzzEnvelope) * slowCoefficient;
+            if (fuzzEnvelope > 1.0f)
+                y = y / fuzzEnvelope;
+            const float c = clip(y + bias) - bias;
+            tone1 += (c - tone1 - tone2) * tone;
+            tone2 += tone1 * tone;
+            const float z = tone2 - 2.37037f * (tone2 * tone2 * tone2);
+            dcTrap += (z - dcTrap) * slowCoefficient;
+            float v = in + ((z - dcTrap) * output - in) * 1.0f;
+
+            if (--tickCounter < 0) {
+                tickCounter = 32;
+                float m = 0.0f;
+                if (setting.onTheBeat) {
+                    lfoPhase += lfoIncrement;
+                    if (lfoPhase > 2.0f)
+                        lfoPhase -= 2.0f;
+                    const float t = lfoPhase > 1.0f ? 2.0f - lfoPhase : lfoPhase;
+                    m = (6.0f - 4.0f * t) * (t * t) - 1.0f;
+                } else {
+                    if (detectPeak < 0.001f)
+                        envelopeLevel *= envelopeRelease;
+                    const float n =
+                        10.0f * detectPeak > envelopeLevel ? 10.0f * detectPeak : envelopeLevel * envelopeRelease;
+                    envelopeLevel = n;
+                    envelopeSmooth = envelopeSmooth > n ? n : n + (envelopeSmooth - n) * envelopeRelease;
+                    m = n - envelopeSmooth * envelopeWeight;
+                }
+                const float l = std::clamp(m * modDepth + setting.pedal, 0.0f, 1.0f);
+                damping += ((maxDamping - minDamping) * l + minDamping - damping) * modSmoothing;
+                frequency1 += (minCoefficient * std::exp(l * logRatio) - frequency1) * modSmoothing;
+                frequency2 += (frequency1 - frequency2) * modSmoothing;
+                bandGainStep = (1e-8f - bandGain) * tickGlide;
+                detectPeak = 1e-6f;
+            }
+            bandGain += bandGainStep;
+            const float h = previousInput + v - low - damping * band;
+            band += frequency2 * h;
+            low += frequency2 * band + 1e-8f;
+            lowSmooth += (low - lowSmooth) * lowSmoothing;
+            const float e = highpass ? h : low - lowSmooth;
+            const float wet = bandGain * band + inputWeight * (previousInput - v) + 0.5f * e;
+            previousInput = v;
+            v += (wet - v) * 1.0f;
+            expected.push_back(in + (v - in) * 1.0f);
+
+            if ((frame + 1) % 128 == 0) {
+                for (float* state : {&fuzzEnvelope, &sumLow, &dcTrap})
+                    if (std::abs(*state) < 1e-8f)
+                        *state = 0.0f;
+                if (std::abs(tone1) + std::abs(tone2) < 1e-8f)
+                    tone1 = tone2 = 0.0f;
+            }
+        }
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(out[frame], expected[frame]) << setting.mode << " " << frame;
+    }
 }
 
 TEST(FuzzWah, ResonatesAtThePedalInEachVoicing) {
