@@ -231,6 +231,22 @@ TEST(TubeDrive, AddsEvenHarmonicsAndBoundsAHugeSignal) {
     EXPECT_NEAR(fundamental, 1.273 * 0.579 * 4.0 / Fendrel::Dsp::kPi, 0.1);
 }
 
+TEST(DiodeClip, ScalesTheWetSignalByTenTimesTheSquareOfLevel) {
+    // At the square root of a tenth the gain is exactly 1; other settings scale that output by 10 x^2.
+    const Signal input = noise(2000, 0.7f);
+    const auto soloAt = [&](float level) {
+        EffectRig rig("@T7DiodeClip");
+        rig.load({{"Solo", 1.0f}, {"Level", level}});
+        return rig.process(input).left;
+    };
+    const Signal unit = soloAt(std::sqrt(0.1f));
+    for (const float level : {0.62f, 0.71f}) {
+        const Signal output = soloAt(level);
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(output[frame], 10.0f * (level * level) * unit[frame]) << level << " " << frame;
+    }
+}
+
 TEST(DiodeClip, AddsASquareThatFollowsTheLevel) {
     for (const float oversampling : {0.0f, 1.0f}) {
         EffectRig rig("@T7DiodeClip");
