@@ -1,5 +1,7 @@
+#include "dsp/maths/Shapers.h"
 #include "effects-library/blocks/Meters.h"
 #include "effects-library/blocks/generators/Random.h"
+#include "effects-library/blocks/generators/WaveTable.h"
 #include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/framework/SharedTypes.h"
 #include "tests/support/effects-library/EffectRig.h"
@@ -117,6 +119,55 @@ TEST(DigitalDistortion, RepeatsAChunkTwice) {
     EXPECT_GT(output[100 + kChunk], 0.6f);
     EXPECT_GT(output[100 + 2 * kChunk], 0.6f);
     EXPECT_LT(peak(SignalView(output).subspan(3 * kChunk)), 0.01f);
+}
+
+TEST(VolumeMods, TakesBothSwingsFromTheDepthTwiceAndMultipliesTheGainsInTurn) {
+    // Without drift, variation or dropouts nothing random reaches the sound: each frame's gain is the dropout
+    // factor times the fast swing times the slow one, the depth taken to the power 1.5 and entering each share and
+    // each swing.
+    struct Setting {
+        float depth, balance, stereo;
+    };
+    for (const Setting setting : {Setting{0.8f, 0.3f, 0.6f}, Setting{0.55f, 0.8f, 0.2f}}) {
+        EffectRig rig("@T7VolumeMods");
+        rig.load({{"VolDepth", setting.depth},
+                  {"VolVary", 0},
+                  {"VolBalance", setting.balance},
+                  {"VolFastDrift", 0},
+                  {"VolSlowDrift", 0},
+                  {"VolStereo", setting.stereo},
+                  {"VolDropOuts", 0}});
+        const auto sr = static_cast<float>(kSecond);
+        const float fastRate = rig.type("VolFastRate").toPlain(rig.get("VolFastRate"));
+        const float slowRate = rig.type("VolSlowRate").toPlain(rig.get("VolSlowRate"));
+        const float g = std::pow(setting.depth * rig.get("VolDepthOffset"), 1.5f);
+        const float b = setting.balance;
+        const float fastShare = b < 0.5f ? g : (2.0f - 2.0f * b) * g;
+        const float slowShare = b < 0.5f ? 2.0f * b * g : g;
+        const float m = slowShare * 1.0f * g;
+        const float o = fastShare * 1.0f * g;
+        const float offset = 0.5f * setting.stereo;
+        const auto lfo = [](float u) { return std::max(0.0f, 0.5f * kSkewedSine.at(u) + 0.5f); };
+        const auto wrap = [](float u) { return u > 1.0f ? u - 1.0f : u; };
+        float fastPhase = 0.75f, slowPhase = 0.75f;
+        const Signal input = noise(3000, 0.7f);
+        StereoSignal expected;
+        for (const float sample : input) {
+            fastPhase = wrap(fastPhase + fastRate / sr);
+            slowPhase = wrap(slowPhase + slowRate / sr);
+            const float dropout = Fendrel::Dsp::blend(1.0f, 1.0f, 1.0f);
+            const auto gain = [&](float fast, float slow) {
+                return dropout * Fendrel::Dsp::blend(1.0f, lfo(fast), o) * Fendrel::Dsp::blend(1.0f, lfo(slow), m);
+            };
+            expected.left.push_back(sample * gain(fastPhase, slowPhase));
+            expected.right.push_back(sample * gain(wrap(fastPhase + offset), wrap(slowPhase + offset)));
+        }
+        const StereoSignal output = rig.process(input);
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            ASSERT_EQ(output.left[frame], expected.left[frame]) << setting.depth << " " << frame;
+            ASSERT_EQ(output.right[frame], expected.right[frame]) << setting.depth << " " << frame;
+        }
+    }
 }
 
 TEST(VolumeMods, SwingsByTheCubeOfItsDepthInOppositeChannels) {
