@@ -188,6 +188,134 @@ TEST(VolumeMods, DropsOutOnlyWhenAskedTo) {
     }
 }
 
+TEST(Vinyl, TracesHissesPopsAndClicksInItsOwnOrder) {
+    // The whole player step by step on the same random numbers, over loud passages that open the gate and quiet ones
+    // where it holds and releases.
+    EffectRig rig("@T7Vinyl");
+    rig.load({{"Drive", 0.7f},
+              {"Reso", 0.35f},
+              {"Freq", 0.6f},
+              {"Saturation", 0.3f},
+              {"Noise", 0.8f},
+              {"Density", 0.9f},
+              {"Tone", 0.4f},
+              {"Pops", 0.9f},
+              {"Hold", 0.1f},
+              {"Release", 0.2f}});
+    const std::uint32_t seed = kvRandom::threadState();
+    Signal input = noise(6000, 0.3f);
+    for (std::size_t frame = 2000; frame < 4500; ++frame)
+        input[frame] *= 0.005f;
+    const StereoSignal output = rig.process(input);
+    kvRandom::threadState() = seed;
+
+    const auto sr = static_cast<float>(kSecond);
+    const auto value = [&](const char* id) { return rig.get(id); };
+    const auto plain = [&](const char* id) { return rig.type(id).toPlain(rig.get(id)); };
+    const float q = 1.0f - 0.7f * value("Reso");
+    const float driveGain = (1.0f - 0.3f * value("Reso")) * 16.0f * (value("Drive") * value("Drive"));
+    const float k = std::min(1.0f, 2.0f * std::numbers::pi_v<float> * plain("Freq") / sr);
+    const float shape = 1.0f - value("Saturation") * value("Saturation");
+    const float wide = value("Wide") < 0.5f ? 1.0f : -1.0f;
+    const float x = value("Noise");
+    const float noiseTarget = x < 0.5f ? x * x : 10.0f * ((x - 0.5f) * (x - 0.5f)) + 0.25f;
+    const float longestInterval = std::exp(1.69f - 4.69f * value("Density"));
+    const float probability = 0.07f * value("Density") + 0.01f;
+    const float clickDamping = 0.35f * value("Tone") + 0.35f;
+    const float spread = 0.5f * value("Tone") + 0.16f;
+    const float w = plain("Tone") / sr;
+    const float base = (6.7f - 8.0f * w) * w;
+    const float pops = value("Pops");
+    const int holdLength = static_cast<int>(plain("Hold") * sr);
+    const float release = std::exp(-std::exp(5.44f - 6.9077f * value("Release")) / sr);
+    const float hissCoefficient = 500.0f / sr, popDecay = 32.0f / sr;
+
+    float gate = 0.0f, noiseLevel = 0.25f * noiseTarget, popValue = 0.0f, routing = 0.0f, s1 = 0.0f, s2 = 0.0f;
+    float clickCoefficient = 0.0f;
+    int hold = holdLength, mark = -1, clickCountdown = 0;
+    auto popCountdown = static_cast<int>(static_cast<float>(seed) * 0x1p-23f * sr);
+    float band[2] = {}, low[2] = {}, clickBand[2] = {}, clickLow[2] = {};
+    bool changed = true;
+    StereoSignal expected;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        if (frame % 128 == 0) {
+            if (changed || static_cast<float>(clickCountdown) > longestInterval * sr)
+                clickCountdown = 0;
+            changed = false;
+            noiseLevel = std::min(noiseLevel, 0.4f * gate);
+        }
+        const float in[2] = {input[frame] + 1e-8f, input[frame] + 1e-8f};
+        float out[2] = {in[0], in[1]};
+        if (std::abs(in[0] + in[1]) > 0.003f) {
+            gate = noiseTarget;
+            hold = 0;
+            if (noiseLevel < 0.2f * noiseTarget)
+                noiseLevel = 0.4f * noiseTarget;
+        } else if (hold < holdLength) {
+            ++hold;
+        } else {
+            gate *= release;
+        }
+        float h[2];
+        for (int c = 0; c < 2; ++c) {
+            h[c] = in[c] - q * band[c] - low[c];
+            band[c] += k * h[c];
+            low[c] += k * band[c];
+        }
+        float u = kvRandom::unipolar();
+        --popCountdown;
+        for (int c = 0; c < 2; ++c) {
+            const float e = std::abs(h[c]);
+            out[c] += ((4.0f * (e * e) - e) * shape + e) * driveGain * (c == 1 ? wide : 1.0f);
+        }
+        if (popCountdown < 0 || popCountdown == mark) {
+            popValue += (u - 0.5f) * 4.0f * (pops * pops) * gate;
+            if (popCountdown < 0)
+                popCountdown = static_cast<int>((u + 0.8f) * sr);
+            u = kvRandom::unipolar();
+            if (u > 0.75f) {
+                mark = -1;
+                routing = 1.0f;
+            } else {
+                mark = static_cast<int>(sr * 0.04f * u + 0.02f);
+                routing = mark % 2 != 0 ? 1.0f : 0.0f;
+            }
+        }
+        popValue += (1e-8f - popValue) * popDecay;
+        s1 += hissCoefficient * (((popValue * routing + (u - 0.5f)) * noiseLevel + 1e-8f) - s1 - s2);
+        s2 += hissCoefficient * s1;
+        out[0] += s2;
+        out[1] += s2;
+        float d[2] = {1e-8f, 1e-8f};
+        if (u < probability) {
+            const float crackle = (u - probability) * 40.0f;
+            d[0] = (s2 + s1) * crackle;
+            d[1] = (s2 - s1) * crackle;
+        }
+        if (--clickCountdown < 0) {
+            clickCoefficient = ((u - 1.0f) * spread + 1.0f) * base;
+            noiseLevel += (0.4f * gate * u - noiseLevel) * 0.33f;
+            clickCountdown = static_cast<int>((u * u) * (u * u) * longestInterval * sr);
+            const float a = kvRandom::unipolar();
+            const float b = kvRandom::unipolar();
+            d[0] = a * a * (u * u) * gate;
+            d[1] = b * b * (u * u) * gate;
+        }
+        const float m = (1.0f - routing) * popValue;
+        for (int c = 0; c < 2; ++c) {
+            clickBand[c] += (m + d[c] - clickBand[c] * clickDamping - clickLow[c]) * clickCoefficient;
+            clickLow[c] += clickCoefficient * clickBand[c];
+            out[c] += clickLow[c];
+        }
+        expected.left.push_back(out[0]);
+        expected.right.push_back(out[1]);
+    }
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        ASSERT_EQ(output.left[frame], expected.left[frame]) << frame;
+        ASSERT_EQ(output.right[frame], expected.right[frame]) << frame;
+    }
+}
+
 TEST(Vinyl, AddsTheRectifiedSignalInOppositePolarities) {
     EffectRig rig("@T7Vinyl");
     rig.load({{"Drive", 0.25f}, {"Freq", 0}, {"Reso", 0}, {"Saturation", 1}, {"Noise", 0}});
