@@ -236,7 +236,11 @@ bool FuzzWah::handleCommand(int code, const void* /*data*/, int /*size*/) {
 // The LFO runs a little ahead of the beat, by about as much as the smoothing holds the filter back.
 void FuzzWah::lockLfoToBeat() {
     constexpr double kLeadPhase = 0.05;
+    // Before the song's start the position is taken up by whole cycles; a position far before it is first brought
+    // within a cycle, so that the count of cycles to add stays small.
     double beats = beatPosition();
+    if (beats < -cycleBeats)
+        beats = std::fmod(beats, cycleBeats);
     while (beats < 0.0)
         beats += cycleBeats;
     lfoPhase = static_cast<float>((2.0 * std::fmod(beats, cycleBeats) + kLeadPhase) * cyclesPerBeat + kLfoPhaseOnBeat);

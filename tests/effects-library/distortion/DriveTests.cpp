@@ -752,6 +752,21 @@ TEST(FuzzWah, FuzzesAndSweepsByItsOwnFormsAndOrder) {
     }
 }
 
+TEST(FuzzWah, FindsItsBeatBeforeTheSongStartsHoweverFarBeforeItIs) {
+    // A beat before the start sweeps as the same beat a whole number of cycles later.
+    const Signal input = sine(2048, 200.0, kRate, 0.3f);
+    const auto sweptFrom = [&](double beats) {
+        EffectRig rig("@T7FuzzWah");
+        rig.load({{"ModRate", 0.75f}, {"ModDepth", 1.0f}});
+        rig.setSongPosition(beats);
+        return rig.process(input).left;
+    };
+    const Signal afterTheStart = sweptFrom(5.0);
+    EXPECT_EQ(sweptFrom(-3.0), afterTheStart);
+    const Signal farBefore = sweptFrom(-1e300);
+    EXPECT_TRUE(std::ranges::all_of(farBefore, [](float sample) { return std::isfinite(sample); }));
+}
+
 TEST(FuzzWah, ResonatesAtThePedalInEachVoicing) {
     EffectRig rig("@T7FuzzWah");
     const auto responseOf = [&](float voicing, float pedal) {
