@@ -236,10 +236,12 @@ bool FuzzWah::handleCommand(int code, const void* /*data*/, int /*size*/) {
 // The LFO runs a little ahead of the beat, by about as much as the smoothing holds the filter back.
 void FuzzWah::lockLfoToBeat() {
     constexpr double kLeadPhase = 0.05;
-    // Before the song's start the position is taken up by whole cycles; a position far before it is first brought
-    // within a cycle, so that the count of cycles to add stays small.
+    // Before the song's start the position is taken up by whole cycles, one at a time. Each takes about a nanosecond,
+    // so that from some four thousand cycles on the count alone would outlast a block of one frame at 192 kHz, and far
+    // enough before the start it would never end: only there is the position first brought within a cycle.
+    constexpr double kMostCyclesCounted = 4096.0;
     double beats = beatPosition();
-    if (beats < -cycleBeats)
+    if (beats < -kMostCyclesCounted * cycleBeats)
         beats = std::fmod(beats, cycleBeats);
     while (beats < 0.0)
         beats += cycleBeats;

@@ -765,6 +765,20 @@ TEST(FuzzWah, FindsItsBeatBeforeTheSongStartsHoweverFarBeforeItIs) {
     EXPECT_EQ(sweptFrom(-3.0), afterTheStart);
     const Signal farBefore = sweptFrom(-1e300);
     EXPECT_TRUE(std::ranges::all_of(farBefore, [](float sample) { return std::isfinite(sample); }));
+
+    // Some hundreds of beats before the start the cycles are still counted one by one, with the rounding of each
+    // step, so the beat is the one that the count reaches (here with cycles of a third of a beat, in one block).
+    const auto sweptInOneBlockFrom = [&](double beats) {
+        EffectRig rig("@T7FuzzWah", {.blockFrames = 2048});
+        rig.load({{"ModRate", 14.0f / 15.0f}, {"ModDepth", 1.0f}});
+        rig.setSongPosition(beats);
+        return rig.process(input).left;
+    };
+    constexpr double kLongBefore = -698.9598;
+    double counted = kLongBefore;
+    while (counted < 0.0)
+        counted += 1.0 / 3.0;
+    EXPECT_EQ(sweptInOneBlockFrom(kLongBefore), sweptInOneBlockFrom(counted));
 }
 
 TEST(FuzzWah, ResonatesAtThePedalInEachVoicing) {
