@@ -70,16 +70,16 @@ TEST(Distortion, PreShapesFromTheInputLessTheFirstStateAndTheOffsetTakenInThatOr
     };
     for (const Setting setting :
          {Setting{0.0f, 0.5f, 1.0f}, Setting{1.0f, 0.37f, 0.61f}, Setting{0.5f, 0.83f, 0.29f}}) {
-        const auto inverseRate = static_cast<float>(1.0 / kRate);
-        const float shapeCoefficient = onePoleCoefficient(600.0f * inverseRate);
-        const float slewCoefficient = 300.0f * inverseRate;
-        const auto slewScale = static_cast<float>(0.00013 * kRate);
-        const float dcCoefficient = 100.0f * inverseRate;
+        const auto sr = static_cast<float>(kRate);
+        const float shapeCoefficient = onePoleCoefficient(600.0f / sr);
+        const float slewCoefficient = 300.0f / sr;
+        const float slewScale = sr * 0.00013f;
+        const float dcCoefficient = 100.0f / sr;
         const float logThreshold = (0.5f - 1.0f) * 2.3f;
         const float drive = std::exp(6.9f * (setting.drive * setting.drive) - logThreshold);
         const float outputGain = std::exp(logThreshold) * 2.0f * (setting.output * setting.output) + 0.00001f;
         const float modeAmount = 220.0f * setting.mode;
-        const float cut = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
+        const float cut = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) / sr);
         const float highCut = cut + (1.5f - cut);
         const float bias = 1e-8f;
         constexpr float kThreshold = 0.25f;
