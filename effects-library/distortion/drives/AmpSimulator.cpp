@@ -124,11 +124,11 @@ constexpr float kCabHighDampingSpan = 0.8f;
 
 Stereo saturate(Stereo input, float limit, float cubic) {
     const Stereo limited = hardClip(input, limit);
-    return limited - (cubic * limited) * (limited * limited);
+    return limited - cubic * (limited * limited * limited);
 }
 
 int combFrames(float exactFrames) {
-    return std::max(1, static_cast<int>(std::lround(exactFrames)));
+    return exactFrames > 1.5f ? static_cast<int>(exactFrames + 0.5f) : 1;
 }
 
 } // namespace
@@ -140,8 +140,11 @@ inline Stereo AmpSimulator::PreampStage::process(Stereo input, float servoCoeffi
 }
 
 inline Stereo AmpSimulator::ToneStack::process(Stereo input) {
-    mid.step(input, midCoefficient);
-    treble.step(input + bassGain * bass.lowpass(input, bassCoefficient) + midGain * mid.band, trebleCoefficient);
+    const Stereo lows = bass.lowpass(input, bassCoefficient);
+    mid.band += (input - mid.band - mid.low) * midCoefficient;
+    mid.low += mid.band * midCoefficient;
+    treble.band += (input - treble.band - treble.low + bassGain * lows + midGain * mid.band) * trebleCoefficient;
+    treble.low += treble.band * trebleCoefficient;
     return treble.low;
 }
 
@@ -191,7 +194,7 @@ void AmpSimulator::applyParameter(int index, float value) {
         const float cut = 0.5f - value;
         toneStack.bassGain = cut >= 0.0f ? -1.0f : kToneGainSpan * squared - 1.0f;
         toneStack.bassCoefficient =
-            onePoleCoefficientOverRate(cut >= 0.0f ? kBassCutSpanHz * cut * cut + kLowestBassCutHz : kBassShelfHz);
+            onePoleCoefficientOverRate(cut >= 0.0f ? cut * cut * kBassCutSpanHz + kLowestBassCutHz : kBassShelfHz);
         break;
     }
     case kMid:
@@ -257,7 +260,7 @@ void AmpSimulator::applyCabinetParameter(int index, float value) {
         const float height = getParameter(kCabHighFreq);
         cabinet.highCut.damping = 1.0f - kCabHighDampingSpan * getParameter(kCabHighQ);
         cabinet.highCut.coefficient =
-            coefficientAt(kCabHighSpanHz * height * height + kCabLowestHighHz, cabinet.highCut.damping);
+            coefficientAt(kCabHighSpanHz * (height * height) + kCabLowestHighHz, cabinet.highCut.damping);
         break;
     }
     }
@@ -267,11 +270,11 @@ void AmpSimulator::applyCabinetParameter(int index, float value) {
 void AmpSimulator::applyDrive() {
     const float drive = getParameter(kDrive);
     const float softClip = getParameter(kSoftClip);
-    const float preampDrive = (2.0f - softClip) * softClip * drive;
+    const float preampDrive = (2.0f * softClip - softClip * softClip) * drive;
     const float openness = 1.0f - preampDrive;
     driveGain.target = kPreampGainSpan * preampDrive * preampDrive + kLeastPreampGain;
     lowpassCoefficient.target =
-        std::min(onePoleCoefficientOverRate(kPreampLowpassSpanHz * openness * openness + kLowestPreampLowpassHz),
+        std::min(onePoleCoefficientOverRate(openness * openness * kPreampLowpassSpanHz + kLowestPreampLowpassHz),
                  kLargestUnityGainOnePole);
 
     const float powerDrive = (1.0f - 0.5f * softClip) * drive;
@@ -287,7 +290,7 @@ void AmpSimulator::tuneCabinetMid() {
     const float largest = 4.0f / (damping + std::sqrt(damping * damping + 4.0f));
     const float position = getParameter(kCabMidFreq);
     cabinet.mid.coefficient =
-        std::min(onePoleCoefficientOverRate(kCabMidSpanHz * position * position + kCabLowestMidHz), largest);
+        std::min(onePoleCoefficientOverRate(kCabMidSpanHz * (position * position) + kCabLowestMidHz), largest);
 }
 
 void AmpSimulator::loadModel(int model) {
@@ -314,10 +317,12 @@ void AmpSimulator::updateClipLimit() {
 
 inline Stereo AmpSimulator::amplify(Stereo input) {
     const float gain = driveGain.current;
-    const Stereo offset = firstStage.servo - (2.0f + firstStage.servo) * bias.glide(kBiasGlide * rampFactor);
-    const Stereo first = firstStage.process(2.0f * gain * input + offset, dcCoefficient, lowpassCoefficient.current);
-    topFilter.step(first, topCoefficient);
-    const Stereo boosted = first + topBoost.current * topFilter.band;
+    const float biasNow = bias.glide(kBiasGlide, rampFactor);
+    const Stereo driven = 2.0f * input * gain + firstStage.servo - (2.0f + firstStage.servo) * biasNow;
+    const Stereo first = firstStage.process(driven, dcCoefficient, lowpassCoefficient.current);
+    topFilter.band += (first - topFilter.band - topFilter.low) * topCoefficient;
+    topFilter.low += topFilter.band * topCoefficient;
+    const Stereo boosted = topBoost.current * topFilter.band + first;
     const Stereo second =
         secondStage.process(boosted * gain - kSecondStageOffset, dcCoefficient, lowpassCoefficient.current);
     const Stereo powered = saturate(makeup * pregain.current * second, clipLimit, cubic.current);

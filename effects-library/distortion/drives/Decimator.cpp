@@ -64,6 +64,8 @@ constexpr float kLowestHoldRateHz = 500.0f;
 /// The envelope's attack and release run over log rates 10 down to 1.
 constexpr float kFastestEnvelopeLogRate = 10.0f;
 constexpr float kEnvelopeLogRateSpan = 9.0f;
+/// Env Depth reaches 4.6 either way, on the signed square of its distance from the centre: 4.60517 x 2^2 x 2.
+constexpr float kEnvelopeDepthScale = 36.84136f;
 /// What is left of the input's peak at each control tick.
 constexpr float kPeakDecay = 0.9f;
 /// The clip stage runs only once Clip or Noise Mod is this far from off.
@@ -80,7 +82,9 @@ float filterScale(float value) {
 inline Stereo Decimator::SteepLowpass::process(Stereo input, float coefficient) {
     const Stereo previous = first.low;
     first.step(input, coefficient);
-    second.step(first.low + previous, kSecondPoleTuning * coefficient, kSecondPoleDamping);
+    const float secondCoefficient = kSecondPoleTuning * coefficient;
+    second.band += (first.low - kSecondPoleDamping * second.band - second.low + previous) * secondCoefficient;
+    second.low += second.band * secondCoefficient;
     return second.low;
 }
 
@@ -107,11 +111,11 @@ void Decimator::applyParameter(int index, float value) {
     const float bipolar = 2.0f * value - 1.0f;
     switch (index) {
     case kBitDepth:
-        bitScale.target = std::exp(kFinestQuantiserLogScale * value * value);
+        bitScale.target = std::exp(kFinestQuantiserLogScale * (value * value));
         break;
     case kClip:
         clipGain.target = std::exp(kLogClipRange * value);
-        clipScale.target = 1.0f / std::min(clipGain.target, kMostClipMakeup);
+        clipScale.target = clipGain.target > kMostClipMakeup ? 0.5f / kMostClipMakeup : 0.5f / clipGain.target;
         break;
     case kRectify:
         rectify.target = (value * value - value) * kRectifyBend + value;
@@ -120,7 +124,7 @@ void Decimator::applyParameter(int index, float value) {
         noiseAmount = value * value;
         break;
     case kSampleRate:
-        logHoldPeriod = std::log(sampleRate / kLowestHoldRateHz) - kLogRateRange * value;
+        logHoldPeriod = -std::log(kLowestHoldRateHz / sampleRate) - kLogRateRange * value;
         break;
     case kAntiAlias:
         antiAlias = value >= 0.5f;
@@ -150,7 +154,7 @@ void Decimator::applyParameter(int index, float value) {
             coefficientForLogRate(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value, sampleRate);
         break;
     case kEnvDepth:
-        envelopeDepth = std::abs(bipolar) * bipolar * 2.0f * kLogRateRange;
+        envelopeDepth = std::abs(value - 0.5f) * (value - 0.5f) * kEnvelopeDepthScale;
         break;
     case kMix:
         mix.target = value;
@@ -173,8 +177,9 @@ void Decimator::hostChanged(int /*flags*/, double /*value*/) {
 }
 
 void Decimator::tuneFilters() {
-    preCoefficient = std::min(1.0f, preScale / holdClock.period());
-    postCoefficient = std::min(1.0f, postScale / holdClock.period());
+    const float inverseHoldPeriod = 1.0f / holdClock.period();
+    preCoefficient = std::min(1.0f, inverseHoldPeriod * preScale);
+    postCoefficient = std::min(1.0f, inverseHoldPeriod * postScale);
 }
 
 void Decimator::modulateRate() {
@@ -195,8 +200,9 @@ inline Stereo Decimator::crush(Stereo sample, float inputGain) const {
     if (clipStageOn) {
         const float draw = kvRandom::unipolar();
         const Stereo noise(draw, draw > 0.5f ? draw - 0.5f : draw + 0.5f);
-        sample =
-            Fendrel::Dsp::hardClip(blend(sample, sample * noise, noiseAmount) * clipGain.current) * clipScale.current;
+        const Stereo gained = blend(sample, sample * noise, noiseAmount) * clipGain.current;
+        // Twice the hard clip at 1, which the scale halves again.
+        sample = (abs(gained + 1.0f) - abs(gained - 1.0f)) * clipScale.current;
     }
     sample *= inputGain;
     const Stereo quantised(quantiseWithBias(sample.left(), bitScale.current, biasSteps),

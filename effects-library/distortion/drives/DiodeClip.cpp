@@ -96,7 +96,7 @@ void DiodeClip::applyParameter(int index, float value) {
         oversample = value > 0.5f;
         break;
     case kLevel:
-        level.target = kMostLevel * value * value;
+        level.target = kMostLevel * (value * value);
         break;
     }
 }

@@ -119,9 +119,9 @@ void Distortion::applyParameter(int index, float value) {
 void Distortion::applyGains() {
     const float drive = getParameter(kDrive);
     const float output = getParameter(kOutput);
-    const float logThreshold = kLogThresholdRange * (getParameter(kHeadroom) - 1.0f);
-    left.drive.target = right.drive.target = std::exp(kLogDriveRange * drive * drive - logThreshold);
-    outputGain.target = std::exp(logThreshold) * 2.0f * output * output + kLeastOutputGain;
+    const float logThreshold = (getParameter(kHeadroom) - 1.0f) * kLogThresholdRange;
+    left.drive.target = right.drive.target = std::exp(kLogDriveRange * (drive * drive) - logThreshold);
+    outputGain.target = std::exp(logThreshold) * 2.0f * (output * output) + kLeastOutputGain;
 }
 
 void Distortion::setStereo(bool on) {
@@ -152,7 +152,7 @@ void Distortion::silenceRightChannel() {
 
 inline float Distortion::fold(float clipped) const {
     const float squared = clipped * clipped;
-    const float folded = clipped + (0.5f * squared - 0.1f) * squared * clipped * foldAmount.current;
+    const float folded = clipped + (0.5f * squared - 0.1f) * (squared * clipped) * foldAmount.current;
     return folded + 0.006f * folded * foldAmount.current;
 }
 

@@ -100,7 +100,7 @@ float bandGainAt(float frequency) {
 
 float dampingFor(float resonance) {
     const float rest = 1.0f - resonance;
-    return kDampingSpan * rest * rest * rest + kLeastDamping;
+    return kDampingSpan * (rest * rest * rest) + kLeastDamping;
 }
 
 } // namespace
@@ -197,7 +197,7 @@ void FuzzWah::applyParameter(int index, float value) {
         applyRate();
         break;
     case kModDepth:
-        modDepth = kModDepthScale * std::abs(value - 0.5f) * (value - 0.5f);
+        modDepth = std::abs(value - 0.5f) * (value - 0.5f) * kModDepthScale;
         break;
     }
 }
@@ -205,7 +205,7 @@ void FuzzWah::applyParameter(int index, float value) {
 void FuzzWah::applyFrequencyRange() {
     const auto coefficientOf = [this](Parameter parameter) {
         const float frequency = kFrequencyType.toPlain(getParameter(parameter)) / sampleRate;
-        return 6.283f * frequency * (1.0f - kCoefficientWarp * frequency * frequency);
+        return 6.283f * frequency * (1.0f - kCoefficientWarp * (frequency * frequency));
     };
     minCoefficient = coefficientOf(kMinFreq);
     logCoefficientRange = std::log(coefficientOf(kMaxFreq) / minCoefficient);
@@ -214,12 +214,12 @@ void FuzzWah::applyFrequencyRange() {
 void FuzzWah::applyRate() {
     const float rate = getParameter(kModRate);
     envelopeWeight = 1.0f - rate;
-    envelopeRelease =
-        1.0f - coefficientForLogRate(kReleaseLogRateSpan * rate * rate + kSlowestReleaseLogRate, sampleRate);
+    envelopeRelease = std::exp(-std::exp(kReleaseLogRateSpan * (rate * rate) + kSlowestReleaseLogRate) / sampleRate);
     const float tickGlide = kGlidesPerSecond / sampleRate;
     modSmoothing = (envelopeMode ? kEnvelopeSmoothingSpan * rate + kLeastEnvelopeSmoothing : kTickFrames) * tickGlide;
-    cycleBeats = kvTypeLfoDivision.beats(rate);
-    lfoIncrement = static_cast<float>(beatsPerSample() * (2 * kTickFrames) * kvTypeLfoDivision.cyclesPerBeat(rate));
+    cyclesPerBeat = kvTypeLfoDivision.cyclesPerBeat(rate);
+    cycleBeats = 1.0 / cyclesPerBeat;
+    lfoIncrement = static_cast<float>(beatsPerSample() * (2 * kTickFrames) * cyclesPerBeat);
 }
 
 void FuzzWah::hostChanged(int /*flags*/, double /*value*/) {
@@ -235,9 +235,17 @@ bool FuzzWah::handleCommand(int code, const void* /*data*/, int /*size*/) {
 
 // The LFO runs a little ahead of the beat, by about as much as the smoothing holds the filter back.
 void FuzzWah::lockLfoToBeat() {
-    constexpr double kLeadBeats = 0.025;
-    const double cycles = beatPosition() / cycleBeats;
-    lfoPhase = static_cast<float>(2.0 * (cycles - std::floor(cycles) + kLeadBeats / cycleBeats) + kLfoPhaseOnBeat);
+    constexpr double kLeadPhase = 0.05;
+    // Before the song's start the position is taken up by whole cycles, one at a time. Each takes about a nanosecond,
+    // so that from some four thousand cycles on the count alone would outlast a block of one frame at 192 kHz, and far
+    // enough before the start it would never end: only there is the position first brought within a cycle.
+    constexpr double kMostCyclesCounted = 4096.0;
+    double beats = beatPosition();
+    if (beats < -kMostCyclesCounted * cycleBeats)
+        beats = std::fmod(beats, cycleBeats);
+    while (beats < 0.0)
+        beats += cycleBeats;
+    lfoPhase = static_cast<float>((2.0 * std::fmod(beats, cycleBeats) + kLeadPhase) * cyclesPerBeat + kLfoPhaseOnBeat);
 }
 
 float FuzzWah::tickLfo() {
@@ -245,7 +253,7 @@ float FuzzWah::tickLfo() {
     if (lfoPhase > 2.0f)
         lfoPhase = std::fmod(lfoPhase, 2.0f);
     const float triangle = lfoPhase > 1.0f ? 2.0f - lfoPhase : lfoPhase;
-    return (6.0f - 4.0f * triangle) * triangle * triangle - 1.0f;
+    return (6.0f - 4.0f * triangle) * (triangle * triangle) - 1.0f;
 }
 
 void FuzzWah::movePedal() {
@@ -273,8 +281,10 @@ inline Stereo FuzzWah::processWah(Stereo input) {
     }
 
     WahState& state = wahState;
-    const Stereo high = state.filter.step(input + state.previousInput, coefficient.low, damping.low);
-    state.filter.low += kAntiDenormal;
+    ChamberlinFilter<Stereo>& filter = state.filter;
+    const Stereo high = state.previousInput + input - filter.low - damping.low * filter.band;
+    filter.band += coefficient.low * high;
+    filter.low += coefficient.low * filter.band + kAntiDenormal;
     const float lowCutRate = voicing == Voicing::lowpass ? kLowpassLowCutRate : kLowCutRate;
     const Stereo low = state.lowCut.highpass(state.filter.low, lowCutRate / sampleRate);
     const Stereo body =
@@ -296,9 +306,11 @@ inline Stereo FuzzWah::processFuzz(Stereo input) {
     float driven = sum + state.emphasis.highpass(sum, kFuzzEmphasisRate / sampleRate) * drive.current;
     if (const float level = state.envelope.lowpass(std::abs(driven), slowCoefficient); level > 1.0f)
         driven /= level;
-    state.tone.step(state.clipper.process(driven + bias.current) - bias.current, toneCoefficient.current);
-    const float toned = state.tone.low;
-    const float wet = state.dcTrap.highpass(toned - kFuzzCubic * toned * toned * toned, slowCoefficient);
+    const float clipped = state.clipper.process(driven + bias.current) - bias.current;
+    ChamberlinFilter<float>& tone = state.tone;
+    tone.band += (clipped - tone.band - tone.low) * toneCoefficient.current;
+    tone.low += tone.band * toneCoefficient.current;
+    const float wet = state.dcTrap.highpass(tone.low - kFuzzCubic * (tone.low * tone.low * tone.low), slowCoefficient);
 
     const Stereo output = blend(input, Stereo(wet * fuzzLevel.current), fuzz.mix.current);
     advanceRamps(toneCoefficient, fuzzLevel, fuzz.mix);
@@ -338,8 +350,11 @@ void FuzzWah::processBlock(const StereoBlock& block) {
     const float detectorCoefficient = kDetectorRate / sampleRate;
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo dry(block.inLeft[frame], block.inRight[frame]);
-        const float treble = envelope.highpass.step(dry.left() + dry.right() + kAntiDenormal, detectorCoefficient);
+        ChamberlinFilter<float>& detector = envelope.highpass;
+        const float treble = dry.left() + dry.right() - detector.band - detector.low + kAntiDenormal;
         envelope.peak = std::max(envelope.peak, treble);
+        detector.band += treble * detectorCoefficient;
+        detector.low += detector.band * detectorCoefficient;
 
         Stereo wet = dry;
         if (fuzzActive && fuzzFirst)

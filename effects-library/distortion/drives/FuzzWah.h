@@ -123,6 +123,7 @@ private:
     float modDepth = 0.0f;
     float modSmoothing = 0.0f;
     int tickCountdown = 0;
+    double cyclesPerBeat = 1.0;
     double cycleBeats = 1.0;
     /// Two units make a cycle.
     float lfoPhase = 0.0f;

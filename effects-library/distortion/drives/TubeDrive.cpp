@@ -47,7 +47,8 @@ constexpr float kToneShare = 0.75f;
 Stereo tubeCurve(Stereo input) {
     const Stereo biased = Fendrel::Dsp::hardClip(input - kTubeBias, 2.0f);
     const Stereo squared = biased * biased;
-    return biased + (0.002914f * squared - 0.1025f) * squared * biased;
+    const Stereo cubed = squared * biased;
+    return biased - 0.1025f * cubed + 0.002914f * (cubed * squared);
 }
 
 } // namespace
@@ -86,21 +87,22 @@ void TubeDrive::applyGains() {
     const float amount = getParameter(kDrive);
     const float headroom = getParameter(kHeadroom);
     const float headroomGain = kHeadroomGainScale * std::exp(kHeadroomLogReach - kHeadroomLogSpan * headroom);
-    const float addedDrive = (amount * amount + 0.5f) * amount;
-    drive.target = (2.0f * headroom * addedDrive + kLeastDrive) * headroomGain;
+    const float fullDrive = (amount * amount + 0.5f) * amount + kLeastDrive;
+    drive.target = ((fullDrive - kLeastDrive) * 2.0f * headroom + kLeastDrive) * headroomGain;
 
-    const float fullDrive = addedDrive + kLeastDrive;
     const float compensation =
         fullDrive < kQuietDriveBelow ? kQuietCompensation / fullDrive : kLoudCompensation - std::log10(fullDrive);
     outputGain.target =
-        std::exp(kLogOutputRange * (getParameter(kOutput) - 0.5f)) * (kOutputGainScale / headroomGain) * compensation;
+        std::exp((getParameter(kOutput) - 0.5f) * kLogOutputRange) * (kOutputGainScale / headroomGain) * compensation;
 }
 
 // The tone filter follows the emphasis, so that the two nearly cancel for a quiet signal.
 void TubeDrive::applySaturation(float value) {
     const float corner = onePoleCoefficientOverRate(std::exp(kHighestLogCorner - kLogCornerSpan * value));
     emphasisCoefficient.target = corner;
-    toneCoefficient.target = ((((corner - 0.862f) * corner + 0.4452f) * corner + 0.1599f) * corner + 0.25f) * corner;
+    const float squared = corner * corner;
+    toneCoefficient.target =
+        (squared * squared + 0.25f - 0.862f * (squared * corner) + 0.4452f * squared + 0.1599f * corner) * corner;
 }
 
 void TubeDrive::processBlock(const StereoBlock& block) {

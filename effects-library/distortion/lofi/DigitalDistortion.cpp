@@ -180,7 +180,8 @@ void DigitalDistortion::Crusher::setBitDepth(float bits) {
     const float gain =
         bits < kQuietBitsBelow ? 1.0f - kFewestBitsLoss * (1.0f - (bits - kFewestBits) * kQuietBitsSlope) : 1.0f;
     stepsPerUnit = std::exp2(bits - 1.0f);
-    stepHeight = gain / stepsPerUnit;
+    inverseStepsPerUnit = 1.0f / stepsPerUnit;
+    stepGain = gain;
 }
 
 void DigitalDistortion::Crusher::setRate(float rateHz, float stereo, float sampleRate) {
@@ -197,7 +198,7 @@ inline float DigitalDistortion::Crusher::hold(Channel& channel, float input, flo
         const float rounding = input < 0.0f ? negativeRounding : positiveRounding;
         const int steps =
             Fendrel::Dsp::truncateTo(std::abs(input) * stepsPerUnit + rounding, 0, std::numeric_limits<int>::max());
-        channel.held = std::copysign(static_cast<float>(steps) * stepHeight, input);
+        channel.held = std::copysign(static_cast<float>(steps) * inverseStepsPerUnit * stepGain, input);
     }
     return channel.held;
 }

@@ -74,7 +74,9 @@ private:
         float hold(Channel& channel, float input, float positiveRounding, float negativeRounding) const;
 
         float stepsPerUnit = 0.0f;
-        float stepHeight = 0.0f;
+        float inverseStepsPerUnit = 0.0f;
+        /// Below 7 bits the steps are turned down.
+        float stepGain = 1.0f;
         float holdFrames = 1.0f;
         Channel left;
         Channel right;

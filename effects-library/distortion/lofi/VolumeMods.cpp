@@ -102,7 +102,7 @@ void VolumeMods::applyParameter(int index, float value) {
     switch (index) {
     case kDepth: {
         const float amount = value * getParameter(kDepthOffset);
-        depth.target = amount * std::sqrt(amount);
+        depth.target = std::pow(amount, 1.5f);
         reapplyParameter(kDropouts);
         break;
     }
@@ -138,19 +138,22 @@ void VolumeMods::applyParameter(int index, float value) {
     }
 }
 
-inline Stereo VolumeMods::nextTremoloGain() {
+inline std::pair<Stereo, Stereo> VolumeMods::nextTremoloGains() {
     flutter.wander(flutterDriftOctaves, sampleRate);
     wow.wander(wowDriftOctaves, sampleRate);
     glideHome(flutter.rateHz, smoothingCoefficient);
     glideHome(wow.rateHz, smoothingCoefficient);
     const float offset = glideHome(stereoOffset, smoothingCoefficient);
-    const float wowShare = 2.0f * glideHome(balance, smoothingCoefficient);
+    const float mixOfSpeeds = glideHome(balance, smoothingCoefficient);
 
-    depth.next();
-    const float swing = depth.current * depth.current * variation.next(varyAmount, sampleRate);
+    const float swing = depth.next();
+    const float variedBy = variation.next(varyAmount, sampleRate);
+    // The depth enters twice: in the share of each speed and again in its swing.
+    const float fastShare = mixOfSpeeds < 0.5f ? swing : (2.0f - 2.0f * mixOfSpeeds) * swing;
+    const float slowShare = mixOfSpeeds < 0.5f ? 2.0f * mixOfSpeeds * swing : swing;
     const Stereo unity = 1.0f;
-    return blend(unity, flutter.next(offset, sampleRate), swing * std::min(2.0f - wowShare, 1.0f)) *
-           blend(unity, wow.next(offset, sampleRate), swing * std::min(wowShare, 1.0f));
+    return {blend(unity, flutter.next(offset, sampleRate), fastShare * variedBy * swing),
+            blend(unity, wow.next(offset, sampleRate), slowShare * variedBy * swing)};
 }
 
 void VolumeMods::processBlock(const StereoBlock& block) {
@@ -162,9 +165,9 @@ void VolumeMods::processBlock(const StereoBlock& block) {
 
     beginRamps(dropoutAmount, depth);
     for (int frame = 0; frame < block.frames; ++frame) {
-        const Stereo tremoloGain = nextTremoloGain();
+        const auto [fastGain, slowGain] = nextTremoloGains();
         const Stereo dropoutGain = blend(Stereo(1.0f), dropouts.nextGain(sampleRate), dropoutAmount.next());
-        setOutputFrame(block, frame, inputFrame(block, frame) * tremoloGain * dropoutGain);
+        setOutputFrame(block, frame, inputFrame(block, frame) * (dropoutGain * fastGain * slowGain));
     }
 }
 

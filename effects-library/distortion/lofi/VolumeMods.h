@@ -4,6 +4,8 @@
 #include "effects-library/blocks/generators/Drift.h"
 #include "effects-library/distortion/lofi/StereoFrames.h"
 
+#include <utility>
+
 namespace Nimb::T7M {
 
 class VolumeMods final : public T7Effect {
@@ -54,7 +56,8 @@ private:
     void prepare() override;
     void applyParameter(int index, float value) override;
     void settle();
-    Stereo nextTremoloGain();
+    /// The gains of the fast swing and of the slow one.
+    std::pair<Stereo, Stereo> nextTremoloGains();
 
     DriftingLfo flutter{.drawsPerCycle = 1.0f};
     DriftingLfo wow{.drawsPerCycle = 4.0f};

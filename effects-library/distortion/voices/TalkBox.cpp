@@ -128,7 +128,7 @@ void TalkBox::applyParameter(int index, float value) {
         envelopeDepth = std::abs(offCentre) < kAntiDenormal ? kAntiDenormal : offCentre;
         break;
     case kMix:
-        mix.target = (2.0f - value) * value;
+        mix.target = 2.0f * value - value * value;
         break;
     }
 }

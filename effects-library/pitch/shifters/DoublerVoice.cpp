@@ -140,7 +140,7 @@ Stereo DoublerVoice::next(const DoublerSource& source) {
     // it has drifted by; it never drifts a whole frame before it is spliced back.
     const float sample = tap.read(shift, [&](float delay) { return source.history.readAveraged(delay, window); });
     level = Fendrel::Dsp::clampUnit(level + levelStep);
-    return pan.next() * (level * sample);
+    return pan.next() * level * sample;
 }
 
 } // namespace Nimb::T7M

@@ -67,7 +67,7 @@ float powerThreshold(float value) {
 
 float wetGainFor(float value) {
     const float boost = value - 0.5f;
-    return boost >= 0.0f ? kBoostCurve * boost * boost + 1.0f : kCutCurve * value * value + kLeastWetGain;
+    return boost >= 0.0f ? kBoostCurve * (boost * boost) + 1.0f : kCutCurve * (value * value) + kLeastWetGain;
 }
 
 /// Over the lowest tenth of the control the filter opens all the way.

@@ -1,6 +1,8 @@
+#include "dsp/maths/Shapers.h"
 #include "effects-library/blocks/Meters.h"
 #include "effects-library/blocks/filters/Biquad.h"
 #include "effects-library/blocks/generators/Random.h"
+#include "effects-library/blocks/generators/WaveTable.h"
 #include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/framework/SharedTypes.h"
 #include "tests/support/effects-library/EffectRig.h"
@@ -61,46 +63,53 @@ TEST(DigitalDistortion, AliasesAtTheControlRateWhenHoldsAreLong) {
 }
 
 TEST(DigitalDistortion, MixesTheWetSignalAndTheRestOfTheInputByTheEnvelopesShareOfTheDepth) {
-    // Full depth, full envelope, 16 bits, no hold, no glitch, no input high-pass, both smoothers at 20 kHz.
-    const float inverseRate = 1.0f / static_cast<float>(kSecond);
-    const float lowpass = onePoleCoefficient(kvParameterTypeExp(100.0f, 20000.0f, "Hz").toPlain(1.0f) * inverseRate);
-    const float smoothing = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
-    const float dcCoefficient = onePoleCoefficient(5.0f / static_cast<float>(kSecond));
-    const float envelopeCoefficient = coefficientForLogRate(4.6f, static_cast<float>(kSecond));
-    constexpr float kSteps = 32768.0f;
-    constexpr float kBoost = 3.0f;
+    // Full depth, full envelope, no hold, no glitch, no input high-pass, both smoothers at 20 kHz; at 16 bits, and at
+    // fewer bits, where each step is the quantiser's inverse scale times its level correction.
+    for (const float bitsValue : {0.0f, 0.63f, 0.9f}) {
+        EffectRig rig("@T7DigitalDistortion");
+        rig.load({{"DigitalDepth", 1},
+                  {"DigitalBits", bitsValue},
+                  {"DigitalRate", 0},
+                  {"DigitalStutter", 0},
+                  {"DigitalInputLP", 1},
+                  {"DigitalWetLP", 1},
+                  {"DigitalStereo", 0}});
+        const float inverseRate = 1.0f / static_cast<float>(kSecond);
+        const float lowpass =
+            onePoleCoefficient(kvParameterTypeExp(100.0f, 20000.0f, "Hz").toPlain(1.0f) * inverseRate);
+        const float smoothing = onePoleCoefficient(kvTypeFreqHigh.toPlain(1.0f) * inverseRate);
+        const float dcCoefficient = onePoleCoefficient(5.0f / static_cast<float>(kSecond));
+        const float envelopeCoefficient = coefficientForLogRate(4.6f, static_cast<float>(kSecond));
+        const float bits = rig.type("DigitalBits").toPlain(bitsValue);
+        const float steps = std::exp2(bits - 1.0f);
+        const float inverse = 1.0f / steps;
+        const float gain = bits < 7.0f ? 1.0f - 0.8f * (1.0f - (bits - 2.0f) * 0.2f) : 1.0f;
+        constexpr float kBoost = 3.0f;
 
-    float low = 0.0f, dc = 0.0f, envelopePeak = 0.0f, envelope = 0.0f, smooth = 0.0f;
-    const Signal input = noise(3000, 0.4f);
-    Signal expected;
-    for (const float sample : input) {
-        low += (sample - low) * lowpass;
-        const float band = low - 0.0f;
-        const float rest = sample - band;
-        const float held = band >= 0.0f
-                               ? static_cast<float>(static_cast<int>(band * kSteps + 0.98f)) * (1.0f / kSteps)
-                               : -static_cast<float>(static_cast<int>(0.98f - band * kSteps)) * (1.0f / kSteps);
-        dc += (held - dc) * dcCoefficient;
-        const float y = held - dc;
-        const float level = std::max(std::abs(sample) * 6.0f, std::abs(sample) * 6.0f + 1e-8f);
-        envelopePeak = level > envelopePeak ? level : envelopePeak + (level - envelopePeak) * envelopeCoefficient;
-        envelope += (envelopePeak - envelope) * envelopeCoefficient;
-        const float share = 1.0f - 1.0f + 1.0f * std::min(1.0f, envelope);
-        const float depth = 1.0f > share ? std::min(1.0f, share * kBoost) : share;
-        smooth += (y - smooth) * smoothing;
-        expected.push_back(sample + depth * (smooth + rest - sample));
+        float low = 0.0f, dc = 0.0f, envelopePeak = 0.0f, envelope = 0.0f, smooth = 0.0f;
+        const Signal input = noise(3000, 0.4f);
+        Signal expected;
+        for (const float sample : input) {
+            low += (sample - low) * lowpass;
+            const float band = low - 0.0f;
+            const float rest = sample - band;
+            const float held = band >= 0.0f
+                                   ? static_cast<float>(static_cast<int>(band * steps + 0.98f)) * inverse * gain
+                                   : -static_cast<float>(static_cast<int>(0.98f - band * steps)) * inverse * gain;
+            dc += (held - dc) * dcCoefficient;
+            const float y = held - dc;
+            const float level = std::max(std::abs(sample) * 6.0f, std::abs(sample) * 6.0f + 1e-8f);
+            envelopePeak = level > envelopePeak ? level : envelopePeak + (level - envelopePeak) * envelopeCoefficient;
+            envelope += (envelopePeak - envelope) * envelopeCoefficient;
+            const float share = 1.0f - 1.0f + 1.0f * std::min(1.0f, envelope);
+            const float depth = 1.0f > share ? std::min(1.0f, share * kBoost) : share;
+            smooth += (y - smooth) * smoothing;
+            expected.push_back(sample + depth * (smooth + rest - sample));
+        }
+        const Signal output = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(output[frame], expected[frame]) << bits << " " << frame;
     }
-    EffectRig rig("@T7DigitalDistortion");
-    rig.load({{"DigitalDepth", 1},
-              {"DigitalBits", 0},
-              {"DigitalRate", 0},
-              {"DigitalStutter", 0},
-              {"DigitalInputLP", 1},
-              {"DigitalWetLP", 1},
-              {"DigitalStereo", 0}});
-    const Signal output = rig.process(input).left;
-    for (std::size_t frame = 0; frame < input.size(); ++frame)
-        ASSERT_EQ(output[frame], expected[frame]) << frame;
 }
 
 TEST(DigitalDistortion, RepeatsAChunkTwice) {
@@ -111,6 +120,55 @@ TEST(DigitalDistortion, RepeatsAChunkTwice) {
     EXPECT_GT(output[100 + kChunk], 0.6f);
     EXPECT_GT(output[100 + 2 * kChunk], 0.6f);
     EXPECT_LT(peak(SignalView(output).subspan(3 * kChunk)), 0.01f);
+}
+
+TEST(VolumeMods, TakesBothSwingsFromTheDepthTwiceAndMultipliesTheGainsInTurn) {
+    // Without drift, variation or dropouts nothing random reaches the sound: each frame's gain is the dropout
+    // factor times the fast swing times the slow one, the depth taken to the power 1.5 and entering each share and
+    // each swing.
+    struct Setting {
+        float depth, balance, stereo;
+    };
+    for (const Setting setting : {Setting{0.8f, 0.3f, 0.6f}, Setting{0.55f, 0.8f, 0.2f}}) {
+        EffectRig rig("@T7VolumeMods");
+        rig.load({{"VolDepth", setting.depth},
+                  {"VolVary", 0},
+                  {"VolBalance", setting.balance},
+                  {"VolFastDrift", 0},
+                  {"VolSlowDrift", 0},
+                  {"VolStereo", setting.stereo},
+                  {"VolDropOuts", 0}});
+        const auto sr = static_cast<float>(kSecond);
+        const float fastRate = rig.type("VolFastRate").toPlain(rig.get("VolFastRate"));
+        const float slowRate = rig.type("VolSlowRate").toPlain(rig.get("VolSlowRate"));
+        const float g = std::pow(setting.depth * rig.get("VolDepthOffset"), 1.5f);
+        const float b = setting.balance;
+        const float fastShare = b < 0.5f ? g : (2.0f - 2.0f * b) * g;
+        const float slowShare = b < 0.5f ? 2.0f * b * g : g;
+        const float m = slowShare * 1.0f * g;
+        const float o = fastShare * 1.0f * g;
+        const float offset = 0.5f * setting.stereo;
+        const auto lfo = [](float u) { return std::max(0.0f, 0.5f * kSkewedSine.at(u) + 0.5f); };
+        const auto wrap = [](float u) { return u > 1.0f ? u - 1.0f : u; };
+        float fastPhase = 0.75f, slowPhase = 0.75f;
+        const Signal input = noise(3000, 0.7f);
+        StereoSignal expected;
+        for (const float sample : input) {
+            fastPhase = wrap(fastPhase + fastRate / sr);
+            slowPhase = wrap(slowPhase + slowRate / sr);
+            const float dropout = Fendrel::Dsp::blend(1.0f, 1.0f, 1.0f);
+            const auto gain = [&](float fast, float slow) {
+                return dropout * Fendrel::Dsp::blend(1.0f, lfo(fast), o) * Fendrel::Dsp::blend(1.0f, lfo(slow), m);
+            };
+            expected.left.push_back(sample * gain(fastPhase, slowPhase));
+            expected.right.push_back(sample * gain(wrap(fastPhase + offset), wrap(slowPhase + offset)));
+        }
+        const StereoSignal output = rig.process(input);
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            ASSERT_EQ(output.left[frame], expected.left[frame]) << setting.depth << " " << frame;
+            ASSERT_EQ(output.right[frame], expected.right[frame]) << setting.depth << " " << frame;
+        }
+    }
 }
 
 TEST(VolumeMods, SwingsByTheCubeOfItsDepthInOppositeChannels) {
@@ -128,6 +186,134 @@ TEST(VolumeMods, DropsOutOnlyWhenAskedTo) {
         rig.load({{"VolDepth", 0.5f}, {"VolDropOuts", dropouts}});
         const float lowest = std::ranges::min(rig.process(constant(3 * kSecond, 1.0f)).left);
         EXPECT_TRUE(dropouts > 0.0f ? lowest < 0.02f : lowest > 0.76f) << lowest;
+    }
+}
+
+TEST(Vinyl, TracesHissesPopsAndClicksInItsOwnOrder) {
+    // The whole player step by step on the same random numbers, over loud passages that open the gate and quiet ones
+    // where it holds and releases.
+    EffectRig rig("@T7Vinyl");
+    rig.load({{"Drive", 0.7f},
+              {"Reso", 0.35f},
+              {"Freq", 0.6f},
+              {"Saturation", 0.3f},
+              {"Noise", 0.8f},
+              {"Density", 0.9f},
+              {"Tone", 0.4f},
+              {"Pops", 0.9f},
+              {"Hold", 0.1f},
+              {"Release", 0.2f}});
+    const std::uint32_t seed = kvRandom::threadState();
+    Signal input = noise(6000, 0.3f);
+    for (std::size_t frame = 2000; frame < 4500; ++frame)
+        input[frame] *= 0.005f;
+    const StereoSignal output = rig.process(input);
+    kvRandom::threadState() = seed;
+
+    const auto sr = static_cast<float>(kSecond);
+    const auto value = [&](const char* id) { return rig.get(id); };
+    const auto plain = [&](const char* id) { return rig.type(id).toPlain(rig.get(id)); };
+    const float q = 1.0f - 0.7f * value("Reso");
+    const float driveGain = (1.0f - 0.3f * value("Reso")) * 16.0f * (value("Drive") * value("Drive"));
+    const float k = std::min(1.0f, 2.0f * std::numbers::pi_v<float> * plain("Freq") / sr);
+    const float shape = 1.0f - value("Saturation") * value("Saturation");
+    const float wide = value("Wide") < 0.5f ? 1.0f : -1.0f;
+    const float x = value("Noise");
+    const float noiseTarget = x < 0.5f ? x * x : 10.0f * ((x - 0.5f) * (x - 0.5f)) + 0.25f;
+    const float longestInterval = std::exp(1.69f - 4.69f * value("Density"));
+    const float probability = 0.07f * value("Density") + 0.01f;
+    const float clickDamping = 0.35f * value("Tone") + 0.35f;
+    const float spread = 0.5f * value("Tone") + 0.16f;
+    const float w = plain("Tone") / sr;
+    const float base = (6.7f - 8.0f * w) * w;
+    const float pops = value("Pops");
+    const int holdLength = static_cast<int>(plain("Hold") * sr);
+    const float release = std::exp(-std::exp(5.44f - 6.9077f * value("Release")) / sr);
+    const float hissCoefficient = 500.0f / sr, popDecay = 32.0f / sr;
+
+    float gate = 0.0f, noiseLevel = 0.25f * noiseTarget, popValue = 0.0f, routing = 0.0f, s1 = 0.0f, s2 = 0.0f;
+    float clickCoefficient = 0.0f;
+    int hold = holdLength, mark = -1, clickCountdown = 0;
+    auto popCountdown = static_cast<int>(static_cast<float>(seed) * 0x1p-23f * sr);
+    float band[2] = {}, low[2] = {}, clickBand[2] = {}, clickLow[2] = {};
+    bool changed = true;
+    StereoSignal expected;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        if (frame % 128 == 0) {
+            if (changed || static_cast<float>(clickCountdown) > longestInterval * sr)
+                clickCountdown = 0;
+            changed = false;
+            noiseLevel = std::min(noiseLevel, 0.4f * gate);
+        }
+        const float in[2] = {input[frame] + 1e-8f, input[frame] + 1e-8f};
+        float out[2] = {in[0], in[1]};
+        if (std::abs(in[0] + in[1]) > 0.003f) {
+            gate = noiseTarget;
+            hold = 0;
+            if (noiseLevel < 0.2f * noiseTarget)
+                noiseLevel = 0.4f * noiseTarget;
+        } else if (hold < holdLength) {
+            ++hold;
+        } else {
+            gate *= release;
+        }
+        float h[2];
+        for (int c = 0; c < 2; ++c) {
+            h[c] = in[c] - q * band[c] - low[c];
+            band[c] += k * h[c];
+            low[c] += k * band[c];
+        }
+        float u = kvRandom::unipolar();
+        --popCountdown;
+        for (int c = 0; c < 2; ++c) {
+            const float e = std::abs(h[c]);
+            out[c] += ((4.0f * (e * e) - e) * shape + e) * driveGain * (c == 1 ? wide : 1.0f);
+        }
+        if (popCountdown < 0 || popCountdown == mark) {
+            popValue += (u - 0.5f) * 4.0f * (pops * pops) * gate;
+            if (popCountdown < 0)
+                popCountdown = static_cast<int>((u + 0.8f) * sr);
+            u = kvRandom::unipolar();
+            if (u > 0.75f) {
+                mark = -1;
+                routing = 1.0f;
+            } else {
+                mark = static_cast<int>(sr * 0.04f * u + 0.02f);
+                routing = mark % 2 != 0 ? 1.0f : 0.0f;
+            }
+        }
+        popValue += (1e-8f - popValue) * popDecay;
+        s1 += hissCoefficient * (((popValue * routing + (u - 0.5f)) * noiseLevel + 1e-8f) - s1 - s2);
+        s2 += hissCoefficient * s1;
+        out[0] += s2;
+        out[1] += s2;
+        float d[2] = {1e-8f, 1e-8f};
+        if (u < probability) {
+            const float crackle = (u - probability) * 40.0f;
+            d[0] = (s2 + s1) * crackle;
+            d[1] = (s2 - s1) * crackle;
+        }
+        if (--clickCountdown < 0) {
+            clickCoefficient = ((u - 1.0f) * spread + 1.0f) * base;
+            noiseLevel += (0.4f * gate * u - noiseLevel) * 0.33f;
+            clickCountdown = static_cast<int>((u * u) * (u * u) * longestInterval * sr);
+            const float a = kvRandom::unipolar();
+            const float b = kvRandom::unipolar();
+            d[0] = a * a * (u * u) * gate;
+            d[1] = b * b * (u * u) * gate;
+        }
+        const float m = (1.0f - routing) * popValue;
+        for (int c = 0; c < 2; ++c) {
+            clickBand[c] += (m + d[c] - clickBand[c] * clickDamping - clickLow[c]) * clickCoefficient;
+            clickLow[c] += clickCoefficient * clickBand[c];
+            out[c] += clickLow[c];
+        }
+        expected.left.push_back(out[0]);
+        expected.right.push_back(out[1]);
+    }
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        ASSERT_EQ(output.left[frame], expected.left[frame]) << frame;
+        ASSERT_EQ(output.right[frame], expected.right[frame]) << frame;
     }
 }
 

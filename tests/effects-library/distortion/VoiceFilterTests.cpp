@@ -1,5 +1,7 @@
+#include "effects-library/blocks/filters/Lpc.h"
 #include "effects-library/distortion/voices/CrossSynthesis.h"
 #include "effects-library/distortion/voices/TalkBox.h"
+#include "effects-library/distortion/voices/VowelShapes.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,27 @@ TEST(TalkBox, EveryVowelHasAUsableLevel) {
         rig.load({{"Vowel", (static_cast<float>(step) + 0.01f) / kVowelShapeCount}});
         const Signal input = noise(8000, 0.3f);
         EXPECT_NEAR(decibels(rms(rig.process(input).left) / rms(input)), -4.0, 8.0) << step;
+    }
+}
+
+TEST(TalkBox, WeighsItsWetSignalByTwiceTheMixLessTheMixSquared) {
+    // The first vowel held still (no LFO or envelope depth, no formant shift), so that the wet signal is that vowel's
+    // lattice on its own; the mixes are ones where 2x - x^2 and (2 - x) x round apart.
+    for (const float x : {0.29f, 0.8f}) {
+        EffectRig rig("@T7TalkBox");
+        rig.load({{"Vowel", 0.0f}, {"Formant", 0.5f}, {"LfoDepth", 0.5f}, {"EnvDepth", 0.5f}, {"Mix", x}});
+        VowelShape shape = kVowelShapes[0];
+        kvLpc lattice;
+        lattice.configure(shape.reflections.data(), VowelShape::kOrder, &shape.gain, 3);
+        lattice.clear();
+        const float mix = 2.0f * x - x * x;
+        const Signal input = sine(4000, 220.0, kRate, 0.3f);
+        const Signal output = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const float dry = input[frame] + 1e-8f;
+            const float wet = lattice.tick(dry);
+            ASSERT_EQ(output[frame], dry + (wet - dry) * mix) << x << " " << frame;
+        }
     }
 }
 

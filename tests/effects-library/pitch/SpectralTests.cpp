@@ -84,6 +84,23 @@ TEST(Spectral, WetLagsByAFrameAndDryByOneSampleLess) {
     EXPECT_EQ(rig.process(impulse(5000)).right, impulse(5000, 1.0f, 2047));
 }
 
+TEST(Spectral, TakesItsWetGainFromTheSquareOfTheKnobsDistanceFromItsCentreOrFromItsOwnSquare) {
+    // At the centre the wet gain is exactly 1, and the wet signal alone comes out at half of it.
+    const Signal input = noise(6000, 0.5f);
+    const auto wetAt = [&](float gain) {
+        EffectRig rig("@T7Spectral");
+        rig.load({{"Mix", 1.0f}, {"Gain", gain}});
+        return rig.process(input).left;
+    };
+    const Signal centre = wetAt(0.5f);
+    for (const float x : {0.83f, 0.71f, 0.37f, 0.13f}) {
+        const float gain = x >= 0.5f ? 60.0f * ((x - 0.5f) * (x - 0.5f)) + 1.0f : 3.9375f * (x * x) + 0.0625f;
+        const Signal output = wetAt(x);
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(output[frame], gain * 0.5f * 1.0f * (2.0f * centre[frame])) << x << " " << frame;
+    }
+}
+
 TEST(Spectral, MutesByBandByLevelAndByChance) {
     struct Case {
         float minFreq, maxFreq, minLevel, dissolve;

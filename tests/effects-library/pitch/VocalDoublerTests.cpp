@@ -1,7 +1,9 @@
+#include "effects-library/pitch/shifters/DoublerVoice.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Testing {
@@ -40,6 +42,34 @@ TEST(VocalDoubler, DetunesACoupleInOppositeDirectionsAtAnyBlockSize) {
         EXPECT_NEAR(toneFrequency(output.left, kRate), 213.5, 5.5);
         EXPECT_LT(peak(output.right), 1.0f);
     }
+}
+
+TEST(VocalDoubler, FadesAVoiceInByItsPanGainTimesItsLevelAndThenTheSample) {
+    // Two undetuned voices on one history: one at full level with unit gains reads the samples themselves, the other
+    // starts again from silence with other gains and fades in over a grain.
+    Nimb::T7M::DoublerSource source;
+    source.prepare(static_cast<float>(kRate));
+    Nimb::T7M::DoublerVoice reading;
+    Nimb::T7M::DoublerVoice fading;
+    reading.reset(source, true);
+    fading.reset(source, true);
+    fading.restart();
+    fading.pan.target = fading.pan.current = Fendrel::Dsp::Stereo(0.3f, 0.7f);
+    const Signal input = noise(4096, 0.5f);
+    float level = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        if (frame % 128 == 0) {
+            reading.beginBlock(source, 128);
+            fading.beginBlock(source, 128);
+        }
+        source.push(input[frame]);
+        const float sample = reading.next(source).left();
+        const Fendrel::Dsp::Stereo faded = fading.next(source);
+        level = std::min(level + 1.0f / source.grainLength, 1.0f);
+        ASSERT_EQ(faded.left(), 0.3f * level * sample) << frame;
+        ASSERT_EQ(faded.right(), 0.7f * level * sample) << frame;
+    }
+    EXPECT_EQ(level, 1.0f);
 }
 
 TEST(VocalDoubler, FallsBehindWithTheTimingVariation) {

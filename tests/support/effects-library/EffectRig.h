@@ -55,6 +55,8 @@ public:
     void init();
     void setSampleRate(float rate);
     void setTempo(double tempo);
+    /// Where the song stands, in beats; the bar starts at 0.
+    void setSongPosition(double beats) { host.songPositionBeats = beats; }
 
     StereoSignal process(SignalView left, SignalView right);
     StereoSignal process(SignalView bothChannels) { return process(bothChannels, bothChannels); }

@@ -32,8 +32,8 @@ public:
     }
 
     /// Uses up `chance`, and draws it anew.
-    void start(float& chance, float strength, float intervalSeconds, float sampleRate) {
-        value += (chance - 0.5f) * kStepScale * strength;
+    void start(float& chance, float gain, float level, float intervalSeconds, float sampleRate) {
+        value += (chance - 0.5f) * kStepScale * gain * level;
         if (countdown < 0)
             countdown = static_cast<int>(intervalSeconds * sampleRate * (chance + kShortestIntervalShare));
         chance = kvRandom::unipolar();
@@ -74,13 +74,14 @@ public:
         countdown = 0;
         floor = kStartingFloor * level;
     }
-    void setDensity(float density, float sampleRate) {
-        longestGapFrames = std::exp(kLongestGapLogSeconds - kGapLogRange * density) * sampleRate;
+    void setDensity(float density, float rate) {
+        longestGapSeconds = std::exp(kLongestGapLogSeconds - kGapLogRange * density);
+        sampleRate = rate;
     }
 
     /// A changed setting is heard at once, and so is a density that the running gap is too long for.
     void beginBlock(bool settingChanged, float level) {
-        if (settingChanged || static_cast<float>(countdown) > longestGapFrames)
+        if (settingChanged || static_cast<float>(countdown) > longestGapSeconds * sampleRate)
             countdown = 0;
         floor = std::min(floor, kHighestFloor * level);
     }
@@ -95,12 +96,12 @@ public:
     /// Counts one frame, and answers whether a click should start.
     bool isDue() { return --countdown < 0; }
 
-    /// Answers the click's size, at most `level`.
+    /// Answers the square of `chance`, which the click's size is taken from.
     float start(float chance, float level) {
         const float square = chance * chance;
         floor += (kHighestFloor * level * chance - floor) * kFloorJumpShare;
-        countdown = static_cast<int>(square * square * longestGapFrames);
-        return square * level;
+        countdown = static_cast<int>(square * square * longestGapSeconds * sampleRate);
+        return square;
     }
 
     /// The share of a click that each channel gets.
@@ -119,7 +120,8 @@ private:
     static constexpr float kLongestGapLogSeconds = 1.69f;
     static constexpr float kGapLogRange = 4.69f;
 
-    float longestGapFrames = 0.0f;
+    float longestGapSeconds = 0.0f;
+    float sampleRate = 0.0f;
     int countdown = 0;
     float floor = 0.0f;
 };

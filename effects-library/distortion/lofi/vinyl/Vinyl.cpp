@@ -72,8 +72,8 @@ void Vinyl::applyParameter(int index, float value) {
     case kDrive:
     case kReso:
         driveDamping = 1.0f - kResonanceDampingCut * getParameter(kReso);
-        driveGain = (1.0f - kResonanceGainCut * getParameter(kReso)) * kMostDriveGain * getParameter(kDrive) *
-                    getParameter(kDrive);
+        driveGain = (1.0f - kResonanceGainCut * getParameter(kReso)) * kMostDriveGain *
+                    (getParameter(kDrive) * getParameter(kDrive));
         break;
     case kFreq:
         driveCoefficient = std::min(Fendrel::Dsp::kTwoPi * kFreqType.toPlain(value) / sampleRate, 1.0f);
@@ -86,7 +86,7 @@ void Vinyl::applyParameter(int index, float value) {
         break;
     case kNoise:
         openGateLevel =
-            value < 0.5f ? value * value : kLoudNoiseCurve * (value - 0.5f) * (value - 0.5f) + kHalfNoiseLevel;
+            value < 0.5f ? value * value : kLoudNoiseCurve * ((value - 0.5f) * (value - 0.5f)) + kHalfNoiseLevel;
         settingChanged = true;
         break;
     case kDensity:
@@ -137,9 +137,11 @@ inline void Vinyl::followInput(Stereo input) {
 inline Stereo Vinyl::nextNoise() {
     float chance = kvRandom::unipolar();
     if (pops.isDue())
-        pops.start(chance, popGain * gateLevel, kPopIntervalSeconds, sampleRate);
+        pops.start(chance, popGain, gateLevel, kPopIntervalSeconds, sampleRate);
     pops.decayOneFrame();
-    hissFilter.step((pops.routed() + (chance - 0.5f)) * clicks.floorLevel() + kAntiDenormal, hissCoefficient);
+    const float hissInput = (pops.routed() + (chance - 0.5f)) * clicks.floorLevel() + kAntiDenormal;
+    hissFilter.band += hissCoefficient * (hissInput - hissFilter.band - hissFilter.low);
+    hissFilter.low += hissCoefficient * hissFilter.band;
 
     Stereo spike = kAntiDenormal;
     if (chance < crackleProbability) {
@@ -148,10 +150,13 @@ inline Stereo Vinyl::nextNoise() {
     }
     if (clicks.isDue()) {
         clickCoefficient = blend(1.0f, chance, clickSpread) * brightestClickCoefficient;
-        spike = ClickScheduler::drawPanning() * clicks.start(chance, gateLevel);
+        const float square = clicks.start(chance, gateLevel);
+        spike = ClickScheduler::drawPanning() * square * gateLevel;
     }
-    clickFilter.step(spike + pops.direct(), clickCoefficient, clickDamping);
-    return clickFilter.low + hissFilter.low;
+    const Stereo pushed = pops.direct() + spike;
+    clickFilter.band += (pushed - clickFilter.band * clickDamping - clickFilter.low) * clickCoefficient;
+    clickFilter.low += clickCoefficient * clickFilter.band;
+    return hissFilter.low;
 }
 
 void Vinyl::processBlock(const StereoBlock& block) {
@@ -162,9 +167,12 @@ void Vinyl::processBlock(const StereoBlock& block) {
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo input = inputFrame(block, frame) + kAntiDenormal;
         followInput(input);
-        const Stereo highs = driveFilter.step(input, driveCoefficient, driveDamping);
+        const Stereo highs = input - driveDamping * driveFilter.band - driveFilter.low;
+        driveFilter.band += driveCoefficient * highs;
+        driveFilter.low += driveCoefficient * driveFilter.band;
         const Stereo distortion = tracingDistortion(highs, hardness) * driveGain;
-        setOutputFrame(block, frame, input + distortion * drivePolarity + nextNoise());
+        const Stereo hiss = nextNoise();
+        setOutputFrame(block, frame, input + distortion * drivePolarity + hiss + clickFilter.low);
     }
 }
 

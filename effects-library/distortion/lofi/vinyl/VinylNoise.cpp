@@ -298,7 +298,7 @@ inline Stereo VinylNoise::nextClick(float chance, float level) {
                                     kLargestUnityGainOnePole);
         clickResonator.setPeak(kClickRingLowestHz + kClickRingSpanHz * chance, kClickRingGain, kClickRingQ, 1.0f,
                                sampleRate, true);
-        const float size = clicks.start(chance, level) * blockClickGain;
+        const float size = clicks.start(chance, level) * level * blockClickGain;
         heldClick = ClickScheduler::drawPanning() * size;
         clickHoldFrames = static_cast<int>(size * size * static_cast<float>(fullClickFrames));
         return heldClick;
@@ -315,7 +315,7 @@ inline Stereo VinylNoise::nextNoise(float level) {
     const float rumbleNoise = kvRandom::bipolar();
     const float crackleNoise = kvRandom::bipolar();
     if (pops.isDue() && hasEvents)
-        pops.start(chance, popGain * level, popIntervalSeconds, sampleRate);
+        pops.start(chance, popGain, level, popIntervalSeconds, sampleRate);
     pops.decayOneFrame();
 
     const float rumble = nextRumble(rumbleNoise);
