@@ -1,12 +1,16 @@
 #include "effects-library/blocks/generators/Random.h"
 #include "effects-library/delays/taps/DelayModulator.h"
+#include "effects-library/delays/taps/FilterTap.h"
+#include "effects-library/delays/taps/FilterTapDelay.h"
 #include "effects-library/delays/taps/MultiTapDelay.h"
 #include "effects-library/delays/taps/TapeDelay.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Testing {
 namespace {
@@ -194,6 +198,70 @@ TEST(FilterTapDelay, PassesItsInputThroughAHighpassTapTunedBelowTheCoefficientsR
         outputs[highpass] = settled(rig, noise(kSecond));
     }
     EXPECT_EQ(outputs[1].left, outputs[0].left);
+}
+
+TEST(FilterTapDelay, SetsATapsLevelFromItsGainPanAndPolarity) {
+    // An unfiltered tap at full Mix, centred and at a Level of 0.5, passes the line at half its level to each side.
+    // The tap echoes a sixteenth note, 6000 frames, late.
+    const auto firstEcho = [](float level, float pan, float phase) {
+        EffectRig rig("@T7FilterTapDelay", k48kHz);
+        soloLastTap(rig, 0.0f);
+        rig.load({{"Tap8Level", level}, {"Tap8Pan", pan}, {"Tap8Phase", phase}});
+        return settled(rig, impulse(kSecond)).left[6000];
+    };
+    const float line = 2.0f * firstEcho(0.5f, 0.5f, 0.0f);
+    for (const float level : {0.3f, 0.55f, 0.77f, 0.93f}) {
+        for (const float pan : {0.13f, 0.3f, 0.9f}) {
+            for (const float phase : {0.0f, 1.0f}) {
+                const float centred = level * level * 4.0f;
+                const float offCentre = pan - 0.5f;
+                const float panned = centred - centred * 1.1716f * (offCentre * offCentre);
+                const float echo = line * (phase < 0.5f ? panned : -panned);
+                EXPECT_EQ(firstEcho(level, pan, phase), echo - echo * pan) << level << ", " << pan << ", " << phase;
+            }
+        }
+    }
+}
+
+TEST(FilterTap, EvensOutTheLevelOfAHighpass) {
+    // A tap that hears 1 after silence gives its level in the first frame of a highpass.
+    Ring line;
+    line.resize(4);
+    float inputs[1] = {}, left[1] = {}, right[1] = {};
+    int flags = 0;
+    const StereoBlock block{inputs, inputs, left, right, 1, flags};
+    for (const float frequency : {0.01f, 0.07f, 0.19f, 0.33f}) {
+        for (const float damping : {0.05f, 0.31f, 0.525f, 0.86f}) {
+            FilterTap tap;
+            tap.mode = FilterTap::Mode::highpass;
+            tap.level = 0.37f;
+            tap.tune(frequency, damping);
+            tap.restart();
+            line.clear();
+            tap.process(line, block, 1.0f, 1.0f);
+            for (int age = 0; age < line.length(); ++age)
+                line[age] = 1.0f;
+            left[0] = 0.0f;
+            tap.process(line, block, 1.0f, 1.0f);
+
+            const float c = 1.0f - std::cos(2.0f * std::numbers::pi_v<float> * std::min(0.4f, frequency));
+            const float h = damping * 0.5f * c;
+            const float m = std::min(std::sqrt(h * h + 2.0f * c) - h, 1.9f - 0.8f * damping);
+            EXPECT_EQ(left[0], 0.37f * (0.8f * damping + 0.2f) * (1.0f - 0.2f * (m * m)))
+                << frequency << ", " << damping;
+        }
+    }
+}
+
+TEST(FilterTapDelay, SweepsItsCutoffsBySquaringTheTriangle) {
+    for (const float phase : {0.1f, 0.37f, 0.8f, 1.23f, 1.71f}) {
+        for (const float depth : {0.4f, 1.7f, 3.45f}) {
+            FilterTapDelay::CutoffLfo lfo{.phase = phase, .increment = 1e-4f, .depth = depth};
+            const float scale = lfo.advance(64);
+            const float b = std::abs(std::fmod(64.0f * 1e-4f + phase, 2.0f) - 1.0f);
+            EXPECT_EQ(scale, std::exp(((6.0f - 4.0f * b) * (b * b) - 1.0f) * depth)) << phase << ", " << depth;
+        }
+    }
 }
 
 /// A modulator at 48 kHz, ready to play.
