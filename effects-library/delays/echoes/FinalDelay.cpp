@@ -174,10 +174,11 @@ void FinalDelay::updateTaps() {
 
 void FinalDelay::updateBalance() {
     // The side with the longer time is turned down, the more so the wider and the shorter the echo.
-    const float strength = getParameter(kWidth) * (1.0f - getParameter(kFeedback));
+    const float width = getParameter(kWidth);
+    const float openLoop = 1.0f - getParameter(kFeedback);
     const float ratio = static_cast<float>(line.target.left) / static_cast<float>(line.target.right);
-    balance = ratio >= 1.0f ? Stereo(1.0f - (ratio - 1.0f) * strength, 1.0f)
-                            : Stereo(1.0f, 1.0f - (1.0f / ratio - 1.0f) * strength);
+    balance = ratio >= 1.0f ? Stereo(1.0f - (ratio - 1.0f) * width * openLoop, 1.0f)
+                            : Stereo(1.0f, 1.0f - (1.0f / ratio - 1.0f) * width * openLoop);
 }
 
 float FinalDelay::resonancePeakGain() const {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -416,6 +417,26 @@ TEST(FinalDelay, TurnsDownTheLongerSideOfARatio) {
     EXPECT_EQ(peakIndex(response.left), 13545u);
     EXPECT_EQ(peakIndex(response.right), 18000u);
     EXPECT_NEAR(peak(response.right) / peak(response.left), 0.671f, 1e-3f);
+}
+
+TEST(FinalDelay, WeighsTheBalanceByWidthAndWhatTheFeedbackLeaves) {
+    // Left 13545 frames, right 18000: the delays in the line's interleaved samples are 27090 and 35999. Full feedback
+    // leaves the balance at 1, and the feedback first reaches an output after 31545 frames.
+    const auto response = [](float width, float feedback) {
+        EffectRig rig("@T7FinalDelay", k48kHz);
+        rig.load({{"Mix", 1.0f}, {"Ratio", 0.25f}, {"Width", width}, {"Feedback", feedback}});
+        return rig.process(impulse(31000, 0.5f)).right;
+    };
+    const float ratio = 27090.0f / 35999.0f;
+    for (const auto& [width, feedback] : {std::pair{0.3f, 0.7f}, {0.65f, 0.1f}, {0.8f, 0.33f}, {0.9f, 0.45f}}) {
+        const float balance = 1.0f - (1.0f / ratio - 1.0f) * width * (1.0f - feedback);
+        const Signal unbalanced = response(width, 1.0f);
+        const Signal balanced = response(width, feedback);
+        int wrong = 0;
+        for (std::size_t frame = 0; frame < balanced.size(); ++frame)
+            wrong += balanced[frame] != unbalanced[frame] * balance ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << width << ", " << feedback;
+    }
 }
 
 TEST(FinalDelay, ResonatesUpToItsLimiter) {
