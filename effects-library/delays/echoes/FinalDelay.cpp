@@ -20,7 +20,7 @@ constexpr float kHighestShareOfRate = 0.49f;
 /// The resonance's peak gain rises from 1 to 1 plus this at full Resonance. The feedback falls by the peak's gain to
 /// the power given, so that the loop stays in hand at the peak.
 constexpr float kMostResonanceBoost = 3.0f;
-constexpr float kFeedbackPerPeakPower = -0.75f;
+constexpr float kFeedbackPerPeakPower = 0.75f;
 /// An L/R Ratio this close to its middle gives both sides one time, and the echo crosses from side to side.
 constexpr float kCentredRatioWithin = 0.01f;
 
@@ -183,7 +183,7 @@ void FinalDelay::updateBalance() {
 
 float FinalDelay::resonancePeakGain() const {
     const float amount = getParameter(kResonance);
-    return kMostResonanceBoost * amount * amount + 1.0f;
+    return kMostResonanceBoost * (amount * amount) + 1.0f;
 }
 
 void FinalDelay::updateResonance(bool loadNow) {
@@ -193,7 +193,7 @@ void FinalDelay::updateResonance(bool loadNow) {
 }
 
 void FinalDelay::updateFeedback() {
-    feedback.target = getParameter(kFeedback) * std::pow(resonancePeakGain(), kFeedbackPerPeakPower);
+    feedback.target = getParameter(kFeedback) * std::pow(1.0f / resonancePeakGain(), kFeedbackPerPeakPower);
 }
 
 inline Stereo FinalDelay::colour(Stereo echo) {
