@@ -99,23 +99,26 @@ TEST(TapeDelay, OffersPresetsAndKeepsTheTailOfAStoppedTape) {
 
 TEST(TapeDelay, PlaysBackToTheLastBit) {
     // Four heads off the centre, feedback shared out over more than 1, a driven record head, wow and flutter on a free
-    // time. The samples are those of the documented order of operations.
+    // time, at settings where the feedback, wow and flutter gains would round differently in another order of their
+    // terms. The echoes ring on after the input stops.
     kvRandom::threadState() = 12345u;
     EffectRig rig("@T7TapeDelay", k48kHz);
-    rig.load({{"Time", 0.07f}, {"Input", 0.9f}, {"Feedback", 0.8f}, {"FlutRate", 0.3f}, {"Flutter", 0.7f},
-              {"Wow", 0.6f},   {"On1", 1.0f},   {"On2", 1.0f},      {"On3", 1.0f},      {"On4", 1.0f},
-              {"Del1", 0.3f},  {"Del2", 0.55f}, {"Del3", 0.8f},     {"Del4", 1.0f},     {"Pan1", 0.2f},
-              {"Pan2", 0.85f}, {"Pan3", 0.6f},  {"Pan4", 0.35f},    {"Fbk1", 0.9f},     {"Fbk2", 0.1f},
+    rig.load({{"Time", 0.07f}, {"Input", 0.9f}, {"Feedback", 0.79f}, {"FlutRate", 0.33f}, {"Flutter", 0.7f},
+              {"Wow", 0.61f},  {"On1", 1.0f},   {"On2", 1.0f},       {"On3", 1.0f},       {"On4", 1.0f},
+              {"Del1", 0.3f},  {"Del2", 0.55f}, {"Del3", 0.8f},      {"Del4", 1.0f},      {"Pan1", 0.2f},
+              {"Pan2", 0.85f}, {"Pan3", 0.6f},  {"Pan4", 0.35f},     {"Fbk1", 0.9f},      {"Fbk2", 0.1f},
               {"Fbk3", 0.8f},  {"Fbk4", 0.95f}, {"Mix", 0.8f}});
-    const StereoSignal output = rig.process(noise(24000, 0.9f, 5));
+    Signal input = noise(12000, 0.9f, 5);
+    input.resize(24000, 0.0f);
+    const StereoSignal output = rig.process(input);
     struct Sample {
         std::size_t frame;
         float left;
         float right;
     };
     for (const Sample& expected :
-         {Sample{6000, -0.161400586f, 0.00535988808f}, Sample{12000, 0.421863854f, 0.365611792f},
-          Sample{18000, -0.393655956f, -0.192298055f}, Sample{23999, 0.131207258f, 0.259809494f}}) {
+         {Sample{6000, -0.179623693f, -0.0036406219f}, Sample{12500, 0.18639341f, 0.0291657131f},
+          Sample{15000, 0.00480639562f, 0.00432389835f}, Sample{18000, -6.12030854e-05f, 1.528604e-06f}}) {
         EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
         EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
     }

@@ -246,7 +246,7 @@ TEST(EconomyReverb, ShrinksItsLinesWithItsSize) {
 
 TEST(EconomyReverb, MixesItsTapsToTheLastBit) {
     // A size that is not a round share of the lines, and a width that lends each side some of the other's taps. The
-    // samples are those of the documented order of operations.
+    // samples pin the order of the side mix's terms: another order rounds differently.
     EffectRig rig(kEconomy);
     rig.load({{"Size", 0.37f}, {"Width", 0.3f}, {"Mix", 0.8f}});
     const StereoSignal output = rig.process(noise(12000, 0.7f, 3));
