@@ -57,8 +57,8 @@ float mixGain(float share) {
 void FinalDelay::Limiter::prepare(float sampleRate) {
     constexpr float kAttackSeconds = 0.0005f;
     constexpr float kReleaseSeconds = 0.1f;
-    attackCoefficient = -std::expm1(-1.0f / (sampleRate * kAttackSeconds));
-    releaseCoefficient = -std::expm1(-1.0f / (sampleRate * kReleaseSeconds));
+    attackCoefficient = 1.0f - std::exp(-1.0f / (sampleRate * kAttackSeconds));
+    releaseCoefficient = 1.0f - std::exp(-1.0f / (sampleRate * kReleaseSeconds));
     envelope = 0.0f;
 }
 

@@ -439,25 +439,25 @@ TEST(FinalDelay, WeighsTheBalanceByWidthAndWhatTheFeedbackLeaves) {
     }
 }
 
-TEST(FinalDelay, ResonatesToTheLastBit) {
-    // The resonance's peak and the feedback that it leaves. The samples are those of the documented order of
-    // operations.
+TEST(FinalDelay, ResonatesAndLimitsToTheLastBit) {
+    // The resonance's peak, the feedback that it leaves and a limiter that the loud echoes drive, at a resonance where
+    // the peak and the feedback would round differently in another order of their terms.
     EffectRig rig("@T7FinalDelay", k48kHz);
     rig.load({{"Sync", 0.0f},
               {"Time", 0.2f},
               {"Feedback", 0.7f},
-              {"FdbkFilterReso", 0.58f},
+              {"FdbkFilterReso", 0.507f},
               {"FdbkResoFreq", 0.4f},
               {"Mix", 0.8f}});
-    const StereoSignal output = rig.process(noise(30000, 0.5f, 3), noise(30000, 0.5f, 4));
+    const StereoSignal output = rig.process(noise(30000, 0.9f, 3), noise(30000, 0.9f, 4));
     struct Sample {
         std::size_t frame;
         float left;
         float right;
     };
     for (const Sample& expected :
-         {Sample{8000, -0.174475476f, -0.0182686578f}, Sample{16000, -0.607856095f, 0.406355619f},
-          Sample{24000, 0.244118214f, -0.136648715f}, Sample{29999, 0.305278718f, 0.397709012f}}) {
+         {Sample{8000, -0.270348608f, -0.0128750848f}, Sample{16000, -0.765029192f, 0.571716368f},
+          Sample{24000, 0.307818502f, -0.134997129f}, Sample{29999, 0.362588495f, 0.396176398f}}) {
         EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
         EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
     }
