@@ -319,6 +319,20 @@ TEST(DelayModulator, HoldsItsRandomDelaysOnFifteenBitSteps) {
     EXPECT_EQ(checked, 8);
 }
 
+TEST(DelayModulator, ReadsItsOldestSampleAtFullDepth) {
+    // At full depth and held at the top of its square wave, the sweep asks for a whole second, one frame more than the
+    // line holds: it reads the oldest frame, and not the newest one that has taken the place of the second-old one.
+    DelayModulator modulator;
+    start(modulator, DelayModulator::Mode::square, 0.0f, 0.0f);
+    const int held = modulator.lineLength() - 1;
+    for (int frame = 0; frame < held + 100; ++frame) {
+        const float delayed = modulator.process(static_cast<float>(frame));
+        if (frame >= held) {
+            ASSERT_EQ(delayed, static_cast<float>(frame - held)) << frame;
+        }
+    }
+}
+
 TEST(DelayModulator, ShiftsThePitchAtItsWrittenSpeed) {
     constexpr float kDepth = 0.9f;
     DelayModulator modulator;
