@@ -163,7 +163,7 @@ void FilterTapDelay::applyParameter(int index, float value) {
         cutoffLfo.increment = kvTypeLfoRate.toPlain(value) * 2.0f / sampleRate;
         break;
     case kCutoffDepth:
-        cutoffLfo.depth = kMostCutoffSwingLog * value * value;
+        cutoffLfo.depth = kMostCutoffSwingLog * (value * value);
         break;
     case kMix:
         dryGain.target = 1.0f - value * value;

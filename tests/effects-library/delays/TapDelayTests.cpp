@@ -291,6 +291,24 @@ TEST(FilterTapDelay, SweepsItsCutoffsBySquaringTheTriangle) {
     }
 }
 
+TEST(FilterTapDelay, SweepsItsCutoffsByTheSquareOfItsDepth) {
+    // A Cutoff Depth whose square times the swing rounds differently from the swing times it twice.
+    EffectRig rig("@T7FilterTapDelay", k48kHz);
+    rig.load({{"CutoffDepth", 0.77f}, {"CutoffRate", 0.8f}, {"Mix", 1.0f}});
+    const StereoSignal output = rig.process(noise(24000, 0.7f, 6));
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{16000, -0.334879577f, -0.0835132226f}, Sample{20000, -0.103984162f, -0.0158575326f},
+          Sample{23999, -0.0657653734f, -0.0117077418f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
+}
+
 /// A modulator at 48 kHz, ready to play.
 void start(DelayModulator& modulator, DelayModulator::Mode mode, float rateHz, float depth) {
     modulator.prepare(static_cast<float>(kSecond));
