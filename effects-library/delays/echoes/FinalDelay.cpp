@@ -20,7 +20,7 @@ constexpr float kHighestShareOfRate = 0.49f;
 /// The resonance's peak gain rises from 1 to 1 plus this at full Resonance. The feedback falls by the peak's gain to
 /// the power given, so that the loop stays in hand at the peak.
 constexpr float kMostResonanceBoost = 3.0f;
-constexpr float kFeedbackPerPeakPower = -0.75f;
+constexpr float kFeedbackPerPeakPower = 0.75f;
 /// An L/R Ratio this close to its middle gives both sides one time, and the echo crosses from side to side.
 constexpr float kCentredRatioWithin = 0.01f;
 
@@ -57,8 +57,8 @@ float mixGain(float share) {
 void FinalDelay::Limiter::prepare(float sampleRate) {
     constexpr float kAttackSeconds = 0.0005f;
     constexpr float kReleaseSeconds = 0.1f;
-    attackCoefficient = -std::expm1(-1.0f / (sampleRate * kAttackSeconds));
-    releaseCoefficient = -std::expm1(-1.0f / (sampleRate * kReleaseSeconds));
+    attackCoefficient = 1.0f - std::exp(-1.0f / (sampleRate * kAttackSeconds));
+    releaseCoefficient = 1.0f - std::exp(-1.0f / (sampleRate * kReleaseSeconds));
     envelope = 0.0f;
 }
 
@@ -174,15 +174,16 @@ void FinalDelay::updateTaps() {
 
 void FinalDelay::updateBalance() {
     // The side with the longer time is turned down, the more so the wider and the shorter the echo.
-    const float strength = getParameter(kWidth) * (1.0f - getParameter(kFeedback));
+    const float width = getParameter(kWidth);
+    const float openLoop = 1.0f - getParameter(kFeedback);
     const float ratio = static_cast<float>(line.target.left) / static_cast<float>(line.target.right);
-    balance = ratio >= 1.0f ? Stereo(1.0f - (ratio - 1.0f) * strength, 1.0f)
-                            : Stereo(1.0f, 1.0f - (1.0f / ratio - 1.0f) * strength);
+    balance = ratio >= 1.0f ? Stereo(1.0f - (ratio - 1.0f) * width * openLoop, 1.0f)
+                            : Stereo(1.0f, 1.0f - (1.0f / ratio - 1.0f) * width * openLoop);
 }
 
 float FinalDelay::resonancePeakGain() const {
     const float amount = getParameter(kResonance);
-    return kMostResonanceBoost * amount * amount + 1.0f;
+    return kMostResonanceBoost * (amount * amount) + 1.0f;
 }
 
 void FinalDelay::updateResonance(bool loadNow) {
@@ -192,7 +193,7 @@ void FinalDelay::updateResonance(bool loadNow) {
 }
 
 void FinalDelay::updateFeedback() {
-    feedback.target = getParameter(kFeedback) * std::pow(resonancePeakGain(), kFeedbackPerPeakPower);
+    feedback.target = getParameter(kFeedback) * std::pow(1.0f / resonancePeakGain(), kFeedbackPerPeakPower);
 }
 
 inline Stereo FinalDelay::colour(Stereo echo) {

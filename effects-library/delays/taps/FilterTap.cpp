@@ -66,13 +66,13 @@ void FilterTap::tune(float frequency, float newDamping) {
     cutoffCoefficient = std::sqrt(correction * correction + 2.0f * versine) - correction;
 }
 
-float FilterTap::levelCompensation() const {
+float FilterTap::compensatedLevel() const {
     if (activeMode == Mode::off)
-        return 1.0f;
+        return level;
     const float forType = activeMode == Mode::highpass
-                              ? 1.0f - kHighpassLevelDrop * filter.coefficient * filter.coefficient
+                              ? 1.0f - kHighpassLevelDrop * (filter.coefficient * filter.coefficient)
                               : kSummedInputGain;
-    return (kLevelPerDamping * filter.damping + kLevelFloor) * forType;
+    return level * (kLevelPerDamping * filter.damping + kLevelFloor) * forType;
 }
 
 void FilterTap::clearIdleStates() {
@@ -124,7 +124,7 @@ void FilterTap::process(const Ring& line, const StereoBlock& block, float cutoff
 
     const float highestStableCoefficient = kMostStableCoefficient - kStableCoefficientPerDamping * filter.damping;
     filter.coefficient = std::min(cutoffScale * cutoffCoefficient, highestStableCoefficient);
-    gain.target = activeMode == mode ? level * levelCompensation() : 0.0f;
+    gain.target = activeMode == mode ? compensatedLevel() : 0.0f;
 
     bool ramping = delay.beginBlock(rampFactor);
     ramping |= gain.beginBlock(rampFactor);

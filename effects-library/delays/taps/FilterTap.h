@@ -66,8 +66,8 @@ private:
         float previousInput = 0.0f;
     };
 
-    /// Evens out what the filter's type, tuning and resonance do to the level.
-    float levelCompensation() const;
+    /// The tap's level, evened out for what the filter's type, tuning and resonance do to it.
+    float compensatedLevel() const;
     void clearIdleStates();
     template <bool Ramping>
     void renderActiveMode(const Ring& line, const StereoBlock& block);

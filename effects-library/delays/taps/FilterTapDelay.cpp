@@ -100,7 +100,7 @@ constexpr float kTamedFeedback = 0.9f;
 float FilterTapDelay::CutoffLfo::advance(int frames) {
     phase = std::fmod(phase + static_cast<float>(frames) * increment, 2.0f);
     const float triangle = std::abs(phase - 1.0f);
-    return std::exp(((6.0f - 4.0f * triangle) * triangle * triangle - 1.0f) * depth);
+    return std::exp(((6.0f - 4.0f * triangle) * (triangle * triangle) - 1.0f) * depth);
 }
 
 FilterTapDelay::FilterTapDelay(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -163,7 +163,7 @@ void FilterTapDelay::applyParameter(int index, float value) {
         cutoffLfo.increment = kvTypeLfoRate.toPlain(value) * 2.0f / sampleRate;
         break;
     case kCutoffDepth:
-        cutoffLfo.depth = kMostCutoffSwingLog * value * value;
+        cutoffLfo.depth = kMostCutoffSwingLog * (value * value);
         break;
     case kMix:
         dryGain.target = 1.0f - value * value;
@@ -211,10 +211,11 @@ void FilterTapDelay::updateTap(int index) {
 
     const float mix = getParameter(kMix);
     const float wetGain = kWetGainAtFullMix * (2.0f * mix - mix * mix);
-    const float level = valueOf(kTapOn) >= 0.5f ? valueOf(kTapLevel) : 0.0f;
+    const float level = valueOf(kTapLevel);
+    const float centred = valueOf(kTapOn) >= 0.5f ? level * level * wetGain : 0.0f;
     const float offCentre = valueOf(kTapPan) - 0.5f;
-    const float sign = valueOf(kTapPhase) < 0.5f ? 1.0f : -1.0f;
-    tap.level = sign * level * level * wetGain * (1.0f - kPanEdgeDip * offCentre * offCentre);
+    const float panned = centred - centred * kPanEdgeDip * (offCentre * offCentre);
+    tap.level = valueOf(kTapPhase) < 0.5f ? panned : -panned;
 
     const float cutoffHz = kCutoffType.toPlain(valueOf(kTapCutoff) + masterOffset(getParameter(kMasterCutoff)));
     const float damping =

@@ -43,14 +43,6 @@ public:
         kParameterCount = kFirstTap + kTaps * kTapParameters,
     };
 
-    FilterTapDelay(kvDSP_Parent* parent, const T7HostInfo* host);
-
-    void hostChanged(int flags, double value) override;
-    void processBlock(const StereoBlock& block) override;
-    /// `kTameTailCommand`: tames the feedback.
-    bool handleCommand(int code, const void* data, int size) override;
-
-private:
     /// Sweeps the cutoffs of all taps, a block at a time.
     struct CutoffLfo {
         /// The factor for the cutoffs in the next block.
@@ -63,6 +55,14 @@ private:
         float depth = 0.0f;
     };
 
+    FilterTapDelay(kvDSP_Parent* parent, const T7HostInfo* host);
+
+    void hostChanged(int flags, double value) override;
+    void processBlock(const StereoBlock& block) override;
+    /// `kTameTailCommand`: tames the feedback.
+    bool handleCommand(int code, const void* data, int size) override;
+
+private:
     void prepare() override;
     void applyParameter(int index, float value) override;
     bool isSynced() const { return getParameter(kSync) >= 0.5f; }

@@ -77,7 +77,10 @@ constexpr float kMostWowDepth = 0.15f;
 /// A head reads no nearer than a frame behind the record head, and no further than two frames short of the full
 /// distance.
 constexpr float kNearestHeadFrames = 1.0f;
-constexpr double kHeadSpanMarginFrames = 3.0;
+constexpr float kHeadSpanMarginFrames = 3.0f;
+/// The free time's squared law in seconds.
+constexpr float kFreeShortestSeconds = 0.001f;
+constexpr float kFreeSecondsSpan = 3.999f;
 /// sqrt 0.5 at the ends of a head's pan and 1 in its middle: 1.1716 is 4 (1 - sqrt 0.5).
 constexpr float kPanLawAtEdge = 0.7071f;
 constexpr float kPanLawLift = 1.1716f;
@@ -92,7 +95,9 @@ constexpr float kSaturationBias = 0.3f;
 constexpr float kSaturationLevel = 0.5f;
 
 float saturate(float input) {
-    const float driven = 2.0f * std::clamp(input - kSaturationBias, -1.0f, 1.0f);
+    // |k + 1| - |k - 1| is 2k held to -2..2.
+    const float biased = input - kSaturationBias;
+    const float driven = std::abs(biased + 1.0f) - std::abs(biased - 1.0f);
     const float square = driven * driven;
     return (driven * square * (0.002914f * square - 0.1025f) + 0.57809f + driven + kAntiDenormal) * kSaturationLevel;
 }
@@ -193,14 +198,14 @@ void TapeDelay::applyParameter(int index, float value) {
         const float slowness = 1.0f - getParameter(kFlutterRate);
         transport.flutterCoefficient = 2.0f * kFlutterRateType.toPlain(getParameter(kFlutterRate)) * inverseSampleRate;
         transport.flutterAmplitude =
-            (kFlutterSlowSwing * slowness * slowness + kFlutterLeastSwing) * 0.5f * getParameter(kFlutterDepth);
+            (slowness * slowness * kFlutterSlowSwing + kFlutterLeastSwing) * (getParameter(kFlutterDepth) * 0.5f);
         break;
     }
     case kWowRate:
         transport.wowIncrement = 2.0f * kWowRateType.toPlain(value) * inverseSampleRate;
         break;
     case kWowDepth:
-        transport.wowDepth = kMostWowDepth * value * value;
+        transport.wowDepth = kMostWowDepth * (value * value);
         break;
     case kPreset:
         break;
@@ -225,13 +230,15 @@ float TapeDelay::headValue(int head, HeadParameter parameter) const {
 
 void TapeDelay::updateDistances() {
     const float time = getParameter(kTime);
-    const double fullDistance = getParameter(kSync) >= 0.5f
-                                    ? halveUntilFits(kvTypeDelayDivision.beats(time) * 60.0 / host->tempo * tapeRate,
-                                                     std::nextafter(static_cast<double>(tape.length()), 0.0))
-                                    : kFreeTimeType.toPlain(time) * 0.001 * tapeRate;
+    // The free time in seconds, 0.001 to 4, is the displayed milliseconds over 1000.
+    const float fullDistance =
+        getParameter(kSync) >= 0.5f
+            ? static_cast<float>(halveUntilFits(60.0 / host->tempo * kvTypeDelayDivision.beats(time) * tapeRate,
+                                                std::nextafter(static_cast<double>(tape.length()), 0.0)))
+            : (kFreeSecondsSpan * (time * time) + kFreeShortestSeconds) * tapeRate;
+    const float span = fullDistance - kHeadSpanMarginFrames;
     for (int head = 0; head < kHeads; ++head)
-        heads[head].distance.target =
-            headValue(head, kHeadDelay) * static_cast<float>(fullDistance - kHeadSpanMarginFrames) + kNearestHeadFrames;
+        heads[head].distance.target = headValue(head, kHeadDelay) * span + kNearestHeadFrames;
 }
 
 void TapeDelay::updateLevels() {
@@ -254,7 +261,7 @@ void TapeDelay::updateFeedback() {
     float total = 0.0f;
     for (int head = 0; head < kHeads; ++head)
         total += std::abs(shareOf(head));
-    const float gain = kMostFeedback * getParameter(kFeedback) / std::max(total, 1.0f);
+    const float gain = getParameter(kFeedback) * kMostFeedback * (total > 1.0f ? 1.0f / total : 1.0f);
     for (int head = 0; head < kHeads; ++head)
         heads[head].feedback.target = gain * shareOf(head);
 }
@@ -281,9 +288,9 @@ inline TapeDelay::Playback TapeDelay::playHeads() {
         if (head.level.next() <= 0.0f)
             continue;
         const float sample = tape.read(head.distance.current);
-        const float heard = sample * head.level.current;
-        sum.right += heard * head.pan.current;
-        sum.left += heard - heard * head.pan.current;
+        const float placed = head.pan.current * sample * head.level.current;
+        sum.right += placed;
+        sum.left += sample * head.level.current - placed;
         sum.feedback += sample * head.feedback.current;
         advanceRamps(head.distance, head.pan, head.feedback);
     }

@@ -94,7 +94,7 @@ void EconomyReverb::setTime(float time) {
 
 void EconomyReverb::layOut() {
     const float size = getParameter(kSize);
-    float lineFrames = ((2.0f - size) * size * 0.54f + 0.45f) * static_cast<float>(lineLength());
+    float lineFrames = ((2.0f * size - size * size) * 0.54f + 0.45f) * static_cast<float>(lineLength());
 
     const float longestDiffuser = kLongestDiffuser * lineFrames;
     for (std::size_t stage = 0; stage < kDiffusers; ++stage)
@@ -136,7 +136,10 @@ void EconomyReverb::processBlock(const StereoBlock& block) {
         const Stereo input(block.inLeft[frame], block.inRight[frame]);
         const float diffused = diffuseAndDelay(input.left() + input.right());
         tank.process(diffused, feedback);
-        writeMix(block, frame, input, diffused + narrow(readTaps()));
+        // Each side hears the reverb, its own taps, and a share of the other side's taps.
+        const Stereo taps = readTaps();
+        const float side = (taps.right() - taps.left()) * narrowing.next();
+        writeMix(block, frame, input, {side + diffused + taps.left(), diffused - side + taps.right()});
     }
     watchOutput(block);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -417,6 +418,50 @@ TEST(FinalDelay, TurnsDownTheLongerSideOfARatio) {
     EXPECT_EQ(peakIndex(response.left), 13545u);
     EXPECT_EQ(peakIndex(response.right), 18000u);
     EXPECT_NEAR(peak(response.right) / peak(response.left), 0.671f, 1e-3f);
+}
+
+TEST(FinalDelay, WeighsTheBalanceByWidthAndWhatTheFeedbackLeaves) {
+    // Left 13545 frames, right 18000: the delays in the line's interleaved samples are 27090 and 35999. Full feedback
+    // leaves the balance at 1, and the feedback first reaches an output after 31545 frames.
+    const auto response = [](float width, float feedback) {
+        EffectRig rig("@T7FinalDelay", k48kHz);
+        rig.load({{"Mix", 1.0f}, {"Ratio", 0.25f}, {"Width", width}, {"Feedback", feedback}});
+        return rig.process(impulse(31000, 0.5f)).right;
+    };
+    const float ratio = 27090.0f / 35999.0f;
+    for (const auto& [width, feedback] : {std::pair{0.3f, 0.7f}, {0.65f, 0.1f}, {0.8f, 0.33f}, {0.9f, 0.45f}}) {
+        const float balance = 1.0f - (1.0f / ratio - 1.0f) * width * (1.0f - feedback);
+        const Signal unbalanced = response(width, 1.0f);
+        const Signal balanced = response(width, feedback);
+        int wrong = 0;
+        for (std::size_t frame = 0; frame < balanced.size(); ++frame)
+            wrong += balanced[frame] != unbalanced[frame] * balance ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << width << ", " << feedback;
+    }
+}
+
+TEST(FinalDelay, ResonatesAndLimitsToTheLastBit) {
+    // The resonance's peak, the feedback that it leaves and a limiter that the loud echoes drive, at a resonance where
+    // the peak and the feedback would round differently in another order of their terms.
+    EffectRig rig("@T7FinalDelay", k48kHz);
+    rig.load({{"Sync", 0.0f},
+              {"Time", 0.2f},
+              {"Feedback", 0.7f},
+              {"FdbkFilterReso", 0.507f},
+              {"FdbkResoFreq", 0.4f},
+              {"Mix", 0.8f}});
+    const StereoSignal output = rig.process(noise(30000, 0.9f, 3), noise(30000, 0.9f, 4));
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{8000, -0.270348608f, -0.0128750848f}, Sample{16000, -0.765029192f, 0.571716368f},
+          Sample{24000, 0.307818502f, -0.134997129f}, Sample{29999, 0.362588495f, 0.396176398f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
 }
 
 TEST(FinalDelay, ResonatesUpToItsLimiter) {

@@ -1,12 +1,16 @@
 #include "effects-library/blocks/generators/Random.h"
 #include "effects-library/delays/taps/DelayModulator.h"
+#include "effects-library/delays/taps/FilterTap.h"
+#include "effects-library/delays/taps/FilterTapDelay.h"
 #include "effects-library/delays/taps/MultiTapDelay.h"
 #include "effects-library/delays/taps/TapeDelay.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Testing {
 namespace {
@@ -91,6 +95,33 @@ TEST(TapeDelay, OffersPresetsAndKeepsTheTailOfAStoppedTape) {
     rig.process(impulse(1));
     for (int block = 0; block < 60; ++block)
         ASSERT_FALSE(rig.tailEndsWithNextBlock());
+}
+
+TEST(TapeDelay, PlaysBackToTheLastBit) {
+    // Four heads off the centre, feedback shared out over more than 1, a driven record head, wow and flutter on a free
+    // time, at settings where the feedback, wow and flutter gains would round differently in another order of their
+    // terms. The echoes ring on after the input stops.
+    kvRandom::threadState() = 12345u;
+    EffectRig rig("@T7TapeDelay", k48kHz);
+    rig.load({{"Time", 0.07f}, {"Input", 0.9f}, {"Feedback", 0.79f}, {"FlutRate", 0.33f}, {"Flutter", 0.7f},
+              {"Wow", 0.61f},  {"On1", 1.0f},   {"On2", 1.0f},       {"On3", 1.0f},       {"On4", 1.0f},
+              {"Del1", 0.3f},  {"Del2", 0.55f}, {"Del3", 0.8f},      {"Del4", 1.0f},      {"Pan1", 0.2f},
+              {"Pan2", 0.85f}, {"Pan3", 0.6f},  {"Pan4", 0.35f},     {"Fbk1", 0.9f},      {"Fbk2", 0.1f},
+              {"Fbk3", 0.8f},  {"Fbk4", 0.95f}, {"Mix", 0.8f}});
+    Signal input = noise(12000, 0.9f, 5);
+    input.resize(24000, 0.0f);
+    const StereoSignal output = rig.process(input);
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{6000, -0.179623693f, -0.0036406219f}, Sample{12500, 0.18639341f, 0.0291657131f},
+          Sample{15000, 0.00480639562f, 0.00432389835f}, Sample{18000, -6.12030854e-05f, 1.528604e-06f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
 }
 
 TEST(MultiTapDelay, PlacesAndPansItsTapsAndFeedsBackFromTheLast) {
@@ -196,6 +227,88 @@ TEST(FilterTapDelay, PassesItsInputThroughAHighpassTapTunedBelowTheCoefficientsR
     EXPECT_EQ(outputs[1].left, outputs[0].left);
 }
 
+TEST(FilterTapDelay, SetsATapsLevelFromItsGainPanAndPolarity) {
+    // An unfiltered tap at full Mix, centred and at a Level of 0.5, passes the line at half its level to each side.
+    // The tap echoes a sixteenth note, 6000 frames, late.
+    const auto firstEcho = [](float level, float pan, float phase) {
+        EffectRig rig("@T7FilterTapDelay", k48kHz);
+        soloLastTap(rig, 0.0f);
+        rig.load({{"Tap8Level", level}, {"Tap8Pan", pan}, {"Tap8Phase", phase}});
+        return settled(rig, impulse(kSecond)).left[6000];
+    };
+    const float line = 2.0f * firstEcho(0.5f, 0.5f, 0.0f);
+    for (const float level : {0.3f, 0.55f, 0.77f, 0.93f}) {
+        for (const float pan : {0.13f, 0.3f, 0.9f}) {
+            for (const float phase : {0.0f, 1.0f}) {
+                const float centred = level * level * 4.0f;
+                const float offCentre = pan - 0.5f;
+                const float panned = centred - centred * 1.1716f * (offCentre * offCentre);
+                const float echo = line * (phase < 0.5f ? panned : -panned);
+                EXPECT_EQ(firstEcho(level, pan, phase), echo - echo * pan) << level << ", " << pan << ", " << phase;
+            }
+        }
+    }
+}
+
+TEST(FilterTap, EvensOutTheLevelOfAHighpass) {
+    // A tap that hears 1 after silence gives its level in the first frame of a highpass.
+    Ring line;
+    line.resize(4);
+    float inputs[1] = {}, left[1] = {}, right[1] = {};
+    int flags = 0;
+    const StereoBlock block{inputs, inputs, left, right, 1, flags};
+    for (const float frequency : {0.01f, 0.07f, 0.19f, 0.33f}) {
+        for (const float damping : {0.05f, 0.31f, 0.525f, 0.86f}) {
+            FilterTap tap;
+            tap.mode = FilterTap::Mode::highpass;
+            tap.level = 0.37f;
+            tap.tune(frequency, damping);
+            tap.restart();
+            line.clear();
+            tap.process(line, block, 1.0f, 1.0f);
+            for (int age = 0; age < line.length(); ++age)
+                line[age] = 1.0f;
+            left[0] = 0.0f;
+            tap.process(line, block, 1.0f, 1.0f);
+
+            const float c = 1.0f - std::cos(2.0f * std::numbers::pi_v<float> * std::min(0.4f, frequency));
+            const float h = damping * 0.5f * c;
+            const float m = std::min(std::sqrt(h * h + 2.0f * c) - h, 1.9f - 0.8f * damping);
+            EXPECT_EQ(left[0], 0.37f * (0.8f * damping + 0.2f) * (1.0f - 0.2f * (m * m)))
+                << frequency << ", " << damping;
+        }
+    }
+}
+
+TEST(FilterTapDelay, SweepsItsCutoffsBySquaringTheTriangle) {
+    for (const float phase : {0.1f, 0.37f, 0.8f, 1.23f, 1.71f}) {
+        for (const float depth : {0.4f, 1.7f, 3.45f}) {
+            FilterTapDelay::CutoffLfo lfo{.phase = phase, .increment = 1e-4f, .depth = depth};
+            const float scale = lfo.advance(64);
+            const float b = std::abs(std::fmod(64.0f * 1e-4f + phase, 2.0f) - 1.0f);
+            EXPECT_EQ(scale, std::exp(((6.0f - 4.0f * b) * (b * b) - 1.0f) * depth)) << phase << ", " << depth;
+        }
+    }
+}
+
+TEST(FilterTapDelay, SweepsItsCutoffsByTheSquareOfItsDepth) {
+    // A Cutoff Depth whose square times the swing rounds differently from the swing times it twice.
+    EffectRig rig("@T7FilterTapDelay", k48kHz);
+    rig.load({{"CutoffDepth", 0.77f}, {"CutoffRate", 0.8f}, {"Mix", 1.0f}});
+    const StereoSignal output = rig.process(noise(24000, 0.7f, 6));
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{16000, -0.334879577f, -0.0835132226f}, Sample{20000, -0.103984162f, -0.0158575326f},
+          Sample{23999, -0.0657653734f, -0.0117077418f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
+}
+
 /// A modulator at 48 kHz, ready to play.
 void start(DelayModulator& modulator, DelayModulator::Mode mode, float rateHz, float depth) {
     modulator.prepare(static_cast<float>(kSecond));
@@ -222,6 +335,20 @@ TEST(DelayModulator, HoldsItsRandomDelaysOnFifteenBitSteps) {
         }
     }
     EXPECT_EQ(checked, 8);
+}
+
+TEST(DelayModulator, ReadsItsOldestSampleAtFullDepth) {
+    // At full depth and held at the top of its square wave, the sweep asks for a whole second, one frame more than the
+    // line holds: it reads the oldest frame, and not the newest one that has taken the place of the second-old one.
+    DelayModulator modulator;
+    start(modulator, DelayModulator::Mode::square, 0.0f, 0.0f);
+    const int held = modulator.lineLength() - 1;
+    for (int frame = 0; frame < held + 100; ++frame) {
+        const float delayed = modulator.process(static_cast<float>(frame));
+        if (frame >= held) {
+            ASSERT_EQ(delayed, static_cast<float>(frame - held)) << frame;
+        }
+    }
 }
 
 TEST(DelayModulator, ShiftsThePitchAtItsWrittenSpeed) {

@@ -244,5 +244,24 @@ TEST(EconomyReverb, ShrinksItsLinesWithItsSize) {
     }
 }
 
+TEST(EconomyReverb, MixesItsTapsToTheLastBit) {
+    // A size that is not a round share of the lines, and a width that lends each side some of the other's taps. The
+    // samples pin the order of the side mix's terms: another order rounds differently.
+    EffectRig rig(kEconomy);
+    rig.load({{"Size", 0.37f}, {"Width", 0.3f}, {"Mix", 0.8f}});
+    const StereoSignal output = rig.process(noise(12000, 0.7f, 3));
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{3000, -0.236288637f, -0.271858573f}, Sample{6000, -0.147150055f, -0.224264219f},
+          Sample{9000, 0.125072464f, 0.274321586f}, Sample{11999, 0.0123976134f, -0.00125750899f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
+}
+
 } // namespace
 } // namespace Nimb::T7M
