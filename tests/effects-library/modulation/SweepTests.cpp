@@ -386,7 +386,8 @@ TEST(Phaser, LiftsSilenceByItsAntiDenormalOffsetOnceAtEveryPoleCount) {
 
 TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
     // Bit for bit while the sweep moves, with six poles and no feedback, so that the wet signal is the bare chain: the
-    // right channel's phase is the left one plus 2x + 1 units, less 2 while above 1, and its triangle tunes the stages.
+    // right channel's phase is the left one plus 2x + 1 units, less 2 while above 1, and its triangle tunes the stages
+    // through the natural exponential of a line whose slope and offset are set by Depth and Centre.
     const Signal input = noise(6000);
     for (const float offset : {0.5f, 0.0f, 0.85f}) {
         EffectRig rig("@T7Phaser", k48kHz);
@@ -398,16 +399,20 @@ TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
         constexpr int kInterval = 17;
         const float step = 2.0f * rig.type("Rate").toPlain(1.0f) * (1.0f / 48000.0f) * static_cast<float>(kInterval);
         const float units = 2.0f * offset + 1.0f;
-        SweptPole pole;
+        float pole = 0.0f;
+        float poleStep = 0.0f;
         std::array<float, 7> history{};
         PhasePair phase{step, units};
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
             if (frame % kInterval == 0) {
                 const float right = phase.advance();
-                const float angle = phaserAngle((1.0f - 0.8f) * 0.4f + std::abs(right) * 0.8f, 1.0f / 48000.0f);
-                pole.steer({angle, angle}, kInterval);
+                const float depthLog = 0.8f * 4.605f;
+                const float logOffset = std::log(2.0f * std::numbers::pi_v<float> * (1.0f / 48000.0f)) + 4.605f +
+                                        (4.605f - depthLog) * 0.4f;
+                const float angle = std::exp(std::abs(right) * depthLog + logOffset);
+                poleStep = (1.0f - angle - pole) * (1.0f / static_cast<float>(kInterval));
             }
-            const float coefficient = pole.next().right();
+            const float coefficient = pole += poleStep;
             float signal = input[frame] + 1e-8f;
             for (std::size_t stage = 0; stage < 6; ++stage) {
                 const float stageOutput = (history[stage + 1] - signal) * coefficient + history[stage];
