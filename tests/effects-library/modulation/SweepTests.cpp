@@ -387,12 +387,17 @@ TEST(Phaser, LiftsSilenceByItsAntiDenormalOffsetOnceAtEveryPoleCount) {
 TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
     // Bit for bit while the sweep moves, with six poles and no feedback, so that the wet signal is the bare chain: the
     // right channel's phase is the left one plus 2x + 1 units, less 2 while above 1, and its triangle tunes the stages
-    // through the natural exponential of a line whose slope and offset are set by Depth and Centre.
+    // through the natural exponential of a line whose slope and offset are set by Depth and Centre. The wet and dry
+    // levels are 2x - x^2 and 1 - x^2 of the mix.
     const Signal input = noise(6000);
-    for (const float offset : {0.5f, 0.0f, 0.85f}) {
+    for (const auto& [offset, mixAmount] : {std::pair{0.5f, 1.0f}, {0.0f, 0.2f}, {0.85f, 0.07f}}) {
         EffectRig rig("@T7Phaser", k48kHz);
-        rig.load(
-            {{"Rate", 1.0f}, {"Depth", 0.8f}, {"Centre", 0.4f}, {"Feedback", 0.0f}, {"Offset", offset}, {"Mix", 1.0f}});
+        rig.load({{"Rate", 1.0f},
+                  {"Depth", 0.8f},
+                  {"Centre", 0.4f},
+                  {"Feedback", 0.0f},
+                  {"Offset", offset},
+                  {"Mix", mixAmount}});
         const Signal output = rig.process(input).right;
 
         // The stages are tuned every 17 frames at 48 kHz, for a control rate of 44.1 kHz / 16.
@@ -420,7 +425,9 @@ TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
                 signal = stageOutput;
             }
             history[6] = signal;
-            ASSERT_EQ(output[frame], signal) << offset << " " << frame;
+            const float wetLevel = 2.0f * mixAmount - mixAmount * mixAmount;
+            const float dryLevel = 1.0f - mixAmount * mixAmount;
+            ASSERT_EQ(output[frame], signal * wetLevel + input[frame] * dryLevel) << offset << " " << frame;
         }
     }
 }
