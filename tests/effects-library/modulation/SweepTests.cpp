@@ -616,6 +616,33 @@ TEST(VintageTremolo, KeepsItsCycleBeforeTheStartOfTheSong) {
     EXPECT_LT(largestDifference(gainFrom(-3.75), gainFrom(0.25)), 1e-4f);
 }
 
+TEST(VintageTremolo, TakesItsSyncedPhaseFromTheSongPositionInSinglePrecision) {
+    // The song position, as a float, in cycles plus the phase shift of 0.5 - x below the middle of its knob and
+    // 1.5 - x above it, less its whole cycles; then the sine gain follows its cubic frame by frame.
+    constexpr double kBeat = 100000.3;
+    for (const float shift : {0.3f, 0.7f}) {
+        EffectRig rig("@T7VintageTremolo", k48kHz);
+        rig.load({{"Sync", 1.0f}, {"Rate", kQuarterNote}, {"Shape", 0.0f}, {"SyncPhase", shift}});
+        rig.host.songPositionBeats = kBeat;
+        const Signal gain = rig.process(constant(64, 1.0f)).left;
+
+        const double cycles =
+            static_cast<double>(static_cast<float>(kBeat)) + (shift < 0.5f ? 0.5f - shift : 1.5f - shift);
+        auto phase = static_cast<float>(cycles - std::floor(cycles));
+        const auto increment = static_cast<float>(120.0 / (60.0 * 48000.0));
+        const float depth = 1.3f * 0.75f;
+        float expected = 1.0f;
+        for (std::size_t frame = 0; frame < gain.size(); ++frame) {
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            const float h = 2.0f * phase - 1.0f;
+            expected += (1.0f - (h - h * h * h + 0.3849f) * depth - expected) * 0.003f;
+            ASSERT_EQ(gain[frame], expected) << shift << " " << frame;
+        }
+    }
+}
+
 TEST(RotarySpeaker, RotorsTurnAtTheirSpeedsAndComeToRest) {
     for (const float model : {0.0f, 1.0f}) {
         EffectRig rig("@T7RotarySpeaker", k48kHz);
