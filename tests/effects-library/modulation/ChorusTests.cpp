@@ -177,6 +177,18 @@ TEST(Choruses, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) 
     }
 }
 
+TEST(Chorus, SendsBothChannelsAtHalfTheMixLessAQuarterOfItsSquare) {
+    // A steady input fills the line with one value, which both reads and the emphasis give back twice once settled:
+    // the output is the dry share of the input plus twice what was sent.
+    for (const float mixAmount : {0.22f, 0.33f, 0.45f, 1.0f}) {
+        EffectRig rig("@T7Chorus");
+        rig.load({{"Feedback", 0.0f}, {"Mix", mixAmount}});
+        const float output = lastFrames(rig.process(constant(20000, 0.5f)).left, 1)[0];
+        const float send = 0.5f * mixAmount - 0.25f * (mixAmount * mixAmount);
+        EXPECT_EQ(output, 0.5f * (1.0f - mixAmount * mixAmount) + 2.0f * ((0.5f + 0.5f) * send + 1e-8f)) << mixAmount;
+    }
+}
+
 TEST(Chorus, SweepsEachChannelFromThePreDelayByTheDepth) {
     EffectRig rig("@T7Chorus", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Depth", 0.5f}, {"LfoWave", 0.0f}});
