@@ -189,6 +189,21 @@ TEST(Chorus, SendsBothChannelsAtHalfTheMixLessAQuarterOfItsSquare) {
     }
 }
 
+TEST(Ensemble, SendsBothChannelsAtThreeTenthsOfTheMixLessOneAndAHalfTenthsOfItsSquare) {
+    // A steady input settles the line at one value, which each head gives back: the line holds what was sent plus a
+    // fifth of the three heads, and the output is the dry share of the input plus the three heads.
+    for (const float mixAmount : {0.35f, 0.61f, 0.9f, 1.0f}) {
+        EffectRig rig("@T7Ensemble");
+        rig.load({{"Mix", mixAmount}});
+        const float output = lastFrames(rig.process(constant(200000, 0.5f)).left, 1)[0];
+        const float send = 0.3f * mixAmount - 0.15f * (mixAmount * mixAmount);
+        float held = 0.0f;
+        for (int pass = 0; pass < 200; ++pass)
+            held = (0.5f + 0.5f) * send + 1e-8f + (held + held + held) * 0.2f;
+        EXPECT_EQ(output, 0.5f * (1.0f - mixAmount * mixAmount) + (held + held + held)) << mixAmount;
+    }
+}
+
 TEST(Chorus, SweepsEachChannelFromThePreDelayByTheDepth) {
     EffectRig rig("@T7Chorus", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Depth", 0.5f}, {"LfoWave", 0.0f}});
