@@ -803,6 +803,17 @@ TEST(StereoWidth, HighBandIsTheSideAboveAOnePoleAt3600HzOverTheSampleRate) {
     }
 }
 
+TEST(StereoWidth, TrimsByFourTimesTheSquareOfItsLevelShared) {
+    // Width 0 leaves the sum alone on the left, times the left trim: (1 - p) of (1 - |p - 0.5| 0.5858) 4 v^2.
+    for (const float level : {0.13f, 0.23f, 0.46f, 0.5f}) {
+        EffectRig rig("@T7StereoWidth");
+        rig.load({{"Width", 0.0f}, {"LevelTrim", level}, {"PanTrim", 0.3f}});
+        const float output = rig.process(constant(64, 0.25f)).left[10];
+        const float trim = (1.0f - 0.3f) * ((1.0f - std::abs(0.3f - 0.5f) * 0.5858f) * 4.0f * (level * level));
+        EXPECT_EQ(output, (0.25f + 0.25f) * trim) << level;
+    }
+}
+
 TEST(StereoWidth, DelayGlidesAllTheWayToAWholeNumberOfFrames) {
     EffectRig rig("@T7StereoWidth", k48kHz);
     rig.set("Delay", 1.0f);
