@@ -54,7 +54,7 @@ float saturate(float input) {
 
 float makeUpGain(float mix) {
     const float dryShare = 1.0f - mix;
-    return kFullWetMakeUp - kMakeUpSpan * dryShare * dryShare * dryShare;
+    return kFullWetMakeUp - kMakeUpSpan * (dryShare * dryShare * dryShare);
 }
 
 float hiss() {

@@ -566,6 +566,19 @@ TEST(Ensemble, KeepsEachHeadAsAWholeFrameAndASingleFraction) {
     EXPECT_LT(largest, 1e-6f);
 }
 
+TEST(JunoChorus, MakesUpItsLevelByThreeQuartersOfTheCubeOfTheDryShare) {
+    // Until the line's first samples reach the taps, they read silence: the output is the dry share of the input
+    // times 1.75 - 0.75 (1 - mix)^3.
+    for (const float mixAmount : {0.07f, 0.11f, 0.36f, 1.0f}) {
+        EffectRig rig("@T7JunoChorus");
+        rig.load({{"Mode1Param", 1.0f}, {"DryWetMixParam", mixAmount}});
+        const float output = rig.process(constant(8, 0.5f)).left[0];
+        const float dryShare = 1.0f - mixAmount;
+        const float gain = 1.75f - 0.75f * (dryShare * dryShare * dryShare);
+        EXPECT_EQ(output, ((0.0f - 0.5f) * mixAmount + 0.5f) * gain) << mixAmount;
+    }
+}
+
 TEST(JunoChorus, StartsEachModeWithItsTapsAtOppositeEnds) {
     struct Case {
         float first;
