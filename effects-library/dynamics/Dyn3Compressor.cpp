@@ -165,10 +165,12 @@ void Dyn3Compressor::processBlock(const StereoBlock& block) {
         meters.trackInput(left, right);
         const float wetGain = nextGain(std::max(std::abs(left), std::abs(right))) * makeUp.current;
         const float wetShare = mix.next();
-        const float gain = wetShare * wetGain + (1.0f - wetShare);
-        block.outLeft[frame] = left * gain;
-        block.outRight[frame] = right * gain;
-        meters.trackOutput(left * gain, right * gain);
+        // Each side is the sum of its compressed and its untouched share.
+        const float outLeft = wetShare * left * wetGain + (1.0f - wetShare) * left;
+        const float outRight = wetShare * right * wetGain + (1.0f - wetShare) * right;
+        block.outLeft[frame] = outLeft;
+        block.outRight[frame] = outRight;
+        meters.trackOutput(outLeft, outRight);
     }
 }
 

@@ -68,7 +68,7 @@ inline float Pumper::Envelope::nextReleaseCurve() {
         segmentEnd = std::pow(kCurveBottom, std::pow(remaining, releaseExponent));
         segmentPosition = 0.0f;
     }
-    const float value = segmentStart + (segmentEnd - segmentStart) * segmentPosition;
+    const float value = (1.0f - segmentPosition) * segmentStart + segmentPosition * segmentEnd;
     segmentPosition += 1.0f / kSegmentFrames;
     return value;
 }

@@ -98,9 +98,10 @@ void HarmonicEQ::processBlock(const StereoBlock& block) {
             left += leftHistory.readLinear(delayFrames) * delayedGain;
             right += rightHistory.readLinear(delayFrames) * delayedGain;
         } else if (mode == Mode::ringModulator) {
-            const float gain = 1.0f + (nextCarrier() - 1.0f) * amount;
-            left *= gain;
-            right *= gain;
+            // Each side moves from itself towards itself times the carrier by the amount.
+            const float carrier = nextCarrier();
+            left += (carrier * left - left) * amount;
+            right += (carrier * right - right) * amount;
         }
         block.outLeft[frame] = left;
         block.outRight[frame] = right;

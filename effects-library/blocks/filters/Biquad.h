@@ -28,6 +28,15 @@ public:
         glide(current.b2, target.b2);
         glide(current.a1, target.a1);
         glide(current.a2, target.a2);
+        // Each step rounds a1 and a2 on their own. Near a1 = -2, at a low cutoff and a high rate, that can leave the
+        // pair outside the stable range for thousands of frames as the cutoff glides down. The pair lands on its
+        // design in the frame it would leave.
+        const bool stable =
+            current.a2 < 1.0f && 1.0f + current.a1 + current.a2 > 0.0f && 1.0f - current.a1 + current.a2 > 0.0f;
+        if (!stable) {
+            current.a1 = target.a1;
+            current.a2 = target.a2;
+        }
     }
 
     float process(float input) { return tick(target, leftState, input); }

@@ -32,8 +32,6 @@ static_assert(std::size(kParameters) == DJDelay::kParameterCount);
 constexpr float kLineSeconds = 4.0f;
 /// The longest Helix time is this many times the shortest.
 constexpr float kHelixTimeRange = 2000.0f;
-/// What a loop leaves free of the line, for its lead-in and for the recording that runs on beyond its end.
-constexpr double kLoopMarginSeconds = 0.1;
 constexpr float kTriggerFader = 0.01f;
 constexpr float kDuckingFader = 0.05f;
 constexpr float kRestingHighpassHz = 40.0f;
@@ -300,8 +298,7 @@ void DJDelay::start() {
         engines.pitchStep.start(capture(), repeats);
     } else if (traits().engine == Engine::speedUp) {
         engines.speedUp.start(capture(), repeats);
-        // At up to 16 times the speed, a crossfade reads that much further beyond the loop.
-        recordCountdown = static_cast<int>(kFastestSpeedUp * DJ::kJumpSeconds * sampleRate);
+        recordCountdown = speedUpRunOnFrames();
     }
 }
 
@@ -320,8 +317,31 @@ void DJDelay::startRoll() {
 DJ::Capture DJDelay::capture() const {
     return {.point = line.writePosition(),
             .framesPerBeat = samplesPerBeat(),
-            .longestLoopFrames = (kLineSeconds - kLoopMarginSeconds) * sampleRate,
+            .longestLoopFrames = static_cast<double>(line.length() - loopMarginFrames()),
             .sampleRate = sampleRate};
+}
+
+int DJDelay::loopMarginFrames() const {
+    // A loop leaves free what is read or written beyond its ends, or it would overwrite its own start: the recording
+    // that runs on beyond the capture, or the lead-in of a pitch step, which at most normal speed begins that long
+    // before the loop.
+    switch (traits().engine) {
+    case Engine::speedUp:
+        return speedUpRunOnFrames();
+    case Engine::pitchStep:
+        return static_cast<int>(DJ::kLongFadeSeconds * sampleRate) + 1;
+    default:
+        return runOnFrames();
+    }
+}
+
+int DJDelay::runOnFrames() const {
+    return static_cast<int>(DJ::kJumpSeconds * sampleRate) + 1;
+}
+
+int DJDelay::speedUpRunOnFrames() const {
+    // At up to 16 times the speed, a crossfade reads that much further beyond the loop.
+    return static_cast<int>(kFastestSpeedUp * DJ::kJumpSeconds * sampleRate);
 }
 
 float DJDelay::depth() const {
@@ -450,7 +470,7 @@ void DJDelay::setRepeatGains() {
     if (engine == Engine::pitchStep || engine == Engine::speedUp)
         recordGain.target = 0.0f;
     else if (recordCountdown == kNoCountdown)
-        recordCountdown = static_cast<int>(DJ::kJumpSeconds * sampleRate) + 1;
+        recordCountdown = runOnFrames();
 
     if (engine != Engine::roll) {
         dryGain.target = dryUnderRepeats(depth());

@@ -56,6 +56,9 @@ private:
     void disengage();
     void startRoll();
     DJ::Capture capture() const;
+    int loopMarginFrames() const;
+    int runOnFrames() const;
+    int speedUpRunOnFrames() const;
 
     const DJ::ModeTraits& traits() const { return DJ::traitsOf(mode); }
     float depth() const;
@@ -78,8 +81,9 @@ private:
     /// Writes the dry part to the block, and the wet one that `renderFrame` gives to the scratch buffers.
     template <typename RenderFrame>
     void render(const StereoBlock& block, RenderFrame renderFrame);
-    void followGrid(double beat);
-    void stepTimeSweep(double beat);
+    float blockBeat() const;
+    void followGrid(float beat);
+    void stepTimeSweep(float beat);
     void stepHelixFade();
     bool repeatsAreHeard() const { return state.engaged || wetGain.current > 0.0f; }
     /// Counts off a frame of the recording that runs on beyond a capture. False once that is over.

@@ -40,15 +40,16 @@ void DJDelay::beginMixRamps() {
 
 template <typename RenderFrame>
 void DJDelay::render(const StereoBlock& block, RenderFrame renderFrame) {
-    const double firstBeat = beatPosition();
-    const double beatsPerFrame = beatsPerSample();
+    const float firstBeat = blockBeat();
+    const auto framesPerBeat = static_cast<float>(samplesPerBeat());
     const bool sweeps = traits().engine == Engine::timeSweep;
     for (int frame = 0; frame < block.frames; ++frame) {
         advanceRamps(inputGain, recordGain, feedbackGain, wetGain, dryGain);
+        const float beat = static_cast<float>(frame) / framesPerBeat + firstBeat;
         if (sweeps)
-            stepTimeSweep(firstBeat + frame * beatsPerFrame);
+            stepTimeSweep(beat);
         if (state.waiting)
-            followGrid(firstBeat + frame * beatsPerFrame);
+            followGrid(beat);
 
         const Stereo input = Stereo(block.inLeft[frame], block.inRight[frame]) * inputGain.current;
         const Stereo repeated = renderFrame(input);
@@ -83,17 +84,18 @@ void DJDelay::renderMode(const StereoBlock& block) {
     }
 }
 
-void DJDelay::followGrid(double beat) {
+void DJDelay::followGrid(float beat) {
     const bool due = traits().start == DJ::Start::afterLoop
-                         ? gridStart.isDueAfterLoop(beat, repeats.loopBeats, beatsPerSample())
-                         : gridStart.isDue(beat, gridBeats);
+                         ? gridStart.isDueAfterLoop(beat, static_cast<float>(repeats.loopBeats),
+                                                    1.0f / static_cast<float>(samplesPerBeat()))
+                         : gridStart.isDue(beat, static_cast<float>(gridBeats));
     if (due) {
         start();
         beginMixRamps();
     }
 }
 
-void DJDelay::stepTimeSweep(double beat) {
+void DJDelay::stepTimeSweep(float beat) {
     if (!state.engaged || sweep.beats() >= sweepCeilingBeats || !sweep.advance(beat, sweepSpeed))
         return;
     // Beyond a quarter of a beat, the longer the echo, the less new sound it takes in.
@@ -117,6 +119,11 @@ void DJDelay::stepHelixFade() {
     feedbackGain.target = wetGain.target = 0.0f;
     if (helixTimeWasSet)
         reapplyParameter(kParam1);
+}
+
+float DJDelay::blockBeat() const {
+    // The beat clock runs in single precision, from where the host puts the start of the block.
+    return static_cast<float>(beatPosition());
 }
 
 bool DJDelay::takeOverrunFrame() {
@@ -168,11 +175,14 @@ Stereo DJDelay::helixFrame(Stereo input) {
 }
 
 Stereo DJDelay::patternFrame(Stereo input) {
+    engines.pattern.advanceEnvelopes();
     const Stereo repeated = repeatsAreHeard() ? engines.pattern.next(line, repeats) : Stereo();
-    if (!state.engaged || takeOverrunFrame())
+    if (!state.engaged || takeOverrunFrame()) {
         line.write(input * recordGain.current);
-    else
-        recordGain.target = 0.0f;
+        // The recording fades out with the last frame that it runs on beyond the capture.
+        if (state.engaged && recordCountdown == 0)
+            recordGain.target = 0.0f;
+    }
     return repeated;
 }
 
@@ -191,7 +201,7 @@ Stereo DJDelay::speedUpFrame(Stereo input) {
 }
 
 Stereo DJDelay::rollFrame(Stereo input) {
-    if (state.engaged && !engines.roll.isPlaying() && beatPosition() > repeats.loopBeats) {
+    if (state.engaged && !engines.roll.isPlaying() && blockBeat() > repeats.loopBeats) {
         startRoll();
         beginMixRamps();
     }

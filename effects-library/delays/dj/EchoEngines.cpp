@@ -2,7 +2,6 @@
 
 #include "effects-library/framework/OnePoleCoefficient.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Nimb::T7M::DJ {
@@ -40,10 +39,10 @@ struct Plateau {
 };
 constexpr Plateau kSweepPlateaus[] = {{0.125, 4}, {0.25, 16}, {0.5, 12}, {1, 8}, {2, 8}, {3, 8}, {4, 8}};
 /// The time sweep moves on at each thirty-second note.
-constexpr double kSweepStepBeats = 0.125;
+constexpr float kSweepStepBeats = 0.125f;
 
 /// A loop is due once nearly all of it has passed, however the frames fall.
-constexpr double kDueShareOfLoop = 0.99;
+constexpr float kDueShareOfLoop = 0.99f;
 
 /// A parabola with unit slope at 0 that levels off at 0.9.
 Stereo softClip(Stereo input) {
@@ -120,7 +119,8 @@ void HighpassSweep::setLength(int lengthChoice, float sampleRate) {
 }
 
 void HighpassSweep::advance() {
-    position = std::min(position + increment, static_cast<float>(std::size(kSweepCutoffsHz)));
+    // Beyond the last entry the cutoff stays at its 4 kHz.
+    position += increment;
 }
 
 std::optional<float> HighpassSweep::takeNewCutoff() {
@@ -131,17 +131,17 @@ std::optional<float> HighpassSweep::takeNewCutoff() {
                      position - std::floor(position));
 }
 
-bool GridWatch::crosses(double beat, double gridBeats) {
-    const double phase = std::fmod(beat, gridBeats);
-    const bool wrapped = phase < gridBeats / 2 && previousPhase > gridBeats / 2;
+bool GridWatch::crosses(float beat, float gridBeats) {
+    const float phase = std::fmod(beat, gridBeats);
+    const bool wrapped = phase < gridBeats / 2.0f && previousPhase > gridBeats / 2.0f;
     previousPhase = phase;
     return wrapped;
 }
 
-bool GridStart::isDueAfterLoop(double beat, double loopBeats, double beatsPerFrame) {
+bool GridStart::isDueAfterLoop(float beat, float loopBeats, float beatsPerFrame) {
     if (!elapsedBeats) {
-        const double phase = std::fmod(beat, loopBeats);
-        elapsedBeats = phase < loopBeats / 2 ? phase : 0.0;
+        const float phase = std::fmod(beat, loopBeats);
+        elapsedBeats = phase < loopBeats / 2.0f ? phase : 0.0f;
     }
     *elapsedBeats += beatsPerFrame;
     return watch.crosses(beat, loopBeats) && *elapsedBeats >= kDueShareOfLoop * loopBeats;
@@ -160,7 +160,7 @@ double TimeSweep::beats() const {
     return std::rbegin(kSweepPlateaus)->beats;
 }
 
-bool TimeSweep::advance(double beat, float speed) {
+bool TimeSweep::advance(float beat, float speed) {
     if (!watch.crosses(beat, kSweepStepBeats))
         return false;
     index += speed;

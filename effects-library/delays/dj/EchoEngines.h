@@ -85,22 +85,22 @@ private:
 /// Finds the frames at which the song crosses a multiple of some length.
 class GridWatch {
 public:
-    bool crosses(double beat, double gridBeats);
+    bool crosses(float beat, float gridBeats);
 
 private:
-    double previousPhase = -1.0;
+    float previousPhase = -1.0f;
 };
 
 /// Waits for the grid line on which a mode starts.
 class GridStart {
 public:
-    bool isDue(double beat, double gridBeats) { return watch.crosses(beat, gridBeats); }
+    bool isDue(float beat, float gridBeats) { return watch.crosses(beat, gridBeats); }
     /// Also lets a whole loop go by, of which the first half may lie before the wait began.
-    bool isDueAfterLoop(double beat, double loopBeats, double beatsPerFrame);
+    bool isDueAfterLoop(float beat, float loopBeats, float beatsPerFrame);
 
 private:
     GridWatch watch;
-    std::optional<double> elapsedBeats;
+    std::optional<float> elapsedBeats;
 };
 
 /// The echo time of Time Sweep, which grows with every eighth of a beat.
@@ -108,7 +108,7 @@ class TimeSweep {
 public:
     double beats() const;
     /// Answers whether a step was taken in this frame.
-    bool advance(double beat, float speed);
+    bool advance(float beat, float speed);
 
 private:
     float index = 0.0f;

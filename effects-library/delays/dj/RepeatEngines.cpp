@@ -13,7 +13,6 @@ namespace {
 
 using Fendrel::Dsp::blend;
 
-constexpr double kLongFadeSeconds = 0.01;
 constexpr float kInaudibleLevel = 0.0005f;
 constexpr float kLevelPerCycle = 0.6f;
 constexpr float kLevelSmoothing = 0.05f;
@@ -97,7 +96,7 @@ Stereo PatternEngine::next(const DJLine& line, const RepeatSettings& settings) {
         return {};
     smoothedCycleLevel += (cycleLevel - smoothedCycleLevel) * kLevelSmoothing;
     smoothedHitLevel += (hitLevel - smoothedHitLevel) * kLevelSmoothing;
-    const float gain = hitEnvelope.advance() * cutEnvelope.advance() * smoothedHitLevel * smoothedCycleLevel;
+    const float gain = hitEnvelope.position * cutEnvelope.position * smoothedHitLevel * smoothedCycleLevel;
     const Stereo frame = head.next(line) * gain;
 
     if (head.getPosition() == fadeOutPoint)
@@ -173,7 +172,11 @@ Stereo PitchStepEngine::next(const DJLine& line, const RepeatSettings& settings)
 }
 
 void PitchStepEngine::playNextStep(const RepeatSettings& settings) {
-    if (++step >= stepCount) {
+    ++step;
+    followNewTime(settings);
+    // A step count that a new time has already passed, or a step that would read beyond the audio captured for this
+    // repeat, begins the next repeat instead.
+    if (step >= stepCount || (retimed && stepRunsPastLoop())) {
         scaleStep = (scaleStep + 1) % settings.scale.size();
         head.speedOffset = head.speed() * speedRatio(settings.scale[scaleStep]) - 1.0f;
         beginRepeat(settings);
@@ -190,11 +193,32 @@ void PitchStepEngine::playNextStep(const RepeatSettings& settings) {
     framesToNextStep = wholeFrames(stepFrames);
 }
 
+void PitchStepEngine::followNewTime(const RepeatSettings& settings) {
+    // A new time takes over from the next step, within the loop that this repeat captured.
+    const double frames = stepFramesOf(settings);
+    if (settings.stepsPerRepeat == stepCount && frames == stepFrames)
+        return;
+    stepCount = settings.stepsPerRepeat;
+    stepFrames = frames;
+    retimed = true;
+}
+
+bool PitchStepEngine::stepRunsPastLoop() const {
+    // At its speed, the step reads this far from the loop's start before the next one takes over.
+    const double readEnd = step * stepFrames + head.speed() * stepFrames;
+    return readEnd > capture.point - loopStart;
+}
+
 void PitchStepEngine::beginRepeat(const RepeatSettings& settings) {
     step = 0;
     stepCount = settings.stepsPerRepeat;
-    stepFrames = settings.loopBeats / stepCount * capture.beatFrames(settings.loopBeats);
+    stepFrames = stepFramesOf(settings);
+    retimed = false;
     loopStart = capture.point - capture.loopFrames(settings.loopBeats);
+}
+
+double PitchStepEngine::stepFramesOf(const RepeatSettings& settings) const {
+    return settings.loopBeats / settings.stepsPerRepeat * capture.beatFrames(settings.loopBeats);
 }
 
 void SpeedUpEngine::start(const Capture& newCapture, const RepeatSettings& settings) {
@@ -228,7 +252,10 @@ void SpeedUpEngine::beginRepeat(const RepeatSettings& settings) {
     period += (settings.finalPeriod - period) * settings.approach;
     head = {.position = capture.point - capture.loopFrames(settings.loopBeats), .speedOffset = 1.0f / period - 1.0f};
     fade = {0.0f, fadeStep(kJumpSeconds, capture.sampleRate)};
-    framesToNextRepeat = wholeFrames(settings.loopBeats * capture.beatFrames(settings.loopBeats) * period) - 1;
+    // The loop over the speed, in single precision: the period itself would round some repeats a frame short.
+    const float loopFrames =
+        static_cast<float>(settings.loopBeats) * static_cast<float>(capture.beatFrames(settings.loopBeats));
+    framesToNextRepeat = wholeFrames(loopFrames / head.speed()) - 1;
 }
 
 void RollEngine::start(const Capture& newCapture, double initialBeats, const RepeatSettings& settings) {

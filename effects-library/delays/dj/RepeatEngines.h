@@ -14,6 +14,8 @@ using Fendrel::Dsp::Stereo;
 
 /// The length of the crossfade that hides a jump.
 constexpr double kJumpSeconds = 0.005;
+/// The longer fades: of a hit, and of a pitch step, which begins this long ahead of its beat at normal speed.
+constexpr double kLongFadeSeconds = 0.01;
 
 /// What the engines follow. The controls may change it while one plays.
 struct RepeatSettings {
@@ -91,6 +93,11 @@ struct VarispeedHead {
 class PatternEngine {
 public:
     void start(const Capture& capture, const RepeatSettings& settings);
+    /// Every frame, whether or not the pattern is heard, and ahead of `next`.
+    void advanceEnvelopes() {
+        hitEnvelope.advance();
+        cutEnvelope.advance();
+    }
     Stereo next(const DJLine& line, const RepeatSettings& settings);
 
 private:
@@ -131,7 +138,10 @@ public:
 
 private:
     void playNextStep(const RepeatSettings& settings);
+    void followNewTime(const RepeatSettings& settings);
+    bool stepRunsPastLoop() const;
     void beginRepeat(const RepeatSettings& settings);
+    double stepFramesOf(const RepeatSettings& settings) const;
 
     bool playing = false;
     Capture capture;
@@ -144,6 +154,8 @@ private:
     double stepFrames = 0.0;
     int stepCount = 1;
     int step = 0;
+    /// Whether the time changed while this repeat played.
+    bool retimed = false;
     std::size_t scaleStep = 0;
     int framesToNextStep = 0;
 };

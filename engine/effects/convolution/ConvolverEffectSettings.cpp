@@ -43,10 +43,6 @@ void ConvolverEffectSettings::describe(SettingsTable& table) {
 void ConvolverEffectSettings::afterRead(const mvnjson::value& state) {
     if (const mvnjson::value& older = state.get("gainBeforeEnvelope"); older.isBool())
         normalizeMode = older.asBool() ? kAfterEnvelope : kBeforeEnvelope;
-    if (shortBlockFrames < 1)
-        shortBlockFrames = kDefaultShortBlock;
-    if (longBlockFrames < 1)
-        longBlockFrames = kDefaultLongBlock;
 }
 
 float ConvolverEffectSettings::stretchFactor(float position) const {

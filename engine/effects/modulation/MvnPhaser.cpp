@@ -24,16 +24,19 @@ constexpr float kCoefficientSwing = 0.4f;
 /// A cosine and a sine from a rotation, whose radius is pulled back to 1 at every step.
 class QuadratureOscillator {
 public:
-    /// Limited, because the correction of the radius diverges in large steps.
+    /// The step is held below 1.8315 (about 0.3685 cycles): from there on, even from where a reset leaves it, the
+    /// correction of the radius no longer pulls it back and the rotation overflows.
     void setCyclesPerStep(float cycles) {
-        constexpr float kMostCycles = 0.05f;
-        increment = 2.0f * std::sin(hardClip(cycles, kMostCycles) * kPi);
+        constexpr float kLargestIncrement = 1.8314f;
+        increment = hardClip(2.0f * std::sin(cycles * kPi), kLargestIncrement);
     }
 
     void reset() {
         first = 1.0f;
         second = 0.0f;
     }
+
+    bool isFinite() const { return std::isfinite(first + second); }
 
     Stereo next() {
         first += increment * second;
@@ -149,12 +152,16 @@ public:
             const Stereo inner = dry * kInnerLevel;
             const Stereo coefficient = coefficientAt(oscillator.next(), rateScale);
             const Stereo shifted = allPasses.process(inner, coefficient, feedback.next() * kLargestFeedback);
-            const Stereo wet = blend(shifted, saturate(shifted), dirt) * depth + inner;
+            const Stereo wet = (saturate(shifted) * dirt + shifted * (1.0f - dirt)) * depth + inner;
             return blend(dry, cubicSoftClip(wet) * (1.0f / kInnerLevel), dryWet.next());
         });
         dryWet.settle();
         feedback.settle();
-        // Behind the clipper, a loop that has overflowed would be a loud offset that never ends.
+        // Behind the clipper, a loop that has overflowed would be a loud offset that never ends, and so would a sweep
+        // that has. The rotation holds from where a reset leaves it at any step that it takes, but a change of speed
+        // may meet it elsewhere on its circle, from where a step of 1.48103 or more can overflow it.
+        if (!oscillator.isFinite())
+            oscillator.reset();
         if (!allPasses.isFinite())
             allPasses.reset();
         return true;

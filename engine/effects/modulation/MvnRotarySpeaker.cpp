@@ -8,12 +8,14 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <span>
+
 namespace Mvn {
 namespace {
 
 using namespace Fendrel::Dsp;
 
-constexpr float kFastestRpm = 60000.0f;
 /// Longer than any delay that a rotor asks for.
 constexpr float kRotorLineMs = 30.0f;
 /// The nearest float to 1/60: speeds are in turns a minute.
@@ -27,8 +29,9 @@ struct Triangle {
     float phase = 0.0f;
     float step = 0.0f;
 
-    /// Keeps the direction of travel.
-    void setCyclesPerStep(float cycles) { step = (step < 0.0f ? -2.0f : 2.0f) * cycles; }
+    /// Keeps the direction of travel. A step beyond 1 would carry the phase past both ends at once, and from there
+    /// away for good, so it is held at 1.
+    void setCyclesPerStep(float cycles) { step = hardClip((step < 0.0f ? -2.0f : 2.0f) * cycles); }
 
     float next() {
         phase += step;
@@ -39,6 +42,22 @@ struct Triangle {
         return phase;
     }
 };
+
+/// The signal `delayFrames` before the place that `line` writes next, and one frame further back: linear from the older
+/// of the two frames around it, worked out in double, so that a long line keeps its fraction.
+float readBehind(const DelayLine& line, double delayFrames) {
+    const int length = line.getLength();
+    double place = line.getWritePosition() - delayFrames - 1.0;
+    if (place < 0.0)
+        place += length;
+    else if (place >= length)
+        place -= length;
+    const int older = static_cast<int>(std::floor(place));
+    const int newer = older + 1 < length ? older + 1 : 0;
+    const std::span<const float> samples = line.getSamples();
+    const double olderSample = samples[older];
+    return static_cast<float>(olderSample + (samples[newer] - olderSample) * (place - older));
+}
 
 /// How a rotor's position, from 0 to 1 on each side, sets the level and the delay of its band.
 struct RotorVoicing {
@@ -74,7 +93,10 @@ public:
     void prepare(float newSampleRate) {
         sampleRate = newSampleRate;
         samplePeriod = 1.0f / sampleRate;
-        lines.growTo(lineFrames(kRotorLineMs, sampleRate));
+        const int frames = lineFrames(kRotorLineMs, sampleRate);
+        for (DelayLine* line : {&leftLine, &rightLine})
+            if (frames > line->getLength())
+                line->resize(frames);
     }
 
     /// At once: the rotor has no inertia.
@@ -91,16 +113,20 @@ public:
     }
 
     /// Empties the lines; the rotor keeps turning where it is.
-    void clear() { lines.clear(); }
+    void clear() {
+        leftLine.clear();
+        rightLine.clear();
+    }
 
     Outputs process(float band) {
         const Stereo position(left.next(), right.next());
         const Stereo direct = Voicing.levels(position) * band;
-        lines.write(direct);
+        leftLine.write(direct.left());
+        rightLine.write(direct.right());
         const Stereo delayMs = sides(Voicing.delayMs) + sides(Voicing.delaySwingMs) * position;
-        // The places are worked out in double, so that a long line keeps its fraction.
         const double framesPerMs = sampleRate * 0.001f;
-        return {direct, lines.readInterpolated(delayMs.left() * framesPerMs, delayMs.right() * framesPerMs)};
+        return {direct, Stereo(readBehind(leftLine, delayMs.left() * framesPerMs),
+                               readBehind(rightLine, delayMs.right() * framesPerMs))};
     }
 
 private:
@@ -108,7 +134,8 @@ private:
 
     Triangle left;
     Triangle right;
-    StereoDelayLine lines;
+    DelayLine leftLine;
+    DelayLine rightLine;
     float sampleRate = 1.0f;
     float samplePeriod = 1.0f;
 };
@@ -155,8 +182,8 @@ struct MvnRotarySpeaker::RotarySpeakerSettings {
     ParameterRange hornHz{500.0f, 1700.0f};
 
     void describe(SettingsTable& table) {
-        describeRange(table, "LowSpeedRpm", bottomRpm, {-kFastestRpm, kFastestRpm});
-        describeRange(table, "UpSpeedRpm", topRpm, {-kFastestRpm, kFastestRpm});
+        describeRange(table, "LowSpeedRpm", bottomRpm);
+        describeRange(table, "UpSpeedRpm", topRpm);
         describeRange(table, "SplitFrequency", splitHz);
         describeRange(table, "HornFrequency", hornHz);
     }

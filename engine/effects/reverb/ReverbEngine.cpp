@@ -20,9 +20,11 @@ constexpr float kLowCrossoverHz = 250.0f;
 constexpr float kHighCrossoverHz = 5000.0f;
 constexpr float kLowRatio = 1.0f;
 constexpr float kMidRatio = 1.0f;
-/// The treble shelf goes no deeper than this below the middle. Deeper, its pole lies so near 1, or rounds to it, that
-/// the rounding of the coefficients leaves an offset in the tail that takes seconds to die away or never does.
-constexpr float kDeepestShelfDb = 120.0f;
+/// The treble shelf goes no deeper than this below the middle. Deeper, its pole lies so near 1 that the rounding of
+/// the coefficients leaves an offset in the tail: from 140 dB on at 192 kHz (143 dB at 48 kHz), one that a decay cut
+/// short still holds above -180 dB two seconds later, and from 141.8 dB on at 384 kHz (158 dB at 192 kHz) one that
+/// never dies away, or grows.
+constexpr float kDeepestShelfDb = 139.5f;
 /// A tail falls by 60 dB over its decay time: per millisecond of a second's decay, this much in energy (tenths of
 /// a decade) and this much in decibels.
 constexpr float kEnergyDecadesPerMsSecond = -0.006f;

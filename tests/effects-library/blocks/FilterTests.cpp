@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Nimb::T7M {
@@ -105,6 +106,24 @@ TEST(Biquad, LandsOnItsDesignWhereTheGlideWouldRoundToNothing) {
         ASSERT_EQ(glidedLeft, loadedLeft) << frame;
     }
     EXPECT_LT(std::abs(glidedLeft), 1e-6f);
+}
+
+TEST(Biquad, StaysStableWhileALowCutoffGlidesDownAtAHighRate) {
+    // Rounded on its own, each step of the feedback pair of this high-pass leaves it outside the stable range for
+    // about 2000 frames of its glide, enough to raise the noise a millionfold.
+    constexpr float kHighRate = 192000.0f;
+    kvBiquad filter;
+    filter.reset(kHighRate);
+    filter.setHighpass(260.0f, 0.7f, 1.0f, kHighRate, true);
+    filter.setHighpass(244.0f, 0.7f, 1.0f, kHighRate, false);
+    float peak = 0.0f;
+    for (const float sample : noise(static_cast<std::size_t>(kHighRate), 0.5f)) {
+        float left = 0.0f;
+        float right = 0.0f;
+        filter.processStereoRamped(sample, sample, left, right);
+        peak = std::max(peak, std::abs(left));
+    }
+    EXPECT_LT(peak, 1.0f);
 }
 
 TEST(AllpassSplitter, CrossesOverAtItsFrequencyAndSumsFlat) {

@@ -176,6 +176,77 @@ TEST_F(DJDelayTest, FillOutCutsHitsRestsAndEndsWhenItsPatternShrinks) {
     EXPECT_NEAR(rig.processSilence(kBeat).left[3000 + 2000], 0.6f, 0.01f);
 }
 
+TEST_F(DJDelayTest, FillOutLetsARecordingGainRaisedWhileOnTakeEffectWhenSwitchedOff) {
+    // The recording that runs on beyond a capture closes the record gain once; a Depth change while the pattern plays
+    // opens it again unheard, so that what follows Off is recorded at full level from its first frame.
+    load(Mode::fillOut, 0.5f, "Patt 1", "1 Bar");
+    startAfter(Signal(kSecond), 13000, Signal(kSecond));
+    rig.set("Depth", 0.49f);
+    rig.processSilence(kSecond);
+    rig.set("On", 0.0f);
+    rig.host.songPositionBeats = 5.5 + 1e-6;
+    rig.set("On", 1.0f);
+    // The next loop is the half beat that follows Off: it starts on the beat after half a beat of waiting. Its second
+    // hit replays it from the start once the wet level has risen.
+    rig.process(constant(12000, 1.0f));
+    const Signal output = rig.processSilence(14000).left;
+    EXPECT_NEAR(output[12000 + 1000], 0.98f, 0.02f);
+}
+
+TEST_F(DJDelayTest, FillOutEnvelopesMoveOnWhileNothingIsHeard) {
+    // Switched off 750 frames into its first hit, the pattern falls silent while a hit fades out ahead of a quieter
+    // one. The fade still ends, so a later start fades its first hit in as a start after loading does.
+    const auto startOnTheBeat = [this] {
+        rig.host.songPositionBeats = 5.5 + 1e-6;
+        rig.set("On", 1.0f);
+        rig.process(constant(12000, 1.0f));
+        return rig.processSilence(600).left;
+    };
+    load(Mode::fillOut, 0.5f, "Patt 6", "2 Bars");
+    startAfter(constant(kSecond, 1.0f), 13000, Signal(750));
+    rig.set("On", 0.0f);
+    rig.processSilence(kSecond / 2);
+    const Signal again = startOnTheBeat();
+    rig.set("On", 0.0f);
+    load(Mode::fillOut, 0.5f, "Patt 6", "2 Bars");
+    EXPECT_LT(largestDifference(again, startOnTheBeat()), 1e-6f);
+}
+
+TEST_F(DJDelayTest, HelixOutTimesEachRepeatByTheLoopOverItsSpeed) {
+    // Length 3 moves the period 49 % of the way to a quarter: the first repeat plays at 1 / 0.6325 of the speed, and
+    // the quarter beat of 6000 frames over that speed is 3795 frames in single precision. The second repeat starts in
+    // the frame after the 3794th. The loop is silent but for its sixth frame, which the first repeat, at 1.58 frames a
+    // frame, steps over, and which the second, at 2.25, reads in its third frame.
+    load(Mode::helixOut, 0.5f, "Time 1/4", "Length 3");
+    const Signal output = startAfter(impulse(kSecond, 1.0f, kSecond - 6000 + 5), 1000, Signal(5000));
+    const auto firstSound = std::find_if(output.begin(), output.end(), [](float sample) { return sample != 0.0f; });
+    EXPECT_EQ(firstSound - output.begin(), 3794 + 2);
+}
+
+TEST_F(DJDelayTest, DuckDownTakesANewTimeAtItsNextStep) {
+    // Quarter-beat steps through a loop whose last quarter is silent. Changed during the second step, the third
+    // begins a new repeat: a quarter beat has passed its one step, and the third step of a beat would read from the
+    // end of a half-beat loop onwards, where nothing was recorded.
+    struct Case {
+        const char* time;
+        std::size_t loopFrames;
+        const char* newTime;
+        bool heard;
+    };
+    for (const Case& test : {Case{"Time 1", kBeat, "Time 1/4", false}, Case{"Time 1/2", kBeat / 2, "Time 1", true}}) {
+        load(Mode::duckDown, 0.5f, test.time, "Length 9");
+        Signal input = noise(4 * kBeat);
+        std::fill(input.end() - kBeat / 4, input.end(), 0.0f);
+        startAfter(input, test.loopFrames + 1000, Signal(8000));
+        choose("Param1", test.newTime);
+        // The third step begins 11520 frames after the start: two steps less the 10 ms by which a step leads its
+        // beat.
+        const Signal output = rig.processSilence(10000).left;
+        EXPECT_EQ(peak(part(output, 11520 - 8000 + 1000, 4000)) > 0.1f, test.heard) << test.newTime;
+        rig.set("On", 0.0f);
+    }
+}
+
 TEST_F(DJDelayTest, PitchStepsFollowTheirScale) {
     struct Case {
         Mode mode;
@@ -236,6 +307,18 @@ TEST_F(DJDelayTest, RollLoopsUntilItIsSwitchedOff) {
     EXPECT_LT(largestDifference(part(output, 36300, 5700), lastFrames(input, 5700)), 1e-6f);
     rig.set("On", 0.0f);
     EXPECT_EQ(largestDifference(lastFrames(rig.process(input).left, kBeat), lastFrames(input, kBeat)), 0.0f);
+}
+
+TEST_F(DJDelayTest, RollBeginsOnceTheSongHasPassedItsLengthInSinglePrecision) {
+    // Started on the beat, a one-beat roll waits for a block that begins past the first beat. One that begins a
+    // billionth of a beat past it begins on the beat in single precision, and so waits one block more.
+    load(Mode::roll, 0.5f, "Time 1");
+    rig.host.songPositionBeats = 0.0;
+    rig.set("On", 1.0f);
+    rig.process(noise(kBeat + 64));
+    rig.host.songPositionBeats = 1.0 + 1e-9;
+    EXPECT_EQ(peak(rig.processSilence(128).left), 0.0f);
+    EXPECT_GT(peak(rig.processSilence(128).left), 0.1f);
 }
 
 TEST_F(DJDelayTest, TimeSweepEndsAtItsTimeAndStartsAlikeEachTime) {
@@ -336,6 +419,17 @@ TEST_F(DJDelayTest, ALoopLongerThanTheLineIsHalved) {
     const Signal input = noise(12 * kSecond);
     const Signal output = startAfter(input, 7 * kSecond, Signal(kSecond));
     EXPECT_LT(largestDifference(part(output, kBeat, kBeat), part(input, 9 * kSecond + kBeat, kBeat)), 1e-4f);
+}
+
+TEST_F(DJDelayTest, ALoopThatLeavesRoomForItsRunOnIsNotHalved) {
+    // Two beats of 94800 frames take 3.95 s of the 4 s line, which leaves more than the 5 ms that the recording runs
+    // on beyond the capture.
+    constexpr std::size_t kLongBeat = 94800;
+    rig.setTempo(60.0 * kSecond / kLongBeat);
+    load(Mode::roll, 0.5f, "Time 2");
+    const Signal input = noise(4 * kLongBeat);
+    const Signal output = startAfter(input, 2 * kLongBeat + kBeat, Signal(kSecond));
+    EXPECT_LT(largestDifference(part(output, kBeat, kBeat), part(input, 2 * kLongBeat + kBeat, kBeat)), 1e-4f);
 }
 
 TEST_F(DJDelayTest, EveryModeSurvivesBeingPlayedAtAnyTempo) {

@@ -303,7 +303,11 @@ TEST(VocalHarmonizer, CountsAFreeDelayInSinglePrecision) {
     const Signal undelayed = render(0.0f);
     const Signal delayed = render(0.5f);
     const Signal shifted(delayed.begin() + 12001, delayed.end());
-    EXPECT_EQ(largestDifference(shifted, Signal(undelayed.begin(), undelayed.begin() + shifted.size())), 0.0f);
+    // The delay's crossfade weighs each read by its share, which rounds differently a frame apart, by at most one
+    // unit in the last place of the output's level; a frame early would differ by far more.
+    const float level = peak(undelayed);
+    EXPECT_LE(largestDifference(shifted, Signal(undelayed.begin(), undelayed.begin() + shifted.size())),
+              std::nextafter(level, 1.0f) - level);
     EXPECT_GT(largestDifference(delayed, Signal(delayed.size())), 0.1f);
 }
 

@@ -109,6 +109,24 @@ TEST(ConvolverEffect, SoundsTheSameWithEveryKindOfConvolver) {
     }
 }
 
+TEST(ConvolverEffect, HasNoWetSignalWithBlocksOfNoLength) {
+    struct Case {
+        const char* settings;
+        bool sounds;
+    };
+    // A single-stage convolver has no use for the long block.
+    const Case cases[] = {
+        {R"({"shortFFtSize": 0})", false},
+        {R"({"longFFtSize": 0})", false},
+        {R"({"longFFtSize": 0, "useTwoStagesConvolver": false})", true},
+    };
+    for (const Case& each : cases) {
+        auto rig = makeConvolver({wav({1.0f, 0.5f})}, {.settings = each.settings});
+        ASSERT_NE(impulseOf(rig), nullptr);
+        EXPECT_EQ(peak(rig.process(impulse(1000)).left) > 0.0f, each.sounds) << each.settings;
+    }
+}
+
 TEST(ConvolverEffect, ScalesByThePeakWheneverItsReciprocalIsFinite) {
     // The smallest peaks are subnormal: their reciprocal is still a float down to about 2.9e-39.
     const struct {

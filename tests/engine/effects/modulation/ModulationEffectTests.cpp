@@ -139,6 +139,7 @@ struct PhaserLoop {
     std::array<float, 6> inputs{};
     std::array<float, 6> outputs{};
     float denormalGuard = 1e-24f;
+    float dirt = 0.0f;
 
     /// What the effect gives for `in`, with the stages at `coefficient`.
     float next(float in, float feedback, float coefficient) {
@@ -150,7 +151,8 @@ struct PhaserLoop {
             outputs[stage] = shifted;
             signal = shifted;
         }
-        const float wet = signal * 0.5f + 0.25f * in;
+        const float saturated = signal * ((signal * signal * 0.375f - 1.25f) * (signal * signal) + 1.875f);
+        const float wet = (saturated * dirt + (1.0f - dirt) * signal) * 0.5f + 0.25f * in;
         const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
         return (4.0f * clipped - in) * 1.0f + in;
     }
@@ -203,6 +205,68 @@ TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
             ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient))
                 << v << " at " << rate << " Hz, frame " << frame;
         }
+    }
+}
+
+/// The saturated signal weighs in by Dirt and the plain one by 1 - Dirt, each product rounded on its own.
+TEST(Phaser, BlendsInItsSaturationAsWritten) {
+    for (const float dirt : {0.6f, 0.3f}) {
+        auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})",
+                                          .parameters = {{"Speed", 0.0f}, {"Feedback", 0.0f}, {"Dirt", dirt}}});
+        const float voiced = -0.5f - 0.4f;
+        const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+        PhaserLoop loop;
+        loop.dirt = dirt;
+
+        const Signal input = noise(2048, 3.0f);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient)) << dirt << ", frame " << frame;
+    }
+}
+
+/// A sweep of a tenth of the sample rate turns its oscillator by 2 sin(pi / 10) a step, and one of 23 kHz by 1.4612,
+/// just under the largest step that it takes.
+TEST(Phaser, SweepsFastAtTheStepItsSpeedGives) {
+    const struct {
+        float sweepHz;
+        const char* settings;
+    } cases[] = {
+        {8820.0f, R"({"minLfoFrequency": 0, "maxLfoFrequency": 8820})"},
+        {23000.0f, R"({"minLfoFrequency": 0, "maxLfoFrequency": 23000})"},
+    };
+    for (const auto& [sweepHz, settings] : cases) {
+        auto rig = makeEffect("@Phaser", {.settings = settings, .parameters = {{"Speed", 1.0f}, {"Feedback", 0.0f}}});
+        const float period = 1.0f / static_cast<float>(kRate);
+        const float step = 2.0f * std::sin(period * (sweepHz * 0.5f) * std::numbers::pi_v<float>);
+        float cosine = 1.0f, sine = 0.0f;
+        PhaserLoop loop;
+
+        const Signal input = noise(4096);
+        const Signal out = rig.process(input).left;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            cosine = step * sine + cosine;
+            sine = sine - cosine * step;
+            const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
+            cosine *= correction;
+            sine *= correction;
+            const float voiced = -0.5f - std::abs(cosine) * 0.4f;
+            const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient)) << sweepHz << " Hz, frame " << frame;
+        }
+    }
+}
+
+TEST(Phaser, KeepsSweepingWhenItsSweepSpeedsUpMidTurn) {
+    // Speed 1 asks for a step of 1.6. From where a reset leaves the oscillator that would hold, but from about a third
+    // of the places on its circle the rotation overflows, and the clipper would then hold the output at full scale.
+    for (std::size_t frames = 1; frames <= 64; ++frames) {
+        auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0, "maxLfoFrequency": 26034})"});
+        rig.process(noise(frames));
+        rig.set("Speed", 1.0f);
+        rig.process(noise(2048));
+        // A sweep that runs on leaves the loop dying away; an overflowed one holds it at -4.
+        EXPECT_LT(peak(lastFrames(rig.processSilence(2048).left, 1024)), 0.01f) << "after " << frames << " frames";
     }
 }
 
@@ -314,9 +378,13 @@ TEST(RotarySpeaker, SwingsTheLevelsOfItsBandsAsWritten) {
         for (Fendrel::Dsp::DelayLine& line : lines)
             line.resize(2000);
         const float framesPerMs = rate * 0.001f;
-        // Each delay in frames is a product in double.
+        // Each place is worked out in double, from the write position, and read from the older frame around it.
         const auto tap = [framesPerMs](Fendrel::Dsp::DelayLine& line, float delayMs) {
-            return line.readInterpolated(static_cast<double>(delayMs) * framesPerMs);
+            const double place = line.getWritePosition() - static_cast<double>(delayMs) * framesPerMs - 1.0 + 2000.0;
+            const auto older = static_cast<std::size_t>(place);
+            const double olderSample = line.getSamples()[older % 2000];
+            return static_cast<float>(olderSample +
+                                      (line.getSamples()[(older + 1) % 2000] - olderSample) * (place - older));
         };
 
         // Within these frames no rotor turns back.
@@ -361,6 +429,19 @@ TEST(RotarySpeaker, SpreadsItsHornBandOverSixTaps) {
     expectStep(1000, 3499, 0.0);
     expectStep(3499, 3999, -1.5 * 0.75 * (0.13 - 0.1));
     expectStep(3999, 4999, 1.5 * (0.2 - 0.065));
+}
+
+TEST(RotarySpeaker, TurnsAsFastAsItsSettingsAsk) {
+    // A million turns a minute is a step of 0.76 at 44.1 kHz. A hundred million would carry the rotors past both ends
+    // of their travel in one step; they are held at a step of 1.
+    auto rig =
+        makeEffect("@RotarySpeaker", {.settings = R"({"maxLowSpeedRpm": 1000000.0, "maxUpSpeedRpm": 100000000.0})",
+                                      .parameters = {{"Bottom Speed", 1.0f}, {"Top Speed", 1.0f}}});
+    EXPECT_EQ(rig.text("Bottom Speed", 1.0f), "1000000.0 RPM");
+    EXPECT_EQ(rig.text("Top Speed", 1.0f), "100000000.0 RPM");
+    const StereoSignal out = rig.process(noise(20000));
+    EXPECT_TRUE(allFinite(out.left) && allFinite(out.right));
+    EXPECT_LT(peak(out.left), 2.0f);
 }
 
 TEST(RotarySpeaker, KeepsItsDirectionThroughAChangeOfSpeed) {

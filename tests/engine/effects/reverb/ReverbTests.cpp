@@ -100,7 +100,7 @@ Signal decayByFormula(const Signal& input, float lowDb, float midDb, float highD
 
 TEST(Reverb, DecayFiltersAreBothShelvesInOneSectionWithTheTermsInTheirOrder) {
     // Gains of one pass in the bass, middle and treble: flat, the shortest and longest lines at the defaults and at
-    // the extremes of the decay time and the damping, the treble held 120 dB under the middle, and a bass of its own.
+    // the extremes of the decay time and the damping, a treble 120 dB under the middle, and a bass of its own.
     constexpr std::array<std::array<float, 3>, Mvn::kReverbLines> kGainsDb{{{-0.6f, -0.6f, -0.6f},
                                                                             {-0.1188119f, -0.1188119f, -0.3564356f},
                                                                             {-1.811881f, -1.811881f, -5.435643f},
@@ -145,6 +145,46 @@ TEST(Reverb, DecaysInItsTimeAndDampsTheTreble) {
     };
     EXPECT_LT(lateLevelAt(12000.0, 1.0f), 0.1 * lateLevelAt(12000.0, 0.0f));
     EXPECT_GT(lateLevelAt(100.0, 1.0f), 0.7 * lateLevelAt(100.0, 0.0f));
+}
+
+/// A pass of a tenth of a second through a line of the network, at a decay of 0.2 s, loses 30 dB in the middle and,
+/// with the treble decaying 5.5 times as fast, 165 dB in the treble: 135 dB under the middle, and so not held back.
+TEST(Reverb, DampsTheTrebleOfEachPassAsDeepAsItsDecayAsks) {
+    constexpr float kRate = 48000.0f;
+    constexpr float kSeconds = 0.2f;
+    constexpr float kRatio = 2.0f / 11.0f;
+    Mvn::FeedbackNetwork network;
+    network.setSampleRate(kRate);
+    Mvn::ReverbFrame delaysMs;
+    delaysMs.fill(100.0f);
+    network.setLineDelays(delaysMs);
+    network.setDecayTime(kSeconds);
+    network.setHighRatio(kRatio);
+
+    const float passDb = 100.0f * -0.06f / kSeconds;
+    const float perMs = std::pow(10.0f, -0.006f / kSeconds);
+    float kept = 0.0f;
+    for (std::size_t line = 0; line < Mvn::kReverbLines; ++line)
+        kept += std::pow(perMs, 100.0f);
+    const float inputGain = std::sqrt(static_cast<float>(Mvn::kReverbLines) / kept - 1.0f);
+    Mvn::ReverbDecayFilters expected;
+    expected.design(0, passDb, passDb, passDb / kRatio, Fendrel::Dsp::fastTan(1.0f / kRate * 250.0f),
+                    Fendrel::Dsp::fastTan(1.0f / kRate * 5000.0f));
+
+    // What the first line gives back after its first pass is its filter's response to the fed impulse.
+    constexpr std::size_t kDelayFrames = 4800;
+    Mvn::ReverbFrame input{};
+    input[0] = 1.0f;
+    network.tick(input);
+    input[0] = 0.0f;
+    for (std::size_t frame = 1; frame <= kDelayFrames; ++frame)
+        ASSERT_EQ(network.tick(input)[0], 0.0f) << frame;
+    Mvn::ReverbFrame fed{};
+    fed[0] = inputGain * 0.35355338f;
+    for (std::size_t frame = 0; frame + 1 < kDelayFrames; ++frame) {
+        ASSERT_EQ(network.tick(input)[0], expected.process(fed)[0]) << frame;
+        fed[0] = 0.0f;
+    }
 }
 
 TEST(Reverb, LeavesNoOffsetAfterTheDecayIsCutShort) {
