@@ -387,15 +387,23 @@ TEST(Phaser, LiftsSilenceByItsAntiDenormalOffsetOnceAtEveryPoleCount) {
 TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
     // Bit for bit while the sweep moves, with six poles and no feedback, so that the wet signal is the bare chain: the
     // right channel's phase is the left one plus 2x + 1 units, less 2 while above 1, and its triangle tunes the stages
-    // through the natural exponential of a line whose slope and offset are set by Depth and Centre. The wet and dry
-    // levels are 2x - x^2 and 1 - x^2 of the mix.
+    // through the natural exponential of a line whose slope and offset are set by Depth and Centre. The wave bends the
+    // triangle a by (a - a^2) S below a shape S of 1 and, with c = 2a - a^2, by (c^2 - c)(S - 1) above it. The wet
+    // and dry levels are 2x - x^2 and 1 - x^2 of the mix.
+    struct Case {
+        float offset;
+        float mixAmount;
+        float wave;
+    };
     const Signal input = noise(6000);
-    for (const auto& [offset, mixAmount] : {std::pair{0.5f, 1.0f}, {0.0f, 0.2f}, {0.85f, 0.07f}}) {
+    for (const auto& [offset, mixAmount, wave] :
+         {Case{0.5f, 1.0f, 0.0f}, {0.0f, 0.2f, 0.3f}, {0.85f, 0.07f, 0.8f}, {0.5f, 0.6f, 0.5f}}) {
         EffectRig rig("@T7Phaser", k48kHz);
         rig.load({{"Rate", 1.0f},
                   {"Depth", 0.8f},
                   {"Centre", 0.4f},
                   {"Feedback", 0.0f},
+                  {"LfoWave", wave},
                   {"Offset", offset},
                   {"Mix", mixAmount}});
         const Signal output = rig.process(input).right;
@@ -414,7 +422,14 @@ TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
                 const float depthLog = 0.8f * 4.605f;
                 const float logOffset = std::log(2.0f * std::numbers::pi_v<float> * (1.0f / 48000.0f)) + 4.605f +
                                         (4.605f - depthLog) * 0.4f;
-                const float angle = std::exp(std::abs(right) * depthLog + logOffset);
+                const float shape = 2.0f * wave;
+                const float a = std::abs(right);
+                float sweep = a + (a - a * a) * shape;
+                if (shape >= 1.0f) {
+                    const float c = 2.0f * a - a * a;
+                    sweep = c + (c * c - c) * (shape - 1.0f);
+                }
+                const float angle = std::exp(sweep * depthLog + logOffset);
                 poleStep = (1.0f - angle - pole) * (1.0f / static_cast<float>(kInterval));
             }
             const float coefficient = pole += poleStep;
@@ -427,7 +442,8 @@ TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
             history[6] = signal;
             const float wetLevel = 2.0f * mixAmount - mixAmount * mixAmount;
             const float dryLevel = 1.0f - mixAmount * mixAmount;
-            ASSERT_EQ(output[frame], signal * wetLevel + input[frame] * dryLevel) << offset << " " << frame;
+            ASSERT_EQ(output[frame], signal * wetLevel + input[frame] * dryLevel)
+                << offset << " " << wave << " " << frame;
         }
     }
 }
