@@ -394,14 +394,17 @@ TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
         float offset;
         float mixAmount;
         float wave;
+        float centre;
     };
     const Signal input = noise(6000);
-    for (const auto& [offset, mixAmount, wave] :
-         {Case{0.5f, 1.0f, 0.0f}, {0.0f, 0.2f, 0.3f}, {0.85f, 0.07f, 0.8f}, {0.5f, 0.6f, 0.5f}}) {
+    for (const auto& [offset, mixAmount, wave, centre] : {Case{0.5f, 1.0f, 0.0f, 0.4f},
+                                                          {0.0f, 0.2f, 0.3f, 0.4f},
+                                                          {0.85f, 0.07f, 0.8f, 0.4f},
+                                                          {0.5f, 0.6f, 0.5f, 0.7f}}) {
         EffectRig rig("@T7Phaser", k48kHz);
         rig.load({{"Rate", 1.0f},
                   {"Depth", 0.8f},
-                  {"Centre", 0.4f},
+                  {"Centre", centre},
                   {"Feedback", 0.0f},
                   {"LfoWave", wave},
                   {"Offset", offset},
@@ -421,7 +424,7 @@ TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
                 const float right = phase.advance();
                 const float depthLog = 0.8f * 4.605f;
                 const float logOffset = std::log(2.0f * std::numbers::pi_v<float> * (1.0f / 48000.0f)) + 4.605f +
-                                        (4.605f - depthLog) * 0.4f;
+                                        (4.605f - depthLog) * centre;
                 const float shape = 2.0f * wave;
                 const float a = std::abs(right);
                 float sweep = a + (a - a * a) * shape;
