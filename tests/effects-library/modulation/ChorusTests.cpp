@@ -625,6 +625,32 @@ TEST(JunoChorus, TakesItsRateFiltersAndGlidesFromTheReciprocalOfTheSampleRate) {
     EXPECT_EQ(play(rate), play(next(rate))) << rate;
 }
 
+TEST(JunoChorus, TakesTheLongestDelayOfBothModesTogetherAsAShareOfTheLongestInFrames) {
+    // Two neighbouring rates alike in everything the chorus derives from them, and in the longest delay of both modes
+    // together taken as 0.00535 sr, then 0.681 of that, sound the same sample for sample. They are picked so that
+    // scaling the rate by 0.681 times 0.00535 would tell them apart.
+    const auto alike = [](float rate, float other) {
+        const auto sameProduct = [=](float scale) { return scale * rate == scale * other; };
+        return 1.0f / rate == 1.0f / other && sameProduct(0.00166f) && sameProduct(0.00535f) &&
+               0.00535f * rate * 0.681f == 0.00535f * other * 0.681f &&
+               static_cast<int>(rate * 0.00535f) == static_cast<int>(other * 0.00535f) &&
+               static_cast<int>(rate * 0.2f) == static_cast<int>(other * 0.2f);
+    };
+    const auto shareApart = [](float rate, float other) {
+        return 0.681f * 0.00535f * rate != 0.681f * 0.00535f * other;
+    };
+    float rate = 48000.0f;
+    const auto next = [](float value) { return std::nextafter(value, 96000.0f); };
+    while (!alike(rate, next(rate)) || !shareApart(rate, next(rate)))
+        rate = next(rate);
+    const auto play = [](float sampleRate) {
+        EffectRig rig("@T7JunoChorus", {.sampleRate = sampleRate});
+        rig.load({{"Mode1Param", 1.0f}, {"Mode2Param", 1.0f}, {"DryWetMixParam", 1.0f}});
+        return rig.process(noise(4800)).left;
+    };
+    EXPECT_EQ(play(rate), play(next(rate))) << rate;
+}
+
 TEST(JunoChorus, HissesOnlyWhileOnAndGivesTheStereoInputBackWhenOff) {
     EffectRig rig("@T7JunoChorus", k48kHz);
     rig.load({{"NoiseOnOffParam", 1.0f}, {"Mode2Param", 1.0f}, {"DryWetMixParam", 0.0f}});
