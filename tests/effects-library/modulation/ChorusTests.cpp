@@ -153,7 +153,7 @@ TEST(Choruses, RunOnThroughTheBlockInWhichARampSettles) {
 TEST(Choruses, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) {
     // The depth in frames at a setting, its default, and the share of a full ramp step that it takes per block.
     const auto chorusDepth = [](float value) { return 24.0f * value * value * 0.001f * 44100.0f; };
-    const auto vintageDepth = [](float value) { return 0.0098f * value * value * 44100.0f; };
+    const auto vintageDepth = [](float value) { return 0.0098f * (value * value) * 44100.0f; };
     for (const auto& [typeId, depthFrames, start, speed] :
          {std::tuple{"@T7Chorus", +chorusDepth, 0.25f, 0.5f}, {"@T7VintageChorus", +vintageDepth, 0.5f, 1.0f}}) {
         EffectRig rig(typeId);
@@ -756,6 +756,32 @@ TEST(MultiChorus, BeginsItsTailOnlyOnceItsGainsHaveSettled) {
     EXPECT_EQ(silentBlocks(false), 69);
     // The dry gain takes about 0.2 s to fall from 0.71 to 0, and the tail follows.
     EXPECT_GT(silentBlocks(true), 69 + 60);
+}
+
+TEST(VintageChorus, TakesItsDepthAndFeedbackFromTheSquaresOfTheirSettings) {
+    // Neighbouring settings that 0.0098 (x^2) sr frames of depth and (2x - x^2) 0.44 of feedback take to the same
+    // targets sound the same, sample for sample. They are picked so that 0.0098 x x sr and (2 - x) x 0.44 would tell
+    // them apart.
+    struct Case {
+        const char* id;
+        float (*target)(float);
+        float (*regrouped)(float);
+    };
+    for (const Case& test : {Case{"Depth", [](float x) { return 0.0098f * (x * x) * 48000.0f; },
+                                  [](float x) { return 0.0098f * x * x * 48000.0f; }},
+                             Case{"Feedback", [](float x) { return (2.0f * x - x * x) * 0.44f; },
+                                  [](float x) { return (2.0f - x) * x * 0.44f; }}}) {
+        const auto next = [](float value) { return std::nextafter(value, 1.0f); };
+        float value = 0.3f;
+        while (test.target(value) != test.target(next(value)) || test.regrouped(value) == test.regrouped(next(value)))
+            value = next(value);
+        const auto play = [&](float setting) {
+            EffectRig rig("@T7VintageChorus", k48kHz);
+            rig.load({{"Mix", 1.0f}, {"Depth", 0.5f}, {"Feedback", 0.5f}, {test.id, setting}});
+            return rig.process(noise(4800)).left;
+        };
+        EXPECT_EQ(play(value), play(next(value))) << test.id << " " << value;
+    }
 }
 
 TEST(VintageChorus, IsLouderAtTheLongEndOfItsSweep) {
