@@ -34,9 +34,20 @@ inline float phaseLockCorrection(float phase, float lockedPhase, float stepSecon
     return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepSeconds;
 }
 
-/// As above for an LFO that steps every `stepFrames` frames, the step reckoned as frames times the sample period.
+/// `lockedPhase`, or the same place a cycle further, whichever lies within a cycle of `phase` on its side of 0. The
+/// goal is moved before the difference is taken.
+inline float phaseLockGoal(float phase, float lockedPhase) {
+    if (phase < 0.0f && lockedPhase > phase + 1.0f)
+        return lockedPhase - 2.0f;
+    if (phase >= 0.0f && lockedPhase < phase - 1.0f)
+        return lockedPhase + 2.0f;
+    return lockedPhase;
+}
+
+/// As above for an LFO that steps every `stepFrames` frames, the step reckoned as frames times the sample period, and
+/// the distance taken to the goal of `phaseLockGoal`.
 inline float phaseLockCorrectionTimesPeriod(float phase, float lockedPhase, float stepFrames, float samplePeriod) {
-    return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepFrames * samplePeriod;
+    return (phaseLockGoal(phase, lockedPhase) - phase) * kPhaseLockPullPerSecond * stepFrames * samplePeriod;
 }
 
 /// As above, the step reckoned as frames over the sample rate.

@@ -29,7 +29,7 @@ constexpr float kDepthRampSpeed = 0.5f;
 constexpr float kPreDelayRampSpeed = 0.25f;
 /// Below this Mix nothing is fed back.
 constexpr float kLeastFeedingMix = 0.01f;
-/// The send into the line runs along (0.5 - 0.25 v) v, to 0.25 at full Mix.
+/// The send into the line runs along 0.5 v - 0.25 v^2, to 0.25 at full Mix.
 constexpr float kSendScale = 0.5f;
 constexpr float kSendBend = 0.25f;
 
@@ -75,7 +75,7 @@ void Chorus::applyParameter(int index, float value) {
         break;
     case kMix:
         dry.target = 1.0f - value * value;
-        send.target = (kSendScale - kSendBend * value) * value;
+        send.target = kSendScale * value - kSendBend * (value * value);
         reapplyParameter(kFeedback);
         break;
     }

@@ -38,7 +38,7 @@ constexpr float kLeastDelayFrames = 0.001f;
 constexpr float kMostShimmer = 0.1f;
 /// Full Width adds the difference of the first two voices to the sides at one and a half times.
 constexpr float kMostWidth = 1.5f;
-/// The send into the line runs along (0.3 - 0.15 v) v, to 0.15 at full Mix.
+/// The send into the line runs along 0.3 v - 0.15 v^2, to 0.15 at full Mix.
 constexpr float kSendScale = 0.3f;
 constexpr float kSendBend = 0.15f;
 /// At each tick the sweep's controls cover as much of their way as the gains do in this many frames.
@@ -83,7 +83,7 @@ void Ensemble::applyParameter(int index, float value) {
         break;
     case kMix:
         dry.target = 1.0f - value * value;
-        send.target = (kSendScale - kSendBend * value) * value;
+        send.target = kSendScale * value - kSendBend * (value * value);
         break;
     }
 }

@@ -24,18 +24,19 @@ constexpr float kShortestSeconds = 0.00166f;
 constexpr float kLongestSeconds = 0.00535f;
 constexpr int kSpareFrames = 16;
 
+/// The shortest and longest delays are shares of `kShortestSeconds` and `kLongestSeconds` in frames.
 struct Mode {
     float rateHz;
-    float minimumSeconds;
-    float maximumSeconds;
+    float shortestShare;
+    float longestShare;
     float depth;
 };
 
 /// I, II, and both together.
 constexpr Mode kModes[] = {
-    {0.513f, kShortestSeconds, kLongestSeconds, 1.0f},
-    {0.863f, kShortestSeconds, kLongestSeconds, 1.0f},
-    {9.75f, 0.5f * kShortestSeconds, 0.681f * kLongestSeconds, 0.25f},
+    {0.513f, 1.0f, 1.0f, 1.0f},
+    {0.863f, 1.0f, 1.0f, 1.0f},
+    {9.75f, 0.5f, 0.681f, 0.25f},
 };
 
 constexpr float kFilterHz = 20000.0f;
@@ -54,7 +55,7 @@ float saturate(float input) {
 
 float makeUpGain(float mix) {
     const float dryShare = 1.0f - mix;
-    return kFullWetMakeUp - kMakeUpSpan * dryShare * dryShare * dryShare;
+    return kFullWetMakeUp - kMakeUpSpan * (dryShare * dryShare * dryShare);
 }
 
 float hiss() {
@@ -89,8 +90,8 @@ void JunoChorus::ChorusLine::setMode(int mode) {
 
 void JunoChorus::ChorusLine::setSweep(int mode) {
     const Mode& row = kModes[mode - 1];
-    minimumFrames.target = row.minimumSeconds * sampleRate;
-    maximumFrames.target = row.maximumSeconds * sampleRate;
+    minimumFrames.target = kShortestSeconds * sampleRate * row.shortestShare;
+    maximumFrames.target = kLongestSeconds * sampleRate * row.longestShare;
     depth.target = row.depth;
 }
 

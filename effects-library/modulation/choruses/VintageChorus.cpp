@@ -84,14 +84,14 @@ void VintageChorus::applyParameter(int index, float value) {
         phaseIncrement = kRateType.toPlain(value) * 2.0f * inverseSampleRate;
         break;
     case kDepth:
-        depthFrames.target = kLargestDepthSeconds * value * value * sampleRate;
+        depthFrames.target = kLargestDepthSeconds * (value * value) * sampleRate;
         break;
     case kMix:
         dry.target = 1.0f - kFullMixDryCut * value;
         wet.target = (1.0f - feedback.target) * kWetGain * value;
         break;
     case kFeedback:
-        feedback.target = (2.0f - value) * value * kMostFeedback;
+        feedback.target = (2.0f * value - value * value) * kMostFeedback;
         reapplyParameter(kMix);
         break;
     }

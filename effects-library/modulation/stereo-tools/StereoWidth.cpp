@@ -63,7 +63,7 @@ void StereoWidth::applyParameter(int index, float value) {
     case kPanTrim: {
         const float level = getParameter(kLevelTrim);
         const float pan = getParameter(kPanTrim);
-        const float gain = (1.0f - std::abs(pan - 0.5f) * kPanCompensation) * 4.0f * level * level;
+        const float gain = (1.0f - std::abs(pan - 0.5f) * kPanCompensation) * 4.0f * (level * level);
         trimLeft.target = (1.0f - pan) * gain;
         trimRight.target = pan * gain;
         break;

@@ -1,5 +1,7 @@
 #include "effects-library/modulation/sweeps/Phaser.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -46,6 +48,8 @@ constexpr float kLargestLowCutCoefficient = 2.0f - 2.0f * kLargestFeedback;
 constexpr int kMostLeadStages = 4;
 /// How fast the offset glides, against the speed of the LFO.
 constexpr float kOffsetGlideSpeed = 4.0f;
+/// The sweep spans two decades, from 100 Hz to 10 kHz.
+constexpr float kLogOfHundred = 4.605f;
 
 } // namespace
 
@@ -90,8 +94,9 @@ void Phaser::applyParameter(int index, float value) {
         break;
     case kDepth:
     case kCentre:
-        sweepDepth = getParameter(kDepth);
-        sweepBottom = (1.0f - sweepDepth) * getParameter(kCentre);
+        depthLog = getParameter(kDepth) * kLogOfHundred;
+        logOffset = std::log(Fendrel::Dsp::kTwoPi * inverseSampleRate) + kLogOfHundred +
+                    (kLogOfHundred - depthLog) * getParameter(kCentre);
         break;
     case kFeedback:
         feedback.target = kLargestFeedback * value;
@@ -141,7 +146,7 @@ float Phaser::angleAt(float phase) const {
         const float arch = 2.0f * triangle - square;
         sweep = arch + (arch * arch - arch) * (shape - 1.0f);
     }
-    return phaserAngle(sweepBottom + sweep * sweepDepth, inverseSampleRate);
+    return std::exp(sweep * depthLog + logOffset);
 }
 
 void Phaser::stepSweep(float phaseStep) {

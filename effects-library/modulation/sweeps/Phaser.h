@@ -60,9 +60,9 @@ private:
     int controlCountdown = 1;
     int stages = 0;
     float shape = 0.0f;
-    /// On the scale of `phaserAngle`.
-    float sweepBottom = 0.0f;
-    float sweepDepth = 0.0f;
+    /// The natural logarithms of the sweep's span and of the angle at its bottom, in radians per sample.
+    float depthLog = 0.0f;
+    float logOffset = 0.0f;
     SweptPole pole;
     /// With 2 and 4 stages the input is phased once more before the loop, which deepens the few notches.
     AllpassChain leadChain;

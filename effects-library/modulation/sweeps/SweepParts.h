@@ -41,7 +41,7 @@ inline float wrapPhaseAhead(float phase) {
 struct NotchMix {
     void set(float mix) {
         dry.target = 1.0f - mix * mix;
-        wet.target = (2.0f - mix) * mix;
+        wet.target = 2.0f * mix - mix * mix;
     }
 
     RampedValue dry;
@@ -73,7 +73,7 @@ public:
         // At low sample rates the top of the sweep would put the pole outside the unit circle, where the stages run
         // away. Up to -1 they stay bounded.
         constexpr float kLargestAngle = 2.0f;
-        step = (1.0f - min(angle, kLargestAngle) - pole) / static_cast<float>(frames);
+        step = (1.0f - min(angle, kLargestAngle) - pole) * (1.0f / static_cast<float>(frames));
     }
     void hold() { step = {}; }
     Fendrel::Dsp::Stereo next() { return pole += step; }

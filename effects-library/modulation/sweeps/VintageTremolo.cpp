@@ -70,7 +70,8 @@ void VintageTremolo::applyParameter(int index, float value) {
         square = kShapeType.toStep(value) != 0;
         break;
     case kSyncPhase:
-        syncPhase = 0.5f - value;
+        // A shift of up to a cycle: the middle of the knob is a whole cycle.
+        syncPhase = value < 0.5f ? 0.5f - value : 1.5f - value;
         break;
     case kMode:
         rightOffset = kModeType.toStep(value) != 0 ? 0.5f : 0.0f;
@@ -140,7 +141,9 @@ void VintageTremolo::processBlock(const StereoBlock& block) {
     }
 
     if (sync) {
-        const double cycles = beatPosition() * cyclesPerBeat + syncPhase;
+        // The position is taken in single precision. The whole cycles go downwards, so that before the start of the
+        // song the phase is still within its cycle.
+        const double cycles = static_cast<double>(static_cast<float>(beatPosition())) * cyclesPerBeat + syncPhase;
         phase = static_cast<float>(cycles - std::floor(cycles));
     }
     if (square)

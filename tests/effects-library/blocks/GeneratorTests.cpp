@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <numbers>
+#include <utility>
 
 namespace Nimb::T7M {
 namespace {
@@ -109,6 +110,21 @@ TEST(PhaseLock, PullsAnLfoIntoStepTheShortWay) {
         ASSERT_LE(std::abs(phase), 1.0f);
     }
     EXPECT_NEAR(phase, -0.75f, 0.001f);
+}
+
+TEST(PhaseLock, MovesItsGoalByACycleBeforeTakingTheDistance) {
+    // The goal is brought within a cycle of the phase on its side of 0 and the difference taken after that; the other
+    // way round rounds differently for these pairs.
+    for (const auto& [phase, locked] : {std::pair{-0.206465065f, 0.871078134f},
+                                        {-0.945224822f, 0.0688278675f},
+                                        {-0.603797019f, 0.556778431f},
+                                        {0.5f, -0.75f}}) {
+        const float goal = phase < 0.0f ? locked - 2.0f : locked + 2.0f;
+        EXPECT_EQ(phaseLockCorrectionTimesPeriod(phase, locked, 17.0f, 1.0f / 48000.0f),
+                  (goal - phase) * 4.0f * 17.0f * (1.0f / 48000.0f))
+            << phase << " " << locked;
+    }
+    EXPECT_EQ(phaseLockCorrectionTimesPeriod(0.25f, -0.5f, 16.0f, 0.5f), -0.75f * 4.0f * 16.0f * 0.5f);
 }
 
 TEST(WaveTable, IsASlightlySkewedSineThatRepeats) {

@@ -153,7 +153,7 @@ TEST(Choruses, RunOnThroughTheBlockInWhichARampSettles) {
 TEST(Choruses, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) {
     // The depth in frames at a setting, its default, and the share of a full ramp step that it takes per block.
     const auto chorusDepth = [](float value) { return 24.0f * value * value * 0.001f * 44100.0f; };
-    const auto vintageDepth = [](float value) { return 0.0098f * value * value * 44100.0f; };
+    const auto vintageDepth = [](float value) { return 0.0098f * (value * value) * 44100.0f; };
     for (const auto& [typeId, depthFrames, start, speed] :
          {std::tuple{"@T7Chorus", +chorusDepth, 0.25f, 0.5f}, {"@T7VintageChorus", +vintageDepth, 0.5f, 1.0f}}) {
         EffectRig rig(typeId);
@@ -174,6 +174,33 @@ TEST(Choruses, DepthGlideHoldsAnEndedTailThroughTheBlockThatFindsItWithinReach) 
         while (rig.writesNextSilentBlock())
             ASSERT_LT(++held, 100000) << typeId;
         EXPECT_EQ(held, ramped + 1) << typeId;
+    }
+}
+
+TEST(Chorus, SendsBothChannelsAtHalfTheMixLessAQuarterOfItsSquare) {
+    // A steady input fills the line with one value, which both reads and the emphasis give back twice once settled:
+    // the output is the dry share of the input plus twice what was sent.
+    for (const float mixAmount : {0.22f, 0.33f, 0.45f, 1.0f}) {
+        EffectRig rig("@T7Chorus");
+        rig.load({{"Feedback", 0.0f}, {"Mix", mixAmount}});
+        const float output = lastFrames(rig.process(constant(20000, 0.5f)).left, 1)[0];
+        const float send = 0.5f * mixAmount - 0.25f * (mixAmount * mixAmount);
+        EXPECT_EQ(output, 0.5f * (1.0f - mixAmount * mixAmount) + 2.0f * ((0.5f + 0.5f) * send + 1e-8f)) << mixAmount;
+    }
+}
+
+TEST(Ensemble, SendsBothChannelsAtThreeTenthsOfTheMixLessOneAndAHalfTenthsOfItsSquare) {
+    // A steady input settles the line at one value, which each head gives back: the line holds what was sent plus a
+    // fifth of the three heads, and the output is the dry share of the input plus the three heads.
+    for (const float mixAmount : {0.35f, 0.61f, 0.9f, 1.0f}) {
+        EffectRig rig("@T7Ensemble");
+        rig.load({{"Mix", mixAmount}});
+        const float output = lastFrames(rig.process(constant(200000, 0.5f)).left, 1)[0];
+        const float send = 0.3f * mixAmount - 0.15f * (mixAmount * mixAmount);
+        float held = 0.0f;
+        for (int pass = 0; pass < 200; ++pass)
+            held = (0.5f + 0.5f) * send + 1e-8f + (held + held + held) * 0.2f;
+        EXPECT_EQ(output, 0.5f * (1.0f - mixAmount * mixAmount) + (held + held + held)) << mixAmount;
     }
 }
 
@@ -539,6 +566,19 @@ TEST(Ensemble, KeepsEachHeadAsAWholeFrameAndASingleFraction) {
     EXPECT_LT(largest, 1e-6f);
 }
 
+TEST(JunoChorus, MakesUpItsLevelByThreeQuartersOfTheCubeOfTheDryShare) {
+    // Until the line's first samples reach the taps, they read silence: the output is the dry share of the input
+    // times 1.75 - 0.75 (1 - mix)^3.
+    for (const float mixAmount : {0.07f, 0.11f, 0.36f, 1.0f}) {
+        EffectRig rig("@T7JunoChorus");
+        rig.load({{"Mode1Param", 1.0f}, {"DryWetMixParam", mixAmount}});
+        const float output = rig.process(constant(8, 0.5f)).left[0];
+        const float dryShare = 1.0f - mixAmount;
+        const float gain = 1.75f - 0.75f * (dryShare * dryShare * dryShare);
+        EXPECT_EQ(output, ((0.0f - 0.5f) * mixAmount + 0.5f) * gain) << mixAmount;
+    }
+}
+
 TEST(JunoChorus, StartsEachModeWithItsTapsAtOppositeEnds) {
     struct Case {
         float first;
@@ -581,6 +621,32 @@ TEST(JunoChorus, TakesItsRateFiltersAndGlidesFromTheReciprocalOfTheSampleRate) {
         // Both modes together: the faster LFO, and the delays glide to the shorter range.
         rig.set("Mode2Param", 1.0f);
         return rig.process(noise(96000)).left;
+    };
+    EXPECT_EQ(play(rate), play(next(rate))) << rate;
+}
+
+TEST(JunoChorus, TakesTheLongestDelayOfBothModesTogetherAsAShareOfTheLongestInFrames) {
+    // Two neighbouring rates alike in everything the chorus derives from them, and in the longest delay of both modes
+    // together taken as 0.00535 sr, then 0.681 of that, sound the same sample for sample. They are picked so that
+    // scaling the rate by 0.681 times 0.00535 would tell them apart.
+    const auto alike = [](float rate, float other) {
+        const auto sameProduct = [=](float scale) { return scale * rate == scale * other; };
+        return 1.0f / rate == 1.0f / other && sameProduct(0.00166f) && sameProduct(0.00535f) &&
+               0.00535f * rate * 0.681f == 0.00535f * other * 0.681f &&
+               static_cast<int>(rate * 0.00535f) == static_cast<int>(other * 0.00535f) &&
+               static_cast<int>(rate * 0.2f) == static_cast<int>(other * 0.2f);
+    };
+    const auto shareApart = [](float rate, float other) {
+        return 0.681f * 0.00535f * rate != 0.681f * 0.00535f * other;
+    };
+    float rate = 48000.0f;
+    const auto next = [](float value) { return std::nextafter(value, 96000.0f); };
+    while (!alike(rate, next(rate)) || !shareApart(rate, next(rate)))
+        rate = next(rate);
+    const auto play = [](float sampleRate) {
+        EffectRig rig("@T7JunoChorus", {.sampleRate = sampleRate});
+        rig.load({{"Mode1Param", 1.0f}, {"Mode2Param", 1.0f}, {"DryWetMixParam", 1.0f}});
+        return rig.process(noise(4800)).left;
     };
     EXPECT_EQ(play(rate), play(next(rate))) << rate;
 }
@@ -690,6 +756,32 @@ TEST(MultiChorus, BeginsItsTailOnlyOnceItsGainsHaveSettled) {
     EXPECT_EQ(silentBlocks(false), 69);
     // The dry gain takes about 0.2 s to fall from 0.71 to 0, and the tail follows.
     EXPECT_GT(silentBlocks(true), 69 + 60);
+}
+
+TEST(VintageChorus, TakesItsDepthAndFeedbackFromTheSquaresOfTheirSettings) {
+    // Neighbouring settings that 0.0098 (x^2) sr frames of depth and (2x - x^2) 0.44 of feedback take to the same
+    // targets sound the same, sample for sample. They are picked so that 0.0098 x x sr and (2 - x) x 0.44 would tell
+    // them apart.
+    struct Case {
+        const char* id;
+        float (*target)(float);
+        float (*regrouped)(float);
+    };
+    for (const Case& test : {Case{"Depth", [](float x) { return 0.0098f * (x * x) * 48000.0f; },
+                                  [](float x) { return 0.0098f * x * x * 48000.0f; }},
+                             Case{"Feedback", [](float x) { return (2.0f * x - x * x) * 0.44f; },
+                                  [](float x) { return (2.0f - x) * x * 0.44f; }}}) {
+        const auto next = [](float value) { return std::nextafter(value, 1.0f); };
+        float value = 0.3f;
+        while (test.target(value) != test.target(next(value)) || test.regrouped(value) == test.regrouped(next(value)))
+            value = next(value);
+        const auto play = [&](float setting) {
+            EffectRig rig("@T7VintageChorus", k48kHz);
+            rig.load({{"Mix", 1.0f}, {"Depth", 0.5f}, {"Feedback", 0.5f}, {test.id, setting}});
+            return rig.process(noise(4800)).left;
+        };
+        EXPECT_EQ(play(value), play(next(value))) << test.id << " " << value;
+    }
 }
 
 TEST(VintageChorus, IsLouderAtTheLongEndOfItsSweep) {

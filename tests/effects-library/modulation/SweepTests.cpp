@@ -386,28 +386,56 @@ TEST(Phaser, LiftsSilenceByItsAntiDenormalOffsetOnceAtEveryPoleCount) {
 
 TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
     // Bit for bit while the sweep moves, with six poles and no feedback, so that the wet signal is the bare chain: the
-    // right channel's phase is the left one plus 2x + 1 units, less 2 while above 1, and its triangle tunes the stages.
+    // right channel's phase is the left one plus 2x + 1 units, less 2 while above 1, and its triangle tunes the stages
+    // through the natural exponential of a line whose slope and offset are set by Depth and Centre. The wave bends the
+    // triangle a by (a - a^2) S below a shape S of 1 and, with c = 2a - a^2, by (c^2 - c)(S - 1) above it. The wet
+    // and dry levels are 2x - x^2 and 1 - x^2 of the mix.
+    struct Case {
+        float offset;
+        float mixAmount;
+        float wave;
+        float centre;
+    };
     const Signal input = noise(6000);
-    for (const float offset : {0.5f, 0.0f, 0.85f}) {
+    for (const auto& [offset, mixAmount, wave, centre] : {Case{0.5f, 1.0f, 0.0f, 0.4f},
+                                                          {0.0f, 0.2f, 0.3f, 0.4f},
+                                                          {0.85f, 0.07f, 0.8f, 0.4f},
+                                                          {0.5f, 0.6f, 0.5f, 0.7f}}) {
         EffectRig rig("@T7Phaser", k48kHz);
-        rig.load(
-            {{"Rate", 1.0f}, {"Depth", 0.8f}, {"Centre", 0.4f}, {"Feedback", 0.0f}, {"Offset", offset}, {"Mix", 1.0f}});
+        rig.load({{"Rate", 1.0f},
+                  {"Depth", 0.8f},
+                  {"Centre", centre},
+                  {"Feedback", 0.0f},
+                  {"LfoWave", wave},
+                  {"Offset", offset},
+                  {"Mix", mixAmount}});
         const Signal output = rig.process(input).right;
 
         // The stages are tuned every 17 frames at 48 kHz, for a control rate of 44.1 kHz / 16.
         constexpr int kInterval = 17;
         const float step = 2.0f * rig.type("Rate").toPlain(1.0f) * (1.0f / 48000.0f) * static_cast<float>(kInterval);
         const float units = 2.0f * offset + 1.0f;
-        SweptPole pole;
+        float pole = 0.0f;
+        float poleStep = 0.0f;
         std::array<float, 7> history{};
         PhasePair phase{step, units};
         for (std::size_t frame = 0; frame < input.size(); ++frame) {
             if (frame % kInterval == 0) {
                 const float right = phase.advance();
-                const float angle = phaserAngle((1.0f - 0.8f) * 0.4f + std::abs(right) * 0.8f, 1.0f / 48000.0f);
-                pole.steer({angle, angle}, kInterval);
+                const float depthLog = 0.8f * 4.605f;
+                const float logOffset = std::log(2.0f * std::numbers::pi_v<float> * (1.0f / 48000.0f)) + 4.605f +
+                                        (4.605f - depthLog) * centre;
+                const float shape = 2.0f * wave;
+                const float a = std::abs(right);
+                float sweep = a + (a - a * a) * shape;
+                if (shape >= 1.0f) {
+                    const float c = 2.0f * a - a * a;
+                    sweep = c + (c * c - c) * (shape - 1.0f);
+                }
+                const float angle = std::exp(sweep * depthLog + logOffset);
+                poleStep = (1.0f - angle - pole) * (1.0f / static_cast<float>(kInterval));
             }
-            const float coefficient = pole.next().right();
+            const float coefficient = pole += poleStep;
             float signal = input[frame] + 1e-8f;
             for (std::size_t stage = 0; stage < 6; ++stage) {
                 const float stageOutput = (history[stage + 1] - signal) * coefficient + history[stage];
@@ -415,7 +443,10 @@ TEST(Phaser, RightPhaseRunsOneToThreeUnitsAheadAndWrapsByWholeCycles) {
                 signal = stageOutput;
             }
             history[6] = signal;
-            ASSERT_EQ(output[frame], signal) << offset << " " << frame;
+            const float wetLevel = 2.0f * mixAmount - mixAmount * mixAmount;
+            const float dryLevel = 1.0f - mixAmount * mixAmount;
+            ASSERT_EQ(output[frame], signal * wetLevel + input[frame] * dryLevel)
+                << offset << " " << wave << " " << frame;
         }
     }
 }
@@ -604,6 +635,33 @@ TEST(VintageTremolo, KeepsItsCycleBeforeTheStartOfTheSong) {
     EXPECT_LT(largestDifference(gainFrom(-3.75), gainFrom(0.25)), 1e-4f);
 }
 
+TEST(VintageTremolo, TakesItsSyncedPhaseFromTheSongPositionInSinglePrecision) {
+    // The song position, as a float, in cycles plus the phase shift of 0.5 - x below the middle of its knob and
+    // 1.5 - x above it, less its whole cycles; then the sine gain follows its cubic frame by frame.
+    constexpr double kBeat = 100000.3;
+    for (const float shift : {0.3f, 0.7f}) {
+        EffectRig rig("@T7VintageTremolo", k48kHz);
+        rig.load({{"Sync", 1.0f}, {"Rate", kQuarterNote}, {"Shape", 0.0f}, {"SyncPhase", shift}});
+        rig.host.songPositionBeats = kBeat;
+        const Signal gain = rig.process(constant(64, 1.0f)).left;
+
+        const double cycles =
+            static_cast<double>(static_cast<float>(kBeat)) + (shift < 0.5f ? 0.5f - shift : 1.5f - shift);
+        auto phase = static_cast<float>(cycles - std::floor(cycles));
+        const auto increment = static_cast<float>(120.0 / (60.0 * 48000.0));
+        const float depth = 1.3f * 0.75f;
+        float expected = 1.0f;
+        for (std::size_t frame = 0; frame < gain.size(); ++frame) {
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            const float h = 2.0f * phase - 1.0f;
+            expected += (1.0f - (h - h * h * h + 0.3849f) * depth - expected) * 0.003f;
+            ASSERT_EQ(gain[frame], expected) << shift << " " << frame;
+        }
+    }
+}
+
 TEST(RotarySpeaker, RotorsTurnAtTheirSpeedsAndComeToRest) {
     for (const float model : {0.0f, 1.0f}) {
         EffectRig rig("@T7RotarySpeaker", k48kHz);
@@ -761,6 +819,17 @@ TEST(StereoWidth, HighBandIsTheSideAboveAOnePoleAt3600HzOverTheSampleRate) {
             differing += output[frame] != expected ? 1 : 0;
         }
         EXPECT_EQ(differing, 0) << rate;
+    }
+}
+
+TEST(StereoWidth, TrimsByFourTimesTheSquareOfItsLevelShared) {
+    // Width 0 leaves the sum alone on the left, times the left trim: (1 - p) of (1 - |p - 0.5| 0.5858) 4 v^2.
+    for (const float level : {0.13f, 0.23f, 0.46f, 0.5f}) {
+        EffectRig rig("@T7StereoWidth");
+        rig.load({{"Width", 0.0f}, {"LevelTrim", level}, {"PanTrim", 0.3f}});
+        const float output = rig.process(constant(64, 0.25f)).left[10];
+        const float trim = (1.0f - 0.3f) * ((1.0f - std::abs(0.3f - 0.5f) * 0.5858f) * 4.0f * (level * level));
+        EXPECT_EQ(output, (0.25f + 0.25f) * trim) << level;
     }
 }
 
