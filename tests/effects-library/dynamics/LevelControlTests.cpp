@@ -37,6 +37,53 @@ TEST(Dyn3Compressor, FollowsItsCurveBelowWithinAndAboveTheKnee) {
     EXPECT_NEAR(settledGainDb(rig, -12.0), 6.0, 0.05);
 }
 
+TEST(Dyn3Compressor, TakesItsFirstGainFromTheCurvesPiecesAndMixesEachSide) {
+    struct Case {
+        float threshold, ratio, knee, mix, input;
+    };
+    // From an envelope of 0.1, an instant attack; levels within and above the knee.
+    const Case cases[] = {{0.8f, 0.75f, 0.5f, 0.7f, 0.9f},
+                          {0.6f, 0.4f, 0.9f, 0.35f, 0.12f},
+                          {0.9f, 0.95f, 0.2f, 1.0f, 1.0f},
+                          {0.3f, 0.6f, 0.05f, 0.55f, 0.7f}};
+    for (const Case& test : cases) {
+        EffectRig rig("@T7Dyn3Compressor");
+        rig.load({{"Threshold", test.threshold},
+                  {"Ratio", test.ratio},
+                  {"Knee", test.knee},
+                  {"Mix", test.mix},
+                  {"Attack", 0.0f}});
+        const double threshold = static_cast<float>(-60.0 * (1.0f - test.threshold) / (20.0 * std::log10(2.0)));
+        const double width = static_cast<float>(1.5 * test.knee / std::log10(2.0));
+        const double slope = 1.0 / static_cast<double>(1.0f / (1.0f - 0.99f * test.ratio));
+        const double bend = (1.0 - slope) / (2.0 * width);
+        const double low = threshold - width / 2.0;
+        const double high = threshold + width / 2.0;
+        const auto term = [](double value) { return static_cast<float>(value + 1e-14); };
+        const std::array<float, 3> knee = {term(-bend), term(2.0 * bend * (low - high)),
+                                           term(-bend * (high - low) * (high - low))};
+        const std::array<float, 3> above = {term(0.0), term(slope - 1.0),
+                                            term(threshold * (1.0 - slope) + high * (slope - 1.0))};
+
+        const float lnTenth = static_cast<float>(std::log(0.1));
+        const float attack = lnTenth / (lnTenth - 0.0001f * static_cast<float>(kRate));
+        const float envelope = 0.1f + (test.input + 1e-10f - 0.1f) * attack;
+        const float position = envelope * 4095.999f;
+        const int point = std::min(static_cast<int>(position), 4095);
+        const auto log2At = [](int i) { return static_cast<float>(std::log2(i / 4096.0)); };
+        const float level =
+            log2At(point) + (log2At(point + 1) - log2At(point)) * (position - static_cast<float>(point));
+        float offset = level - term(low);
+        ASSERT_GE(offset, 0.0f);
+        offset -= term(high - low);
+        const auto& [q, l, c] = offset < 0.0f ? knee : above;
+        const float gain = std::exp(((q * offset + l) * offset + c) * std::numbers::ln2_v<float>);
+        const float wet = gain * std::pow(10.0f, 0.05f * (30.0f * 0.5f));
+        const float expected = test.mix * test.input * wet + (1.0f - test.mix) * test.input;
+        EXPECT_EQ(rig.process(constant(1, test.input)).left[0], expected) << test.threshold;
+    }
+}
+
 TEST(Dyn3Compressor, KeepsMeteringWhileDry) {
     EffectRig rig("@T7Dyn3Compressor");
     rig.load({{"Mix", 0.0f}});
