@@ -108,14 +108,35 @@ TEST(Expander, LowersWhatIsBelowTheThresholdDownToTheRange) {
 }
 
 TEST(Expander, RaisesTheRelativeLevelToItsPowerThroughItsLogarithm) {
-    EffectRig rig("@T7Expander");
-    rig.load({{"Range", 1.0f}, {"Attack", 0.0f}});
-    const float threshold = decibelsToLevel(-20.0f);
-    const float exponent = 10.0f * 0.505f * 0.505f;
-    // Rising, so that the instant attack sets the envelope to each level plus its offset.
-    for (const float level : {0.02f, 0.03f, 0.05f, 0.08f}) {
-        const float gain = std::exp(std::log((level + 1e-8f) / threshold) * exponent);
-        EXPECT_EQ(rig.process(constant(100, level)).left.back(), level * gain) << level;
+    // The exponent is ten times the square of Ratio.
+    struct Case {
+        float ratio;
+        std::array<float, 4> levels;
+    };
+    // Levels where the gain stays above the 40 dB floor.
+    const Case cases[] = {{0.505f, {0.02f, 0.03f, 0.05f, 0.08f}},
+                          {0.3f, {0.02f, 0.03f, 0.05f, 0.08f}},
+                          {0.77f, {0.07f, 0.08f, 0.09f, 0.095f}},
+                          {0.91f, {0.07f, 0.08f, 0.09f, 0.095f}}};
+    for (const auto& [ratio, levels] : cases) {
+        EffectRig rig("@T7Expander");
+        rig.load({{"Range", 1.0f}, {"Attack", 0.0f}, {"Ratio", ratio}});
+        const float threshold = decibelsToLevel(-20.0f);
+        const float exponent = 10.0f * (ratio * ratio);
+        // Rising, so that the instant attack sets the envelope to each level plus its offset.
+        for (const float level : levels) {
+            const float gain = std::exp(std::log((level + 1e-8f) / threshold) * exponent);
+            ASSERT_GT(gain, 0.01f);
+            EXPECT_EQ(rig.process(constant(100, level)).left.back(), level * gain) << ratio << " " << level;
+        }
+    }
+}
+
+TEST(Expander, ScalesWhatPassesByAHundredToTheOffsetOfOutput) {
+    for (const float output : {0.1f, 0.3f, 0.65f, 0.8f, 0.95f}) {
+        EffectRig rig("@T7Expander");
+        rig.load({{"Attack", 0.0f}, {"Output", output}});
+        EXPECT_EQ(rig.process(constant(64, 0.5f)).left.back(), 0.5f * 1.0f * std::pow(100.0f, output - 0.5f)) << output;
     }
 }
 
