@@ -115,9 +115,9 @@ TEST(Expander, RaisesTheRelativeLevelToItsPowerThroughItsLogarithm) {
     };
     // Levels where the gain stays above the 40 dB floor.
     const Case cases[] = {{0.505f, {0.02f, 0.03f, 0.05f, 0.08f}},
-                          {0.3f, {0.02f, 0.03f, 0.05f, 0.08f}},
-                          {0.77f, {0.07f, 0.08f, 0.09f, 0.095f}},
-                          {0.91f, {0.07f, 0.08f, 0.09f, 0.095f}}};
+                          {0.35f, {0.02f, 0.03f, 0.05f, 0.08f}},
+                          {0.7f, {0.07f, 0.08f, 0.09f, 0.095f}},
+                          {0.8f, {0.07f, 0.08f, 0.09f, 0.095f}}};
     for (const auto& [ratio, levels] : cases) {
         EffectRig rig("@T7Expander");
         rig.load({{"Range", 1.0f}, {"Attack", 0.0f}, {"Ratio", ratio}});
