@@ -145,6 +145,23 @@ TEST(NoiseGate, DenoisesOnlyAboveWhatSounds) {
     }
 }
 
+TEST(NoiseGate, LowPassesThroughTheBilinearCoefficientOfItsOpenCutoff) {
+    // A denoise threshold far below the input keeps the cutoff at its open 22 kHz from the first frame.
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        EffectRig rig("@T7NoiseGate", {.sampleRate = rate});
+        rig.load({{"DenoiseFilter", 1.0f}, {"DenoiseFilterThresh", 0.0f}});
+        constexpr float kPi = 3.14159265358979f;
+        const float w = 22000.0f * kPi / rate;
+        const float k = -std::sin(kPi / 4.0f - w) / std::sin(kPi / 4.0f + w);
+        const float m = (k + 1.0f) / 2.0f;
+        const Signal output = rig.process(Signal{0.5f, 0.25f}).left;
+        const float first = 0.5f * 1.0f - k * 0.0f;
+        const float second = 0.25f * 1.0f - k * first;
+        EXPECT_EQ(output[0], m * (0.0f + first)) << rate;
+        EXPECT_EQ(output[1], m * (first + second)) << rate;
+    }
+}
+
 TEST(NoiseGate, OpensItsDenoiseFilterToJustBelowHalfALowRate) {
     // At 32 kHz the open cutoff lies above half the rate; the filter then passes all the way up to it.
     constexpr double kLowRate = 32000.0;
