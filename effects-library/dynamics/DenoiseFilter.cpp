@@ -44,13 +44,11 @@ constexpr float kHighestCutoffRatio = 0.5f - 0x1p-25f;
 
 void DenoiseFilter::prepare(float newSampleRate) {
     sampleRate = newSampleRate;
-    const auto coefficientFor = [this](float ms) {
-        return 1.0f - std::pow(kLeftAfterTime, 1.0f / (sampleRate * 0.001f * ms));
-    };
+    const auto retentionFor = [this](float ms) { return std::pow(kLeftAfterTime, 1.0f / (sampleRate * 0.001f * ms)); };
     for (std::size_t index = 0; index < bands.size(); ++index) {
         const BandDesign& design = kBands[index];
         bands[index].highpass.setHighpass(design.highpassHz, 1.0f, 1.0f, sampleRate, true);
-        bands[index].level = {coefficientFor(design.attackMs), coefficientFor(design.releaseMs)};
+        bands[index].level = {retentionFor(design.attackMs), retentionFor(design.releaseMs)};
     }
     // The glides get faster with the sample rate. Presets were voiced with that.
     openingCoefficient = std::pow(kOpeningGlide, kVoicedRate / sampleRate);
