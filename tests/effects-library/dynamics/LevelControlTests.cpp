@@ -187,6 +187,16 @@ Signal accentedTone() {
     return tone;
 }
 
+TEST(Transient, ScalesItsOutputByAHundredToTheOffsetOfOutput) {
+    // Attack and Sustain in their middles leave both gains at exactly 1.
+    for (const float output : {0.1f, 0.3f, 0.65f, 0.8f, 0.95f}) {
+        EffectRig rig("@T7Transient");
+        rig.load({{"Attack", 0.5f}, {"Sustain", 0.5f}, {"Limit", 0.0f}, {"Output", output}});
+        EXPECT_EQ(rig.process(constant(64, 0.3f)).left.back(), std::pow(100.0f, output - 0.5f) * 1.0f * 1.0f * 0.3f)
+            << output;
+    }
+}
+
 TEST(Transient, ShapesAttacksAndSustainsApartAndLeavesSteadyTones) {
     const Signal input = accentedTone();
     struct Case {
