@@ -275,6 +275,29 @@ std::vector<int> dipStarts(const Signal& gain) {
     return starts;
 }
 
+TEST(Pumper, FallsAlongThePowersOfNineTenthsThatReachTheBottom) {
+    // From the trigger on beat 1 the attack curve is e^(ln 0.9 k phase), k = ln 0.01 / ln 0.9, over a floor of
+    // (1 - Depth)^2 and a span of what lies above it.
+    for (const float attack : {0.05f, 0.2f, 0.6f}) {
+        EffectRig rig("@T7Pumper");
+        rig.load({{"Depth", 0.5f}, {"AttackTime", attack}});
+        const Signal gain = rig.process(constant(22050 + 400, 1.0f)).left;
+        const auto start = static_cast<std::size_t>(
+            std::find_if(gain.begin(), gain.end(), [](float g) { return g < 1.0f; }) - gain.begin());
+        ASSERT_NEAR(static_cast<double>(start), 22051.0, 1.0);
+        const float stepLog = static_cast<float>(std::log(0.9));
+        const float steps = static_cast<float>(std::log(0.01) / std::log(0.9));
+        const float increment = 1.0f / ((attack + 0.01f) * 0.1f * static_cast<float>(kRate));
+        float phase = 0.0f;
+        for (std::size_t frame = start; frame < start + 300; ++frame) {
+            phase += increment;
+            if (phase >= 1.0f)
+                break;
+            ASSERT_EQ(gain[frame], std::exp(stepLog * steps * phase) * 0.75f + 0.25f) << attack << " " << frame;
+        }
+    }
+}
+
 TEST(Pumper, DipsOnEveryBeatAtAnyBlockSize) {
     for (const int blockFrames : {1, 128, 8192}) {
         EffectRig rig("@T7Pumper", {.blockFrames = blockFrames});
