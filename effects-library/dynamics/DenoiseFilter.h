@@ -2,7 +2,6 @@
 #pragma once
 
 #include "dsp/maths/VSimd.h"
-#include "effects-library/blocks/Ballistics.h"
 #include "effects-library/blocks/filters/Biquad.h"
 
 #include <array>
