@@ -14,6 +14,13 @@ Sample blend(Sample from, Sample to, Amount amount) {
     return from + (to - from) * amount;
 }
 
+/// The same blend, written as the sum of the two ends, each weighed by its own share: (1 - amount) from + amount to.
+/// It rounds differently from `blend`, which matters where a loop carries the result on.
+template <typename Sample, typename Amount>
+Sample weighedBlend(Sample from, Sample to, Amount amount) {
+    return (Amount(1) - amount) * from + amount * to;
+}
+
 /// 3x^2 - 2x^3: from 0 at 0 to 1 at 1, level at both ends. A fade that starts and ends without a corner.
 template <typename Sample>
 Sample smoothStep(Sample x) {

@@ -184,6 +184,7 @@ void Dyn3Compressor::processBlock(const StereoBlock& block) {
         meters.trackInput(left, right);
         const float wetGain = nextGain(std::max(std::abs(left), std::abs(right))) * makeUp.current;
         const float wetShare = mix.next();
+        // Each side is the sum of its compressed and its untouched share.
         const float outLeft = wetShare * left * wetGain + (1.0f - wetShare) * left;
         const float outRight = wetShare * right * wetGain + (1.0f - wetShare) * right;
         block.outLeft[frame] = outLeft;

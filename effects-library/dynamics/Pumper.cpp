@@ -1,5 +1,6 @@
 #include "effects-library/dynamics/Pumper.h"
 
+#include "dsp/maths/Shapers.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/framework/SharedTypes.h"
 
@@ -72,7 +73,7 @@ inline float Pumper::Envelope::nextReleaseCurve() {
         segmentEnd = std::pow(kStep, std::pow(remaining, releaseExponent) * kStepsToBottom);
         segmentPosition = 0.0f;
     }
-    const float value = (1.0f - segmentPosition) * segmentStart + segmentPosition * segmentEnd;
+    const float value = Fendrel::Dsp::weighedBlend(segmentStart, segmentEnd, segmentPosition);
     segmentPosition += 1.0f / kSegmentFrames;
     return value;
 }

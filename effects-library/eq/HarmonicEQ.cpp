@@ -98,6 +98,7 @@ void HarmonicEQ::processBlock(const StereoBlock& block) {
             left += leftHistory.readLinear(delayFrames) * (amount - 0.5f) * 2.0f;
             right += rightHistory.readLinear(delayFrames) * (amount - 0.5f) * 2.0f;
         } else if (mode == Mode::ringModulator) {
+            // Each side moves from itself towards itself times the carrier by the amount.
             const float carrier = nextCarrier();
             left += (carrier * left - left) * amount;
             right += (carrier * right - right) * amount;

@@ -96,7 +96,8 @@ void DiffusedEcho::render(const StereoBlock& block, Stereo fadingLevels, Placeme
         const float dryShare = line.dryShare();
         const DiffusedLine::Echoes echoes = line.process((input.left() + input.right()) * 0.5f);
         const Stereo mixed = place(echoes) * wetGain + input * dryGain;
-        const Stereo output = Fendrel::Dsp::blend(echoes.fading ? mixed * fadingLevels : mixed, input, dryShare);
+        // While the line fades, the weighted echo and the input each take their own share of the output.
+        const Stereo output = echoes.fading ? (1.0f - dryShare) * fadingLevels * mixed + dryShare * input : mixed;
         block.outLeft[frame] = output.left();
         block.outRight[frame] = output.right();
     }

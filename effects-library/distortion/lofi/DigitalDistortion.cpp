@@ -118,7 +118,7 @@ void DigitalDistortion::GlitchLoop::prepare(float sampleRate) {
 
 inline float DigitalDistortion::GlitchLoop::process(float input) {
     history.push(input);
-    const float output = blend(history[previousAge], history[age], fade);
+    const float output = weighedBlend(history[previousAge], history[age], fade);
     // The last step takes the fade beyond 1, where it stays. That is part of the sound.
     if (fade < 1.0f)
         fade += fadeStep;
@@ -333,7 +333,7 @@ void DigitalDistortion::processBlock(const StereoBlock& block) {
         const Stereo input = inputFrame(block, frame);
         const Stereo lows = inputLowpass.pole.lowpass(input, inputLowpass.coefficient);
         const Stereo band = inputHighpass.pole.highpass(lows, inputHighpass.coefficient);
-        const Stereo glitched = blend(band, glitcher.process(band), glitchAmount);
+        const Stereo glitched = weighedBlend(band, glitcher.process(band), glitchAmount);
         const Stereo crushed = dcFilter.highpass(crusher.process(glitched, stereo), dcCoefficient);
         const Stereo wet = smoother.pole.lowpass(crushed, smoother.coefficient);
         const Stereo rest = input - band;

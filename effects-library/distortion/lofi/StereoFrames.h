@@ -10,6 +10,7 @@ namespace Nimb::T7M {
 
 using Fendrel::Dsp::blend;
 using Fendrel::Dsp::Stereo;
+using Fendrel::Dsp::weighedBlend;
 
 inline Stereo inputFrame(const StereoBlock& block, int frame) {
     return {block.inLeft[frame], block.inRight[frame]};

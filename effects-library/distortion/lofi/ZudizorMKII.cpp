@@ -72,7 +72,7 @@ inline Stereo ZudizorMKII::FadingHighpass::process(Stereo input, float sampleRat
         incoming.setHighpass(frequencyHz, kFilterQ, 1.0f, sampleRate, true);
         fade = 0.0f;
     }
-    return blend(filterFrame(outgoing, input), filterFrame(incoming, input), fade);
+    return weighedBlend(filterFrame(outgoing, input), filterFrame(incoming, input), fade);
 }
 
 void ZudizorMKII::GlidingLowpass::prepare(float sampleRate) {
@@ -218,7 +218,7 @@ void ZudizorMKII::crossfadeSlot(Slot& slot, const StereoBlock& block) {
         if (slot.mix != unlimited)
             slot.isOn = slot.isRequested;
         const Stereo wet(scratchLeft[frame], scratchRight[frame]);
-        setOutputFrame(block, frame, blend(inputFrame(block, frame), wet, slot.mix));
+        setOutputFrame(block, frame, weighedBlend(inputFrame(block, frame), wet, slot.mix));
     }
     // So that the stage starts clean when it is switched in again.
     if (!slot.isRequested && !slot.isOn)
@@ -229,8 +229,8 @@ void ZudizorMKII::processOutput(const StereoBlock& block) {
     beginRamps(gain, highpassMix, lowpassMix, width);
     for (int frame = 0; frame < block.frames; ++frame) {
         Stereo signal = inputFrame(block, frame) * gain.next();
-        signal = blend(signal, highpass.process(signal, sampleRate), highpassMix.next());
-        signal = blend(signal, lowpass.process(signal, sampleRate), lowpassMix.next());
+        signal = weighedBlend(signal, highpass.process(signal, sampleRate), highpassMix.next());
+        signal = weighedBlend(signal, lowpass.process(signal, sampleRate), lowpassMix.next());
         signal = withWidth(signal, width.next());
         setOutputFrame(block, frame, signal);
         meters.output.track(signal.left(), signal.right());

@@ -135,8 +135,12 @@ float Phaser::lockedPhase() const {
 /// The shape goes from a triangle at 0 through an arch at 1 to nearly a sine at 2.
 float Phaser::angleAt(float phase) const {
     const float triangle = std::abs(phase);
-    const float arch = (2.0f - triangle) * triangle;
-    const float sweep = shape < 1.0f ? blend(triangle, arch, shape) : blend(arch, arch * arch, shape - 1.0f);
+    const float square = triangle * triangle;
+    float sweep = triangle + (triangle - square) * shape;
+    if (shape >= 1.0f) {
+        const float arch = 2.0f * triangle - square;
+        sweep = arch + (arch * arch - arch) * (shape - 1.0f);
+    }
     return phaserAngle(sweepBottom + sweep * sweepDepth, inverseSampleRate);
 }
 

@@ -88,8 +88,9 @@ inline void GrainCloud::Recording::store(int age, Stereo sample) {
     right[age] = sample.right();
 }
 
-inline Stereo GrainCloud::Grain::readAndMove(const Recording& source) {
-    const Stereo sample = Fendrel::Dsp::blend(source.at(age), source.at(age + 1), fraction);
+inline GrainCloud::Grain::Read GrainCloud::Grain::readAndMove(const Recording& source) {
+    const Stereo frame = source.at(age);
+    const Read sample{frame, (source.at(age + 1) - frame) * fraction};
     fraction += halfStep;
     if (fraction < 0.0f) {
         fraction += 1.0f;
@@ -108,12 +109,14 @@ inline Stereo GrainCloud::Grain::next(const Recording& source) {
         envelope = 1.0f;
         envelopeStep = decayStep;
     }
-    const Stereo first = readAndMove(source);
-    const Stereo second = readAndMove(source);
+    const Read first = readAndMove(source);
+    const Read second = readAndMove(source);
     // The whole recording is a frame older at the next call.
     if (++age == source.length())
         age = 0;
-    return (first + second) * (envelope * envelope * (kEnvelopeCurveTop - envelope)) * pan;
+    // The two rises first, then the two frames.
+    const Stereo sum = second.rise + first.rise + first.frame + second.frame;
+    return sum * (envelope * envelope * (kEnvelopeCurveTop - envelope)) * pan;
 }
 
 GrainCloud::GrainCloud(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {

@@ -55,7 +55,12 @@ private:
     struct Grain {
         bool isPlaying() const { return envelope > 0.0f; }
         Stereo next(const Recording& source);
-        Stereo readAndMove(const Recording& source);
+        /// A read between two recorded frames: the earlier frame and the way towards the next one.
+        struct Read {
+            Stereo frame;
+            Stereo rise;
+        };
+        Read readAndMove(const Recording& source);
 
         float envelope = 0.0f;
         float envelopeStep = 0.0f;

@@ -40,7 +40,7 @@ void AutoTuneVoice::GrainReader::cut(const UnwrappedRing& input, float age, int 
     const float* const source = input.from(newestAge);
     for (int index = 0; index < count; ++index) {
         const int older = std::max(wholeAge - newestAge - index, 1);
-        samples[index] = blend(source[older - 1], source[older], fraction);
+        samples[index] = weighedBlend(source[older - 1], source[older], fraction);
     }
     length = period;
     position = 0.0f;
@@ -52,10 +52,10 @@ inline float AutoTuneVoice::GrainReader::next() {
         return 0.0f;
     const auto index = static_cast<int>(position);
     const float fraction = position - static_cast<float>(index);
-    float value = blend(samples[index], samples[index + 1], fraction);
+    float value = weighedBlend(samples[index], samples[index + 1], fraction);
     if (wrapped && index < fadeLength) {
-        const float overlap = blend(samples[length + index], samples[length + index + 1], fraction);
-        value = blend(overlap, value, position / static_cast<float>(fadeLength));
+        const float overlap = weighedBlend(samples[length + index], samples[length + index + 1], fraction);
+        value = weighedBlend(overlap, value, position / static_cast<float>(fadeLength));
     }
 
     position += rate;
@@ -109,7 +109,7 @@ float AutoTuneVoice::processSample() {
 
     fade = std::min(fade + fadeStep, 1.0f);
     const float sample = currentReader().next();
-    return fade < 1.0f ? blend(previousReader().next(), sample, fade) : sample;
+    return fade < 1.0f ? weighedBlend(previousReader().next(), sample, fade) : sample;
 }
 
 void AutoTuneVoice::analyse() {

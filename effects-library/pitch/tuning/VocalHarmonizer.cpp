@@ -128,7 +128,7 @@ inline float VocalHarmonizer::VoiceDelay::process(float input) {
         fade = 0.0f;
     }
     line.push(input);
-    return blend(line[previousFrames], line[currentFrames], fade);
+    return weighedBlend(line[previousFrames], line[currentFrames], fade);
 }
 
 void VocalHarmonizer::EqBand::design(float sampleRate, bool loadNow) {
@@ -374,8 +374,10 @@ void VocalHarmonizer::processBlock(const StereoBlock& block) {
         for (EqBand& band : eqBands)
             band.filter.processStereo(eqLeft, eqRight, eqLeft, eqRight);
 
-        block.outLeft[frame] = blend(left, eqLeft, eqMix.current) * harmonyGain.current + inLeft * leadGain.current;
-        block.outRight[frame] = blend(right, eqRight, eqMix.current) * harmonyGain.current + inRight * leadGain.current;
+        block.outLeft[frame] =
+            weighedBlend(left, eqLeft, eqMix.current) * harmonyGain.current + inLeft * leadGain.current;
+        block.outRight[frame] =
+            weighedBlend(right, eqRight, eqMix.current) * harmonyGain.current + inRight * leadGain.current;
     }
 }
 

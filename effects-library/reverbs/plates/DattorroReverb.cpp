@@ -72,7 +72,7 @@ void DattorroReverb::processBlock(const StereoBlock& block) {
     const float amount = kMostOctaveShare * getParameter(kOctaveMix);
     const float feedback = getParameter(kOctaveFeedback) - 0.5f;
     const auto addOctave = [=, this](float sample) {
-        return Fendrel::Dsp::blend(sample, shifter.process(sample, feedback), amount);
+        return Fendrel::Dsp::weighedBlend(sample, shifter.process(sample, feedback), amount);
     };
 
     const OutputLaw law{.crossFeed = 1.0f - 2.0f * getParameter(kStereoWidth), .gain = outputGain};

@@ -457,15 +457,21 @@ TEST(DiffusedEchoes, StartFromAnEmptyLineAfterAChangeAndLeaveTheDrySignalAlone) 
         const Signal input = noise(8000);
         rig.set("Delay", 0.5f);
         const StereoSignal output = rig.process(input);
-        // The first diffuser leans its mix to one side while it fades, even at no mix; once the fade is over, at 3000
-        // frames, it too leaves the input alone.
-        const std::size_t fadeFrames = std::string_view(typeId) == "@T7DiffuserDelay" ? 3000 : 0;
-        EXPECT_EQ(largestDifference(lastFrames(output.left, 8000 - fadeFrames), lastFrames(input, 8000 - fadeFrames)),
+        // While the line fades, the output is the sum of the mixed signal and the input, each at its share of the
+        // fade: at no mix that is the input to within a rounding, except that the first diffuser leans its mix to one
+        // side. Once the fade is over, at 3000 frames, both leave the input alone.
+        constexpr std::size_t kFadeFrames = 3000;
+        EXPECT_EQ(largestDifference(lastFrames(output.left, 8000 - kFadeFrames), lastFrames(input, 8000 - kFadeFrames)),
                   0.0f)
             << typeId;
-        EXPECT_EQ(largestDifference(lastFrames(output.right, 8000 - fadeFrames), lastFrames(input, 8000 - fadeFrames)),
-                  0.0f)
+        EXPECT_EQ(
+            largestDifference(lastFrames(output.right, 8000 - kFadeFrames), lastFrames(input, 8000 - kFadeFrames)),
+            0.0f)
             << typeId;
+        if (std::string_view(typeId) == "@T7DiffusorDelayMKII") {
+            EXPECT_LE(largestDifference(output.left, input), 1.2e-7f);
+            EXPECT_LE(largestDifference(output.right, input), 1.2e-7f);
+        }
 
         rig.set("Mix", 1.0f);
         rig.set("Delay", 0.6f);

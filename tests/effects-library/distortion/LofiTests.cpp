@@ -1,4 +1,5 @@
 #include "effects-library/blocks/Meters.h"
+#include "effects-library/blocks/filters/Biquad.h"
 #include "effects-library/blocks/generators/Random.h"
 #include "effects-library/framework/OnePoleCoefficient.h"
 #include "effects-library/framework/SharedTypes.h"
@@ -262,6 +263,28 @@ TEST(VinylNoise, DrawsItsNumbersInAFixedOrderAndWandersOnTime) {
     EXPECT_LT(strongestLink(draws[2]), 0.1);
 }
 
+TEST(ProfiledEQ, FadesToTheDrySignalByTheSharesOfTheTwo) {
+    // Until the fade reaches the dry signal, the profile that is leaving is still heard, as in a rig that keeps it.
+    const Signal input = noise(3000, 0.5f);
+    const auto play = [&](bool switching) {
+        EffectRig rig("@T7ProfiledEQ");
+        rig.load({{"EQDepth", 0.8f}, {"EQProfile", 9 / 31.0f}});
+        Signal output = rig.process(SignalView(input).first(1024)).left;
+        if (switching)
+            rig.set("EQProfile", 0.0f);
+        const Signal rest = rig.process(SignalView(input).subspan(1024)).left;
+        output.insert(output.end(), rest.begin(), rest.end());
+        return output;
+    };
+    const Signal kept = play(false);
+    const Signal switched = play(true);
+    float position = 0.001f;
+    for (std::size_t frame = 1024; frame < 1990; ++frame) {
+        position += 0.001f;
+        ASSERT_EQ(switched[frame], (1.0f - position) * kept[frame] + position * input[frame]) << frame;
+    }
+}
+
 TEST(LofiChain, ListsTheParametersOfItsStages) {
     EffectRig rig("@T7ZudizorMKII");
     T7Effect& chain = rig.effect();
@@ -333,6 +356,37 @@ TEST(LofiChain, KeepsItsFiltersStableWhenTheirSettingsPassTheNyquistFrequency) {
                   {"EQProfile", 1 / 31.0f}});
         const Signal output = rig.process(noise(8000, 0.3f)).left;
         EXPECT_TRUE(allFinite(output) && peak(output) < 2.0f) << sampleRate;
+    }
+}
+
+TEST(LofiChain, CrossfadesItsHighPassFiltersAndMixesThemInByTheirShares) {
+    // A mono input at gain 0.5 with the low-pass off: each channel is the crossfade of the two high-pass filters,
+    // which take turns every 10 ms, each weighed by its share.
+    EffectRig rig("@T7ZudizorMKII");
+    rig.load({{"GlobalGain", 0.5f}, {"GlobalHP", 0.5f}});
+    const float frequency = rig.type("GlobalHP").toPlain(0.5f);
+    const Signal input = noise(2 * kSecond / 10, 0.5f);
+    const Signal output = rig.process(input).left;
+
+    kvBiquad outgoing;
+    outgoing.setHighpass(frequency, 0.7f, 1.0f, 44100.0f, true);
+    kvBiquad incoming = outgoing;
+    const float step = 1.0f / (0.01f * 44100.0f);
+    float position = 0.0f;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        position += step;
+        if (position > 1.0f) {
+            outgoing = incoming;
+            incoming.setHighpass(frequency, 0.7f, 1.0f, 44100.0f, true);
+            position = 0.0f;
+        }
+        const float signal = 0.5f * input[frame];
+        float older = 0.0f;
+        float newer = 0.0f;
+        float unused = 0.0f;
+        outgoing.processStereo(signal, signal, older, unused);
+        incoming.processStereo(signal, signal, newer, unused);
+        ASSERT_EQ(output[frame], (1.0f - position) * older + position * newer) << frame;
     }
 }
 

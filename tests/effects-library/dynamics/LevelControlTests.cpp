@@ -97,6 +97,23 @@ TEST(Dyn3Compressor, KeepsMeteringWhileDry) {
     EXPECT_NEAR(rig.query(kGainReductionQuery), -0.089f, 1e-3f);
 }
 
+TEST(Dyn3Compressor, MixesEachSideAsTheSumOfItsCompressedAndItsUntouchedShare) {
+    // At an even mix, halving is exact, so the mixed output follows from the fully compressed one to the bit.
+    const Signal left = noise(22050, 0.9f, 1);
+    const Signal right = noise(22050, 0.9f, 2);
+    const auto play = [&](float mix) {
+        EffectRig rig("@T7Dyn3Compressor");
+        rig.load({{"Threshold", 0.4f}, {"Mix", mix}});
+        return rig.process(left, right);
+    };
+    const StereoSignal compressed = play(1.0f);
+    const StereoSignal mixed = play(0.5f);
+    for (std::size_t frame = 0; frame < left.size(); ++frame) {
+        ASSERT_EQ(mixed.left[frame], 0.5f * compressed.left[frame] + 0.5f * left[frame]) << frame;
+        ASSERT_EQ(mixed.right[frame], 0.5f * compressed.right[frame] + 0.5f * right[frame]) << frame;
+    }
+}
+
 TEST(Expander, LowersWhatIsBelowTheThresholdDownToTheRange) {
     EffectRig rig("@T7Expander");
     EXPECT_NEAR(settledGainDb(rig, -10.0), 0.0, 0.01);

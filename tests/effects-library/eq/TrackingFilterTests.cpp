@@ -75,6 +75,26 @@ TEST(HarmonicEQ, TunesItsCombAndItsCarrierToThePitch) {
     EXPECT_NEAR(toneFrequency(lastFrames(carrier, 8820), kRate), 4.0 * 440.0, 10.0);
 }
 
+TEST(HarmonicEQ, MovesEachSideTowardsItselfTimesTheCarrierByTheGain) {
+    // A steady input has no pitch, so the carrier keeps its first rate. At full gain a unit input gives the carrier
+    // itself wherever it is above 0.5, where nothing rounds.
+    const auto play = [](float level, float gain) {
+        EffectRig rig("@T7HarmonicEQ");
+        rig.load({{"Mode", 1.0f}, {"Gain", gain}});
+        return rig.process(constant(8000, level)).left;
+    };
+    const Signal carrier = play(1.0f, 1.0f);
+    const Signal output = play(0.75f, 0.5f);
+    int compared = 0;
+    for (std::size_t frame = 0; frame < carrier.size(); ++frame) {
+        if (carrier[frame] < 0.5f)
+            continue;
+        ASSERT_EQ(output[frame], 0.75f + (carrier[frame] * 0.75f - 0.75f) * 0.5f) << frame;
+        ++compared;
+    }
+    EXPECT_GT(compared, 2000);
+}
+
 /// Its window then holds an energy below the smallest normal float, which still gives a usable normalisation.
 TEST(HarmonicEQ, TracksTheFaintestToneThatItsCorrelationResolves) {
     constexpr float kFaint = 1.5e-20f;

@@ -303,7 +303,9 @@ TEST(VocalHarmonizer, CountsAFreeDelayInSinglePrecision) {
     const Signal undelayed = render(0.0f);
     const Signal delayed = render(0.5f);
     const Signal shifted(delayed.begin() + 12001, delayed.end());
-    EXPECT_EQ(largestDifference(shifted, Signal(undelayed.begin(), undelayed.begin() + shifted.size())), 0.0f);
+    // The delay's crossfade weighs each read by its share, which rounds differently a frame apart; a frame early
+    // would differ by far more.
+    EXPECT_LT(largestDifference(shifted, Signal(undelayed.begin(), undelayed.begin() + shifted.size())), 1e-6f);
     EXPECT_GT(largestDifference(delayed, Signal(delayed.size())), 0.1f);
 }
 

@@ -81,8 +81,8 @@ inline Stereo ProfiledEQ::FilterChain::process(Stereo input) {
         float highsLeft = 0.0f;
         float highsRight = 0.0f;
         filters[index].processStereo(left, right, highsLeft, highsRight);
-        left = blend(left, highsLeft, highpassMixes[index]);
-        right = blend(right, highsRight, highpassMixes[index]);
+        left = weighedBlend(left, highsLeft, highpassMixes[index]);
+        right = weighedBlend(right, highsRight, highpassMixes[index]);
     }
     for (std::size_t index = highpassCount; index < filterCount; ++index)
         filters[index].processStereo(left, right, left, right);
@@ -166,7 +166,7 @@ void ProfiledEQ::processBlock(const StereoBlock& block) {
         moveDepth();
         advanceSwitch();
         const Stereo input = inputFrame(block, frame);
-        setOutputFrame(block, frame, blend(chain.process(input), input, dryMix));
+        setOutputFrame(block, frame, weighedBlend(chain.process(input), input, dryMix));
     }
 }
 
