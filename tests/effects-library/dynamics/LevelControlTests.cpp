@@ -79,8 +79,11 @@ TEST(Dyn3Compressor, TakesItsFirstGainFromTheCurvesPiecesAndMixesEachSide) {
         const auto& [q, l, c] = offset < 0.0f ? knee : above;
         const float gain = std::exp(((q * offset + l) * offset + c) * std::numbers::ln2_v<float>);
         const float wet = gain * std::pow(10.0f, 0.05f * (30.0f * 0.5f));
-        const float expected = test.mix * test.input * wet + (1.0f - test.mix) * test.input;
-        EXPECT_EQ(rig.process(constant(1, test.input)).left[0], expected) << test.threshold;
+        // The quieter right side takes the same gain; each side is its wet share times the sample times the gain.
+        const float quieter = 0.6f * test.input;
+        const StereoSignal output = rig.process(constant(1, test.input), constant(1, quieter));
+        EXPECT_EQ(output.left[0], test.mix * test.input * wet + (1.0f - test.mix) * test.input) << test.threshold;
+        EXPECT_EQ(output.right[0], test.mix * quieter * wet + (1.0f - test.mix) * quieter) << test.threshold;
     }
 }
 
@@ -312,6 +315,63 @@ TEST(Pumper, FallsAlongThePowersOfNineTenthsThatReachTheBottom) {
                 break;
             ASSERT_EQ(gain[frame], std::exp(stepLog * steps * phase) * 0.75f + 0.25f) << attack << " " << frame;
         }
+    }
+}
+
+TEST(Pumper, RisesThroughSegmentsThatWeighTheirEndsByTheirShares) {
+    // Every 20 frames the release takes a new end, 0.9^(t^shape k) with t what is left of it, and blends the two ends
+    // as (1 - s) from + s to. A short attack and hold bring the release on soon after the trigger on beat 1.
+    for (const float shape : {0.1f, 0.5f}) {
+        EffectRig rig("@T7Pumper");
+        rig.load({{"Depth", 0.5f},
+                  {"AttackTime", 0.0f},
+                  {"HoldTime", 0.0f},
+                  {"ReleaseTime", 0.3f},
+                  {"ReleaseShape", shape}});
+        const Signal gain = rig.process(constant(22050 + 5000, 1.0f)).left;
+        const auto trigger = static_cast<std::size_t>(
+            std::find_if(gain.begin(), gain.end(), [](float g) { return g < 1.0f; }) - gain.begin() - 1);
+        ASSERT_NEAR(static_cast<double>(trigger), 22050.0, 1.0);
+
+        const float rate = static_cast<float>(kRate);
+        const float increments[] = {1.0f / (0.01f * 0.1f * rate), 1.0f / (0.001f * 0.5f * rate),
+                                    1.0f / ((0.3f * 0.3f + 0.01f) * rate), 0.0f};
+        const float exponent = std::pow(100.0f, shape);
+        const float stepLog = static_cast<float>(std::log(0.9));
+        const float steps = static_cast<float>(std::log(0.01) / std::log(0.9));
+        const float floor = 0.25f;
+        float span = 0.75f, phase = 0.0f, last = 1.0f, from = 0.01f, to = 0.01f, share = 1.0f;
+        int stage = 0;
+        for (std::size_t frame = trigger; frame < gain.size(); ++frame) {
+            float curve = 1.0f;
+            if (stage == 0) {
+                curve = std::min(last, std::exp(stepLog * steps * phase));
+            } else if (stage == 1) {
+                curve = 0.01f;
+            } else if (stage == 2) {
+                if (share >= 1.0f) {
+                    from = to;
+                    const float left = std::max(0.0f, 1.0f - (increments[2] * 20.0f + phase));
+                    to = std::pow(0.9f, std::pow(left, exponent) * steps);
+                    share = 0.0f;
+                }
+                curve = (1.0f - share) * from + share * to;
+                share += 0.05f;
+            }
+            last = curve;
+            const float expected = curve * span + floor;
+            ASSERT_EQ(gain[frame], expected) << shape << " " << frame;
+            if (phase < 1.0f) {
+                phase += increments[stage];
+            } else {
+                span = 1.0f - (stage == 0 ? expected : floor);
+                stage = std::min(stage + 1, 3);
+                phase = 0.0f;
+                from = to = 0.01f;
+                share = 1.0f;
+            }
+        }
+        EXPECT_EQ(stage, 3) << shape;
     }
 }
 
