@@ -116,9 +116,13 @@ TEST(Compressor, BuildsItsCurveAndThresholdAsNaturalExponentials) {
         float knee, ratio, threshold, input;
     };
     // An instant attack moves the gain from 1 all the way to the curve's on the first sample, read from the table
-    // by the detector's octave and a quadratic weight inside it.
-    const Case cases[] = {
-        {0.1f, 0.7f, 0.3f, 0.9f}, {0.3f, 0.55f, 0.6f, 0.4f}, {0.45f, 0.9f, 0.8f, 0.5f}, {0.2f, 0.35f, 0.1f, 1.7f}};
+    // by the detector's octave and a quadratic weight inside it. At a knee of 0.04 the step from the first shape's
+    // -1.3 dB to the second's 0 dB rounds differently when it is weighed from both ends.
+    const Case cases[] = {{0.1f, 0.7f, 0.3f, 0.9f},
+                          {0.3f, 0.55f, 0.6f, 0.4f},
+                          {0.45f, 0.9f, 0.8f, 0.5f},
+                          {0.2f, 0.35f, 0.1f, 1.7f},
+                          {0.04f, 0.75f, 0.5f, 0.6f}};
     for (const Case& test : cases) {
         EffectRig rig("@T7Compressor");
         rig.load({{"Knee", test.knee}, {"Ratio", test.ratio}, {"Threshold", test.threshold}, {"Attack", 0.0f}});

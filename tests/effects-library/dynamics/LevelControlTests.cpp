@@ -140,14 +140,16 @@ TEST(Expander, RaisesTheRelativeLevelToItsPowerThroughItsLogarithm) {
                           {0.8f, {0.07f, 0.08f, 0.09f, 0.095f}}};
     for (const auto& [ratio, levels] : cases) {
         EffectRig rig("@T7Expander");
-        rig.load({{"Range", 1.0f}, {"Attack", 0.0f}, {"Ratio", ratio}});
+        rig.load({{"Range", 1.0f}, {"Attack", 0.0f}, {"Ratio", ratio}, {"Output", 0.7f}});
         const float threshold = decibelsToLevel(-20.0f);
+        const float output = std::pow(100.0f, 0.7f - 0.5f);
         const float exponent = 10.0f * (ratio * ratio);
         // Rising, so that the instant attack sets the envelope to each level plus its offset.
         for (const float level : levels) {
             const float gain = std::exp(std::log((level + 1e-8f) / threshold) * exponent);
             ASSERT_GT(gain, 0.01f);
-            EXPECT_EQ(rig.process(constant(100, level)).left.back(), level * gain) << ratio << " " << level;
+            // The sample takes the gain first, then the output gain.
+            EXPECT_EQ(rig.process(constant(100, level)).left.back(), level * gain * output) << ratio << " " << level;
         }
     }
 }
