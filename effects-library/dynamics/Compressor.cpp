@@ -63,10 +63,10 @@ constexpr int kCurveQuery = 13;
 
 /// Just under the four gaps between the five shapes, so that a knee of 1 blends the last two rather than read past.
 constexpr float kKneeSpan = 3.999f;
-/// The curve doubles its gain for each 6 dB, a round step beside the exact 6.02.
-constexpr float kDecibelsPerDoubling = 6.0f;
-/// The threshold's 40 dB span, in decades of power.
-constexpr float kThresholdDecades = 4.0f;
+/// The curve doubles its gain for each 6 dB (a round step beside the exact 6.02): ln 2 / 6 nepers per dB.
+constexpr float kNepersPerCurveDb = 0.1155245f;
+/// The threshold's 40 dB span, four decades of power, in nepers.
+constexpr float kThresholdNepers = 9.21034f;
 /// Puts the power at the threshold 18 dB (0.45 of its span) above the curve's first point, on the curve's 0 dB point.
 constexpr float kThresholdOrigin = 1.45f;
 /// The curve's first point lies at a power of 2; the optical detector's lies 3 dB lower, so it hears 3 dB more.
@@ -92,9 +92,10 @@ void Compressor::TransferCurve::build(float knee, float ratio) {
     const float blend = position - static_cast<float>(row);
     for (int point = 0; point < kPoints; ++point) {
         const float inputDb = kFirstPointDb + kPointSpacingDb * static_cast<float>(point);
-        const float shapeDb = std::lerp(kKneeShapes[row][point], kKneeShapes[row + 1][point], blend);
+        const float lowerShapeDb = kKneeShapes[row][point];
+        const float shapeDb = lowerShapeDb + (kKneeShapes[row + 1][point] - lowerShapeDb) * blend;
         outputDb[point] = inputDb + ratio * (shapeDb - inputDb);
-        gains[point] = std::exp2((outputDb[point] - inputDb) / kDecibelsPerDoubling);
+        gains[point] = std::exp((outputDb[point] - inputDb) * kNepersPerCurveDb);
     }
     const float lastStep = gains[kPoints - 1] / gains[kPoints - 2];
     for (std::size_t point = kPoints; point < gains.size(); ++point)
@@ -183,8 +184,8 @@ void Compressor::applyParameter(int index, float value) {
         curve.build(getParameter(kKnee), getParameter(kRatio));
         break;
     case kThreshold:
-        thresholdScale = std::pow(10.0f, kThresholdDecades * (kThresholdOrigin - value)) *
-                         (opto ? kOptoDetectorScale : kPeakDetectorScale);
+        thresholdScale =
+            std::exp((kThresholdOrigin - value) * kThresholdNepers) * (opto ? kOptoDetectorScale : kPeakDetectorScale);
         break;
     case kAttack:
         attackCoefficient = compressorAttackCoefficient(value, sampleRate);

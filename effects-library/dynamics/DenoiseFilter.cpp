@@ -3,6 +3,10 @@
 #include "dsp/maths/Denormals.h"
 #include "effects-library/framework/Levels.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -32,20 +36,19 @@ constexpr float kClosingGlide = 0.0005f;
 constexpr float kOpenThresholdScale = 0.5f;
 constexpr float kClosedThresholdScale = 2.0f;
 /// At half the sample rate the low-pass pole reaches -1 and the filter rings on without end. Just below it the pole
-/// stays inside the unit circle, so a cutoff at or above half a low rate is held to the largest ratio below it.
+/// stays inside the unit circle (-0.99999994), so a cutoff at or above half a low rate is held to the largest ratio
+/// below it.
 constexpr float kHighestCutoffRatio = 0.5f - 0x1p-25f;
 
 } // namespace
 
 void DenoiseFilter::prepare(float newSampleRate) {
     sampleRate = newSampleRate;
-    const auto coefficientFor = [this](float ms) {
-        return 1.0f - std::pow(kLeftAfterTime, 1.0f / (sampleRate * 0.001f * ms));
-    };
+    const auto retentionFor = [this](float ms) { return std::pow(kLeftAfterTime, 1.0f / (sampleRate * 0.001f * ms)); };
     for (std::size_t index = 0; index < bands.size(); ++index) {
         const BandDesign& design = kBands[index];
         bands[index].highpass.setHighpass(design.highpassHz, 1.0f, 1.0f, sampleRate, true);
-        bands[index].level = {coefficientFor(design.attackMs), coefficientFor(design.releaseMs)};
+        bands[index].level = {retentionFor(design.attackMs), retentionFor(design.releaseMs)};
     }
     // The glides get faster with the sample rate. Presets were voiced with that.
     openingCoefficient = std::pow(kOpeningGlide, kVoicedRate / sampleRate);
@@ -82,8 +85,12 @@ inline float DenoiseFilter::cutoffFor(float key) {
 
 void DenoiseFilter::tuneTo(float newCutoffHz) {
     cutoffHz = newCutoffHz;
-    const float ratio = std::min(cutoffHz / sampleRate, kHighestCutoffRatio);
-    pole = static_cast<float>(firstOrderPole(Fendrel::Dsp::kTwoPi * ratio));
+    // The bilinear low-pass's coefficient K, kept here as the pole -K: -sin(pi/4 - w) / sin(pi/4 + w).
+    constexpr float kPi = std::numbers::pi_v<float>;
+    constexpr float kQuarterPi = kPi / 4.0f;
+    const float angle =
+        cutoffHz / sampleRate > kHighestCutoffRatio ? kHighestCutoffRatio * kPi : cutoffHz * kPi / sampleRate;
+    pole = std::sin(kQuarterPi - angle) / std::sin(kQuarterPi + angle);
 }
 
 DenoiseFilter::Stereo DenoiseFilter::process(Stereo input, float key) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "dsp/maths/VSimd.h"
-#include "effects-library/blocks/Ballistics.h"
 #include "effects-library/blocks/filters/Biquad.h"
 
 #include <array>
@@ -24,9 +23,20 @@ public:
     Stereo process(Stereo input, float key);
 
 private:
+    /// Keeps a share of its distance to the input: the attack share while it is below, the release share otherwise.
+    struct LevelFollower {
+        float process(float input) {
+            return value = (value - input) * (value < input ? attackRetention : releaseRetention) + input;
+        }
+
+        float attackRetention = 0.0f;
+        float releaseRetention = 0.0f;
+        float value = 0.0f;
+    };
+
     struct Band {
         kvBiquad highpass;
-        Follower level;
+        LevelFollower level;
     };
 
     float cutoffFor(float key);

@@ -25,13 +25,17 @@ constexpr kvParameterDescriptor kParameters[] = {
 };
 static_assert(std::size(kParameters) == Dyn3Compressor::kParameterCount);
 
-constexpr double kDbPerOctave = 6.020599913;
-constexpr double kWidestKneeDb = 30.0;
+/// 20 log10 2: the decibels in one step of log2.
+constexpr double kDbPerOctave = 6.02059991327962390427;
+/// log10 2; a knee of 1.5 x / log10 2 log2 steps is 30 x dB wide.
+constexpr double kLog10Of2 = 0.30102999566398119521;
+constexpr double kKneeWidthPerKnob = 1.5;
+constexpr double kLowestThresholdDb = -60.0;
 constexpr float kDetectorFloor = 1e-10f;
 constexpr int kSmoothingPeriodFrames = 8;
 constexpr float kSmoothingRateHz = 265.0f;
 /// Ratio's position runs the ratio from 1:1 to 100:1.
-constexpr double kRatioReach = 0.99;
+constexpr float kRatioReach = 0.99f;
 /// The detector starts from -20 dB.
 constexpr float kStartEnvelope = 0.1f;
 /// A term that glided to exactly 0 would pass through the denormal range, so each keeps this much.
@@ -60,30 +64,38 @@ float tabulatedLog2(float level) {
 
 Dyn3Compressor::GainCurve Dyn3Compressor::GainCurve::design(double threshold, double kneeWidth, double ratio) {
     const auto term = [](double value) { return static_cast<float>(value + kTermOffset); };
-    const double slope = 1.0 / ratio - 1.0;
-    const double bend = kneeWidth > 0.0 ? slope / (2.0 * kneeWidth) : 0.0;
-    return {.kneeStart = term(threshold - kneeWidth / 2.0),
-            .kneeSpan = term(kneeWidth),
-            .kneeQuadratic = term(bend),
-            .kneeLinear = term(2.0 * bend * kneeWidth),
-            .kneeConstant = term(bend * kneeWidth * kneeWidth),
-            .aboveLinear = term(slope),
-            .aboveConstant = term(slope * kneeWidth / 2.0)};
+    const double slope = 1.0 / ratio;
+    const double bend = kneeWidth == 0.0 ? 0.0 : (1.0 - slope) / (2.0 * kneeWidth);
+    const double kneeLow = threshold - kneeWidth / 2.0;
+    const double kneeHigh = threshold + kneeWidth / 2.0;
+    return {.kneeLow = term(kneeLow),
+            .kneeSpan = term(kneeHigh - kneeLow),
+            .below = {term(0.0), term(0.0), term(0.0)},
+            .knee = {term(-bend), term(2.0 * bend * (kneeLow - kneeHigh)),
+                     term(-bend * (kneeHigh - kneeLow) * (kneeHigh - kneeLow))},
+            .above = {term(0.0), term(slope - 1.0), term(threshold * (1.0 - slope) + kneeHigh * (slope - 1.0))}};
 }
 
 void Dyn3Compressor::GainCurve::approach(const GainCurve& target, float share) {
-    for (const auto term :
-         {&GainCurve::kneeStart, &GainCurve::kneeSpan, &GainCurve::kneeQuadratic, &GainCurve::kneeLinear,
-          &GainCurve::kneeConstant, &GainCurve::aboveLinear, &GainCurve::aboveConstant})
-        this->*term += (target.*term - this->*term) * share;
+    const auto move = [share](float& value, float goal) { value = value - (value - goal) * share; };
+    move(kneeLow, target.kneeLow);
+    move(kneeSpan, target.kneeSpan);
+    for (std::size_t term = 0; term < below.size(); ++term) {
+        move(below[term], target.below[term]);
+        move(knee[term], target.knee[term]);
+        move(above[term], target.above[term]);
+    }
 }
 
 inline float Dyn3Compressor::GainCurve::gainAt(float level) const {
-    if (level < kneeStart)
-        return 1.0f;
-    const float excess = level - kneeStart - kneeSpan;
-    return std::exp2(excess < 0.0f ? (kneeQuadratic * excess + kneeLinear) * excess + kneeConstant
-                                   : aboveLinear * excess + aboveConstant);
+    float offset = level - kneeLow;
+    const Piece* piece = &below;
+    if (offset >= 0.0f) {
+        offset -= kneeSpan;
+        piece = offset < 0.0f ? &knee : &above;
+    }
+    const auto& [quadratic, linear, constant] = *piece;
+    return std::exp(((quadratic * offset + linear) * offset + constant) * std::numbers::ln2_v<float>);
 }
 
 Dyn3Compressor::Dyn3Compressor(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -91,6 +103,8 @@ Dyn3Compressor::Dyn3Compressor(kvDSP_Parent* parent, const T7HostInfo* host) : T
 }
 
 void Dyn3Compressor::prepare() {
+    kneeWidth = 0.0f;
+    ratio = 1.0f;
     reapplyParameters();
     curve = targetCurve;
     snapRamps(makeUp, mix);
@@ -104,11 +118,16 @@ void Dyn3Compressor::prepare() {
 void Dyn3Compressor::applyParameter(int index, float value) {
     switch (index) {
     case kThreshold:
+        thresholdLog2 = static_cast<float>(kLowestThresholdDb * (1.0f - value) / kDbPerOctave);
+        targetCurve = GainCurve::design(thresholdLog2, kneeWidth, ratio);
+        break;
     case kRatio:
+        ratio = 1.0f / (1.0f - kRatioReach * value);
+        targetCurve = GainCurve::design(thresholdLog2, kneeWidth, ratio);
+        break;
     case kKnee:
-        targetCurve = GainCurve::design(kThresholdType.toPlain(getParameter(kThreshold)) / kDbPerOctave,
-                                        getParameter(kKnee) * kWidestKneeDb / kDbPerOctave,
-                                        1.0 / (1.0 - kRatioReach * getParameter(kRatio)));
+        kneeWidth = static_cast<float>(kKneeWidthPerKnob * value / kLog10Of2);
+        targetCurve = GainCurve::design(thresholdLog2, kneeWidth, ratio);
         break;
     case kAttack:
         attackCoefficient = detectorCoefficient(kAttackType.toPlain(value));
@@ -135,7 +154,7 @@ void Dyn3Compressor::smoothSettings() {
     framesToSmoothing = kSmoothingPeriodFrames;
     const float share = kSmoothingRateHz / sampleRate;
     curve.approach(targetCurve, share);
-    makeUp.glide(share);
+    makeUp.current = makeUp.current - (makeUp.current - makeUp.target) * share;
 }
 
 inline float Dyn3Compressor::nextGain(float peak) {
@@ -151,7 +170,7 @@ void Dyn3Compressor::processBlock(const StereoBlock& block) {
         meters.resetHolds();
         envelope = 0.0f;
         makeUp.snap();
-        curve.kneeStart = targetCurve.kneeStart;
+        curve.kneeLow = targetCurve.kneeLow;
         curve.kneeSpan = targetCurve.kneeSpan;
         return;
     }

@@ -4,6 +4,8 @@
 #include "effects-library/dynamics/LoudnessMeters.h"
 #include "effects-library/framework/T7Effect.h"
 
+#include <array>
+
 namespace Nimb::T7M {
 
 class Dyn3Compressor final : public T7Effect {
@@ -19,18 +21,18 @@ public:
 private:
     /// Levels and gains are base-2 logarithms. Both pieces take the level's distance from the upper end of the knee.
     struct GainCurve {
+        /// One quadratic piece of the gain in log2 units: ((quadratic x + linear) x + constant).
+        using Piece = std::array<float, 3>;
         static GainCurve design(double threshold, double kneeWidth, double ratio);
         void approach(const GainCurve& target, float share);
         /// The linear gain.
         float gainAt(float level) const;
 
-        float kneeStart = 0.0f;
+        float kneeLow = 0.0f;
         float kneeSpan = 0.0f;
-        float kneeQuadratic = 0.0f;
-        float kneeLinear = 0.0f;
-        float kneeConstant = 0.0f;
-        float aboveLinear = 0.0f;
-        float aboveConstant = 0.0f;
+        Piece below{};
+        Piece knee{};
+        Piece above{};
     };
 
     void prepare() override;
@@ -39,6 +41,9 @@ private:
     void smoothSettings();
     float nextGain(float peak);
 
+    float thresholdLog2 = 0.0f;
+    float kneeWidth = 0.0f;
+    float ratio = 1.0f;
     GainCurve targetCurve;
     GainCurve curve;
     RampedValue makeUp;

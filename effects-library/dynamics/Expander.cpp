@@ -2,6 +2,8 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -23,6 +25,8 @@ static_assert(std::size(kParameters) == Expander::kParameterCount);
 
 /// Below the threshold the gain follows the relative level to a power that Ratio raises to this, with its square.
 constexpr float kMostExponent = 10.0f;
+/// Output runs over a hundredfold, from -20 dB to +20 dB.
+constexpr float kOutputSpan = 100.0f;
 
 } // namespace
 
@@ -49,7 +53,7 @@ void Expander::applyParameter(int index, float value) {
         threshold.target = decibelsToLevel(kThresholdType.toPlain(value));
         break;
     case kRatio:
-        exponent.target = kMostExponent * value * value;
+        exponent.target = kMostExponent * (value * value);
         break;
     case kRange:
         lowestGain.target = decibelsToLevel(-kRangeType.toPlain(value));
@@ -61,7 +65,7 @@ void Expander::applyParameter(int index, float value) {
         envelope.fallCoefficient = compressorReleaseCoefficient(value, sampleRate);
         break;
     case kOutput:
-        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+        outputGain.target = std::pow(kOutputSpan, value - 0.5f);
         break;
     }
 }
@@ -101,10 +105,12 @@ void Expander::processBlock(const StereoBlock& block) {
         meters.input.track(left, right);
         const float gain = nextGain(left, right, floorLevel);
         gainMeter.trackLowest(gain);
-        const float totalGain = gain * outputGain.glide(rampFactor);
-        block.outLeft[frame] = left * totalGain;
-        block.outRight[frame] = right * totalGain;
-        meters.output.track(left * totalGain, right * totalGain);
+        const float output = outputGain.glide(rampFactor);
+        const float outLeft = left * gain * output;
+        const float outRight = right * gain * output;
+        block.outLeft[frame] = outLeft;
+        block.outRight[frame] = outRight;
+        meters.output.track(outLeft, outRight);
     }
 }
 

@@ -153,10 +153,12 @@ void Maximizer::writeInput(const StereoBlock& block) {
         const float inputGain = drive.next();
         const float meterGain = limiterScale ? inputGain : 1.0f;
         meters.trackInput(left * meterGain, right * meterGain);
-        const float mid = (left + right) * inputGain;
-        const float side = sideFilter.process((left - right) * inputGain);
-        leftLine.push((mid + side) * matrixGain);
-        rightLine.push((mid - side) * matrixGain);
+        const float drivenLeft = left * inputGain;
+        const float drivenRight = right * inputGain;
+        const float sum = drivenLeft + drivenRight;
+        const float side = sideFilter.process(drivenLeft - drivenRight);
+        leftLine.push((sum + side) * matrixGain);
+        rightLine.push((sum - side) * matrixGain);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "effects-library/dynamics/Pumper.h"
 
+#include "dsp/maths/Shapers.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/framework/SharedTypes.h"
 
@@ -43,6 +44,10 @@ constexpr float kAttackSeconds = 0.1f;
 constexpr float kShortestHoldShare = 0.001f;
 constexpr float kHoldSeconds = 0.5f;
 constexpr float kShortestReleaseSeconds = 0.01f;
+/// The curves are powers of 0.9: the exponent that reaches the bottom, ln 0.01 / ln 0.9, and the step's logarithm.
+constexpr float kStepsToBottom = static_cast<float>(-4.60517018598809136804 / -0.10536051565782630123);
+constexpr float kLogOfStep = static_cast<float>(-0.10536051565782630123);
+constexpr float kStep = 0.9f;
 /// Release Shape raises the release curve's exponent from 1 to this.
 constexpr float kMostReleaseExponent = 100.0f;
 
@@ -65,10 +70,10 @@ inline float Pumper::Envelope::nextReleaseCurve() {
     if (segmentPosition >= 1.0f) {
         const float remaining = std::max(1.0f - (phase + increments[kRelease] * kSegmentFrames), 0.0f);
         segmentStart = segmentEnd;
-        segmentEnd = std::pow(kCurveBottom, std::pow(remaining, releaseExponent));
+        segmentEnd = std::pow(kStep, std::pow(remaining, releaseExponent) * kStepsToBottom);
         segmentPosition = 0.0f;
     }
-    const float value = (1.0f - segmentPosition) * segmentStart + segmentPosition * segmentEnd;
+    const float value = Fendrel::Dsp::weighedBlend(segmentStart, segmentEnd, segmentPosition);
     segmentPosition += 1.0f / kSegmentFrames;
     return value;
 }
@@ -76,7 +81,7 @@ inline float Pumper::Envelope::nextReleaseCurve() {
 inline float Pumper::Envelope::nextCurve() {
     switch (stage) {
     case kAttack:
-        return std::min(curve, std::pow(kCurveBottom, phase));
+        return std::min(curve, std::exp(kLogOfStep * kStepsToBottom * phase));
     case kHold:
         return kCurveBottom;
     case kRelease:

@@ -3,6 +3,8 @@
 #include "dsp/maths/Shapers.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -43,6 +45,8 @@ constexpr float kAttackAmountScale = 5.0f;
 constexpr float kSustainAmountScale = 10.0f;
 /// Curve sets the gain's slope beyond a ratio of 2, from a tenth to 1.
 constexpr float kLeastCurve = 0.1f;
+/// Output runs over a hundredfold, from -20 dB to +20 dB.
+constexpr float kOutputSpan = 100.0f;
 constexpr float kCurveSpan = 0.9f;
 
 /// The gain for a ratio of two envelopes. It is 1 up to a ratio of 1, and grows by `slopeAboveTwo` beyond 2.
@@ -56,7 +60,7 @@ float shapedGain(float ratio, float slopeAboveTwo, float amount) {
 
 inline void Transient::Detector::process(float keyLeft, float keyRight, float peakDecay) {
     const float key = std::max(std::abs(keyLeft) + kAntiDenormal, std::abs(keyRight));
-    peak = std::max(key, peak + (key - peak) * peakDecay);
+    peak = key > peak ? key : peak + (key - peak) * peakDecay;
     // An instant follower can round to 0 on its way down, and each envelope serves as a divisor.
     fast = std::max(fast + (peak - fast) * fastCoefficient, kAntiDenormal);
     slow = std::max(slow + (peak - slow) * slowCoefficient, kAntiDenormal);
@@ -104,7 +108,7 @@ void Transient::applyParameter(int index, float value) {
         sustain.target = value;
         break;
     case kOutput:
-        outputGain.target = decibelsToLevel(kvTypeCutBoost20.toPlain(value));
+        outputGain.target = std::pow(kOutputSpan, value - 0.5f);
         break;
     case kLimit:
         limiting = value > 0.5f;
@@ -157,11 +161,12 @@ void Transient::processBlock(const StereoBlock& block) {
         float left = block.inLeft[frame];
         float right = block.inRight[frame];
         meters.input.track(left, right);
-        const float gain = nextAttackGain(left, right) * nextSustainGain(left, right);
-        gainMeter.trackFarthest(gain);
-        const float totalGain = gain * outputGain.glide(rampFactor);
-        left *= totalGain;
-        right *= totalGain;
+        const float attackGain = nextAttackGain(left, right);
+        const float sustainGain = nextSustainGain(left, right);
+        gainMeter.trackFarthest(attackGain * sustainGain);
+        const float output = outputGain.glide(rampFactor);
+        left = output * sustainGain * attackGain * left;
+        right = output * sustainGain * attackGain * right;
         if (const float peak = std::max(std::abs(left), std::abs(right)); limiting && peak > 1.0f) {
             limiterMeter.trackLowest(1.0f / peak);
             left = Fendrel::Dsp::hardClip(left);

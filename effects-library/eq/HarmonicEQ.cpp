@@ -94,9 +94,9 @@ void HarmonicEQ::processBlock(const StereoBlock& block) {
         followPitch(left);
         if (mode == Mode::comb) {
             const float delayFrames = periodFrames.current / harmonic;
-            const float delayedGain = 2.0f * amount - 1.0f;
-            left += leftHistory.readLinear(delayFrames) * delayedGain;
-            right += rightHistory.readLinear(delayFrames) * delayedGain;
+            // Gain 0.5 adds nothing; below it the delayed signal is subtracted, above it added.
+            left += leftHistory.readLinear(delayFrames) * (amount - 0.5f) * 2.0f;
+            right += rightHistory.readLinear(delayFrames) * (amount - 0.5f) * 2.0f;
         } else if (mode == Mode::ringModulator) {
             // Each side moves from itself towards itself times the carrier by the amount.
             const float carrier = nextCarrier();

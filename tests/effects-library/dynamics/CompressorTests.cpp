@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Nimb::T7M {
@@ -99,6 +101,57 @@ TEST(Compressor, ReportsItsCurveAndItsGainReduction) {
     rig.load({{"Knee", 0.0f}, {"Ratio", 1.0f}});
     EXPECT_NEAR(rig.query<Curve>(13)[6], -5.6f, 1e-4f);
     EXPECT_EQ(rig.effect().getData(14).size, 0);
+}
+
+TEST(Compressor, BuildsItsCurveAndThresholdAsNaturalExponentials) {
+    using Curve = std::array<float, 17>;
+    constexpr float kShapes[5][17] = {
+        {-18, -15.5f, -13.1f, -11.1f, -9, -7.3f, -5.6f, -4.2f, -3, -2, -1.3f, -0.7f, -0.4f, -0.2f, 0, 0, 0},
+        {-18, -15, -12, -9, -6.3f, -4.2f, -2.7f, -1.4f, -0.6f, -0.2f, 0, 0, 0, 0, 0, 0, 0},
+        {-18, -15, -12, -9, -6, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {-18, -15, -12, -9, -6, -3, 0, 2.2f, 3.2f, 3, 2.1f, 1.2f, 0.7f, 0.3f, 0.2f, 0, 0},
+        {-18, -15, -12, -9, -6, -3, 0, 1.8f, 2.5f, 2.5f, 2.2f, 2.8f, 4.1f, 6.3f, 9, 12, 15},
+    };
+    struct Case {
+        float knee, ratio, threshold, input;
+    };
+    // An instant attack moves the gain from 1 all the way to the curve's on the first sample, read from the table
+    // by the detector's octave and a quadratic weight inside it. At a knee of 0.04 the step from the first shape's
+    // -1.3 dB to the second's 0 dB rounds differently when it is weighed from both ends.
+    const Case cases[] = {{0.1f, 0.7f, 0.3f, 0.9f},
+                          {0.3f, 0.55f, 0.6f, 0.4f},
+                          {0.45f, 0.9f, 0.8f, 0.5f},
+                          {0.2f, 0.35f, 0.1f, 1.7f},
+                          {0.04f, 0.75f, 0.5f, 0.6f}};
+    for (const Case& test : cases) {
+        EffectRig rig("@T7Compressor");
+        rig.load({{"Knee", test.knee}, {"Ratio", test.ratio}, {"Threshold", test.threshold}, {"Attack", 0.0f}});
+        const float position = test.knee * 3.999f;
+        const auto row = static_cast<int>(position);
+        const float fraction = position - static_cast<float>(row);
+        std::array<float, 32> gains{};
+        Curve curve{};
+        for (int k = 0; k < 17; ++k) {
+            const float input = -18.0f + 3.0f * static_cast<float>(k);
+            const float shape = kShapes[row][k] + (kShapes[row + 1][k] - kShapes[row][k]) * fraction;
+            curve[k] = input + test.ratio * (shape - input);
+            gains[k] = std::exp((curve[k] - input) * 0.1155245f);
+        }
+        const float step = gains[16] / gains[15];
+        for (int k = 17; k < 32; ++k)
+            gains[k] = gains[k - 1] * step;
+        EXPECT_EQ(rig.query<Curve>(fourCharCode("KNEE")), curve) << test.knee;
+
+        const float detected = test.input * test.input * (std::exp((1.45f - test.threshold) * 9.21034f) * 2.0f);
+        ASSERT_GT(detected, 2.0f);
+        const int octave = std::min(std::ilogb(detected) - 1, 30);
+        const float g = 2.0f - 0.5f * std::ldexp(detected, -octave);
+        const float weight = (g * g + g) * 0.5f;
+        const float gain = gains[octave + 1] + (gains[octave] - gains[octave + 1]) * weight;
+        ASSERT_LT(gain, 1.0f);
+        EXPECT_EQ(rig.process(constant(1, test.input)).left[0], 1.0f * (1.0f + (gain - 1.0f) * 1.0f) * test.input)
+            << test.knee;
+    }
 }
 
 TEST(Compressor, WorksFrameByFrameForAnOwner) {

@@ -1,3 +1,5 @@
+#include "effects-library/blocks/filters/Biquad.h"
+#include "effects-library/dynamics/DenoiseFilter.h"
 #include "effects-library/dynamics/Gate.h"
 #include "effects-library/dynamics/NoiseGate.h"
 #include "tests/support/effects-library/EffectRig.h"
@@ -142,6 +144,45 @@ TEST(NoiseGate, DenoisesOnlyAboveWhatSounds) {
         };
         EXPECT_LT(gainOfTreble(0.0002f), 0.04) << rate;
         EXPECT_NEAR(gainOfTreble(0.1f), 1.0, 0.01) << rate;
+    }
+}
+
+TEST(NoiseGate, LowPassesThroughTheBilinearCoefficientOfItsOpenCutoff) {
+    // A denoise threshold far below the input keeps the cutoff at its open 22 kHz from the first frame.
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        EffectRig rig("@T7NoiseGate", {.sampleRate = rate});
+        rig.load({{"DenoiseFilter", 1.0f}, {"DenoiseFilterThresh", 0.0f}});
+        constexpr float kPi = 3.14159265358979f;
+        const float w = 22000.0f * kPi / rate;
+        const float k = -std::sin(kPi / 4.0f - w) / std::sin(kPi / 4.0f + w);
+        const float m = (k + 1.0f) / 2.0f;
+        const Signal output = rig.process(Signal{0.5f, 0.25f}).left;
+        const float first = 0.5f * 1.0f - k * 0.0f;
+        const float second = 0.25f * 1.0f - k * first;
+        EXPECT_EQ(output[0], m * (0.0f + first)) << rate;
+        EXPECT_EQ(output[1], m * (first + second)) << rate;
+    }
+}
+
+TEST(NoiseGate, KeepsTheRetainedShareOfEachBandsDistanceToItsLevel) {
+    // After a click the top band's follower holds (0 - v) r + v, with v its high-passed magnitude and r its attack
+    // retention. A threshold equal to that keeps the top band shut; one just below opens it.
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        for (const float click : {0.3f, 0.55f, 0.7f, 0.9f}) {
+            kvBiquad band;
+            band.setHighpass(8000.0f, 1.0f, 1.0f, rate, true);
+            const float level = std::abs(band.process(click + 1e-8f)) + 1e-18f;
+            const float retention = std::pow(0.1f, 1.0f / (rate * 0.001f * 0.1f));
+            const float held = (0.0f - level) * retention + level;
+            const auto firstOutput = [&](float threshold) {
+                DenoiseFilter filter;
+                filter.prepare(rate);
+                filter.setThreshold(threshold);
+                filter.openFully();
+                return filter.process({1.0f, 1.0f}, click).left();
+            };
+            EXPECT_NE(firstOutput(held), firstOutput(std::nextafter(held, 0.0f))) << rate << " " << click;
+        }
     }
 }
 

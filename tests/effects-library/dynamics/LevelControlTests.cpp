@@ -37,6 +37,56 @@ TEST(Dyn3Compressor, FollowsItsCurveBelowWithinAndAboveTheKnee) {
     EXPECT_NEAR(settledGainDb(rig, -12.0), 6.0, 0.05);
 }
 
+TEST(Dyn3Compressor, TakesItsFirstGainFromTheCurvesPiecesAndMixesEachSide) {
+    struct Case {
+        float threshold, ratio, knee, mix, input;
+    };
+    // From an envelope of 0.1, an instant attack; levels within and above the knee.
+    const Case cases[] = {{0.8f, 0.75f, 0.5f, 0.7f, 0.9f},
+                          {0.6f, 0.4f, 0.9f, 0.35f, 0.12f},
+                          {0.9f, 0.95f, 0.2f, 1.0f, 1.0f},
+                          {0.3f, 0.6f, 0.05f, 0.55f, 0.7f}};
+    for (const Case& test : cases) {
+        EffectRig rig("@T7Dyn3Compressor");
+        rig.load({{"Threshold", test.threshold},
+                  {"Ratio", test.ratio},
+                  {"Knee", test.knee},
+                  {"Mix", test.mix},
+                  {"Attack", 0.0f}});
+        const double threshold = static_cast<float>(-60.0 * (1.0f - test.threshold) / (20.0 * std::log10(2.0)));
+        const double width = static_cast<float>(1.5 * test.knee / std::log10(2.0));
+        const double slope = 1.0 / static_cast<double>(1.0f / (1.0f - 0.99f * test.ratio));
+        const double bend = (1.0 - slope) / (2.0 * width);
+        const double low = threshold - width / 2.0;
+        const double high = threshold + width / 2.0;
+        const auto term = [](double value) { return static_cast<float>(value + 1e-14); };
+        const std::array<float, 3> knee = {term(-bend), term(2.0 * bend * (low - high)),
+                                           term(-bend * (high - low) * (high - low))};
+        const std::array<float, 3> above = {term(0.0), term(slope - 1.0),
+                                            term(threshold * (1.0 - slope) + high * (slope - 1.0))};
+
+        const float lnTenth = static_cast<float>(std::log(0.1));
+        const float attack = lnTenth / (lnTenth - 0.0001f * static_cast<float>(kRate));
+        const float envelope = 0.1f + (test.input + 1e-10f - 0.1f) * attack;
+        const float position = envelope * 4095.999f;
+        const int point = std::min(static_cast<int>(position), 4095);
+        const auto log2At = [](int i) { return static_cast<float>(std::log2(i / 4096.0)); };
+        const float level =
+            log2At(point) + (log2At(point + 1) - log2At(point)) * (position - static_cast<float>(point));
+        float offset = level - term(low);
+        ASSERT_GE(offset, 0.0f);
+        offset -= term(high - low);
+        const auto& [q, l, c] = offset < 0.0f ? knee : above;
+        const float gain = std::exp(((q * offset + l) * offset + c) * std::numbers::ln2_v<float>);
+        const float wet = gain * std::pow(10.0f, 0.05f * (30.0f * 0.5f));
+        // The quieter right side takes the same gain; each side is its wet share times the sample times the gain.
+        const float quieter = 0.6f * test.input;
+        const StereoSignal output = rig.process(constant(1, test.input), constant(1, quieter));
+        EXPECT_EQ(output.left[0], test.mix * test.input * wet + (1.0f - test.mix) * test.input) << test.threshold;
+        EXPECT_EQ(output.right[0], test.mix * quieter * wet + (1.0f - test.mix) * quieter) << test.threshold;
+    }
+}
+
 TEST(Dyn3Compressor, KeepsMeteringWhileDry) {
     EffectRig rig("@T7Dyn3Compressor");
     rig.load({{"Mix", 0.0f}});
@@ -78,14 +128,37 @@ TEST(Expander, LowersWhatIsBelowTheThresholdDownToTheRange) {
 }
 
 TEST(Expander, RaisesTheRelativeLevelToItsPowerThroughItsLogarithm) {
-    EffectRig rig("@T7Expander");
-    rig.load({{"Range", 1.0f}, {"Attack", 0.0f}});
-    const float threshold = decibelsToLevel(-20.0f);
-    const float exponent = 10.0f * 0.505f * 0.505f;
-    // Rising, so that the instant attack sets the envelope to each level plus its offset.
-    for (const float level : {0.02f, 0.03f, 0.05f, 0.08f}) {
-        const float gain = std::exp(std::log((level + 1e-8f) / threshold) * exponent);
-        EXPECT_EQ(rig.process(constant(100, level)).left.back(), level * gain) << level;
+    // The exponent is ten times the square of Ratio.
+    struct Case {
+        float ratio;
+        std::array<float, 4> levels;
+    };
+    // Levels where the gain stays above the 40 dB floor.
+    const Case cases[] = {{0.505f, {0.02f, 0.03f, 0.05f, 0.08f}},
+                          {0.35f, {0.02f, 0.03f, 0.05f, 0.08f}},
+                          {0.7f, {0.07f, 0.08f, 0.09f, 0.095f}},
+                          {0.8f, {0.07f, 0.08f, 0.09f, 0.095f}}};
+    for (const auto& [ratio, levels] : cases) {
+        EffectRig rig("@T7Expander");
+        rig.load({{"Range", 1.0f}, {"Attack", 0.0f}, {"Ratio", ratio}, {"Output", 0.7f}});
+        const float threshold = decibelsToLevel(-20.0f);
+        const float output = std::pow(100.0f, 0.7f - 0.5f);
+        const float exponent = 10.0f * (ratio * ratio);
+        // Rising, so that the instant attack sets the envelope to each level plus its offset.
+        for (const float level : levels) {
+            const float gain = std::exp(std::log((level + 1e-8f) / threshold) * exponent);
+            ASSERT_GT(gain, 0.01f);
+            // The sample takes the gain first, then the output gain.
+            EXPECT_EQ(rig.process(constant(100, level)).left.back(), level * gain * output) << ratio << " " << level;
+        }
+    }
+}
+
+TEST(Expander, ScalesWhatPassesByAHundredToTheOffsetOfOutput) {
+    for (const float output : {0.1f, 0.3f, 0.65f, 0.8f, 0.95f}) {
+        EffectRig rig("@T7Expander");
+        rig.load({{"Attack", 0.0f}, {"Output", output}});
+        EXPECT_EQ(rig.process(constant(64, 0.5f)).left.back(), 0.5f * 1.0f * std::pow(100.0f, output - 0.5f)) << output;
     }
 }
 
@@ -134,6 +207,16 @@ Signal accentedTone() {
     Signal tone = sine(88200, 3000.0, kRate, 0.02f);
     std::for_each(tone.begin() + 44100, tone.begin() + 66150, [](float& sample) { sample *= 10.0f; });
     return tone;
+}
+
+TEST(Transient, ScalesItsOutputByAHundredToTheOffsetOfOutput) {
+    // Attack and Sustain in their middles leave both gains at exactly 1.
+    for (const float output : {0.1f, 0.3f, 0.65f, 0.8f, 0.95f}) {
+        EffectRig rig("@T7Transient");
+        rig.load({{"Attack", 0.5f}, {"Sustain", 0.5f}, {"Limit", 0.0f}, {"Output", output}});
+        EXPECT_EQ(rig.process(constant(64, 0.3f)).left.back(), std::pow(100.0f, output - 0.5f) * 1.0f * 1.0f * 0.3f)
+            << output;
+    }
 }
 
 TEST(Transient, ShapesAttacksAndSustainsApartAndLeavesSteadyTones) {
@@ -212,6 +295,86 @@ std::vector<int> dipStarts(const Signal& gain) {
             starts.push_back(static_cast<int>(frame) - 1);
     }
     return starts;
+}
+
+TEST(Pumper, FallsAlongThePowersOfNineTenthsThatReachTheBottom) {
+    // From the trigger on beat 1 the attack curve is e^(ln 0.9 k phase), k = ln 0.01 / ln 0.9, over a floor of
+    // (1 - Depth)^2 and a span of what lies above it.
+    for (const float attack : {0.05f, 0.2f, 0.6f}) {
+        EffectRig rig("@T7Pumper");
+        rig.load({{"Depth", 0.5f}, {"AttackTime", attack}});
+        const Signal gain = rig.process(constant(22050 + 400, 1.0f)).left;
+        const auto start = static_cast<std::size_t>(
+            std::find_if(gain.begin(), gain.end(), [](float g) { return g < 1.0f; }) - gain.begin());
+        ASSERT_NEAR(static_cast<double>(start), 22051.0, 1.0);
+        const float stepLog = static_cast<float>(std::log(0.9));
+        const float steps = static_cast<float>(std::log(0.01) / std::log(0.9));
+        const float increment = 1.0f / ((attack + 0.01f) * 0.1f * static_cast<float>(kRate));
+        float phase = 0.0f;
+        for (std::size_t frame = start; frame < start + 300; ++frame) {
+            phase += increment;
+            if (phase >= 1.0f)
+                break;
+            ASSERT_EQ(gain[frame], std::exp(stepLog * steps * phase) * 0.75f + 0.25f) << attack << " " << frame;
+        }
+    }
+}
+
+TEST(Pumper, RisesThroughSegmentsThatWeighTheirEndsByTheirShares) {
+    // Every 20 frames the release takes a new end, 0.9^(t^shape k) with t what is left of it, and blends the two ends
+    // as (1 - s) from + s to. A short attack and hold bring the release on soon after the trigger on beat 1.
+    for (const float shape : {0.1f, 0.5f}) {
+        EffectRig rig("@T7Pumper");
+        rig.load({{"Depth", 0.5f},
+                  {"AttackTime", 0.0f},
+                  {"HoldTime", 0.0f},
+                  {"ReleaseTime", 0.3f},
+                  {"ReleaseShape", shape}});
+        const Signal gain = rig.process(constant(22050 + 5000, 1.0f)).left;
+        const auto trigger = static_cast<std::size_t>(
+            std::find_if(gain.begin(), gain.end(), [](float g) { return g < 1.0f; }) - gain.begin() - 1);
+        ASSERT_NEAR(static_cast<double>(trigger), 22050.0, 1.0);
+
+        const float rate = static_cast<float>(kRate);
+        const float increments[] = {1.0f / (0.01f * 0.1f * rate), 1.0f / (0.001f * 0.5f * rate),
+                                    1.0f / ((0.3f * 0.3f + 0.01f) * rate), 0.0f};
+        const float exponent = std::pow(100.0f, shape);
+        const float stepLog = static_cast<float>(std::log(0.9));
+        const float steps = static_cast<float>(std::log(0.01) / std::log(0.9));
+        const float floor = 0.25f;
+        float span = 0.75f, phase = 0.0f, last = 1.0f, from = 0.01f, to = 0.01f, share = 1.0f;
+        int stage = 0;
+        for (std::size_t frame = trigger; frame < gain.size(); ++frame) {
+            float curve = 1.0f;
+            if (stage == 0) {
+                curve = std::min(last, std::exp(stepLog * steps * phase));
+            } else if (stage == 1) {
+                curve = 0.01f;
+            } else if (stage == 2) {
+                if (share >= 1.0f) {
+                    from = to;
+                    const float left = std::max(0.0f, 1.0f - (increments[2] * 20.0f + phase));
+                    to = std::pow(0.9f, std::pow(left, exponent) * steps);
+                    share = 0.0f;
+                }
+                curve = (1.0f - share) * from + share * to;
+                share += 0.05f;
+            }
+            last = curve;
+            const float expected = curve * span + floor;
+            ASSERT_EQ(gain[frame], expected) << shape << " " << frame;
+            if (phase < 1.0f) {
+                phase += increments[stage];
+            } else {
+                span = 1.0f - (stage == 0 ? expected : floor);
+                stage = std::min(stage + 1, 3);
+                phase = 0.0f;
+                from = to = 0.01f;
+                share = 1.0f;
+            }
+        }
+        EXPECT_EQ(stage, 3) << shape;
+    }
 }
 
 TEST(Pumper, DipsOnEveryBeatAtAnyBlockSize) {

@@ -1,4 +1,5 @@
 #include "effects-library/dynamics/Maximizer.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,35 @@ TEST(Maximizer, DrivesAndCeilsByNaturalExponentialsOfItsKnobs) {
         const float input = 0.1f / drive;
         const float out = rig.process(constant(2000, input)).left.back();
         EXPECT_EQ(out, (input + input) * drive * (1.0f * level)) << threshold << " " << ceiling;
+    }
+}
+
+TEST(Maximizer, DrivesEachSideBeforeItTakesTheSumAndTheSide) {
+    // Without limiting, each side leaves eight frames late as (a + b) +/- h, with a and b the driven sides and h the
+    // high-passed side a - b (at 1 Hz with Low Mono at the bottom), times the ceiling.
+    struct Case {
+        float threshold, left, right;
+    };
+    for (const Case& test : {Case{0.9f, 0.05f, 0.03f}, Case{0.6f, 0.011f, -0.007f}, Case{0.75f, -0.02f, 0.013f}}) {
+        EffectRig rig("@T7Maximizer");
+        rig.load({{"LookAhead", 0.0f}, {"Threshold", test.threshold}, {"Ceiling", 1.0f}, {"LowMono", 0.0f}});
+        const float drive = std::exp((1.0f - test.threshold) * 4.60517f);
+        const float ceiling = std::exp((1.0f - 1.0f) * -2.3026f) * 0.99f;
+        const float coefficient = onePoleCoefficient(1.0f / static_cast<float>(kRate));
+        constexpr std::size_t kFrames = 600;
+        const StereoSignal out = rig.process(constant(kFrames, test.left), constant(kFrames, test.right));
+        float low = 0.0f;
+        float band = 0.0f;
+        for (std::size_t frame = 0; frame + 8 < kFrames; ++frame) {
+            const float a = test.left * drive;
+            const float b = test.right * drive;
+            const float side = a - b;
+            low += (side + 1e-8f - low) * coefficient;
+            const float h = side - (band + low);
+            band += coefficient * h;
+            ASSERT_EQ(out.left[frame + 8], ((a + b) + h) * (1.0f * ceiling)) << test.threshold << " " << frame;
+            ASSERT_EQ(out.right[frame + 8], ((a + b) - h) * (1.0f * ceiling)) << test.threshold << " " << frame;
+        }
     }
 }
 

@@ -42,6 +42,22 @@ TEST(ParametricEQ, IsTransparentWhileFlatAndFadesToANewOutputGain) {
     EXPECT_NEAR(rig.query(kOutputLeftQuery), 1.0f, 1e-4f);
 }
 
+TEST(ParametricEQ, GlidesOnToAnOutputGainThatChangesDuringAFade) {
+    // The fade to +20 dB runs its course; only then does the gain glide on to -10 dB, never stepping.
+    EffectRig rig("@T7ParametricEQ", {.blockFrames = 1});
+    rig.set("Gain", 1.0f);
+    Signal output = rig.process(constant(200, 0.5f)).left;
+    rig.set("Gain", 0.25f);
+    const Signal rest = rig.process(constant(4000, 0.5f)).left;
+    output.insert(output.end(), rest.begin(), rest.end());
+    float largestStep = 0.0f;
+    for (std::size_t frame = 1; frame < output.size(); ++frame)
+        largestStep = std::max(largestStep, std::abs(output[frame] - output[frame - 1]));
+    EXPECT_LT(largestStep, 0.05f);
+    EXPECT_GT(*std::max_element(output.begin(), output.end()), 4.99f);
+    EXPECT_NEAR(output.back(), 0.5f * std::pow(10.0f, -0.5f), 1e-5f);
+}
+
 TEST(ParametricEQ, EachBandActsAtItsFrequencyUntilSwitchedOut) {
     struct Case {
         const char* gain;

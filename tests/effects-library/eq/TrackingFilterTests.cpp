@@ -35,6 +35,32 @@ TEST(HarmonicEQ, PassesTheSignalInItsFirstFourModes) {
     }
 }
 
+TEST(HarmonicEQ, AddsTheCombsEchoAndTheCarriersProductByTheirOwnShares) {
+    // A silent left input leaves the first period, 1800 Hz, in place; the right side is shaped by it.
+    constexpr float kRateF = 44100.0f;
+    for (const float gain : {0.1f, 0.35f, 0.8f, 0.95f}) {
+        EffectRig comb("@T7HarmonicEQ");
+        comb.load({{"Mode", 0.8f}, {"Harmonic", 0.0f}, {"Gain", gain}});
+        const Signal combed = comb.process(Signal(200, 0.0f), constant(200, 0.3f)).right;
+        EXPECT_EQ(combed.back(), 0.3f + 0.3f * (gain - 0.5f) * 2.0f) << gain;
+
+        EffectRig ring("@T7HarmonicEQ");
+        ring.load({{"Mode", 1.0f}, {"Harmonic", 0.0f}, {"Gain", gain}});
+        const Signal input = sine(64, 700.0, kRate, 0.6f);
+        const Signal ringed = ring.process(Signal(64, 0.0f), input).right;
+        const float cycles = 1.0f / (kRateF / 1800.0f);
+        float phase = 0.0f;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            phase += 0.5f * 2.0f * cycles;
+            if (phase > 1.0f)
+                phase -= 2.0f;
+            const float carrier = (1.0f - std::abs(phase)) * phase * 4.0f;
+            const float x = input[frame];
+            ASSERT_EQ(ringed[frame], x + (carrier * x - x) * gain) << gain << " " << frame;
+        }
+    }
+}
+
 TEST(HarmonicEQ, TunesItsCombAndItsCarrierToThePitch) {
     EffectRig rig("@T7HarmonicEQ");
     for (const double hz : {220.0, 440.0, 880.0}) {
