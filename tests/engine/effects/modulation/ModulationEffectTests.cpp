@@ -179,6 +179,25 @@ struct PhaserLoop {
     }
 };
 
+/// The phaser's sweep: its oscillator turned by `step` a frame and its length corrected, then the stages' coefficient
+/// from the left side's cosine, with `rateScale` the rate's correction.
+struct PhaserSweep {
+    float step;
+    float rateScale;
+    float cosine = 1.0f;
+    float sine = 0.0f;
+
+    float nextCoefficient() {
+        cosine = step * sine + cosine;
+        sine = sine - cosine * step;
+        const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
+        cosine *= correction;
+        sine *= correction;
+        const float voiced = -0.5f - std::abs(cosine) * 0.4f;
+        return (voiced * rateScale + rateScale + voiced - 1.0f) / (voiced * rateScale + rateScale - voiced + 1.0f);
+    }
+};
+
 /// At rest the left side's all-passes have the coefficient -0.9, and the feedback is 0.98 (v^3 - 3 v^2 + 3 v), rounded
 /// in that order with v^2 taken before it is tripled. At 0.58 and 0.89, tripling v first gives another feedback.
 TEST(Phaser, FeedsBackTheGainOfItsPolynomial) {
@@ -208,24 +227,15 @@ TEST(Phaser, SweepsAtItsSpeedAsItIsWritten) {
         const float period = 1.0f / static_cast<float>(rate);
         const float rateScale = period * 44100.0f;
         const float hz = (10.0f - 0.01f) * v * v * v * v + 0.01f;
-        const float step = 2.0f * std::sin(period * (hz * 0.5f) * std::numbers::pi_v<float>);
-        float cosine = 1.0f, sine = 0.0f;
+        PhaserSweep sweep{.step = 2.0f * std::sin(period * (hz * 0.5f) * std::numbers::pi_v<float>),
+                          .rateScale = rateScale};
         PhaserLoop loop;
 
         const Signal input = noise(4096);
         const Signal out = rig.process(input).left;
-        for (std::size_t frame = 0; frame < input.size(); ++frame) {
-            cosine = step * sine + cosine;
-            sine = sine - cosine * step;
-            const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
-            cosine *= correction;
-            sine *= correction;
-            const float voiced = -0.5f - std::abs(cosine) * 0.4f;
-            const float coefficient =
-                (voiced * rateScale + rateScale + voiced - 1.0f) / (voiced * rateScale + rateScale - voiced + 1.0f);
-            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient))
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, sweep.nextCoefficient()))
                 << v << " at " << rate << " Hz, frame " << frame;
-        }
     }
 }
 
@@ -259,22 +269,15 @@ TEST(Phaser, SweepsFastAtTheStepItsSpeedGives) {
     for (const auto& [sweepHz, settings] : cases) {
         auto rig = makeEffect("@Phaser", {.settings = settings, .parameters = {{"Speed", 1.0f}, {"Feedback", 0.0f}}});
         const float period = 1.0f / static_cast<float>(kRate);
-        const float step = 2.0f * std::sin(period * (sweepHz * 0.5f) * std::numbers::pi_v<float>);
-        float cosine = 1.0f, sine = 0.0f;
+        PhaserSweep sweep{.step = 2.0f * std::sin(period * (sweepHz * 0.5f) * std::numbers::pi_v<float>),
+                          .rateScale = 1.0f};
         PhaserLoop loop;
 
         const Signal input = noise(4096);
         const Signal out = rig.process(input).left;
-        for (std::size_t frame = 0; frame < input.size(); ++frame) {
-            cosine = step * sine + cosine;
-            sine = sine - cosine * step;
-            const float correction = 1.5f - (cosine * cosine + sine * sine) * 0.5f;
-            cosine *= correction;
-            sine *= correction;
-            const float voiced = -0.5f - std::abs(cosine) * 0.4f;
-            const float coefficient = (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
-            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, coefficient)) << sweepHz << " Hz, frame " << frame;
-        }
+        for (std::size_t frame = 0; frame < input.size(); ++frame)
+            ASSERT_EQ(out[frame], loop.next(input[frame], 0.0f, sweep.nextCoefficient()))
+                << sweepHz << " Hz, frame " << frame;
     }
 }
 
