@@ -186,6 +186,22 @@ TEST(StereoReverb, ShapesTheWetSignalWithItsCutsAndWidth) {
     EXPECT_LT(largestDifference(respond({{"Mix", 0.0f}}).left, impulse(8192)), 1e-6f);
 }
 
+TEST(StereoReverb, TakesItsWidthFromTheTwoSidesOfTheCrossfadeInTheirOrder) {
+    using Fendrel::Dsp::Stereo;
+    for (const float width : {0.0f, 0.1f, 0.25f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 0.97f, 1.0f}) {
+        const float bent = width - (width - width * width * width) * 0.49558f;
+        const float position = (bent * 1.460112f + 0.539888f) * 0.5f;
+        const float rising = crossfadeGain(position);
+        const float falling = crossfadeGain(1.0f - position);
+        const float level = 1.0f - bent * 0.40440202f;
+        StereoReverb::WidthMatrix matrix;
+        matrix.setWidth(width);
+        const Stereo fromLeft = matrix.process(Stereo(1.0f, 0.0f));
+        EXPECT_EQ(fromLeft.left(), (1.0f - rising + falling) * level) << width;
+        EXPECT_EQ(fromLeft.right(), (rising - falling) * level) << width;
+    }
+}
+
 TEST(StereoReverb, SoundsTheSameHoweverTheHostCutsTheBlocks) {
     // Without a decay the tail soon falls far below audibility; the output high cut must carry even that across the
     // blocks as it is.
