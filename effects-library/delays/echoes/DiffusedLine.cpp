@@ -49,7 +49,7 @@ void DiffusedLine::setFeedback(float value) {
 
 void DiffusedLine::setDamping(float value) {
     const float radiansPerSecond = kDampingSpanRadians * value * value * value + kLeastDampingRadians;
-    dampingCoefficient = value < kUndampedFrom ? -std::expm1(-radiansPerSecond * inverseSampleRate) : 1.0f;
+    dampingCoefficient = value < kUndampedFrom ? 1.0f - std::exp(-radiansPerSecond * inverseSampleRate) : 1.0f;
 }
 
 void DiffusedLine::snap() {
