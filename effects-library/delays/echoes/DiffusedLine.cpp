@@ -48,7 +48,7 @@ void DiffusedLine::setFeedback(float value) {
 }
 
 void DiffusedLine::setDamping(float value) {
-    const float radiansPerSecond = kDampingSpanRadians * value * value * value + kLeastDampingRadians;
+    const float radiansPerSecond = kDampingSpanRadians * (value * value * value) + kLeastDampingRadians;
     dampingCoefficient = value < kUndampedFrom ? 1.0f - std::exp(-radiansPerSecond * inverseSampleRate) : 1.0f;
 }
 

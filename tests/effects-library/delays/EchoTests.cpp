@@ -501,7 +501,7 @@ TEST(DiffuserDelay, DampsAndMixesTheFirstEchoByItsLaws) {
     for (const float mix : {0.3f, 0.37f, 0.61f, 0.77f, 0.9f})
         EXPECT_EQ(firstEcho(mix, 1.0f), 2.0f * mix - mix * mix) << "mix " << mix;
     for (const float damping : {0.05f, 0.1f, 0.35f, 0.6f, 0.9f}) {
-        const float radiansPerSecond = 95000.0f * damping * damping * damping + 5000.0f;
+        const float radiansPerSecond = 95000.0f * (damping * damping * damping) + 5000.0f;
         EXPECT_EQ(firstEcho(1.0f, damping), 1.0f - std::exp(-radiansPerSecond * (1.0f / 48000.0f)))
             << "damping " << damping;
     }
