@@ -48,8 +48,8 @@ void DiffusedLine::setFeedback(float value) {
 }
 
 void DiffusedLine::setDamping(float value) {
-    const float radiansPerSecond = kDampingSpanRadians * value * value * value + kLeastDampingRadians;
-    dampingCoefficient = value < kUndampedFrom ? -std::expm1(-radiansPerSecond * inverseSampleRate) : 1.0f;
+    const float radiansPerSecond = kDampingSpanRadians * (value * value * value) + kLeastDampingRadians;
+    dampingCoefficient = value < kUndampedFrom ? 1.0f - std::exp(-radiansPerSecond * inverseSampleRate) : 1.0f;
 }
 
 void DiffusedLine::snap() {

@@ -56,7 +56,7 @@ void DiffusedEcho::applyParameter(int index, float value) {
     switch (index) {
     case kMix:
         dryGain = 1.0f - value * value;
-        wetGain = (2.0f - value) * value;
+        wetGain = 2.0f * value - value * value;
         break;
     case kTime:
     case kDiffusion:

@@ -225,12 +225,13 @@ void MultiTapDelay::updateTaps() {
     const float wetGain = (2.0f * mix - mix * mix) * kWetGainAtFullMix;
     for (int tap = 0; tap < kTaps; ++tap) {
         const float level = tapValue(tap, kTapLevel);
-        const float gain = tapValue(tap, kTapOn) >= 0.5f ? wetGain * level * level : 0.0f;
+        const float gain = tapValue(tap, kTapOn) >= 0.5f ? wetGain : 0.0f;
         const float pan = tapValue(tap, kTapPan);
         const float centreLift = (pan - pan * pan) * kCentreLift;
+        // Each side's share of the pan takes the wet gain first, then the square of the level.
         taps[tap].target = {.delayFrames = static_cast<int>(tapValue(tap, kTapDelay) * masterFrames),
-                            .leftGain = (1.0f - pan + centreLift) * gain,
-                            .rightGain = (pan + centreLift) * gain};
+                            .leftGain = (1.0f - pan + centreLift) * gain * (level * level),
+                            .rightGain = (pan + centreLift) * gain * (level * level)};
     }
     const int toChoice = kToType.toStep(getParameter(kTo));
     route.target = {.from = taps[kFromType.toStep(getParameter(kFrom))].target.delayFrames,

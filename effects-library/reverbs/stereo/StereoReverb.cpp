@@ -110,10 +110,11 @@ inline Stereo StereoReverb::LowCut::process(float left, float right) {
 void StereoReverb::WidthMatrix::setWidth(float width) {
     const float bent = width - (width - width * width * width) * kWidthBend;
     const float position = (bent * kWidthPositionScale + kWidthPositionOffset) * 0.5f;
-    const float spill = crossfadeGain(position) - crossfadeGain(1.0f - position);
+    const float atPosition = crossfadeGain(position);
+    const float atMirror = crossfadeGain(1.0f - position);
     const float level = 1.0f - bent * kWidthLevelDrop;
-    same = (1.0f - spill) * level;
-    cross = spill * level;
+    same = (1.0f - atPosition + atMirror) * level;
+    cross = (atPosition - atMirror) * level;
 }
 
 StereoReverb::StereoReverb(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {

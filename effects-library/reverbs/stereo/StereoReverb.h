@@ -35,6 +35,17 @@ public:
 
     static inline MixDefault mixDefault{kMix};
 
+    /// Runs from mono at 0 through unchanged at 0.5 to wider than the source at 1.
+    class WidthMatrix {
+    public:
+        void setWidth(float width);
+        Stereo process(Stereo input) const { return same * input + cross * input.swapped(); }
+
+    private:
+        float same = 1.0f;
+        float cross = 0.0f;
+    };
+
     StereoReverb(kvDSP_Parent* parent, const T7HostInfo* host);
 
     void processBlock(const StereoBlock& block) override;
@@ -59,17 +70,6 @@ private:
         kvStateVariableFilter filter;
         int periodFrames = 1;
         int countdown = 1;
-    };
-
-    /// Runs from mono at 0 through unchanged at 0.5 to wider than the source at 1.
-    class WidthMatrix {
-    public:
-        void setWidth(float width);
-        Stereo process(Stereo input) const { return same * input + cross * input.swapped(); }
-
-    private:
-        float same = 1.0f;
-        float cross = 0.0f;
     };
 
     void prepare() override;

@@ -22,7 +22,8 @@ constexpr float kStartingLowCrossover = 0.01f;
 constexpr float kStartingHighCrossover = 0.9f;
 constexpr float kStartingAmbience = 0.5f;
 
-/// The even branches belong to the left channel and the odd ones to the right.
+/// The even branches belong to the left channel and the odd ones to the right. Each side weighs the sum of its two
+/// branches, taps and ends apart.
 Stereo sumSides(Quad branches) {
     const auto values = branches.toArray();
     return {values[0] + values[2], values[1] + values[3]};
@@ -99,7 +100,7 @@ void Tail::process(StereoSpan signal) {
         const float gain = fade.isFading() ? fade.nextGain() : 1.0f;
         const Quad input(signal.left[frame], signal.right[frame], signal.left[frame], signal.right[frame]);
         const auto [tap, end] = branches.process(decay.process(mixBranches(branchOut.toArray())) + input, gain);
-        signal.set(frame, sumSides(tapWeight * tap + endWeight * branchOut));
+        signal.set(frame, tapWeight * sumSides(tap) + endWeight * sumSides(branchOut));
         branchOut = end;
     }
 

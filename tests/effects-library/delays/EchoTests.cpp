@@ -533,6 +533,25 @@ TEST(DiffusedEchoes, StartFromAnEmptyLineAfterAChangeAndLeaveTheDrySignalAlone) 
     }
 }
 
+TEST(DiffuserDelay, DampsAndMixesTheFirstEchoByItsLaws) {
+    // Without diffusion the four allpasses each pass on minus half of what reaches an empty line, so the first echo of
+    // an impulse is the damped input over 16, exactly; the first frame of the damping holds its coefficient. The
+    // second diffuser shares the line and the mix, but cuts the lows of its reads.
+    const auto firstEcho = [](float mix, float damping) {
+        EffectRig rig("@T7DiffuserDelay", k48kHz);
+        rig.load({{"Mix", mix}, {"Fdbk", 0.0f}, {"Diffusion", 0.0f}, {"HiDamp", damping}});
+        const Signal left = rig.process(impulse(kSecond)).left;
+        return 16.0f * left[onset(lastFrames(left, kSecond - 1), 1e-4f) + 1];
+    };
+    for (const float mix : {0.3f, 0.37f, 0.61f, 0.77f, 0.9f})
+        EXPECT_EQ(firstEcho(mix, 1.0f), 2.0f * mix - mix * mix) << "mix " << mix;
+    for (const float damping : {0.05f, 0.1f, 0.35f, 0.6f, 0.9f}) {
+        const float radiansPerSecond = 95000.0f * (damping * damping * damping) + 5000.0f;
+        EXPECT_EQ(firstEcho(1.0f, damping), 1.0f - std::exp(-radiansPerSecond * (1.0f / 48000.0f)))
+            << "damping " << damping;
+    }
+}
+
 TEST(DiffuserDelay, LeansItsMixToTheLeftWhileATimeChangeFades) {
     EffectRig rig("@T7DiffuserDelay", k48kHz);
     rig.load({{"Mix", 0.0f}});

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace Testing {
 namespace {
@@ -134,6 +135,30 @@ TEST(MultiTapDelay, PlacesAndPansItsTapsAndFeedsBackFromTheLast) {
     EXPECT_NEAR(response.right[22500], 0.0f, 1e-3f);
     EXPECT_NEAR(response.right[27000], level, 1e-3f);
     EXPECT_NEAR(response.left[36000 + 9000] / response.left[9000], 0.99f * 0.9974f, 1e-3f);
+}
+
+TEST(MultiTapDelay, WeighsATapByItsWetGainAndThenTheSquareOfItsLevel) {
+    // Panned fully left a tap's gain is the wet gain times the square of its level. Each pair of settings below gives,
+    // in that order, the very gain that the second mix gives at full level, so both echoes of an impulse must match
+    // bit for bit; taking the level in one factor at a time comes out one step away.
+    const auto firstEcho = [](float mix, float level) {
+        EffectRig rig("@T7MultiTapDelay", k48kHz);
+        rig.load({{"Mix", mix},
+                  {"Feedback", 0.0f},
+                  {"Tap2", 0.0f},
+                  {"Tap3", 0.0f},
+                  {"Tap4", 0.0f},
+                  {"Tap5", 0.0f},
+                  {"Tap1Level", level},
+                  {"Tap1Pan", 0.0f}});
+        return settled(rig, impulse(kSecond)).left[9000];
+    };
+    const auto wetGain = [](float mix) { return (2.0f * mix - mix * mix) * 0.6675f; };
+    for (const auto& [mix, level, sameGainMix] :
+         {std::tuple{0.5075f, 0.76f, 0.249999657f}, {0.501f, 0.708f, 0.210347384f}, {0.50475f, 0.738f, 0.232574239f}}) {
+        ASSERT_EQ(wetGain(mix) * (level * level), wetGain(sameGainMix));
+        EXPECT_EQ(firstEcho(mix, level), firstEcho(sameGainMix, 1.0f)) << mix << " " << level;
+    }
 }
 
 TEST(MultiTapDelay, RepeatsOnlyTheTapsBehindTheFeedbackPoint) {

@@ -1,9 +1,11 @@
 #include "effects-library/reverbs/network/FirstOrderFilter.h"
+#include "effects-library/reverbs/network/NetworkLaws.h"
 #include "effects-library/reverbs/stereo/StereoReverb.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -91,6 +93,40 @@ TEST(StereoReverb, TailIsOnePassOfEachBranchWithoutTimeAndDensity) {
     }
 }
 
+TEST(StereoReverb, TailWeighsTheSumOfEachSidesTapsAndOfItsEnds) {
+    // Without time and density each branch is a chain of delays: at 48 kHz the left output hears the taps of its two
+    // branches 2278 and 3066 frames after the input, and their ends 9565 and 12905 frames after it. Impulses spaced
+    // so that all four reach the same frame show in which order the side sums its taps and its ends.
+    constexpr std::size_t kFrames[] = {2278, 3066, 9565, 12905};
+    constexpr float kAmbience = 0.3f;
+    StereoReverbEngine::Tail tail;
+    tail.prepare(48000.0f);
+    tail.setTime(0.0f);
+    tail.setDensity(0.0f);
+    tail.setSize(1.0f);
+    tail.setAmbience(kAmbience);
+    tail.settle();
+    StereoSignal signal{Signal(kSecond), Signal(kSecond)};
+    std::vector<std::array<float, 4>> heard;
+    for (int meeting = 0; meeting < 12; ++meeting) {
+        std::array<float, 4> values{};
+        for (std::size_t path = 0; path < 4; ++path) {
+            values[path] = 0.1f + 0.0371f * static_cast<float>(meeting) + 0.213f * static_cast<float>(path * path);
+            signal.left[13000 + 7 * meeting - kFrames[path]] = values[path];
+        }
+        heard.push_back(values);
+    }
+    tail.process(spanOf(signal));
+    const float tapWeight = crossfadeGain(kAmbience);
+    const float endWeight = crossfadeGain(1.0f - kAmbience);
+    for (int meeting = 0; meeting < 12; ++meeting) {
+        const auto& [firstTap, secondTap, firstEnd, secondEnd] = heard[meeting];
+        EXPECT_EQ(signal.left[13000 + 7 * meeting],
+                  tapWeight * (firstTap + secondTap) + endWeight * (firstEnd + secondEnd))
+            << meeting;
+    }
+}
+
 TEST(StereoReverb, TunesItsFirstOrderFiltersByAQuarterTurnInSinglePrecision) {
     using Fendrel::Dsp::Stereo;
     for (const float corner : {0.25f, 0.5f, 0.7f}) {
@@ -148,6 +184,22 @@ TEST(StereoReverb, ShapesTheWetSignalWithItsCutsAndWidth) {
         EXPECT_NEAR(output.right[514] / output.left[514], ratio, 0.01);
     }
     EXPECT_LT(largestDifference(respond({{"Mix", 0.0f}}).left, impulse(8192)), 1e-6f);
+}
+
+TEST(StereoReverb, TakesItsWidthFromTheTwoSidesOfTheCrossfadeInTheirOrder) {
+    using Fendrel::Dsp::Stereo;
+    for (const float width : {0.0f, 0.1f, 0.25f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 0.97f, 1.0f}) {
+        const float bent = width - (width - width * width * width) * 0.49558f;
+        const float position = (bent * 1.460112f + 0.539888f) * 0.5f;
+        const float rising = crossfadeGain(position);
+        const float falling = crossfadeGain(1.0f - position);
+        const float level = 1.0f - bent * 0.40440202f;
+        StereoReverb::WidthMatrix matrix;
+        matrix.setWidth(width);
+        const Stereo fromLeft = matrix.process(Stereo(1.0f, 0.0f));
+        EXPECT_EQ(fromLeft.left(), (1.0f - rising + falling) * level) << width;
+        EXPECT_EQ(fromLeft.right(), (rising - falling) * level) << width;
+    }
 }
 
 TEST(StereoReverb, SoundsTheSameHoweverTheHostCutsTheBlocks) {
