@@ -117,11 +117,12 @@ void MultiTapDelay::Crossfaded<Setting>::snap() {
 }
 
 template <typename Setting>
-bool MultiTapDelay::Crossfaded<Setting>::beginBlock(float rampFactor, int frames) {
+bool MultiTapDelay::Crossfaded<Setting>::beginBlock(float rampFactor, int frames, float startPosition) {
     if (position == 0.0f) {
         if (target == current)
             return false;
         incoming = target;
+        position = startPosition;
     }
     step = std::min(rampFactor, (1.0f - position) / static_cast<float>(frames));
     return true;
@@ -272,11 +273,13 @@ const Ring& MultiTapDelay::lineFor(const Tap& tap) const {
 void MultiTapDelay::addTap(Crossfaded<Tap>& tap, const StereoBlock& block) const {
     const Tap present = tap.current;
     const Ring& line = lineFor(present);
-    if (tap.beginBlock(rampFactor, block.frames)) {
+    // A tap's crossfade starts one step in, and each frame moves it on after taking its share.
+    if (tap.beginBlock(rampFactor, block.frames, rampFactor)) {
         const Tap incoming = tap.incoming;
         const Ring& incomingLine = lineFor(incoming);
         for (int frame = 0, age = block.frames; frame < block.frames; ++frame, --age) {
-            const float share = tap.position += tap.step;
+            const float share = tap.position;
+            tap.position += tap.step;
             const float sample =
                 blend(line[present.delayFrames + age], incomingLine[incoming.delayFrames + age], share);
             block.outLeft[frame] += sample * blend(present.leftGain, incoming.leftGain, share);

@@ -65,8 +65,8 @@ private:
     template <typename Setting>
     struct Crossfaded {
         void snap();
-        /// Answers whether the block is one of a crossfade.
-        bool beginBlock(float rampFactor, int frames);
+        /// Answers whether the block is one of a crossfade. One that starts here starts at `startPosition`.
+        bool beginBlock(float rampFactor, int frames, float startPosition = 0.0f);
         void endBlock();
 
         Setting target;

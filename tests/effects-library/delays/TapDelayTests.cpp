@@ -161,6 +161,45 @@ TEST(MultiTapDelay, WeighsATapByItsWetGainAndThenTheSquareOfItsLevel) {
     }
 }
 
+TEST(MultiTapDelay, FadesATapFromOneStepInUntilItsPositionReachesTheEndOfABlock) {
+    // Faded in from silence, the tap gives its full echo times its share of the new level, frame by frame. The share
+    // starts one step in and moves on after each frame; in the block that would pass the end the steps shrink so that
+    // the position reaches 1 as the block ends, and from there on the tap plays at its new level.
+    const Signal input = noise(2 * kSecond, 0.5f);
+    const auto echoes = [&](float levelBefore) {
+        EffectRig rig("@T7MultiTapDelay", k48kHz);
+        rig.load({{"Mix", 1.0f},
+                  {"Feedback", 0.0f},
+                  {"Tap2", 0.0f},
+                  {"Tap3", 0.0f},
+                  {"Tap4", 0.0f},
+                  {"Tap5", 0.0f},
+                  {"Tap1Level", levelBefore}});
+        rig.process(SignalView(input).first(kSecond));
+        if (levelBefore != 1.0f)
+            rig.set("Tap1Level", 1.0f);
+        return rig.process(SignalView(input).subspan(kSecond, 4096)).left;
+    };
+    const Signal faded = echoes(0.0f);
+    const Signal full = echoes(1.0f);
+
+    constexpr int kBlock = 128;
+    const float step = 32.0f * (1.0f / 48000.0f);
+    std::size_t frame = 0;
+    for (float position = step; position != 0.0f;) {
+        const float blockStep = std::min(step, (1.0f - position) / kBlock);
+        for (int i = 0; i < kBlock; ++i, ++frame) {
+            EXPECT_NEAR(faded[frame], full[frame] * position, 1e-6f * std::abs(full[frame])) << frame;
+            position += blockStep;
+        }
+        if (position > 0.99f)
+            position = 0.0f;
+    }
+    EXPECT_EQ(frame, 12 * kBlock);
+    for (; frame < faded.size(); ++frame)
+        ASSERT_EQ(faded[frame], full[frame]) << frame;
+}
+
 TEST(MultiTapDelay, RepeatsOnlyTheTapsBehindTheFeedbackPoint) {
     EffectRig rig("@T7MultiTapDelay", k48kHz);
     rig.load({{"Mix", 1.0f}});
