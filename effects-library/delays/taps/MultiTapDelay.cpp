@@ -114,14 +114,16 @@ template <typename Setting>
 void MultiTapDelay::Crossfaded<Setting>::snap() {
     current = incoming = target;
     position = 0.0f;
+    pending = false;
 }
 
 template <typename Setting>
 bool MultiTapDelay::Crossfaded<Setting>::beginBlock(float rampFactor, int frames, float startPosition) {
     if (position == 0.0f) {
-        if (target == current)
+        if (!pending && target == current)
             return false;
         incoming = target;
+        pending = false;
         position = startPosition;
     }
     step = std::min(rampFactor, (1.0f - position) / static_cast<float>(frames));
@@ -198,13 +200,21 @@ void MultiTapDelay::applyParameter(int index, float value) {
     case kMix:
         dryGain.target = 1.0f - value * value;
         updateTaps();
+        giveSettingsToAllTaps();
         break;
     case kPreset:
         break;
     default:
         updateTaps();
+        if (index >= kFirstTap)
+            taps[(index - kFirstTap) / kTapParameters].pending = true;
         break;
     }
+}
+
+void MultiTapDelay::giveSettingsToAllTaps() {
+    for (Crossfaded<Tap>& tap : taps)
+        tap.pending = true;
 }
 
 float MultiTapDelay::tapValue(int tap, TapParameter parameter) const {
@@ -219,6 +229,7 @@ void MultiTapDelay::computeMasterDelay() {
     masterFits = frames <= longestFrames;
     masterFrames = static_cast<float>(halveUntilFits(frames, longestFrames));
     updateTaps();
+    giveSettingsToAllTaps();
 }
 
 void MultiTapDelay::updateTaps() {

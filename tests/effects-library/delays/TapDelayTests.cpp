@@ -200,6 +200,36 @@ TEST(MultiTapDelay, FadesATapFromOneStepInUntilItsPositionReachesTheEndOfABlock)
         ASSERT_EQ(faded[frame], full[frame]) << frame;
 }
 
+TEST(MultiTapDelay, ASettingThatLeavesATapAsItWasStillTakesACrossfadeForWhichTheNextChangeWaits) {
+    // Switching a tap on that is on already starts its crossfade all the same. A new level given a block later waits
+    // for it (twelve blocks of 128 frames at 48 kHz), then fades in over as long again.
+    const Signal input = noise(2 * kSecond, 0.5f);
+    const auto play = [&](bool touched, float level, bool levelFromTheStart) {
+        EffectRig rig("@T7MultiTapDelay", k48kHz);
+        if (levelFromTheStart)
+            rig.load({{"Tap1Level", level}});
+        rig.process(SignalView(input).first(kSecond));
+        if (touched)
+            rig.set("Tap1", 0.9f);
+        Signal played = rig.process(SignalView(input).subspan(kSecond, 128)).left;
+        if (!levelFromTheStart)
+            rig.set("Tap1Level", level);
+        const Signal rest = rig.process(SignalView(input).subspan(kSecond + 128, 4096)).left;
+        played.insert(played.end(), rest.begin(), rest.end());
+        return played;
+    };
+    const Signal waited = play(true, 0.5f, false);
+    const Signal before = play(false, 1.0f, true);
+    const Signal after = play(false, 0.5f, true);
+
+    constexpr std::size_t kCrossfade = 12 * 128;
+    for (std::size_t frame = 0; frame < kCrossfade; ++frame)
+        ASSERT_EQ(waited[frame], before[frame]) << frame;
+    EXPECT_NE(waited[kCrossfade + 127], before[kCrossfade + 127]);
+    for (std::size_t frame = 2 * kCrossfade; frame < waited.size(); ++frame)
+        ASSERT_EQ(waited[frame], after[frame]) << frame;
+}
+
 TEST(MultiTapDelay, RepeatsOnlyTheTapsBehindTheFeedbackPoint) {
     EffectRig rig("@T7MultiTapDelay", k48kHz);
     rig.load({{"Mix", 1.0f}});
