@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -201,16 +202,18 @@ TEST(MultiTapDelay, FadesATapFromOneStepInUntilItsPositionReachesTheEndOfABlock)
 }
 
 TEST(MultiTapDelay, ASettingThatLeavesATapAsItWasStillTakesACrossfadeForWhichTheNextChangeWaits) {
-    // Switching a tap on that is on already starts its crossfade all the same. A new level given a block later waits
-    // for it (twelve blocks of 128 frames at 48 kHz), then fades in over as long again.
+    // Switching a tap on that is on already, giving the mix its own value again or, synced, the tempo again: each
+    // starts the tap's crossfade all the same. A new level given a block later waits for it (twelve blocks of 128
+    // frames at 48 kHz), then fades in over as long again.
+    using Touch = void (*)(EffectRig&);
     const Signal input = noise(2 * kSecond, 0.5f);
-    const auto play = [&](bool touched, float level, bool levelFromTheStart) {
+    const auto play = [&](Touch touch, float level, bool levelFromTheStart) {
         EffectRig rig("@T7MultiTapDelay", k48kHz);
         if (levelFromTheStart)
             rig.load({{"Tap1Level", level}});
         rig.process(SignalView(input).first(kSecond));
-        if (touched)
-            rig.set("Tap1", 0.9f);
+        if (touch != nullptr)
+            touch(rig);
         Signal played = rig.process(SignalView(input).subspan(kSecond, 128)).left;
         if (!levelFromTheStart)
             rig.set("Tap1Level", level);
@@ -218,16 +221,24 @@ TEST(MultiTapDelay, ASettingThatLeavesATapAsItWasStillTakesACrossfadeForWhichThe
         played.insert(played.end(), rest.begin(), rest.end());
         return played;
     };
-    const Signal waited = play(true, 0.5f, false);
-    const Signal before = play(false, 1.0f, true);
-    const Signal after = play(false, 0.5f, true);
+    const Signal before = play(nullptr, 1.0f, true);
+    const Signal after = play(nullptr, 0.5f, true);
 
+    const std::pair<const char*, Touch> touches[] = {
+        {"the tap switched on again", [](EffectRig& rig) { rig.set("Tap1", 0.9f); }},
+        {"the mix given again", [](EffectRig& rig) { rig.set("Mix", rig.get("Mix")); }},
+        {"the tempo given again", [](EffectRig& rig) { rig.setTempo(120.0); }},
+    };
     constexpr std::size_t kCrossfade = 12 * 128;
-    for (std::size_t frame = 0; frame < kCrossfade; ++frame)
-        ASSERT_EQ(waited[frame], before[frame]) << frame;
-    EXPECT_NE(waited[kCrossfade + 127], before[kCrossfade + 127]);
-    for (std::size_t frame = 2 * kCrossfade; frame < waited.size(); ++frame)
-        ASSERT_EQ(waited[frame], after[frame]) << frame;
+    for (const auto& [name, touch] : touches) {
+        SCOPED_TRACE(name);
+        const Signal waited = play(touch, 0.5f, false);
+        for (std::size_t frame = 0; frame < kCrossfade; ++frame)
+            ASSERT_EQ(waited[frame], before[frame]) << frame;
+        EXPECT_NE(waited[kCrossfade + 127], before[kCrossfade + 127]);
+        for (std::size_t frame = 2 * kCrossfade; frame < waited.size(); ++frame)
+            ASSERT_EQ(waited[frame], after[frame]) << frame;
+    }
 }
 
 TEST(MultiTapDelay, RepeatsOnlyTheTapsBehindTheFeedbackPoint) {
