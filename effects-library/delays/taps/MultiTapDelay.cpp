@@ -114,14 +114,17 @@ template <typename Setting>
 void MultiTapDelay::Crossfaded<Setting>::snap() {
     current = incoming = target;
     position = 0.0f;
+    pending = false;
 }
 
 template <typename Setting>
-bool MultiTapDelay::Crossfaded<Setting>::beginBlock(float rampFactor, int frames) {
+bool MultiTapDelay::Crossfaded<Setting>::beginBlock(float rampFactor, int frames, float startPosition) {
     if (position == 0.0f) {
-        if (target == current)
+        if (!pending && target == current)
             return false;
         incoming = target;
+        pending = false;
+        position = startPosition;
     }
     step = std::min(rampFactor, (1.0f - position) / static_cast<float>(frames));
     return true;
@@ -197,13 +200,21 @@ void MultiTapDelay::applyParameter(int index, float value) {
     case kMix:
         dryGain.target = 1.0f - value * value;
         updateTaps();
+        giveSettingsToAllTaps();
         break;
     case kPreset:
         break;
     default:
         updateTaps();
+        if (index >= kFirstTap)
+            taps[(index - kFirstTap) / kTapParameters].pending = true;
         break;
     }
+}
+
+void MultiTapDelay::giveSettingsToAllTaps() {
+    for (Crossfaded<Tap>& tap : taps)
+        tap.pending = true;
 }
 
 float MultiTapDelay::tapValue(int tap, TapParameter parameter) const {
@@ -218,6 +229,7 @@ void MultiTapDelay::computeMasterDelay() {
     masterFits = frames <= longestFrames;
     masterFrames = static_cast<float>(halveUntilFits(frames, longestFrames));
     updateTaps();
+    giveSettingsToAllTaps();
 }
 
 void MultiTapDelay::updateTaps() {
@@ -272,11 +284,13 @@ const Ring& MultiTapDelay::lineFor(const Tap& tap) const {
 void MultiTapDelay::addTap(Crossfaded<Tap>& tap, const StereoBlock& block) const {
     const Tap present = tap.current;
     const Ring& line = lineFor(present);
-    if (tap.beginBlock(rampFactor, block.frames)) {
+    // A tap's crossfade starts one step in, and each frame moves it on after taking its share.
+    if (tap.beginBlock(rampFactor, block.frames, rampFactor)) {
         const Tap incoming = tap.incoming;
         const Ring& incomingLine = lineFor(incoming);
         for (int frame = 0, age = block.frames; frame < block.frames; ++frame, --age) {
-            const float share = tap.position += tap.step;
+            const float share = tap.position;
+            tap.position += tap.step;
             const float sample =
                 blend(line[present.delayFrames + age], incomingLine[incoming.delayFrames + age], share);
             block.outLeft[frame] += sample * blend(present.leftGain, incoming.leftGain, share);

@@ -65,8 +65,8 @@ private:
     template <typename Setting>
     struct Crossfaded {
         void snap();
-        /// Answers whether the block is one of a crossfade.
-        bool beginBlock(float rampFactor, int frames);
+        /// Answers whether the block is one of a crossfade. One that starts here starts at `startPosition`.
+        bool beginBlock(float rampFactor, int frames, float startPosition = 0.0f);
         void endBlock();
 
         Setting target;
@@ -74,6 +74,8 @@ private:
         Setting current;
         float position = 0.0f;
         float step = 0.0f;
+        /// A setting has been given since the last crossfade began, and it starts one even if it changes nothing.
+        bool pending = false;
     };
 
     /// The ages at which the feedback leaves and enters the line.
@@ -98,6 +100,7 @@ private:
     bool isSynced() const { return getParameter(kSync) >= 0.5f; }
     void computeMasterDelay();
     void updateTaps();
+    void giveSettingsToAllTaps();
     void settle();
 
     template <bool Fading>

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -158,6 +159,85 @@ TEST(MultiTapDelay, WeighsATapByItsWetGainAndThenTheSquareOfItsLevel) {
          {std::tuple{0.5075f, 0.76f, 0.249999657f}, {0.501f, 0.708f, 0.210347384f}, {0.50475f, 0.738f, 0.232574239f}}) {
         ASSERT_EQ(wetGain(mix) * (level * level), wetGain(sameGainMix));
         EXPECT_EQ(firstEcho(mix, level), firstEcho(sameGainMix, 1.0f)) << mix << " " << level;
+    }
+}
+
+TEST(MultiTapDelay, FadesATapFromOneStepInUntilItsPositionReachesTheEndOfABlock) {
+    // Faded in from silence, the tap gives its full echo times its share of the new level, frame by frame. The share
+    // starts one step in and moves on after each frame; in the block that would pass the end the steps shrink so that
+    // the position reaches 1 as the block ends, and from there on the tap plays at its new level.
+    const Signal input = noise(2 * kSecond, 0.5f);
+    const auto echoes = [&](float levelBefore) {
+        EffectRig rig("@T7MultiTapDelay", k48kHz);
+        rig.load({{"Mix", 1.0f},
+                  {"Feedback", 0.0f},
+                  {"Tap2", 0.0f},
+                  {"Tap3", 0.0f},
+                  {"Tap4", 0.0f},
+                  {"Tap5", 0.0f},
+                  {"Tap1Level", levelBefore}});
+        rig.process(SignalView(input).first(kSecond));
+        if (levelBefore != 1.0f)
+            rig.set("Tap1Level", 1.0f);
+        return rig.process(SignalView(input).subspan(kSecond, 4096)).left;
+    };
+    const Signal faded = echoes(0.0f);
+    const Signal full = echoes(1.0f);
+
+    constexpr int kBlock = 128;
+    const float step = 32.0f * (1.0f / 48000.0f);
+    std::size_t frame = 0;
+    for (float position = step; position != 0.0f;) {
+        const float blockStep = std::min(step, (1.0f - position) / kBlock);
+        for (int i = 0; i < kBlock; ++i, ++frame) {
+            EXPECT_NEAR(faded[frame], full[frame] * position, 1e-6f * std::abs(full[frame])) << frame;
+            position += blockStep;
+        }
+        if (position > 0.99f)
+            position = 0.0f;
+    }
+    EXPECT_EQ(frame, 12 * kBlock);
+    for (; frame < faded.size(); ++frame)
+        ASSERT_EQ(faded[frame], full[frame]) << frame;
+}
+
+TEST(MultiTapDelay, ASettingThatLeavesATapAsItWasStillTakesACrossfadeForWhichTheNextChangeWaits) {
+    // Switching a tap on that is on already, giving the mix its own value again or, synced, the tempo again: each
+    // starts the tap's crossfade all the same. A new level given a block later waits for it (twelve blocks of 128
+    // frames at 48 kHz), then fades in over as long again.
+    using Touch = void (*)(EffectRig&);
+    const Signal input = noise(2 * kSecond, 0.5f);
+    const auto play = [&](Touch touch, float level, bool levelFromTheStart) {
+        EffectRig rig("@T7MultiTapDelay", k48kHz);
+        if (levelFromTheStart)
+            rig.load({{"Tap1Level", level}});
+        rig.process(SignalView(input).first(kSecond));
+        if (touch != nullptr)
+            touch(rig);
+        Signal played = rig.process(SignalView(input).subspan(kSecond, 128)).left;
+        if (!levelFromTheStart)
+            rig.set("Tap1Level", level);
+        const Signal rest = rig.process(SignalView(input).subspan(kSecond + 128, 4096)).left;
+        played.insert(played.end(), rest.begin(), rest.end());
+        return played;
+    };
+    const Signal before = play(nullptr, 1.0f, true);
+    const Signal after = play(nullptr, 0.5f, true);
+
+    const std::pair<const char*, Touch> touches[] = {
+        {"the tap switched on again", [](EffectRig& rig) { rig.set("Tap1", 0.9f); }},
+        {"the mix given again", [](EffectRig& rig) { rig.set("Mix", rig.get("Mix")); }},
+        {"the tempo given again", [](EffectRig& rig) { rig.setTempo(120.0); }},
+    };
+    constexpr std::size_t kCrossfade = 12 * 128;
+    for (const auto& [name, touch] : touches) {
+        SCOPED_TRACE(name);
+        const Signal waited = play(touch, 0.5f, false);
+        for (std::size_t frame = 0; frame < kCrossfade; ++frame)
+            ASSERT_EQ(waited[frame], before[frame]) << frame;
+        EXPECT_NE(waited[kCrossfade + 127], before[kCrossfade + 127]);
+        for (std::size_t frame = 2 * kCrossfade; frame < waited.size(); ++frame)
+            ASSERT_EQ(waited[frame], after[frame]) << frame;
     }
 }
 
