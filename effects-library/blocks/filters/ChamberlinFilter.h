@@ -31,6 +31,21 @@ inline float chamberlinCoefficient(float angle, float damping) {
     return std::sqrt(detuning * detuning + 2.0f * versine) - detuning;
 }
 
+/// The largest coefficient at which a `ChamberlinFilter` with this damping does not run away. Its slowest pole reaches
+/// -1 where k^2 + 2 k d = 4. The root of that, taken in single precision, may round to either side of the edge, and
+/// just beyond it the filter slowly builds up without end, so it is moved to the last coefficient inside.
+inline float largestStableCoefficient(float damping) {
+    const auto inside = [damping](float coefficient) {
+        return static_cast<double>(coefficient) * coefficient + 2.0 * damping * coefficient < 4.0;
+    };
+    float coefficient = 4.0f / (damping + std::sqrt(damping * damping + 4.0f));
+    while (inside(std::nextafter(coefficient, 4.0f)))
+        coefficient = std::nextafter(coefficient, 4.0f);
+    while (coefficient > 0.0f && !inside(coefficient))
+        coefficient = std::nextafter(coefficient, 0.0f);
+    return coefficient;
+}
+
 template <typename Sample>
 struct OnePoleState {
     template <typename Coefficient = float>

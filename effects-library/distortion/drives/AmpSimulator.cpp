@@ -1,6 +1,7 @@
 #include "effects-library/distortion/drives/AmpSimulator.h"
 
 #include "dsp/maths/Shapers.h"
+#include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/framework/SharedTypes.h"
 
 #include <algorithm>
@@ -285,9 +286,8 @@ void AmpSimulator::applyDrive() {
 
 void AmpSimulator::tuneCabinetMid() {
     // At low sample rates the corner can pass half the rate. The two-integrator filter runs away once k^2 + 2 k d
-    // reaches 4, which with the most damping is already at k = 0.83: the coefficient is held at that point.
-    const float damping = cabinet.mid.damping;
-    const float largest = 4.0f / (damping + std::sqrt(damping * damping + 4.0f));
+    // reaches 4, which with the most damping is already at k = 0.83: the coefficient is held just inside that point.
+    const float largest = largestStableCoefficient(cabinet.mid.damping);
     const float position = getParameter(kCabMidFreq);
     cabinet.mid.coefficient =
         std::min(onePoleCoefficientOverRate(kCabMidSpanHz * (position * position) + kCabLowestMidHz), largest);

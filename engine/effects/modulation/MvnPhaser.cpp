@@ -149,6 +149,14 @@ public:
         const float depth = getVoiceParameter(kDepth);
         const float dirt = getVoiceParameter(kDirt);
         mapStereo(inputs, outputs, offset, count, [&](Stereo dry) {
+            // Behind the clipper, a loop that has overflowed would be a loud offset that never ends, and so would a
+            // sweep that has. The rotation holds from where a reset leaves it at any step that it takes, but a change
+            // of speed may meet it elsewhere on its circle, from where a step of 1.48103 or more can overflow it. Both
+            // start again at the frame after the one that overflowed.
+            if (!oscillator.isFinite())
+                oscillator.reset();
+            if (!allPasses.isFinite())
+                allPasses.reset();
             const Stereo inner = dry * kInnerLevel;
             const Stereo coefficient = coefficientAt(oscillator.next(), rateScale);
             const Stereo shifted = allPasses.process(inner, coefficient, feedback.next() * kLargestFeedback);
@@ -157,13 +165,6 @@ public:
         });
         dryWet.settle();
         feedback.settle();
-        // Behind the clipper, a loop that has overflowed would be a loud offset that never ends, and so would a sweep
-        // that has. The rotation holds from where a reset leaves it at any step that it takes, but a change of speed
-        // may meet it elsewhere on its circle, from where a step of 1.48103 or more can overflow it.
-        if (!oscillator.isFinite())
-            oscillator.reset();
-        if (!allPasses.isFinite())
-            allPasses.reset();
         return true;
     }
 

@@ -1,8 +1,11 @@
+#include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -111,6 +114,33 @@ TEST(LowRateFilters, KeepTheCabinetMidBoundedAtEveryDamping) {
     render({});
     EXPECT_NE(render({{"MidQ", 1.0f}, {"MidF", 0.99f}}), render({{"MidQ", 1.0f}, {"MidF", 1.0f}}))
         << "the two corners sound the same";
+}
+
+TEST(LowRateFilters, HoldTheCabinetMidJustInsideWhereItRunsAway) {
+    // The cabinet's Q gives dampings from 2 down to 0.2. At each the held coefficient lies inside k^2 + 2 k d = 4, and
+    // the next one up does not.
+    for (int step = 0; step <= 1000; ++step) {
+        const float damping = 2.0f - 1.8f * (static_cast<float>(step) / 1000.0f);
+        const float coefficient = largestStableCoefficient(damping);
+        const auto edge = [damping](float k) { return static_cast<double>(k) * k + 2.0 * damping * k; };
+        ASSERT_LT(edge(coefficient), 4.0) << "damping " << damping;
+        ASSERT_GE(edge(std::nextafter(coefficient, 3.0f)), 4.0) << "damping " << damping;
+    }
+
+    // At a Q of 0.728 the root of the edge rounds to just beyond it, and there noise at 8 kHz built the filter up past
+    // 1e5 within 7.3 million frames (15 minutes), and on without end.
+    const float damping = 2.0f - 1.8f * 0.728f;
+    const float coefficient = largestStableCoefficient(damping);
+    ChamberlinFilter<float> filter;
+    std::uint32_t state = 1;
+    float loudest = 0.0f;
+    for (int frame = 0; frame < 8000000; ++frame) {
+        state = state * 1664525u + 1013904223u;
+        const float input = 0.7f * static_cast<float>(static_cast<double>(state >> 8) / 8388608.0 - 1.0);
+        filter.step(input, coefficient, damping);
+        loudest = std::max(loudest, std::abs(filter.band));
+    }
+    EXPECT_LT(loudest, 1e4f);
 }
 
 } // namespace

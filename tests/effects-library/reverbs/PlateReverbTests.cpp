@@ -163,8 +163,6 @@ TEST(PlateReverbs, ShortenLinesToASingleFrameAtLowRates) {
     const Signal left = rig.process(impulse(16)).left;
     constexpr float kDiffusion = 0.76f;
     const float lowCut = Nimb::T7M::onePoleCoefficient(20.0f / kLowRate);
-    for (int i = 0; i < 8; ++i)
-        printf("%d %.9g\n", i, left[i]);
     ASSERT_NE(left[2], 0.0f);
     EXPECT_NEAR(left[3] / left[2], 2.0f * (1.0f - kDiffusion * kDiffusion) / kDiffusion - lowCut, 1e-4f);
 }

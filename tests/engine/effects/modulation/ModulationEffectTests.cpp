@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -288,7 +289,14 @@ TEST(Phaser, KeepsSweepingWhenItsSweepSpeedsUpMidTurn) {
         auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0, "maxLfoFrequency": 26034})"});
         rig.process(noise(frames));
         rig.set("Speed", 1.0f);
-        rig.process(noise(2048));
+        // The rotation runs up over a few frames before it overflows, and from the frame after that the sweep starts
+        // again: the output does not stay at the clipper's floor until the block ends.
+        std::size_t held = 0, longestHeld = 0;
+        for (const float sample : rig.process(noise(2048)).left) {
+            held = std::abs(sample + 4.0f) < 1e-3f ? held + 1 : 0;
+            longestHeld = std::max(longestHeld, held);
+        }
+        EXPECT_LE(longestHeld, 8u) << "after " << frames << " frames";
         // A sweep that runs on leaves the loop dying away; an overflowed one holds it at -4.
         EXPECT_LT(peak(lastFrames(rig.processSilence(2048).left, 1024)), 0.01f) << "after " << frames << " frames";
     }
