@@ -40,7 +40,8 @@ float kvLpc::reflectionFromSignal(std::span<float> result, std::span<const float
     const std::size_t lags = std::min({result.size() + 1, autocorrelation.size(), signal.size()});
     for (std::size_t lag = 0; lag < lags; ++lag) {
         const auto shifted = signal.subspan(lag);
-        autocorrelation[lag] = std::transform_reduce(shifted.begin(), shifted.end(), signal.begin(), 0.0f);
+        // Term by term, in turn: a pairwise sum would round differently.
+        autocorrelation[lag] = std::inner_product(shifted.begin(), shifted.end(), signal.begin(), 0.0f);
     }
     return reflectionFromAutocorrelation(result, autocorrelation);
 }

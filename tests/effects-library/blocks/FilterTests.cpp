@@ -279,6 +279,23 @@ TEST(Lpc, RecoversTheFilterThatShapedANoise) {
     EXPECT_EQ(found[0], 0.0f);
 }
 
+TEST(Lpc, SumsEachLagOfItsAutocorrelationTermByTermInTurn) {
+    // Added one at a time, each small square rounds away against the first; added in pairs first, they would not.
+    const float small = std::ldexp(1.0f, -12);
+    const Signal signal = {1.0f, small, small, small, small};
+    float autocorrelation[3] = {};
+    for (std::size_t lag = 0; lag < 3; ++lag)
+        for (std::size_t index = 0; index + lag < signal.size(); ++index)
+            autocorrelation[lag] += signal[index] * signal[index + lag];
+    ASSERT_EQ(autocorrelation[0], 1.0f);
+
+    float expected[2] = {};
+    const float expectedError = kvLpc::reflectionFromAutocorrelation(expected, autocorrelation);
+    float found[2] = {};
+    EXPECT_EQ(kvLpc::reflectionFromSignal(found, signal), expectedError);
+    EXPECT_THAT(found, testing::ElementsAreArray(expected));
+}
+
 TEST(Lpc, UsesItsStateSetsInTurnAndSurvivesFewerOfThem) {
     const float reflection = -0.5f;
     const float gain = 2.0f;
