@@ -106,8 +106,8 @@ void Vocoder::applyParameter(int index, float value) {
         modulatorHighGain = kModulatorHighBoost * squared;
         break;
     case kVocoderMix:
-        vocoderGain = kVocoderBoost * squared * kLowBandMakeup;
-        crossSynthesis.level = vocoderGain;
+        vocoderGain = kVocoderBoost * squared;
+        crossSynthesis.level = vocoderGain * kLowBandMakeup;
         break;
     case kVocoderHigh:
         vocoderHighGain = kVocoderHighBoost * squared;
@@ -131,9 +131,9 @@ void Vocoder::setupBands() {
     const float release = getParameter(kRelease);
     const VocoderBands::Layout layout = {
         .count = kBandsType.toStep(getParameter(kBands)),
-        .lowestAngle = kLowBandType.toPlain(getParameter(kLowBand)) * Fendrel::Dsp::kTwoPi / sampleRate * framesPerStep,
-        .highestAngle = kHighBandType.toPlain(getParameter(kHighBand)) * 1000.0f * Fendrel::Dsp::kTwoPi / sampleRate *
-                        framesPerStep,
+        .lowestAngle = kLowBandType.toPlain(getParameter(kLowBand)) * Fendrel::Dsp::kTwoPi / sampleRate,
+        .highestAngle = kHighBandType.toPlain(getParameter(kHighBand)) * 1000.0f * Fendrel::Dsp::kTwoPi / sampleRate,
+        .framesPerStep = decimation,
         .linearWeight = linearity * linearity,
         .damping = kBandDampingSpan * width + kLeastBandDamping,
         .formantRatio =
@@ -146,8 +146,8 @@ void Vocoder::setupBands() {
                 : 0.0f,
     };
     bands.setLayout(layout);
-    bandNorm =
-        ((getParameter(kBands) + kBandNormCountOffset) * width + kBandNormFloor) / static_cast<float>(layout.count);
+    bandNorm = ((getParameter(kBands) + kBandNormCountOffset) * width + kBandNormFloor) * kLowBandMakeup /
+               static_cast<float>(layout.count);
     crossSynthesis.formantRatio = layout.formantRatio;
     highEnvelope.riseCoefficient = layout.attack / framesPerStep;
     highEnvelope.fallCoefficient = layout.release / framesPerStep;
@@ -166,8 +166,8 @@ inline float Vocoder::vocode(float modulator, float carrier) {
 
     const float modulatorHigh = modulatorBands.high + kAntiDenormal;
     const float vocodedHigh = carrierBands.high * highEnvelope.process(std::abs(modulatorHigh));
-    return interpolator.tick(vocoded).low + vocodedHigh * vocoderHighGain + modulatorHigh * modulatorHighGain +
-           modulator * modulatorGain + carrier * carrierGain;
+    return modulatorHigh * modulatorHighGain + modulator * modulatorGain + interpolator.tick(vocoded).low +
+           vocodedHigh * vocoderHighGain + carrier * carrierGain;
 }
 
 void Vocoder::processBlock(const StereoBlock& block) {

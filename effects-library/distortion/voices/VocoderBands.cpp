@@ -16,9 +16,14 @@ constexpr float kSecondStageTuning = 0.95f;
 
 } // namespace
 
+// Each stage integrates its band and then its low output; the second takes its input from the damped difference
+// between the first stage's band and its own.
 inline void VocoderBands::BandPass::step(Quad input, Quad coefficient, float damping) {
-    first.step(input, coefficient, damping);
-    second.step(first.band * damping, kSecondStageTuning * coefficient, damping);
+    first.band += (input - first.band * damping - first.low) * coefficient;
+    first.low += first.band * coefficient;
+    const Quad lowered = kSecondStageTuning * coefficient;
+    second.band += ((first.band - second.band) * damping - second.low) * lowered;
+    second.low += second.band * lowered;
 }
 
 void VocoderBands::reset() {
@@ -55,10 +60,15 @@ void VocoderBands::setLayout(const Layout& newLayout) {
     layout = newLayout;
 
     constexpr float kHighestModulatorAngle = 6.0f;
+    const auto framesPerStep = static_cast<float>(layout.framesPerStep);
+    const float lowestStepAngle = layout.lowestAngle * framesPerStep;
+    const auto gaps = static_cast<float>(layout.count - 1);
+    const float ratioPerBand = std::pow(layout.highestAngle / layout.lowestAngle, 1.0f / gaps);
     for (int index = 0; index < layout.count; ++index) {
-        const float position = static_cast<float>(index) / static_cast<float>(layout.count - 1);
-        const float byRatio = layout.lowestAngle * std::pow(layout.highestAngle / layout.lowestAngle, position);
-        const float byDistance = blend(layout.lowestAngle, layout.highestAngle, position);
+        const auto band = static_cast<float>(index);
+        const float byRatio = lowestStepAngle * std::pow(ratioPerBand, band);
+        const float byDistance =
+            lowestStepAngle + band * (layout.highestAngle - layout.lowestAngle) * framesPerStep / gaps;
         const float angle = blend(byRatio, byDistance, layout.linearWeight);
         const float modulatorAngle = std::min(kHighestModulatorAngle, angle * layout.formantRatio);
         BandGroup& group = groups[static_cast<std::size_t>(index / kLanes)];

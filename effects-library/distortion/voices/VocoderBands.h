@@ -14,9 +14,11 @@ public:
     struct Layout {
         /// 2 to `kMostBands`.
         int count = 4;
-        /// In radians per step.
+        /// In radians per sample.
         float lowestAngle = 0.0f;
         float highestAngle = 0.0f;
+        /// The bands step once in this many samples.
+        int framesPerStep = 1;
         /// 0 spaces the bands by equal ratios, 1 by equal distances.
         float linearWeight = 0.0f;
         float damping = 1.0f;

@@ -164,8 +164,9 @@ void HalfSpeed::applyParameter(int index, float value) {
 
 void HalfSpeed::updateTempo() {
     const double hostSamplesPerBeat = samplesPerBeat();
-    gridSamplesPerBeat = halveUntilFits(hostSamplesPerBeat, sampleRate * 60.0 / kLowestGridTempo);
-    tempoMultiplier = hostSamplesPerBeat / gridSamplesPerBeat;
+    const double fitting = halveUntilFits(hostSamplesPerBeat, sampleRate * 60.0 / kLowestGridTempo);
+    tempoMultiplier = hostSamplesPerBeat / fitting;
+    gridSamplesPerBeat = static_cast<float>(fitting);
     updateFadeSteps();
 }
 
@@ -178,7 +179,7 @@ float HalfSpeed::fadeFrames(float choice) const {
     const int step = kFadeType.toStep(choice);
     if (step < std::ssize(kFadeSeconds))
         return kFadeSeconds[step] * sampleRate;
-    return kFadeBeats[step - std::ssize(kFadeSeconds)] * static_cast<float>(gridSamplesPerBeat);
+    return kFadeBeats[step - std::ssize(kFadeSeconds)] * gridSamplesPerBeat;
 }
 
 void HalfSpeed::updateRestMixes() {
@@ -192,12 +193,13 @@ int HalfSpeed::framesToBoundary(int frame) {
     if (playback.restartDeferred || (restartRequested && beat < kRestartWithinBeats))
         return 0;
 
-    double beatsLeft = loopBeats - std::fmod(beat, loopBeats);
-    if (beatsLeft >= kRestartEchoShare * loopBeats)
+    // Counted in frames: the quarter loop and the skipped loop are each the beats times the beat's length.
+    double framesLeft = (loopBeats - std::fmod(beat, loopBeats)) * gridSamplesPerBeat;
+    if (framesLeft >= loopBeats * kRestartEchoShare * gridSamplesPerBeat)
         playback.justRestarted = false;
     else if (playback.justRestarted)
-        beatsLeft += loopBeats;
-    return Fendrel::Dsp::truncateTo(beatsLeft * gridSamplesPerBeat + 0.5, 0, std::numeric_limits<int>::max());
+        framesLeft += loopBeats * gridSamplesPerBeat;
+    return Fendrel::Dsp::truncateTo(framesLeft + 0.5, 0, std::numeric_limits<int>::max());
 }
 
 inline Stereo HalfSpeed::readPlayback() {

@@ -96,7 +96,8 @@ private:
 
     /// The grid runs at the host's tempo times a power of two, so that its longest loop fits the recording.
     double tempoMultiplier = 1.0;
-    double gridSamplesPerBeat = 1.0;
+    /// Kept in single precision.
+    float gridSamplesPerBeat = 1.0f;
 
     Scratch wet;
     BandEdge lowEdge;

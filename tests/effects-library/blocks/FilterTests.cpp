@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Nimb::T7M {
 namespace {
@@ -277,6 +278,35 @@ TEST(Lpc, RecoversTheFilterThatShapedANoise) {
 
     EXPECT_EQ(kvLpc::reflectionFromSignal(found, Signal(64)), 0.0f);
     EXPECT_EQ(found[0], 0.0f);
+}
+
+TEST(Lpc, SumsEachLagOfItsAutocorrelationTermByTermInTurn) {
+    // Added one at a time, each small square rounds away against the first; added in pairs first, they would not.
+    const float small = std::ldexp(1.0f, -12);
+    ASSERT_EQ(1.0f + small * small, 1.0f);
+    ASSERT_NE(1.0f + (small * small + small * small), 1.0f);
+    const auto spike = [&](std::size_t frames) {
+        Signal signal(frames, small);
+        signal[0] = 1.0f;
+        return signal;
+    };
+    // Short and long signals, and orders of a few and of many lags.
+    const struct {
+        Signal signal;
+        std::size_t order;
+    } cases[] = {{spike(5), 2}, {spike(100), 48}, {noise(720, 0.5f), 48}, {noise(50, 0.5f, 2), 48}};
+    for (const auto& [signal, order] : cases) {
+        std::vector<float> autocorrelation(order + 1);
+        for (std::size_t lag = 0; lag <= order; ++lag)
+            for (std::size_t index = 0; index + lag < signal.size(); ++index)
+                autocorrelation[lag] += signal[index] * signal[index + lag];
+
+        std::vector<float> expected(order);
+        const float expectedError = kvLpc::reflectionFromAutocorrelation(expected, autocorrelation);
+        std::vector<float> found(order);
+        EXPECT_EQ(kvLpc::reflectionFromSignal(found, signal), expectedError) << signal.size();
+        EXPECT_THAT(found, testing::ElementsAreArray(expected)) << signal.size();
+    }
 }
 
 TEST(Lpc, UsesItsStateSetsInTurnAndSurvivesFewerOfThem) {

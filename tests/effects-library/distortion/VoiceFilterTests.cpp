@@ -1,11 +1,19 @@
+#include "dsp/maths/Units.h"
+#include "effects-library/blocks/filters/AllpassSplitter.h"
+#include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/blocks/filters/Lpc.h"
 #include "effects-library/distortion/voices/CrossSynthesis.h"
 #include "effects-library/distortion/voices/TalkBox.h"
+#include "effects-library/distortion/voices/VocoderBands.h"
 #include "effects-library/distortion/voices/VowelShapes.h"
+#include "effects-library/framework/ContinuousTypes.h"
+#include "effects-library/framework/OnePoleCoefficient.h"
+#include "effects-library/framework/SteppedTypes.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Nimb::T7M {
@@ -89,6 +97,134 @@ TEST(Vocoder, MixesInTheDrySignals) {
     const StereoSignal output = rig.process(constant(100, 0.1f), constant(100, 0.2f));
     EXPECT_NEAR(output.left.back(), 0.9f, 1e-5f);
     EXPECT_EQ(output.right, output.left);
+}
+
+TEST(VocoderBands, SpaceTheirBandsAndStepTheirStagesInTheirWrittenForms) {
+    // Six bands, across two groups of lanes, spaced partly by ratio and partly by distance.
+    const VocoderBands::Layout layout = {.count = 6,
+                                         .lowestAngle = 0.005f,
+                                         .highestAngle = 1.1f,
+                                         .linearWeight = 0.3f,
+                                         .damping = 0.3f,
+                                         .formantRatio = 1.3f,
+                                         .attack = 0.05f,
+                                         .release = 0.01f};
+    VocoderBands bands;
+    bands.reset();
+    bands.setLayout(layout);
+    bands.beginBlock();
+
+    struct Stage {
+        float band = 0.0f;
+        float low = 0.0f;
+    };
+    struct Band {
+        float carrierCoefficient = 0.0f;
+        float modulatorCoefficient = 0.0f;
+        Stage carrier[2] = {};
+        Stage modulator[2] = {};
+        float envelope = 0.0f;
+    };
+    std::vector<Band> expected;
+    const float ratioPerBand = std::pow(layout.highestAngle / layout.lowestAngle, 1.0f / 5.0f);
+    for (int index = 0; index < layout.count; ++index) {
+        const auto band = static_cast<float>(index);
+        const float byRatio = layout.lowestAngle * std::pow(ratioPerBand, band);
+        const float byDistance = layout.lowestAngle + band * (layout.highestAngle - layout.lowestAngle) / 5.0f;
+        const float angle = byRatio + (byDistance - byRatio) * layout.linearWeight;
+        Band& added = expected.emplace_back();
+        added.carrierCoefficient = chamberlinCoefficient(angle, layout.damping);
+        added.modulatorCoefficient = chamberlinCoefficient(std::min(6.0f, angle * layout.formantRatio), layout.damping);
+    }
+    const auto step = [&](Stage(&stages)[2], float input, float coefficient) {
+        const float damping = layout.damping;
+        stages[0].band += (input - damping * stages[0].band - stages[0].low) * coefficient;
+        stages[0].low += stages[0].band * coefficient;
+        const float lowered = 0.95f * coefficient;
+        stages[1].band += ((stages[0].band - stages[1].band) * damping - stages[1].low) * lowered;
+        stages[1].low += stages[1].band * lowered;
+    };
+
+    const Signal modulator = noise(2000, 0.7f, 2);
+    const Signal carrier = noise(2000, 0.5f);
+    float previousModulator = 0.0f;
+    float previousCarrier = 0.0f;
+    float antiDenormal = 1e-8f;
+    for (std::size_t frame = 0; frame < modulator.size(); ++frame) {
+        const float modulatorSum = modulator[frame] + previousModulator + antiDenormal;
+        const float carrierSum = carrier[frame] + previousCarrier;
+        previousModulator = modulator[frame];
+        previousCarrier = carrier[frame];
+        antiDenormal = -antiDenormal;
+        float sum = 1e-8f;
+        for (Band& band : expected) {
+            const float level = std::abs(band.modulator[1].band);
+            band.envelope += (level - band.envelope) * (band.envelope < level ? layout.attack : layout.release);
+            step(band.carrier, carrierSum, band.carrierCoefficient);
+            step(band.modulator, modulatorSum, band.modulatorCoefficient);
+            sum = band.carrier[1].band * band.envelope - sum;
+        }
+        ASSERT_EQ(bands.step(modulator[frame], carrier[frame]), sum) << frame;
+    }
+}
+
+TEST(Vocoder, MixesItsBandsAndItsDrySignalsInTheirWrittenOrder) {
+    // Analog mode at 44.1 kHz: the bands step every other frame. The carrier's highs are left out.
+    constexpr float kBands = 0.3f, kResonance = 0.3f, kLogLin = 0.5f, kVocMix = 0.8f;
+    constexpr float kModMix = 0.3f, kModHigh = 0.6f, kCarMix = 0.4f;
+    EffectRig rig("@T7Vocoder");
+    rig.load({{"Mode", 1.0f},
+              {"Bands", kBands},
+              {"Resonance", kResonance},
+              {"LogLin", kLogLin},
+              {"VocMix", kVocMix},
+              {"VocHigh", 0.0f},
+              {"ModMix", kModMix},
+              {"ModHigh", kModHigh},
+              {"CarMix", kCarMix}});
+    const Signal modulator = noise(3000, 0.7f, 2);
+    const Signal carrier = noise(3000, 0.5f);
+    const Signal output = rig.process(modulator, carrier).left;
+
+    const float rate = static_cast<float>(kRate);
+    const float highBand = rig.get("HighBand");
+    const int count = kvParameterTypeInt(4, 20).toStep(kBands);
+    const auto perStep = [&](float hz) { return hz * Fendrel::Dsp::kTwoPi / rate * 2.0f; };
+    VocoderBands bands;
+    bands.reset();
+    bands.setLayout({.count = count,
+                     .lowestAngle = perStep(kvParameterTypeExp(50.0f, 800.0f, "Hz").toPlain(rig.get("LowBand"))),
+                     .highestAngle = perStep(kvParameterTypeExp(2.0f, 8.0f, "kHz").toPlain(highBand) * 1000.0f),
+                     .linearWeight = kLogLin * kLogLin,
+                     .damping = 0.4f * ((1.0f - kResonance) * (1.0f - kResonance)) + 0.05f,
+                     .attack = coefficientForLogRate(9.0f - 6.0f * rig.get("Attack"), rate),
+                     .release = coefficientForLogRate(6.0f - 6.0f * rig.get("Release"), rate)});
+    const float norm =
+        ((kBands + 0.5f) * ((1.0f - kResonance) * (1.0f - kResonance)) + 0.75f) * 28.0f / static_cast<float>(count);
+    const float level = 1.2f * (kVocMix * kVocMix);
+    kvAllpassSplitter modulatorSplit;
+    kvAllpassSplitter carrierSplit;
+    kvAllpassSplitter interpolator;
+    carrierSplit.setFrequency((7000.0f * highBand + 11000.0f) / rate);
+    interpolator.setFrequency((7000.0f * highBand + 11000.0f) / rate);
+    const float lowCut = onePoleCoefficient(300.0f / rate);
+    float modulatorLow = 0.0f;
+    float vocoded = 0.0f;
+    for (std::size_t frame = 0; frame < output.size(); ++frame) {
+        if (frame % 128 == 0)
+            bands.beginBlock();
+        const float m = modulator[frame];
+        const float c = carrier[frame];
+        modulatorLow += (m - 1e-6f - modulatorLow) * lowCut;
+        const auto modulatorBands = modulatorSplit.tick(m - modulatorLow);
+        const auto carrierBands = carrierSplit.tick(c + 1e-6f);
+        if (frame % 2 == 1)
+            vocoded = bands.step(modulatorBands.low, carrierBands.low) * level * norm;
+        const float expected = (modulatorBands.high + 1e-8f) * (40.0f * (kModHigh * kModHigh)) +
+                               m * (4.0f * (kModMix * kModMix)) + interpolator.tick(vocoded).low +
+                               c * (4.0f * (kCarMix * kCarMix));
+        ASSERT_EQ(output[frame], expected) << frame;
+    }
 }
 
 TEST(TalkBox, HasTheFormantsOfTheVowelThatItNames) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Testing {
@@ -26,6 +27,25 @@ TEST(HalfSpeed, CatchesUpAtEveryBarLineOfItsGrid) {
         for (int count = 0; count < 3; ++count)
             EXPECT_NEAR(peakIndex(rig.process(impulse(bar, 1.0f, 11025)).left), 22050, 2) << tempo;
     }
+}
+
+TEST(HalfSpeed, CountsTheFramesToItsBoundaryInSinglePrecisionBeats) {
+    // A quarter-note loop whose boundary lies 100.5 frames ahead, to within the rounding of a beat's length.
+    constexpr double kTempo = 123.7;
+    constexpr double kBeat = 0.9953016439909298;
+    EffectRig rig("@T7HalfSpeed", {.blockFrames = 512, .tempo = kTempo});
+    rig.load({{"LoopLength", 6.0f / 14.0f}, {"Mix", 1.0f}});
+    rig.setSongPosition(kBeat);
+    // Until the restart the playback reads what came long before, silence; then the newest input fades in.
+    Signal input(512);
+    std::fill(input.begin() + 90, input.end(), 1.0f);
+    const Signal output = rig.process(input).left;
+
+    const auto samplesPerBeat = static_cast<float>(kRate * 60.0 / kTempo);
+    const auto boundary = static_cast<std::size_t>((1.0 - kBeat) * samplesPerBeat + 0.5);
+    ASSERT_EQ(boundary, 101u);
+    const auto firstHeard = std::find_if(output.begin(), output.end(), [](float sample) { return sample != 0.0f; });
+    EXPECT_EQ(firstHeard - output.begin(), static_cast<std::ptrdiff_t>(boundary));
 }
 
 TEST(HalfSpeed, RestartsWhenTheHostGoesBackToTheStart) {
