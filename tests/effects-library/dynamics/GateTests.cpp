@@ -45,6 +45,17 @@ TEST(Gate, CountsItsHoldFramesFromTimeAndRateInSinglePrecision) {
     EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 273);
 }
 
+TEST(Gate, OpensOnlyAboveTenToItsThresholdOverTwenty) {
+    // At each of these settings 10^(dB/20) and 10^(dB x 0.05) part by an ulp in single precision.
+    for (const float setting : {0.05f, 0.3f, 0.7f}) {
+        const float threshold = std::pow(10.0f, (-60.0f + 60.0f * setting) / 20.0f);
+        EffectRig rig("@T7Gate");
+        rig.load({{"Thresh", setting}});
+        EXPECT_LT(gainAfter(rig, 100, threshold), 1e-7f) << setting;
+        EXPECT_EQ(gainAfter(rig, 1, std::nextafter(threshold, 1.0f)), 1.0f) << setting;
+    }
+}
+
 TEST(Gate, DucksWithANegativeRange) {
     EffectRig rig("@T7Gate");
     rig.load({{"Range", 0.25f}});
