@@ -294,6 +294,23 @@ TEST(ProfiledDistortion, OnlyLowPassesTheBandWhileItsHighPassIsAtTheBottom) {
     }
 }
 
+TEST(ProfiledDistortion, TakesItsLowShelfGainAsTenToItsDecibelsOverTwenty) {
+    // With no link the shelves take their whole gain. Each setting and the next float above give the same
+    // 10^(dB/20), where 10^(dB x 0.05) parts them by an ulp.
+    for (const float setting : {0.054f, 0.174f, 0.195f}) {
+        const auto render = [](float gain) {
+            EffectRig rig("@T7ProfiledDistortion");
+            rig.load({{"DistMasterDrive", 1}});
+            rig.set("DistLowShelfMasterLink", 0.0f);
+            rig.set("DistTube3PreLoShelfGain", gain);
+            return rig.process(noise(kSecond / 4, 0.7f, 9)).left;
+        };
+        const Signal output = render(setting);
+        EXPECT_GT(largestDifference(output, render(0.5f)), 0.01f) << setting;
+        EXPECT_EQ(largestDifference(output, render(std::nextafter(setting, 1.0f))), 0.0f) << setting;
+    }
+}
+
 TEST(ProfiledDistortion, ChangesItsModelWhileDry) {
     EffectRig rig("@T7ProfiledDistortion");
     rig.load({{"DistMasterDrive", 1}});
