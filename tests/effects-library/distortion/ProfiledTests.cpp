@@ -59,6 +59,20 @@ TEST(ProfiledEQ, TakesEachGainAsTenToItsDecibelsOverTwenty) {
     }
 }
 
+TEST(ProfiledEQ, MorphsByOneLessTheSquareOfWhatTheDepthLeaves) {
+    // Each depth and the next float above it give the same 1 - (1 - d)^2, where d (2 - d) parts them by an ulp.
+    for (const float depth : {0.1f, 0.105f}) {
+        const auto render = [](float setting) {
+            EffectRig rig("@T7ProfiledEQ");
+            rig.load({{"EQDepth", setting}, {"EQProfile", 22 / 31.0f}});
+            return rig.process(noise(2000, 0.5f)).left;
+        };
+        const Signal output = render(depth);
+        EXPECT_GT(largestDifference(output, render(0.5f)), 0.01f) << depth;
+        EXPECT_EQ(largestDifference(output, render(std::nextafter(depth, 1.0f))), 0.0f) << depth;
+    }
+}
+
 TEST(ProfiledEQ, SwitchesProfilesWhileDry) {
     EffectRig rig("@T7ProfiledEQ");
     rig.load({{"EQDepth", 1}, {"EQProfile", 7 / 31.0f}});

@@ -53,7 +53,8 @@ void tuneBand(kvBiquad& filter, const TimbreProfile::Band& band, float amount, f
 } // namespace
 
 void ProfiledEQ::FilterChain::tune(const TimbreProfile& profile, float depth, float sampleRate, bool loadNow) {
-    const float amount = depth * (2.0f - depth);
+    const float rest = 1.0f - depth;
+    const float amount = 1.0f - rest * rest;
     filterCount = 0;
     for (const float fullHz : profile.highpassHz) {
         if (fullHz <= TimbreProfile::kNoHighpassHz)
