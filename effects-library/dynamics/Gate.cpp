@@ -60,7 +60,7 @@ void Gate::prepare() {
 void Gate::applyParameter(int index, float value) {
     switch (index) {
     case kThreshold:
-        threshold = decibelsToLevel(kThresholdType.toPlain(value));
+        threshold = decibelsOverTwentyToLevel(kThresholdType.toPlain(value));
         break;
     case kAttack:
         attackCoefficient =

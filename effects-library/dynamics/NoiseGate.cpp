@@ -52,8 +52,8 @@ void NoiseGate::applyParameter(int index, float value) {
     const auto framesOf = [&](const kvParameterType& time) { return time.toPlain(value) * 0.001f * sampleRate; };
     switch (index) {
     case kThreshold:
-        openThreshold = decibelsToLevel(kThresholdType.toPlain(value));
-        closeThreshold = decibelsToLevel(kThresholdType.toPlain(value) - kHysteresisDb);
+        openThreshold = decibelsOverTwentyToLevel(kThresholdType.toPlain(value));
+        closeThreshold = decibelsOverTwentyToLevel(kThresholdType.toPlain(value) - kHysteresisDb);
         break;
     case kAttack:
         attackStep = 1.0f / std::max(framesOf(kAttackType), 1.0f);
@@ -66,13 +66,13 @@ void NoiseGate::applyParameter(int index, float value) {
         releaseFactor = std::pow(kLeftAfterRelease, 1.0f / framesOf(kReleaseType));
         break;
     case kDepth:
-        lowestGain = decibelsToLevel(kDepthType.toPlain(value));
+        lowestGain = decibelsOverTwentyToLevel(kDepthType.toPlain(value));
         break;
     case kDenoiseFilter:
         denoising = value > 0.5f;
         break;
     case kDenoiseThreshold:
-        denoiseFilter.setThreshold(decibelsToLevel(kThresholdType.toPlain(value)));
+        denoiseFilter.setThreshold(decibelsOverTwentyToLevel(kThresholdType.toPlain(value)));
         break;
     }
 }

@@ -78,7 +78,7 @@ void ParametricEQ::GainStage::prepare(float sampleRate) {
 
 void ParametricEQ::GainStage::setGain(float gainDb) {
     constexpr float kInaudibleDb = 0.1f;
-    target = std::abs(gainDb) < kInaudibleDb ? 1.0f : decibelsToLevel(gainDb);
+    target = std::abs(gainDb) < kInaudibleDb ? 1.0f : decibelsOverTwentyToLevel(gainDb);
 }
 
 void ParametricEQ::GainStage::process(const StereoBlock& block) {

@@ -24,6 +24,12 @@ inline float decibelsToLevel(float decibels) {
     return std::pow(10.0f, decibels * 0.05f);
 }
 
+/// The same power of ten with the decibels divided by 20 rather than scaled by 0.05. In single precision the two
+/// exponents part by an ulp for about one setting in five, and the levels part with them.
+inline float decibelsOverTwentyToLevel(float decibels) {
+    return std::pow(10.0f, decibels / 20.0f);
+}
+
 /// A sample taken apart for a waveshaper that treats both half-waves alike.
 struct SignMagnitude {
     float sign = 1.0f;

@@ -2,6 +2,7 @@
 
 #include "dsp/maths/Shapers.h"
 #include "effects-library/blocks/TempoDivisions.h"
+#include "effects-library/framework/Levels.h"
 #include "effects-library/pitch/NoteMessage.h"
 
 #include <cmath>
@@ -260,7 +261,7 @@ void VocalHarmonizer::applyEqParameter(int index, float value) {
     const float plain = kParameters[index].type->toPlain(value);
     EqBand& band = eqBands[(index - kEqHigh) / 2];
     if ((index - kEqHigh) % 2 == 0)
-        band.gain.target = dbToLinear(plain);
+        band.gain.target = decibelsOverTwentyToLevel(plain);
     else
         band.frequencyHz.target = plain;
 }

@@ -15,10 +15,12 @@ constexpr float kRideCeiling = 0.5f;
 constexpr float kRiderAttackLogRate = 5.0f;
 constexpr float kRiderReleaseLogRate = 4.2f;
 
-/// Gives back the level that this much drive costs, except for up to 6 dB.
-float makeUpFor(float driveDb) {
-    const float loss = 1.0f - decibelsToLevel(-std::max(driveDb, 0.0f));
-    return 1.0f / (1.0f - loss * loss);
+/// Gives back most of the level that an output gain of `outputDb` (0 or below) takes beyond `unpaidDb`.
+float makeUpFor(float outputDb, float unpaidDb) {
+    if (outputDb + unpaidDb >= 0.0f)
+        return 1.0f;
+    const float rest = 1.0f - decibelsOverTwentyToLevel(outputDb + unpaidDb);
+    return 1.0f / (1.0f - rest * rest);
 }
 
 } // namespace
@@ -39,12 +41,13 @@ void Dynamics::prepare(const T7HostInfo* host) {
 
 void Dynamics::configure(Routing newRouting, float depth) {
     routing = newRouting;
-    const float driveDb = kFullDriveDb * depth;
-    outputGain = decibelsToLevel(-driveDb);
+    // The limiter sees the signal raised by the drive, and the output takes it back down.
+    const float outputDb = depth * -kFullDriveDb;
+    outputGain = decibelsOverTwentyToLevel(outputDb);
     inputGain = 1.0f / outputGain;
     makeUp.target = routing == Routing::sidechain
-                        ? std::min(kSidechainMostMakeUp, makeUpFor(driveDb - kSidechainUnpaidDb))
-                        : makeUpFor(driveDb - kLimiterUnpaidDb);
+                        ? std::min(kSidechainMostMakeUp, makeUpFor(outputDb, kSidechainUnpaidDb))
+                        : makeUpFor(outputDb, kLimiterUnpaidDb);
 }
 
 void Dynamics::compress(StereoSpan signal, float rampFactor) {

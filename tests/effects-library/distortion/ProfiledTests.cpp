@@ -1,7 +1,12 @@
+#include "effects-library/blocks/filters/Biquad.h"
 #include "effects-library/distortion/lofi/profiled/SaturationStage.h"
+#include "effects-library/distortion/lofi/profiled/TimbreProfiles.h"
 #include "tests/support/effects-library/EffectRig.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace Nimb::T7M {
 namespace {
@@ -24,6 +29,48 @@ TEST(ProfiledEQ, HasTheResponseOfItsProfileFromTheFirstFrame) {
     rig.set("EQDepth", 0.0f);
     rig.processSilence(4 * kSecond);
     EXPECT_NEAR(decibels(responseAt(rig.process(impulse(8000)).left, 50, kSecond)), 0.0, 0.05);
+}
+
+TEST(ProfiledEQ, TakesEachGainAsTenToItsDecibelsOverTwenty) {
+    // At full depth "Radio Tube 1" is its table: two high-passes, four peaks whose A is the square root of
+    // 10^(dB/20), a low-pass and an output gain of 10^(dB/20). Three of those A and the gain lie an ulp from
+    // 10^(dB/40) and 10^(dB x 0.05) in single precision.
+    constexpr int kRadioTube1 = 22;
+    constexpr float kRate = 44100.0f;
+    const TimbreProfile& profile = kTimbreProfiles[kRadioTube1];
+    const auto level = [](float decibels) { return std::pow(10.0f, decibels / 20.0f); };
+    std::vector<kvBiquad> chain;
+    for (const float hz : profile.highpassHz)
+        chain.emplace_back().setHighpass(hz, 1.0f, 1.0f, kRate, true);
+    for (const TimbreProfile::Band& band : profile.bands)
+        chain.emplace_back().setPeak(band.frequencyHz, std::sqrt(level(band.gainDb)), band.q, 1.0f, kRate, true);
+    chain.emplace_back().setLowpass(profile.lowpassHz[0], 1.0f, 1.0f, kRate, true);
+    ASSERT_EQ(profile.lowpassHz[1], TimbreProfile::kNoLowpassHz);
+
+    EffectRig rig("@T7ProfiledEQ");
+    rig.load({{"EQDepth", 1.0f}, {"EQProfile", kRadioTube1 / 31.0f}});
+    const Signal input = noise(2000, 0.5f);
+    const Signal output = rig.process(input).left;
+    for (std::size_t frame = 0; frame < input.size(); ++frame) {
+        float y = input[frame];
+        for (kvBiquad& filter : chain)
+            y = filter.process(y);
+        ASSERT_EQ(output[frame], level(profile.outputDb) * y) << frame;
+    }
+}
+
+TEST(ProfiledEQ, MorphsByOneLessTheSquareOfWhatTheDepthLeaves) {
+    // Each depth and the next float above it give the same 1 - (1 - d)^2, where d (2 - d) parts them by an ulp.
+    for (const float depth : {0.1f, 0.105f}) {
+        const auto render = [](float setting) {
+            EffectRig rig("@T7ProfiledEQ");
+            rig.load({{"EQDepth", setting}, {"EQProfile", 22 / 31.0f}});
+            return rig.process(noise(2000, 0.5f)).left;
+        };
+        const Signal output = render(depth);
+        EXPECT_GT(largestDifference(output, render(0.5f)), 0.01f) << depth;
+        EXPECT_EQ(largestDifference(output, render(std::nextafter(depth, 1.0f))), 0.0f) << depth;
+    }
 }
 
 TEST(ProfiledEQ, SwitchesProfilesWhileDry) {
@@ -258,6 +305,23 @@ TEST(ProfiledDistortion, OnlyLowPassesTheBandWhileItsHighPassIsAtTheBottom) {
         if (frame >= kSecond / 10) {
             ASSERT_EQ(output[frame], input[frame] - band) << frame;
         }
+    }
+}
+
+TEST(ProfiledDistortion, TakesItsLowShelfGainAsTenToItsDecibelsOverTwenty) {
+    // With no link the shelves take their whole gain. Each setting and the next float above give the same
+    // 10^(dB/20), where 10^(dB x 0.05) parts them by an ulp.
+    for (const float setting : {0.054f, 0.174f, 0.195f}) {
+        const auto render = [](float gain) {
+            EffectRig rig("@T7ProfiledDistortion");
+            rig.load({{"DistMasterDrive", 1}});
+            rig.set("DistLowShelfMasterLink", 0.0f);
+            rig.set("DistTube3PreLoShelfGain", gain);
+            return rig.process(noise(kSecond / 4, 0.7f, 9)).left;
+        };
+        const Signal output = render(setting);
+        EXPECT_GT(largestDifference(output, render(0.5f)), 0.01f) << setting;
+        EXPECT_EQ(largestDifference(output, render(std::nextafter(setting, 1.0f))), 0.0f) << setting;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace Nimb::T7M {
 namespace {
@@ -43,6 +44,17 @@ TEST(Gate, CountsItsHoldFramesFromTimeAndRateInSinglePrecision) {
     const Signal quiet = constant(1000, 0.001f);
     const Signal output = rig.process(quiet).left;
     EXPECT_EQ(std::ranges::mismatch(output, quiet).in1 - output.begin(), 273);
+}
+
+TEST(Gate, OpensOnlyAboveTenToItsThresholdOverTwenty) {
+    // At each of these settings 10^(dB/20) and 10^(dB x 0.05) part by an ulp in single precision.
+    for (const float setting : {0.05f, 0.3f, 0.7f}) {
+        const float threshold = std::pow(10.0f, (-60.0f + 60.0f * setting) / 20.0f);
+        EffectRig rig("@T7Gate");
+        rig.load({{"Thresh", setting}});
+        EXPECT_LT(gainAfter(rig, 100, threshold), 1e-7f) << setting;
+        EXPECT_EQ(gainAfter(rig, 1, std::nextafter(threshold, 1.0f)), 1.0f) << setting;
+    }
 }
 
 TEST(Gate, DucksWithANegativeRange) {
@@ -116,6 +128,36 @@ TEST(NoiseGate, ComparesEachFrameWithTheThresholdChosenAtTheFrameBefore) {
     EXPECT_EQ(output[1], 0.01f);
 }
 
+TEST(NoiseGate, TakesItsThresholdsAndDepthAsTenToTheirDecibelsOverTwenty) {
+    // At each of these settings 10^(dB/20) and 10^(dB x 0.05) part by an ulp in single precision.
+    const auto level = [](float decibels) { return std::pow(10.0f, decibels / 20.0f); };
+    const float quiet = 1.0f / 1048576.0f;
+    const auto instantGate = [](float threshold) {
+        auto rig = std::make_unique<EffectRig>("@T7NoiseGate");
+        rig->load({{"Thresh", threshold}, {"Attack", 0.0f}, {"Hold", 0.0f}, {"Release", 0.0f}});
+        return rig;
+    };
+    for (const float setting : {0.05f, 0.3f, 0.7f}) {
+        const float open = level(-120.0f + 120.0f * setting);
+        const auto rig = instantGate(setting);
+        rig->process(constant(2000, quiet));
+        EXPECT_LT(gainAfter(*rig, 10, open), 1.0f) << setting;
+        EXPECT_EQ(gainAfter(*rig, 1, std::nextafter(open, 1.0f)), 1.0f) << setting;
+    }
+    for (const float setting : {0.1f, 0.21f, 0.7f}) {
+        const float close = level(-120.0f + 120.0f * setting - 6.0f);
+        const auto rig = instantGate(setting);
+        rig->process(constant(10, 0.5f));
+        EXPECT_EQ(gainAfter(*rig, 100, std::nextafter(close, 1.0f)), 1.0f) << setting;
+        EXPECT_LT(gainAfter(*rig, 10, close), 1.0f) << setting;
+    }
+    for (const float setting : {0.04f, 0.3f, 0.7f}) {
+        EffectRig rig("@T7NoiseGate");
+        rig.load({{"Depth", setting}});
+        EXPECT_EQ(rig.process(constant(20000, quiet)).left.back(), level(-120.0f * setting) * quiet) << setting;
+    }
+}
+
 TEST(NoiseGate, CountsItsHoldFramesFromTimeAndRateInSinglePrecision) {
     // 198.390015 ms at 44100 Hz are 8748.9996 frames, which single precision holds as 8749.
     EffectRig rig("@T7NoiseGate");
@@ -183,6 +225,35 @@ TEST(NoiseGate, KeepsTheRetainedShareOfEachBandsDistanceToItsLevel) {
             };
             EXPECT_NE(firstOutput(held), firstOutput(std::nextafter(held, 0.0f))) << rate << " " << click;
         }
+    }
+}
+
+TEST(NoiseGate, TakesItsDenoiseThresholdAsTenToItsDecibelsOverTwenty) {
+    // -18 dB is 10^(-18/20) and, an ulp below, 10^(-18 x 0.05). Each click leaves the top band's follower holding
+    // exactly the former: the top band stays shut, where with the latter it would open.
+    constexpr float kSetting = 0.85f;
+    const float threshold = std::pow(10.0f, (-120.0f + 120.0f * kSetting) / 20.0f);
+    struct Click {
+        float rate;
+        float level;
+    };
+    for (const Click click : {Click{44100.0f, 0.634966433f}, Click{96000.0f, 0.790898561f}}) {
+        kvBiquad band;
+        band.setHighpass(8000.0f, 1.0f, 1.0f, click.rate, true);
+        const float level = std::abs(band.process(click.level + 1e-8f)) + 1e-18f;
+        const float retention = std::pow(0.1f, 1.0f / (click.rate * 0.001f * 0.1f));
+        ASSERT_EQ((0.0f - level) * retention + level, threshold) << click.rate;
+        const auto firstOutput = [&](float filterThreshold) {
+            DenoiseFilter filter;
+            filter.prepare(click.rate);
+            filter.setThreshold(filterThreshold);
+            filter.openFully();
+            return filter.process({click.level, click.level}, click.level).left();
+        };
+        ASSERT_NE(firstOutput(threshold), firstOutput(std::nextafter(threshold, 0.0f))) << click.rate;
+        EffectRig rig("@T7NoiseGate", {.sampleRate = click.rate});
+        rig.load({{"Thresh", 0.0f}, {"DenoiseFilter", 1.0f}, {"DenoiseFilterThresh", kSetting}});
+        EXPECT_EQ(rig.process(Signal{click.level}).left[0], firstOutput(threshold)) << click.rate;
     }
 }
 

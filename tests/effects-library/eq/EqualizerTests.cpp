@@ -42,6 +42,16 @@ TEST(ParametricEQ, IsTransparentWhileFlatAndFadesToANewOutputGain) {
     EXPECT_NEAR(rig.query(kOutputLeftQuery), 1.0f, 1e-4f);
 }
 
+TEST(ParametricEQ, ScalesByTenToItsOutputGainOverTwenty) {
+    // At each of these settings 10^(dB/20) and 10^(dB x 0.05) part by one to three ulps in single precision.
+    for (const float setting : {0.04f, 0.29f, 0.57f, 0.93f}) {
+        EffectRig rig("@T7ParametricEQ");
+        rig.load({{"LowIn", 0.0f}, {"LowMidIn", 0.0f}, {"HighMidIn", 0.0f}, {"HighIn", 0.0f}, {"Gain", setting}});
+        const float gain = std::pow(10.0f, (-20.0f + 40.0f * setting) / 20.0f);
+        EXPECT_EQ(rig.process(constant(100, 0.5f)).left.back(), 0.5f * gain) << setting;
+    }
+}
+
 TEST(ParametricEQ, GlidesOnToAnOutputGainThatChangesDuringAFade) {
     // The fade to +20 dB runs its course; only then does the gain glide on to -10 dB, never stepping.
     EffectRig rig("@T7ParametricEQ", {.blockFrames = 1});

@@ -378,6 +378,28 @@ TEST(VocalHarmonizer, EqualiserActsOnlyWhenOn) {
     EXPECT_NEAR(decibels(level(1.0f) / level(0.0f)), 12.0, 0.5);
 }
 
+TEST(VocalHarmonizer, TakesItsEqualiserGainsAsTenToTheirDecibelsOverTwenty) {
+    // Each setting and the next float above it give the same 10^(dB/20), where e^(dB ln(10)/20) parts them by an ulp.
+    struct Band {
+        const char* gain;
+        float setting;
+        const char* frequency;
+        float frequencySetting;
+    };
+    for (const Band band : {Band{"EQHigh", 0.06f, "EQHighF", 0.0f}, Band{"EQMid", 0.06f, "EQMidF", 0.0f},
+                            Band{"EQLow", 0.32f, "EQLowF", 1.0f}}) {
+        const auto render = [&](float setting) {
+            EffectRig rig("@T7VocalHarmonizer");
+            loadFirstVoiceAlone(rig);
+            rig.load({{"EQOn", 1.0f}, {band.frequency, band.frequencySetting}, {band.gain, setting}});
+            return rig.process(sung(200.0)).left;
+        };
+        const Signal output = render(band.setting);
+        EXPECT_GT(largestDifference(output, render(0.5f)), 0.01f) << band.gain;
+        EXPECT_EQ(largestDifference(output, render(std::nextafter(band.setting, 1.0f))), 0.0f) << band.gain;
+    }
+}
+
 TEST(VocalHarmonizer, NamesThePlayedChordAndKeepsIt) {
     EffectRig rig("@T7VocalHarmonizer");
     const auto send = [&](std::uint8_t status, std::uint8_t first, std::uint8_t second) {

@@ -453,6 +453,48 @@ TEST(AnimatedReverb, CompressesOrDucksAtItsRouting) {
     EXPECT_LT(gainDb(0.1f, 1.0f, 0.5f), 4.0);
 }
 
+TEST(AnimatedReverb, StagesItsCompressorByTenToTheDriveOverTwenty) {
+    // A signal too quiet to be limited passes at unity gain, so each routing hands out exactly its staging gains:
+    // drive a = -60 x depth, 10^(a/20) after the limiter, its inverse before, and a make-up of 1/q with
+    // q = 1 - (1 - 10^((a + u)/20))^2, u = 12 dB when ducking (at most 12), else 8 dB. At these depths each of the
+    // gains lies an ulp or more from 10^(a x 0.05).
+    const auto level = [](float decibels) { return std::pow(10.0f, decibels / 20.0f); };
+    const auto makeUp = [&](float drive, float unpaidDb) {
+        if (drive + unpaidDb >= 0.0f)
+            return 1.0f;
+        const float rest = 1.0f - level(drive + unpaidDb);
+        return 1.0f / (1.0f - rest * rest);
+    };
+    T7HostInfo host;
+    host.setSampleRate(kRate);
+    constexpr float kQuiet = 1.0f / 65536.0f;
+    const std::vector<float> silentKey(64, 0.0f);
+    for (const float depth : {0.3f, 0.35f, 0.405f, 0.408f, 0.427f, 0.6f}) {
+        const float drive = depth * -60.0f;
+        const float outputGain = level(drive);
+        for (const Dynamics::Routing routing : {Dynamics::Routing::mix, Dynamics::Routing::reverb}) {
+            Dynamics dynamics(nullptr, &host);
+            dynamics.prepare(&host);
+            dynamics.configure(routing, depth);
+            dynamics.snap();
+            std::vector<float> left(64, kQuiet);
+            std::vector<float> right(64, -kQuiet);
+            dynamics.compress({left.data(), right.data(), 64}, 0.01f);
+            const float expected = (kQuiet * (1.0f / outputGain)) * (outputGain * makeUp(drive, 8.0f));
+            EXPECT_EQ(left.back(), expected) << depth;
+            EXPECT_EQ(right.back(), -expected) << depth;
+        }
+        Dynamics dynamics(nullptr, &host);
+        dynamics.prepare(&host);
+        dynamics.configure(Dynamics::Routing::sidechain, depth);
+        dynamics.snap();
+        std::vector<float> left(64, kQuiet);
+        std::vector<float> right(64, kQuiet);
+        dynamics.duck({left.data(), right.data(), 64}, silentKey.data(), silentKey.data(), 0.01f);
+        EXPECT_EQ(left.back(), kQuiet * std::min(12.0f, makeUp(drive, 12.0f))) << depth;
+    }
+}
+
 TEST(AnimatedReverb, ShowsSyncedRatesAndReadsItsCompressorTimes) {
     EffectRig rig("@T7AnimatedReverb");
     EXPECT_EQ(rig.text("AniRate"), "20.0 Hz");

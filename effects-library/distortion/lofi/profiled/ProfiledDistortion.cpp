@@ -52,7 +52,7 @@ void beginFineRamp(RampedValue& value, float factor) {
 
 // Both kinds take the whole gain as their amplitude, and so reach twice the decibels. The models are voiced for that.
 void ProfiledDistortion::Shelf::tuneAsLow(float share, float sampleRate, bool loadNow) {
-    filter.setLowShelf(frequencyHz, decibelsToLevel(share * gainDb), q, 1.0f, sampleRate, loadNow);
+    filter.setLowShelf(frequencyHz, decibelsOverTwentyToLevel(share * gainDb), q, 1.0f, sampleRate, loadNow);
 }
 
 void ProfiledDistortion::Shelf::tuneAsHigh(float sampleRate, bool loadNow) {

@@ -4,6 +4,8 @@
 #include "effects-library/distortion/lofi/profiled/TimbreProfiles.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -34,7 +36,7 @@ constexpr double kDriftSeconds = 0.3;
 constexpr float kMostVary = 0.6f;
 
 void tuneBand(kvBiquad& filter, const TimbreProfile::Band& band, float amount, float sampleRate, bool loadNow) {
-    const float amplitude = decibelsToLevel(0.5f * amount * band.gainDb);
+    const float amplitude = std::sqrt(decibelsOverTwentyToLevel(amount * band.gainDb));
     switch (band.shape) {
     case TimbreProfile::Shape::peak:
         filter.setPeak(band.frequencyHz, amplitude, band.q, 1.0f, sampleRate, loadNow);
@@ -51,7 +53,8 @@ void tuneBand(kvBiquad& filter, const TimbreProfile::Band& band, float amount, f
 } // namespace
 
 void ProfiledEQ::FilterChain::tune(const TimbreProfile& profile, float depth, float sampleRate, bool loadNow) {
-    const float amount = depth * (2.0f - depth);
+    const float rest = 1.0f - depth;
+    const float amount = 1.0f - rest * rest;
     filterCount = 0;
     for (const float fullHz : profile.highpassHz) {
         if (fullHz <= TimbreProfile::kNoHighpassHz)
@@ -71,7 +74,7 @@ void ProfiledEQ::FilterChain::tune(const TimbreProfile& profile, float depth, fl
         const float hz = blend(TimbreProfile::kNoLowpassHz, fullHz, amount);
         filters[filterCount++].setLowpass(hz, 1.0f, 1.0f, sampleRate, loadNow);
     }
-    outputGain = decibelsToLevel(amount * profile.outputDb);
+    outputGain = decibelsOverTwentyToLevel(amount * profile.outputDb);
 }
 
 inline Stereo ProfiledEQ::FilterChain::process(Stereo input) {
