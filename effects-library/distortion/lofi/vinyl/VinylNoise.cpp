@@ -244,7 +244,7 @@ bool VinylNoise::handleCommand(int code, const void*, int) {
 }
 
 void VinylNoise::tuneTone(float balance, bool loadNow) {
-    // Powers of ten of the offset from flat: each shelf lifts its own side by 1.2 decades at the end of the range, and
+    // Powers of ten of the offset from flat: at its end of the range a shelf lifts its own side by 0.6 decades, and
     // both are lowered by half of that.
     const float offset = balance - kFlatTone;
     const float highLift = balance > kFlatTone ? std::pow(10.0f, kToneTiltDecades * offset) : 1.0f;
