@@ -86,8 +86,9 @@ constexpr float kClickRingGain = 2.0f;
 constexpr float kPresenceHz = 2500.0f;
 constexpr float kPresenceDb = 7.0f;
 constexpr float kPresenceQ = 0.15f;
-/// The Tone position that leaves the shelves flat, each shelf's lift in decades per unit of Tone away from it, and the
-/// fall of both shelves' level, half the lift, which holds the loudness.
+/// The Tone position that leaves the shelves flat; per unit of Tone away from it, the decades of the amplitude of the
+/// shelf on that side, which lifts by the square of its amplitude, and of the fall of both shelves' level, which holds
+/// the loudness.
 constexpr float kFlatTone = 0.5f;
 constexpr float kToneTiltDecades = 1.2f;
 constexpr float kToneLevelDecades = -0.6f;
@@ -244,14 +245,14 @@ bool VinylNoise::handleCommand(int code, const void*, int) {
 }
 
 void VinylNoise::tuneTone(float balance, bool loadNow) {
-    // Powers of ten of the offset from flat: at its end of the range a shelf lifts its own side by 0.6 decades, and
-    // both are lowered by half of that.
+    // Powers of ten of the offset from flat: at its end of the range a shelf's amplitude is 10^0.6, so that it lifts
+    // its own side by 1.2 decades (24 dB), and both are lowered by 0.3 decades (6 dB).
     const float offset = balance - kFlatTone;
-    const float highLift = balance > kFlatTone ? std::pow(10.0f, kToneTiltDecades * offset) : 1.0f;
-    const float lowLift = balance < kFlatTone ? std::pow(10.0f, kToneTiltDecades * (kFlatTone - balance)) : 1.0f;
+    const float highAmplitude = balance > kFlatTone ? std::pow(10.0f, kToneTiltDecades * offset) : 1.0f;
+    const float lowAmplitude = balance < kFlatTone ? std::pow(10.0f, kToneTiltDecades * (kFlatTone - balance)) : 1.0f;
     const float gain = std::pow(10.0f, kToneLevelDecades * std::abs(offset));
-    lowShelf.setLowShelf(kToneHz, lowLift, kToneQ, gain, sampleRate, loadNow);
-    highShelf.setHighShelf(kToneHz, highLift, kToneQ, gain, sampleRate, loadNow);
+    lowShelf.setLowShelf(kToneHz, lowAmplitude, kToneQ, gain, sampleRate, loadNow);
+    highShelf.setHighShelf(kToneHz, highAmplitude, kToneQ, gain, sampleRate, loadNow);
 }
 
 void VinylNoise::driftDepthAndTone() {
