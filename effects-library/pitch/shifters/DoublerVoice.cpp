@@ -14,9 +14,8 @@ constexpr float kSlackSeconds = 0.01f;
 constexpr double kPitchRenewalSeconds = 0.4;
 constexpr double kDelayRenewalSeconds = 0.2;
 constexpr int kMostPeriodsInASplice = 5;
-/// At each renewal the detuning walks this share of the way to its goal at the lowest Pitch Vari Speed, and all of
-/// the way at the highest.
-constexpr float kSlowestWalkShare = 0.1f;
+/// At each renewal the detuning walks all of the way to its goal at the highest Pitch Vari Speed, and this share less
+/// for each unit of slowness below it.
 constexpr float kWalkShareSpan = 0.9f;
 /// A renewed least delay is drawn from a hundredth of the timing variation up to all of it.
 constexpr float kLeastDelayShare = 0.01f;
@@ -31,10 +30,10 @@ bool isDue(int& framesLeft, int frames, double intervalFrames) {
     return true;
 }
 
-/// Moves `delay` by one `period` or several, until it `isGood`.
+/// Moves a tap at `delay` that drifts by `shift` by one `period` or several, until it `isGood`.
 template <typename Test>
-float jumpByPeriods(float delay, float period, const Test& isGood) {
-    delay += period;
+float jumpByPeriods(float delay, float shift, float period, const Test& isGood) {
+    delay = delay + period + shift;
     for (int periods = 1; periods < kMostPeriodsInASplice && !isGood(delay); ++periods)
         delay += period;
     return delay;
@@ -66,7 +65,7 @@ void DoublerVoice::rewind(const DoublerSource& source) {
     restartPending = false;
     tap = {};
     shiftTarget = fullShift(source);
-    minDelay = source.timingVariation;
+    minDelay = source.timingVariation * source.sampleRate;
     framesToNewPitch = framesToNewDelay = 0;
 }
 
@@ -77,22 +76,28 @@ void DoublerVoice::beginBlock(const DoublerSource& source, int frames) {
 
     if (isDue(framesToNewPitch, frames, kPitchRenewalSeconds * source.sampleRate)) {
         // A slow walk takes small steps, and so aims farther out.
-        const float goal = kvRandom::unipolar() * (2.0f - source.walkSpeed) * fullShift(source);
-        const float share = kSlowestWalkShare + kWalkShareSpan * source.walkSpeed;
+        const float slowness = 1.0f - source.walkSpeed;
+        const float goal = kvRandom::unipolar() * (slowness + 1.0f) * fullShift(source);
+        const float share = 1.0f - kWalkShareSpan * slowness;
         shiftTarget = fullShift(source) == 0.0f ? 0.0f : shiftTarget + (goal - shiftTarget) * share;
     }
     const float glideFrames = kGlideSeconds * source.sampleRate - 1.0f;
+    const auto blockFrames = static_cast<float>(frames);
     if (shift == 0.0f)
         shift = shiftTarget;
+    else if (blockFrames > glideFrames)
+        // A block longer than the glide would step past the target, and one over twice as long would run away.
+        shift += shiftTarget - shift;
     else
-        shift += (shiftTarget - shift) * std::min(static_cast<float>(frames) / glideFrames, 1.0f);
+        shift += (shiftTarget - shift) * blockFrames / glideFrames;
 
     if (isDue(framesToNewDelay, frames, kDelayRenewalSeconds * source.sampleRate))
-        minDelay = (kvRandom::unipolar() * kDelayShareSpan + kLeastDelayShare) * source.timingVariation;
+        minDelay =
+            (kvRandom::unipolar() * kDelayShareSpan + kLeastDelayShare) * source.sampleRate * source.timingVariation;
 }
 
 float DoublerVoice::periodsLater(float period) const {
-    return jumpByPeriods(tap.delayFrames() + shift, period, [this](float delay) { return delay >= minDelay; });
+    return jumpByPeriods(tap.delayFrames(), shift, period, [this](float delay) { return delay >= minDelay; });
 }
 
 inline void DoublerVoice::steerUpward(const DoublerSource& source) {
@@ -109,7 +114,7 @@ inline void DoublerVoice::steerUpward(const DoublerSource& source) {
     const float limit = std::max(kSlackSeconds * source.sampleRate, period) + minDelay;
     if (tap.delayFrames() > limit) {
         const auto withinLimit = [limit](float delay) { return delay <= limit; };
-        tap.spliceTo(jumpByPeriods(tap.delayFrames() + shift, -period, withinLimit), source.grainLength);
+        tap.spliceTo(jumpByPeriods(tap.delayFrames(), shift, -period, withinLimit), source.grainLength);
     }
 }
 
@@ -123,7 +128,7 @@ inline void DoublerVoice::steerDownward(const DoublerSource& source) {
         tap.spliceTo(std::min(periodsLater(detector.period), source.oldestAge), source.grainLength);
     } else {
         const auto caughtUp = [this](float delay) { return delay < minDelay; };
-        const float newDelay = jumpByPeriods(tap.delayFrames() + shift, -detector.period, caughtUp);
+        const float newDelay = jumpByPeriods(tap.delayFrames(), shift, -detector.period, caughtUp);
         tap.spliceTo(newDelay > 0.0f ? newDelay : detector.minPeriod, source.grainLength);
     }
 }
@@ -138,7 +143,8 @@ Stereo DoublerVoice::next(const DoublerSource& source) {
     const float window = averagingWindow(shift);
     // A rising tap that starts at the newest sample reads a little beyond it in its first frame, from the fraction that
     // it has drifted by; it never drifts a whole frame before it is spliced back.
-    const float sample = tap.read(shift, [&](float delay) { return source.history.readAveraged(delay, window); });
+    const float sample =
+        tap.readScalingInTurn(shift, [&](float delay) { return source.history.readAveraged(delay, window); });
     level = Fendrel::Dsp::clampUnit(level + levelStep);
     return pan.next() * level * sample;
 }

@@ -29,9 +29,10 @@ struct DoublerSource {
     AveragingRing<float> history;
     PeriodDetector detector;
     float sampleRate = 0.0f;
-    /// All three in frames.
+    /// Both in frames.
     float oldestAge = 0.0f;
     float grainLength = 0.0f;
+    /// In seconds.
     float timingVariation = 0.0f;
     /// Pitch ratios less 1.
     float upShift = 0.0f;

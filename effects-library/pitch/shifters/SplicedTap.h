@@ -57,19 +57,35 @@ public:
         return std::max(framesLeft * kShareOfFramesLeft, 1.0f);
     }
 
-    /// This frame's sample. `readAt` gives the recording at a delay.
+    /// This frame's sample. `readAt` gives the recording at a delay. A fade weighs the outgoing tap by a smoothstep of
+    /// what is left of it.
     template <typename Reader>
     auto read(float shift, const Reader& readAt) {
+        return readFading(shift, readAt, [](auto difference, float remaining) {
+            return difference * (remaining * remaining * (3.0f - 2.0f * remaining));
+        });
+    }
+
+    /// As `read`, with the outgoing tap's lead scaled by the square of what is left of the fade, then by 3 less twice
+    /// what is left.
+    template <typename Reader>
+    auto readScalingInTurn(float shift, const Reader& readAt) {
+        return readFading(shift, readAt, [](auto difference, float remaining) {
+            return difference * (remaining * remaining) * (3.0f - 2.0f * remaining);
+        });
+    }
+
+private:
+    template <typename Reader, typename Scale>
+    auto readFading(float shift, const Reader& readAt, const Scale& scaleLead) {
         const auto outgoing = readAt(delay);
         if (fadePhase >= 1.0f)
             return outgoing;
         nextDelay -= shift;
         const auto incoming = readAt(nextDelay);
-        const float remaining = 1.0f - fadePhase;
-        return incoming + (outgoing - incoming) * (remaining * remaining * (3.0f - 2.0f * remaining));
+        return incoming + scaleLead(outgoing - incoming, 1.0f - fadePhase);
     }
 
-private:
     float delay = 0.0f;
     float nextDelay = 0.0f;
     float fadeIncrement = 0.0f;

@@ -64,7 +64,8 @@ void VocalDoubler::applyParameter(int index, float value) {
         layOutVoices();
         break;
     case kPitch: {
-        const float semitones = kPitchType.toPlain(value) * 0.01f;
+        // Hundredths of a semitone.
+        const float semitones = kPitchType.toPlain(value) / 100.0f;
         source.upShift = Fendrel::Dsp::semitonesToRatio(semitones) - 1.0f;
         source.downShift = Fendrel::Dsp::semitonesToRatio(-semitones) - 1.0f;
         break;
@@ -73,7 +74,7 @@ void VocalDoubler::applyParameter(int index, float value) {
         source.walkSpeed = value;
         break;
     case kTiming:
-        source.timingVariation = kTimingType.toPlain(value) * 0.001f * sampleRate;
+        source.timingVariation = kTimingType.toPlain(value) * 0.001f;
         break;
     case kSpread:
         layOutVoices();
@@ -96,13 +97,12 @@ void VocalDoubler::setVoiceCount(std::size_t count) {
 
 void VocalDoubler::layOutVoices() {
     const Choir& choir = choirFor(getParameter(kVoices));
-    const float narrowness = (1.0f - getParameter(kSpread)) * (1.0f - getParameter(kSpread));
-    const float spread = 1.0f - narrowness;
+    const float spread = 1.0f - (1.0f - getParameter(kSpread)) * (1.0f - getParameter(kSpread));
     const float gain = (1.0f + 0.5f * spread) * 0.5f * choir.voiceLevel;
 
     if (choir.voices == 1) {
-        leadPan.target = {1.0f, narrowness};
-        voices[0].pan.target = {gain * narrowness, gain};
+        leadPan.target = {1.0f, 1.0f - spread};
+        voices[0].pan.target = {gain * (1.0f - spread), gain};
         return;
     }
     leadPan.target = 1.0f;
@@ -110,7 +110,7 @@ void VocalDoubler::layOutVoices() {
     const std::size_t sixteenthsApart = 15 / couples;
     for (std::size_t couple = 0; couple < couples; ++couple) {
         const auto sixteenthsOut = static_cast<float>(16 - couple * sixteenthsApart);
-        const float farSide = std::max(1.0f - sixteenthsOut * spread * spread * spread, 0.0f);
+        const float farSide = std::max(1.0f - sixteenthsOut * (spread * spread * spread), 0.0f);
         voices[2 * couple].pan.target = {gain * farSide, gain};
         voices[2 * couple + 1].pan.target = {gain, gain * farSide};
     }

@@ -49,11 +49,12 @@ constexpr float kLevelSpanLog = 23.0f;
 constexpr float kLeastWetGain = 0.0625f;
 constexpr float kCutCurve = 3.9375f;
 constexpr float kBoostCurve = 60.0f;
-/// The harmonizer's threshold falls from 1e4 with the cube of the control; over its lowest tenth a further threshold,
-/// up to 1e6, opens the filter all the way.
+/// The harmonizer's threshold falls from 1e4 with the cube of what the control leaves; over its lowest tenth a further
+/// threshold, up to 1e6 with the square of ten times the distance below that tenth, opens the filter all the way.
 constexpr float kHarmonizeThresholdScale = 1e4f;
 constexpr float kHarmonizeOpeningThreshold = 1e6f;
 constexpr float kHarmonizeOpeningSpan = 10.0f;
+constexpr float kHarmonizeOpensBelow = 0.1f;
 /// About ln 100: Attack and Release take the share of its way that a bin's gain moves per hop from 1 to a hundredth.
 constexpr float kSmoothingSpanLog = 4.6f;
 /// About ln 1000: at full Dissolve a bin drops out at 999 of 1000 redraws.
@@ -70,14 +71,17 @@ float wetGainFor(float value) {
     return boost >= 0.0f ? kBoostCurve * (boost * boost) + 1.0f : kCutCurve * (value * value) + kLeastWetGain;
 }
 
-/// Over the lowest tenth of the control the filter opens all the way.
-float harmonizeThresholdFor(float value) {
-    const float width = 1.0f - value;
-    const float opening = std::max(1.0f - kHarmonizeOpeningSpan * value, 0.0f);
-    return kHarmonizeThresholdScale * width * width * width + kHarmonizeOpeningThreshold * opening * opening;
-}
-
 } // namespace
+
+float Spectral::harmonizeThresholdFor(float value) {
+    const float rest = 1.0f - value;
+    float threshold = kHarmonizeThresholdScale * (rest * rest * rest);
+    if (value < kHarmonizeOpensBelow) {
+        const float opening = kHarmonizeOpeningSpan * (kHarmonizeOpensBelow - value);
+        threshold += kHarmonizeOpeningThreshold * (opening * opening);
+    }
+    return threshold;
+}
 
 float Spectral::rootOfNote(int note) {
     // An octave above the note: note 9 gives 27.5 Hz and note 69 880 Hz. In double, rounded once.

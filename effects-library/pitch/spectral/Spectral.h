@@ -48,6 +48,8 @@ public:
 
     /// The root in hertz that a note-on of `note` gives the harmonize filter.
     static float rootOfNote(int note);
+    /// The largest product of a bin's place and its distance to the nearest harmonic that Harmonize lets through.
+    static float harmonizeThresholdFor(float value);
 
 private:
     static constexpr int kFrameSize = SpectralOverlapFFT::kFrameSize;

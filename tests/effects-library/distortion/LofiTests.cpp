@@ -449,6 +449,208 @@ TEST(VinylNoise, DrawsItsNumbersInAFixedOrderAndWandersOnTime) {
     EXPECT_LT(strongestLink(draws[2]), 0.1);
 }
 
+TEST(VinylNoise, TracesItsSurfaceNoiseInItsOwnOrder) {
+    // The whole surface step by step on the same random numbers, through a loud passage that starts the noise and a
+    // quiet one with a click now and then: with the tone to either side, the noise following and ducking, a release
+    // that ends and one that never does, and wandering settings.
+    struct Setting {
+        float sampleRate, vary, tone, follow, stereo, release;
+    };
+    for (const Setting setting :
+         {Setting{44100.0f, 0.0f, 0.77f, 0.83f, 0.3f, 0.6f}, Setting{44100.0f, 0.0f, 0.23f, 0.17f, 0.6f, 1.0f},
+          Setting{192000.0f, 0.7f, 0.6f, 1.0f, 1.0f, 0.8f}}) {
+        EffectRig rig("@T7VinylNoise", {.sampleRate = setting.sampleRate});
+        rig.load({{"NoiseDepth", 0.9f},
+                  {"NoiseVary", setting.vary},
+                  {"NoiseCrackleVol", 0.8f},
+                  {"NoiseClickVol", 0.9f},
+                  {"NoiseCrackleRate", 0.9f},
+                  {"NoisePopsVol", 0.8f},
+                  {"NoiseRumbleVol", 0.6f},
+                  {"NoiseWhiteNoise", 0.9f},
+                  {"NoiseTone", setting.tone},
+                  {"NoiseStereo", setting.stereo},
+                  {"NoiseHumVol", 0.7f},
+                  {"NoiseEnvFollow", setting.follow},
+                  {"NoiseRelease", setting.release},
+                  {"NoiseDepthOffset", 0.9f}});
+        const std::uint32_t seed = kvRandom::threadState();
+        Signal left = noise(40000, 0.6f, 11), right = noise(40000, 0.05f, 12);
+        for (std::size_t frame = 6000; frame < left.size(); ++frame) {
+            left[frame] = frame % 16000 == 0 ? 0.3f : 0.0f;
+            right[frame] = 0.0f;
+        }
+        const StereoSignal output = rig.process(left, right);
+        kvRandom::threadState() = seed;
+
+        const float sr = setting.sampleRate;
+        const auto value = [&](const char* id) { return rig.get(id); };
+        const auto onePole = [&](float hz) { return onePoleCoefficient(hz / sr); };
+        const auto square = [](float x) { return x * x; };
+        const float depth = value("NoiseDepth") * value("NoiseDepthOffset");
+        const float crackleGain = 0.05f * square(value("NoiseCrackleVol"));
+        const float clickGain = 2.5f * square(value("NoiseClickVol"));
+        const float popGain = 0.3f * square(value("NoisePopsVol"));
+        const float rumbleGain = 8.0f * square(value("NoiseRumbleVol"));
+        const float hissGain = 0.015f * square(value("NoiseWhiteNoise"));
+        const float humGain = 1.2f * square(value("NoiseHumVol"));
+        const float a = 2.0f * setting.follow - 1.0f;
+        const float follow = a > 0.0f ? 1.0f - square(1.0f - a) : square(a + 1.0f) - 1.0f;
+        const float release =
+            setting.release > 0.99f ? 1.0f : std::exp(-std::exp(5.44f - 6.9077f * setting.release) / sr);
+        const float peakRelease = coefficientForLogRate(3.4f, sr);
+        const auto depthSlew = static_cast<float>(1.0 - std::pow(std::pow(0.9999, 48000.0), 1.0 / double(sr)));
+        const float grainCoefficient = onePole(8000.0f), slowCoefficient = onePole(50.0f);
+        const float relaxCoefficient = onePole(0.5f), humCoefficient = onePole(400.0f), dcCoefficient = onePole(20.0f);
+        const auto history = static_cast<int>(0.1f * sr), echo = static_cast<int>(0.09f * sr);
+        const int depthPeriod = static_cast<int>(0.2f * sr), ratePeriod = static_cast<int>(0.35f * sr);
+        const auto clickLength = static_cast<int>(sr / 48000.0f * 6.0f * 0.33f);
+
+        kvBiquad presence, rumbleLowpass, crackleLowpass, resonator, highShelf, lowShelf;
+        presence.setPeak(2500.0f, std::pow(10.0f, 0.35f), 0.15f, 1.0f, sr, true);
+        rumbleLowpass.setLowpass(70.0f, 0.7f, 1.0f, sr, true);
+        crackleLowpass.setLowpass(500.0f, 0.7f, 1.0f, sr, true);
+        resonator.setPeak(2500.0f, 2.0f, 2.0f, 1.0f, sr, true);
+        highShelf.setHighShelf(1500.0f, 1.0f, 0.2f, 1.0f, sr, true);
+        lowShelf.setLowShelf(1500.0f, 1.0f, 0.2f, 1.0f, sr, true);
+
+        float target = depth * depth, smoothed = target, noiseLevel = 0.25f * target;
+        float slow = 0.0f, peak = 0.0f, envelope = 0.0f, gate = 0.0f, threshold = 0.008f, scale = 10.0f;
+        float longest = 0.0f, probability = 0.0f, clickRateScale = 0.0f, popScale = 0.0f, spread = 0.0f;
+        bool active = false, changed = true;
+        float popValue = 0.0f, routing = 0.0f, dc = 0.0f, phase = 0.0f, humLow = 0.0f;
+        int popCountdown = static_cast<int>(static_cast<float>(seed) * 0x1p-23f * sr), mark = -1;
+        int clickCountdown = 0, hold = 0, depthCountdown = 1, rateCountdown = 1, write = 0;
+        float clickSmoothing = onePole(2500.0f), c = 0.0f, held[2] = {}, grain[2] = {}, smooth[2] = {};
+        Signal echoes(static_cast<std::size_t>(history));
+        StereoSignal expected;
+        for (std::size_t frame = 0; frame < left.size(); ++frame) {
+            if (frame % 128 == 0) {
+                if ((active && changed) || static_cast<float>(clickCountdown) > longest * sr) {
+                    clickCountdown = 0;
+                    changed = false;
+                }
+                c = clickGain * clickRateScale;
+                noiseLevel = std::min(noiseLevel, 0.4f * smoothed);
+            }
+            const float inL = left[frame] + 1e-8f, inR = right[frame] + 1e-8f;
+            if (--depthCountdown == 0) {
+                depthCountdown = depthPeriod;
+                const float h = std::min(1.0f, (kvRandom::bipolar() * (0.3f * setting.vary) + 1.0f) * depth);
+                target += (h * h - target) * 0.5f;
+                const float m = std::min(1.0f, (kvRandom::bipolar() * (0.05f * setting.vary) + 1.0f) * setting.tone);
+                const float g = std::pow(10.0f, -0.6f * std::abs(m - 0.5f));
+                highShelf.setHighShelf(1500.0f, m > 0.5f ? std::pow(10.0f, 1.2f * (m - 0.5f)) : 1.0f, 0.2f, g, sr,
+                                       false);
+                lowShelf.setLowShelf(1500.0f, m < 0.5f ? std::pow(10.0f, 1.2f * (0.5f - m)) : 1.0f, 0.2f, g, sr, false);
+            }
+            if (--rateCountdown == 0) {
+                rateCountdown = ratePeriod;
+                const float m =
+                    std::min(1.0f, (kvRandom::bipolar() * (0.6f * setting.vary) + 1.0f) * value("NoiseCrackleRate"));
+                active = m > 0.005f;
+                longest = std::exp(1.69f - 4.69f * m);
+                spread = m < 0.01f ? 0.0f : 0.22f;
+                clickRateScale = 1.0f - 0.6f * m;
+                probability = 0.097f * m + 0.003f;
+                popScale = 0.8f - 0.5f * m;
+            }
+            smoothed += (target - smoothed) * depthSlew;
+            const float level = 3.0f * std::abs(inL) + std::abs(inR) + 1e-8f;
+            slow += (level - slow) * slowCoefficient;
+            float t = level - slow;
+            if (!(t > peak))
+                t = peak + (t - peak) * peakRelease;
+            peak = t;
+            envelope += (t - envelope) * peakRelease;
+            scale += (1.0f - scale) * relaxCoefficient;
+            const float v = std::min(1.0f, envelope);
+            const float w = follow > 0.0f ? follow * v + (1.0f - follow) : 1.0f + follow * v;
+            if (envelope > scale * threshold) {
+                gate = 1.0f;
+                if (noiseLevel < 0.2f * smoothed)
+                    noiseLevel = 0.4f * smoothed;
+                threshold = 0.004f;
+            } else {
+                gate *= release;
+                threshold = 0.008f;
+            }
+            const float l = smoothed * gate;
+            float u = kvRandom::unipolar();
+            const float z1 = kvRandom::bipolar(), z2 = kvRandom::bipolar();
+            --popCountdown;
+            if (active && (popCountdown < 0 || popCountdown == mark)) {
+                popValue += (u - 0.5f) * 4.0f * popGain * l;
+                if (popCountdown < 0)
+                    popCountdown = static_cast<int>(popScale * sr * (u + 0.8f));
+                u = kvRandom::unipolar();
+                mark = u > 0.75f ? -1 : static_cast<int>(sr * 0.04f * u + 0.02f);
+                routing = mark % 2 != 0 ? 1.0f : 0.0f;
+            }
+            popValue += (1e-8f - popValue) * (32.0f / sr);
+            const float e = rumbleLowpass.process((popValue * 0.25f * routing + z1) * noiseLevel);
+            dc += (e * rumbleGain - dc) * dcCoefficient;
+            const float rumble = e * rumbleGain - dc;
+            const float k = crackleLowpass.process((popValue * 0.25f * routing + z2) * noiseLevel);
+            echoes[static_cast<std::size_t>(write)] = k;
+            write = (write + 1) % history;
+            float crackle[2] = {1e-8f, 1e-8f};
+            if (active && u < probability) {
+                const float s = u * 40.0f / probability;
+                crackle[0] = crackleGain * k * s +
+                             crackleGain * echoes[static_cast<std::size_t>((write + history - echo) % history)] * s;
+                crackle[1] = crackle[0] - 2.0f * crackleGain * k * s;
+            }
+            for (int side = 0; side < 2; ++side)
+                grain[side] +=
+                    (crackle[side] + kvRandom::bipolar() * l * noiseLevel * hissGain - grain[side]) * grainCoefficient;
+            float click[2] = {};
+            if (active) {
+                if (--clickCountdown < 0) {
+                    clickSmoothing = onePole(((u - 1.0f) * spread + 1.0f) * 2500.0f);
+                    resonator.setPeak(500.0f + 3000.0f * u, 2.0f, 2.0f, 1.0f, sr, true);
+                    noiseLevel += (0.4f * l * u - noiseLevel) * 0.33f;
+                    clickCountdown = static_cast<int>(square(u * u) * longest * sr);
+                    const float size = u * u * l * c;
+                    held[0] = square(kvRandom::unipolar()) * size;
+                    held[1] = square(kvRandom::unipolar()) * size;
+                    hold = static_cast<int>(size * size * static_cast<float>(clickLength));
+                    click[0] = held[0];
+                    click[1] = held[1];
+                } else if (hold != 0) {
+                    click[0] = held[0];
+                    click[1] = held[1];
+                    --hold;
+                }
+            }
+            const float s = kvRandom::unipolar();
+            const float direct = (1.0f - routing) * popValue;
+            float ringing[2], surface[2];
+            resonator.processStereo(click[0], click[1], ringing[0], ringing[1]);
+            presence.processStereo(s * ringing[0] + grain[0] + direct, s * ringing[1] + grain[1] + direct, surface[0],
+                                   surface[1]);
+            const float triangle = phase > 0.5f ? 1.0f - (phase - 0.5f) * 4.0f : 4.0f * phase - 1.0f;
+            phase += 60.0f / sr;
+            humLow += (triangle - humLow) * humCoefficient;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            const float hum = (noiseLevel * 0.6f + 0.4f) * l * humGain * (triangle - humLow);
+            float toned[2], shaped[2];
+            for (int side = 0; side < 2; ++side)
+                smooth[side] += (surface[side] - smooth[side]) * clickSmoothing;
+            lowShelf.processStereo(smooth[0] + rumble + hum, smooth[1] + rumble + hum, toned[0], toned[1]);
+            highShelf.processStereo(toned[0], toned[1], shaped[0], shaped[1]);
+            const float d = (shaped[0] - shaped[1]) * setting.stereo;
+            expected.left.push_back((shaped[0] + shaped[1] + d) * w + inL);
+            expected.right.push_back((shaped[0] + shaped[1] - d) * w + inR);
+        }
+        for (std::size_t frame = 0; frame < left.size(); ++frame) {
+            ASSERT_EQ(output.left[frame], expected.left[frame]) << setting.tone << " " << frame;
+            ASSERT_EQ(output.right[frame], expected.right[frame]) << setting.tone << " " << frame;
+        }
+    }
+}
+
 TEST(ProfiledEQ, FadesToTheDrySignalByTheSharesOfTheTwo) {
     // Until the fade reaches the dry signal, the profile that is leaving is still heard, as in a rig that keeps it.
     const Signal input = noise(3000, 0.5f);

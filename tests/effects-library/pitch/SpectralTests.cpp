@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -131,6 +132,20 @@ TEST(Spectral, TakesTheRootFromTheNoteInDoublePrecision) {
     // Single precision would put these a step away.
     EXPECT_EQ(Spectral::rootOfNote(0), 16.3515987f);
     EXPECT_EQ(Spectral::rootOfNote(1), 17.3239136f);
+}
+
+TEST(Spectral, HarmonizesUnderTheCubeOfWhatItsControlLeavesAndOpensOverItsLowestTenth) {
+    // 1e4 (1 - x)^3, and below a tenth 1e6 (10 (0.1 - x))^2 on top, each power taken before its factor. The other
+    // groupings of the same terms round these a step or two away.
+    for (const auto& [value, threshold] : {std::pair{0.0f, 1010000.0f},
+                                           {0.01f, 819703.062f},
+                                           {0.09f, 17535.7051f},
+                                           {0.1f, 7289.99902f},
+                                           {0.35f, 2746.24976f},
+                                           {0.55f, 911.249878f},
+                                           {0.83f, 49.1300125f},
+                                           {1.0f, 0.0f}})
+        EXPECT_EQ(Spectral::harmonizeThresholdFor(value), threshold) << value;
 }
 
 /// Each place on its own, as the harmonics add up from the second.

@@ -1,3 +1,4 @@
+#include "effects-library/blocks/generators/Random.h"
 #include "effects-library/pitch/shifters/DoublerVoice.h"
 #include "tests/support/effects-library/EffectRig.h"
 
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Testing {
 namespace {
@@ -70,6 +72,218 @@ TEST(VocalDoubler, FadesAVoiceInByItsPanGainTimesItsLevelAndThenTheSample) {
         ASSERT_EQ(faded.right(), 0.7f * level * sample) << frame;
     }
     EXPECT_EQ(level, 1.0f);
+}
+
+TEST(VocalDoubler, TracesItsVoicesInTheirOwnOrder) {
+    // The whole doubler step by step on the same random numbers: one voice, and two couples of rising and falling
+    // voices that splice, wander and glide, at two rates and three block sizes, over a tone in noise.
+    struct Setting {
+        float sampleRate;
+        int blockFrames;
+        float voices, pitch, speed, timing, spread;
+        std::uint32_t seed;
+    };
+    for (const Setting setting : {Setting{44100.0f, 100, 0.5f, 0.37f, 0.07f, 0.3f, 0.22f, 1},
+                                  Setting{96000.0f, 300, 0.0f, 0.86f, 0.17f, 0.2f, 0.36f, 1},
+                                  Setting{44100.0f, 96, 0.5f, 0.37f, 0.8f, 0.6f, 0.22f, 154}}) {
+        EffectRig rig("@T7VocalDoubler", {.sampleRate = setting.sampleRate, .blockFrames = setting.blockFrames});
+        rig.load({{"VoiceNum", setting.voices},
+                  {"Pitch", setting.pitch},
+                  {"PitchSpeed", setting.speed},
+                  {"Delay", setting.timing},
+                  {"Spread", setting.spread},
+                  {"LeadVol", 0.6f},
+                  {"DoubVol", 0.8f}});
+        Signal left = noise(30000, 0.5f, 11);
+        for (std::size_t frame = 0; frame < left.size(); ++frame)
+            left[frame] += 0.5f * std::sin(static_cast<float>(frame) * 0.0256f);
+        const Signal& right = left;
+        Nimb::T7M::kvRandom::threadState() = setting.seed;
+        const StereoSignal output = rig.process(left, right);
+        Nimb::T7M::kvRandom::threadState() = setting.seed;
+
+        const float sr = setting.sampleRate;
+        const auto plain = [&](const char* id) { return rig.type(id).toPlain(rig.get(id)); };
+        const int length = static_cast<int>(sr);
+        const auto oldest = static_cast<float>(length - 1);
+        const float grain = 0.058f * sr, glideFrames = 0.04f * sr - 1.0f, maxDelay = 0.04f * sr - 1.0f;
+        const float coefficient = (0.4f * 1225.0f + 175.0f) / sr, minPeriod = 0.002f * sr;
+        const int pitchPeriod = static_cast<int>(0.4f * sr), delayPeriod = static_cast<int>(0.2f * sr);
+        const float rampFactor = std::min(32.0f / sr, 1.0f / static_cast<float>(setting.blockFrames));
+        const float semitones = plain("Pitch") / 100.0f;
+        const float upShift = std::exp2(semitones / 12.0f) - 1.0f, downShift = std::exp2(-semitones / 12.0f) - 1.0f;
+        const float walkRange = 1.0f - setting.speed, walkFactor = 1.0f - 0.9f * (1.0f - setting.speed);
+        const float timing = plain("Delay") * 0.001f;
+        const float spread = 1.0f - (1.0f - setting.spread) * (1.0f - setting.spread);
+        const float voiceScale = spread * 0.5f + 1.0f;
+
+        struct Voice {
+            bool up;
+            float shiftTarget, minDelay, shift = 0.0f, delay = 0.0f, nextDelay = 0.0f, fadeIncrement = 0.0f,
+                                         fadePhase = 1.0f, gain[2] = {}, smoothed[2] = {1.0f, 1.0f};
+            int pitchCounter, delayCounter;
+        };
+        const int count = setting.voices == 0.0f ? 1 : 4;
+        std::vector<Voice> voices;
+        for (int slot = 0; slot < count; ++slot) {
+            const bool up = slot % 4 == 0 || slot % 4 == 3;
+            voices.push_back({.up = up,
+                              .shiftTarget = up ? upShift : downShift,
+                              .minDelay = timing * sr,
+                              .pitchCounter = pitchPeriod,
+                              .delayCounter = delayPeriod});
+        }
+        float leadPan[2] = {1.0f, 1.0f}, leadPanTarget[2] = {1.0f, 1.0f};
+        if (count == 1) {
+            leadPanTarget[1] = 1.0f - spread;
+            voices[0].gain[0] = voiceScale * 0.5f * (1.0f - spread);
+            voices[0].gain[1] = voiceScale * 0.5f;
+        } else {
+            const float e = 16.0f * (spread * spread * spread);
+            for (int couple = 0; couple < 2; ++couple) {
+                const float h = std::max(0.0f, 1.0f - (1.0f - static_cast<float>(couple * 7) / 16.0f) * e);
+                const float near = voiceScale * 0.5f * 0.7f;
+                voices[2 * couple].gain[0] = voices[2 * couple + 1].gain[1] = near * h;
+                voices[2 * couple].gain[1] = voices[2 * couple + 1].gain[0] = near;
+            }
+        }
+
+        Signal ring(static_cast<std::size_t>(length + 3));
+        int writeIndex = 0;
+        const auto read = [&](float position, float window) {
+            int index = writeIndex + static_cast<int>(position);
+            if (index > length)
+                index -= length + 1;
+            const float a = position - static_cast<float>(static_cast<int>(position));
+            const auto at = [&](int offset) { return ring[static_cast<std::size_t>(index + offset)]; };
+            return a + window <= 1.0f ? 2.0f * (at(0) + (a + window / 2.0f) * (at(1) - at(0)))
+                                      : (1.0f - a) * at(0) + (2.0f - window) * at(1) + (a + window - 1.0f) * at(2);
+        };
+        const auto rampStep = [&](float& current, float target) {
+            const float step = (target - current) * rampFactor;
+            if (std::abs(static_cast<double>(step)) < 1e-6f) {
+                current = target;
+                return 0.0f;
+            }
+            return step;
+        };
+        const auto voiceOutput = [&](Voice& v, float period, float since) {
+            const float f = v.shift, b = 0.5f + 0.5f * f;
+            v.delay -= f;
+            v.fadePhase += v.fadeIncrement;
+            const bool outOfRoom = v.up ? v.delay < 0.0f : v.delay > oldest;
+            if (v.fadeIncrement != 0.0f && (v.fadePhase >= 1.0f || outOfRoom)) {
+                v.delay = v.nextDelay - f;
+                v.fadeIncrement = 0.0f;
+                v.fadePhase = 1.0f;
+            }
+            const auto splice = [&](float next, float fade) {
+                v.nextDelay = next;
+                v.fadeIncrement = v.fadePhase = 1.0f / fade;
+            };
+            const auto later = [&](float by) {
+                float next = v.delay + by + f;
+                for (int more = 0; more < 4 && next < v.minDelay; ++more)
+                    next += by;
+                return next;
+            };
+            if (v.fadeIncrement == 0.0f) {
+                if (v.up && ((f > 0.0f && v.delay < (f + 0.01f) * grain) || v.delay < v.minDelay)) {
+                    float next = later(period);
+                    const float k = f > 0.0f && v.delay < f * grain ? std::max(v.delay / f * 0.9f, 1.0f) : grain;
+                    while (2.0f * k * f > next)
+                        next += period;
+                    splice(std::min(next, oldest), k);
+                } else if (v.up) {
+                    const float p = std::max(period, since), limit = std::max(0.01f * sr, p) + v.minDelay;
+                    if (v.delay > limit) {
+                        float next = v.delay - p + f;
+                        for (int more = 0; more < 4 && next > limit; ++more)
+                            next -= p;
+                        splice(next, grain);
+                    }
+                } else if (v.delay >= maxDelay - grain && v.delay >= v.minDelay) {
+                    float next = v.delay - period + f;
+                    for (int more = 0; more < 4 && next >= v.minDelay; ++more)
+                        next -= period;
+                    splice(next <= 0.0f ? minPeriod : next, grain);
+                } else if (v.delay < v.minDelay) {
+                    splice(std::min(later(period), oldest), grain);
+                }
+            }
+            float y = read(v.delay, b);
+            if (v.fadePhase < 1.0f) {
+                v.nextDelay -= f;
+                const float z = read(v.nextDelay, b), s = 1.0f - v.fadePhase;
+                y = z + (y - z) * (s * s) * (3.0f - 2.0f * s);
+            }
+            for (int side = 0; side < 2; ++side)
+                v.smoothed[side] += (v.gain[side] - v.smoothed[side]) * 0.1f;
+            return y;
+        };
+
+        float band = 0.0f, low = 0.0f, high = 0.0f, period = 500.0f, since = 500.0f;
+        float lead = 2.0f * (0.6f * 0.6f), doubler = 2.0f * (0.8f * 0.8f), leadStep = 0.0f, doublerStep = 0.0f;
+        StereoSignal expected;
+        for (std::size_t frame = 0; frame < left.size(); ++frame) {
+            if (frame % static_cast<std::size_t>(setting.blockFrames) == 0) {
+                const int n = static_cast<int>(std::min<std::size_t>(setting.blockFrames, left.size() - frame));
+                doublerStep = rampStep(doubler, 2.0f * (0.8f * 0.8f));
+                leadStep = rampStep(lead, 2.0f * (0.6f * 0.6f));
+                for (Voice& v : voices) {
+                    const float w = v.up ? upShift : downShift;
+                    if ((v.pitchCounter += n) > pitchPeriod) {
+                        v.pitchCounter -= pitchPeriod;
+                        const float goal = Nimb::T7M::kvRandom::unipolar() * (walkRange + 1.0f) * w;
+                        v.shiftTarget = w == 0.0f ? 0.0f : v.shiftTarget + (goal - v.shiftTarget) * walkFactor;
+                    }
+                    if (v.shift == 0.0f)
+                        v.shift = v.shiftTarget;
+                    else
+                        v.shift += (v.shiftTarget - v.shift) * static_cast<float>(n) / glideFrames;
+                    if ((v.delayCounter += n) > delayPeriod) {
+                        v.delayCounter -= delayPeriod;
+                        const float r = Nimb::T7M::kvRandom::unipolar();
+                        v.minDelay = timing == 0.0f ? 0.0f : (r * 0.99f + 0.01f) * sr * timing;
+                    }
+                }
+            }
+            const float m = (left[frame] + right[frame]) / 2.0f;
+            const float h = m + 1e-8f - band - low;
+            band += coefficient * h;
+            const float previous = high;
+            high += (h - high) * coefficient;
+            low += coefficient * band;
+            if (previous < 0.0f && previous * high < 0.0f && since > minPeriod) {
+                const float crossing = previous / (previous - high);
+                period = since + crossing;
+                since = -crossing;
+            }
+            if (--writeIndex < 0) {
+                writeIndex = length;
+                ring[static_cast<std::size_t>(length + 1)] = ring[0];
+                ring[static_cast<std::size_t>(length + 2)] = ring[1];
+            }
+            since += 1.0f;
+            ring[static_cast<std::size_t>(writeIndex)] = m;
+            float doubled[2] = {};
+            for (Voice& v : voices) {
+                const float y = voiceOutput(v, period, since);
+                doubled[0] += v.smoothed[0] * 1.0f * y;
+                doubled[1] += v.smoothed[1] * 1.0f * y;
+            }
+            for (int side = 0; side < 2; ++side)
+                leadPan[side] += (leadPanTarget[side] - leadPan[side]) * 0.1f;
+            expected.left.push_back(lead * leadPan[0] * left[frame] + doubler * doubled[0]);
+            expected.right.push_back(lead * leadPan[1] * right[frame] + doubler * doubled[1]);
+            doubler += doublerStep;
+            lead += leadStep;
+        }
+        for (std::size_t frame = 0; frame < left.size(); ++frame) {
+            ASSERT_EQ(output.left[frame], expected.left[frame]) << setting.sampleRate << " " << frame;
+            ASSERT_EQ(output.right[frame], expected.right[frame]) << setting.sampleRate << " " << frame;
+        }
+    }
 }
 
 TEST(VocalDoubler, FallsBehindWithTheTimingVariation) {

@@ -86,11 +86,12 @@ constexpr float kClickRingGain = 2.0f;
 constexpr float kPresenceHz = 2500.0f;
 constexpr float kPresenceDb = 7.0f;
 constexpr float kPresenceQ = 0.15f;
-/// The Tone position that leaves the shelves flat, and the tilt across the Tone range.
+/// The Tone position that leaves the shelves flat; per unit of Tone away from it, the decades of the amplitude of the
+/// shelf on that side, which lifts by the square of its amplitude, and of the fall of both shelves' level, which holds
+/// the loudness.
 constexpr float kFlatTone = 0.5f;
-constexpr float kToneTiltSpanDb = 24.0f;
-/// The share of the tilt by which both shelves are lowered, to hold the level.
-constexpr float kToneLevelShare = -0.5f;
+constexpr float kToneTiltDecades = 1.2f;
+constexpr float kToneLevelDecades = -0.6f;
 
 /// Each source's level at full volume, on the square of its position.
 constexpr float kCrackleLevel = 0.05f;
@@ -125,7 +126,7 @@ constexpr float kPopSecondsPerRate = 0.5f;
 void VinylNoise::TransientDetector::prepare(float sampleRate) {
     *this = {};
     steadyCoefficient = onePoleCoefficient(kSteadyLevelHz / sampleRate);
-    peak.fallCoefficient = coefficientForLogRate(kPeakFallLogRate, sampleRate);
+    peakFallCoefficient = coefficientForLogRate(kPeakFallLogRate, sampleRate);
     thresholdScale = {.target = 1.0f, .current = kStartingThresholdScale};
     relaxCoefficient = onePoleCoefficient(kThresholdRelaxHz / sampleRate);
 }
@@ -133,7 +134,12 @@ void VinylNoise::TransientDetector::prepare(float sampleRate) {
 inline void VinylNoise::TransientDetector::process(Stereo input) {
     // The channels weigh differently. Presets owe their response to that.
     const float level = kLeftWeight * std::abs(input.left()) + std::abs(input.right()) + kAntiDenormal;
-    envelope.lowpass(peak.process(steadyLevel.highpass(level, steadyCoefficient)), peak.fallCoefficient);
+    // The peak takes a rise as it is and falls towards the level.
+    float rise = steadyLevel.highpass(level, steadyCoefficient);
+    if (!(rise > peak))
+        rise = peak + (rise - peak) * peakFallCoefficient;
+    peak = rise;
+    envelope.lowpass(peak, peakFallCoefficient);
     const float threshold = isTriggered ? kRetriggerThreshold : kTriggerThreshold;
     isTriggered = envelope.low > threshold * thresholdScale.glide(relaxCoefficient);
 }
@@ -216,8 +222,10 @@ void VinylNoise::applyParameter(int index, float value) {
         humGain = kHumLevel * square;
         break;
     case kEnvelopeFollow: {
+        // 1 - (1 - a)^2 following, (1 + a)^2 - 1 ducking: each side eases into its end.
         const float amount = 2.0f * value - 1.0f;
-        followAmount = amount * (2.0f - std::abs(amount));
+        followAmount =
+            amount > 0.0f ? 1.0f - (1.0f - amount) * (1.0f - amount) : (amount + 1.0f) * (amount + 1.0f) - 1.0f;
         break;
     }
     case kRelease:
@@ -237,10 +245,14 @@ bool VinylNoise::handleCommand(int code, const void*, int) {
 }
 
 void VinylNoise::tuneTone(float balance, bool loadNow) {
-    const float tiltDb = kToneTiltSpanDb * (balance - kFlatTone);
-    const float gain = decibelsToLevel(kToneLevelShare * std::abs(tiltDb));
-    lowShelf.setLowShelf(kToneHz, decibelsToLevel(std::max(-tiltDb, 0.0f)), kToneQ, gain, sampleRate, loadNow);
-    highShelf.setHighShelf(kToneHz, decibelsToLevel(std::max(tiltDb, 0.0f)), kToneQ, gain, sampleRate, loadNow);
+    // Powers of ten of the offset from flat: at its end of the range a shelf's amplitude is 10^0.6, so that it lifts
+    // its own side by 1.2 decades (24 dB), and both are lowered by 0.3 decades (6 dB).
+    const float offset = balance - kFlatTone;
+    const float highAmplitude = balance > kFlatTone ? std::pow(10.0f, kToneTiltDecades * offset) : 1.0f;
+    const float lowAmplitude = balance < kFlatTone ? std::pow(10.0f, kToneTiltDecades * (kFlatTone - balance)) : 1.0f;
+    const float gain = std::pow(10.0f, kToneLevelDecades * std::abs(offset));
+    lowShelf.setLowShelf(kToneHz, lowAmplitude, kToneQ, gain, sampleRate, loadNow);
+    highShelf.setHighShelf(kToneHz, highAmplitude, kToneQ, gain, sampleRate, loadNow);
 }
 
 void VinylNoise::driftDepthAndTone() {
@@ -272,7 +284,7 @@ inline float VinylNoise::nextLevel() {
 
 inline float VinylNoise::followGain() const {
     const float envelope = std::min(detector.envelope.low, 1.0f);
-    return followAmount > 0.0f ? blend(1.0f, envelope, followAmount) : 1.0f + followAmount * envelope;
+    return followAmount > 0.0f ? followAmount * envelope + (1.0f - followAmount) : 1.0f + followAmount * envelope;
 }
 
 inline float VinylNoise::nextRumble(float noise) {
@@ -286,8 +298,11 @@ inline Stereo VinylNoise::nextCrackle(float chance, float noise) {
     crackleHistory.push(direct);
     if (!hasEvents || chance >= crackleProbability)
         return kAntiDenormal;
-    const float gain = crackleGain * chance * kCrackleScale / crackleProbability;
-    return (Stereo(direct, -direct) + crackleHistory[crackleEchoAge]) * gain;
+    // The echo in both channels, the direct crackle in opposite polarity: the right side is the left less twice the
+    // direct part.
+    const float scale = chance * kCrackleScale / crackleProbability;
+    const float left = crackleGain * direct * scale + crackleGain * crackleHistory[crackleEchoAge] * scale;
+    return {left, left - 2.0f * crackleGain * direct * scale};
 }
 
 inline Stereo VinylNoise::nextClick(float chance, float level) {
@@ -319,12 +334,12 @@ inline Stereo VinylNoise::nextNoise(float level) {
     pops.decayOneFrame();
 
     const float rumble = nextRumble(rumbleNoise);
-    const Stereo hiss = Stereo{kvRandom::bipolar(), kvRandom::bipolar()} * (level * clicks.floorLevel() * hissGain);
+    const Stereo hiss = Stereo{kvRandom::bipolar(), kvRandom::bipolar()} * level * clicks.floorLevel() * hissGain;
     const Stereo grain = grainSmoother.lowpass(nextCrackle(chance, crackleNoise) + hiss, grainCoefficient);
     const Stereo click = filterFrame(clickResonator, nextClick(chance, level));
     const Stereo surface = filterFrame(presence, click * kvRandom::unipolar() + grain + pops.direct());
-    const float mains = hum.next() * (clicks.floorLevel() * kHumFloorShare + kHumSteadyShare) * level * humGain;
-    const Stereo noise = clickSmoother.lowpass(surface, clickCoefficient) + (rumble + mains);
+    const float mains = (clicks.floorLevel() * kHumFloorShare + kHumSteadyShare) * level * humGain * hum.next();
+    const Stereo noise = clickSmoother.lowpass(surface, clickCoefficient) + rumble + mains;
     return filterFrame(highShelf, filterFrame(lowShelf, noise));
 }
 

@@ -2,7 +2,6 @@
 // it, and its depth, rate and tone drift at random. Audio thread.
 #pragma once
 
-#include "effects-library/blocks/Ballistics.h"
 #include "effects-library/blocks/Ring.h"
 #include "effects-library/distortion/lofi/Countdown.h"
 #include "effects-library/distortion/lofi/StereoFrames.h"
@@ -43,7 +42,8 @@ private:
 
         OnePoleState<float> steadyLevel;
         float steadyCoefficient = 0.0f;
-        Follower peak;
+        float peak = 0.0f;
+        float peakFallCoefficient = 0.0f;
         OnePoleState<float> envelope;
         RampedValue thresholdScale;
         float relaxCoefficient = 0.0f;
