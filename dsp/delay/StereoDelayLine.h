@@ -52,17 +52,10 @@ public:
 
         /// The frames read, interpolated as `read` does, left and right in turn.
         void read(float* interleaved) const {
-            int frame = 0;
-            for (; frame + 4 <= count; frame += 4) {
-                const Quad leftFrames =
-                    blend(Quad::load(leftNewer + frame), Quad::load(leftOlder + frame), leftFraction);
-                const Quad rightFrames =
-                    blend(Quad::load(rightNewer + frame), Quad::load(rightOlder + frame), rightFraction);
-                interleave(leftFrames, rightFrames, interleaved + 2 * frame);
-            }
-            for (; frame < count; ++frame) {
-                interleaved[2 * frame] = blend(leftNewer[frame], leftOlder[frame], leftFraction);
-                interleaved[2 * frame + 1] = blend(rightNewer[frame], rightOlder[frame], rightFraction);
+            for (int frame = 0; frame < count; ++frame) {
+                interleaved[2 * frame] = DelayLine::interpolate(leftBefore[frame], leftAfter[frame], leftFraction);
+                interleaved[2 * frame + 1] =
+                    DelayLine::interpolate(rightBefore[frame], rightAfter[frame], rightFraction);
             }
         }
 
@@ -75,28 +68,26 @@ public:
     private:
         friend class Stretches;
 
-        const float* leftNewer;
-        const float* leftOlder;
-        const float* rightNewer;
-        const float* rightOlder;
+        const float* leftBefore;
+        const float* leftAfter;
+        const float* rightBefore;
+        const float* rightAfter;
         float* leftWritten;
         float* rightWritten;
-        float leftFraction;
-        float rightFraction;
+        double leftFraction;
+        double rightFraction;
         int count;
     };
 
     /// The stretches of the next `frames` frames at `taps`, none longer than `longest` or `framesUnseenAt(taps)`.
     Stretches stretchesAt(Taps taps, int frames, int longest);
 
-    /// The most frames that a stretch at `taps` can hold, since none of them may read what another one writes. A frame
-    /// reads the two that came `tap.frames + 1` and `tap.frames + 2` frames before it; at the end of the line, the
-    /// second of them is the frame just before it.
+    /// The most frames that a stretch at `taps` can hold, since none of them may read what another one writes: a
+    /// frame that reads a place so many frames behind the one it writes would read what the frame so many before it
+    /// wrote. The places keep their distances to the write position, as the fraction of a tap keeps still.
     int framesUnseenAt(Taps taps) const {
-        const auto unseen = [length = getLength()](DelayLine::Tap tap) {
-            return tap.frames + 1 < length ? tap.frames + 1 : 1;
-        };
-        return std::min(unseen(taps.left), unseen(taps.right));
+        return std::min(placesAt(left, taps.left).framesUnseen(getLength()),
+                        placesAt(right, taps.right).framesUnseen(getLength()));
     }
 
     int getLength() const { return left.getLength(); }
@@ -104,24 +95,29 @@ public:
 private:
     /// The places that one line reads and writes at a tap.
     struct Places {
-        int framesBeforeWrap(int length) const { return length - std::max({newer, older, written}); }
+        int framesBeforeWrap(int length) const { return length - std::max({before, after, written}); }
         void advance(int frames, int length) {
-            for (int* place : {&newer, &older, &written}) {
+            for (int* place : {&before, &after, &written}) {
                 *place += frames;
                 if (*place == length)
                     *place = 0;
             }
         }
+        /// A place on the write position itself is read before it is written, by the same frame.
+        int framesUnseen(int length) const {
+            const auto behind = [&](int place) { return place < written ? written - place : written - place + length; };
+            return std::min(behind(before), behind(after));
+        }
 
-        int newer;
-        int older;
+        int before;
+        int after;
         int written;
+        double fraction;
     };
 
     static Places placesAt(const DelayLine& line, DelayLine::Tap tap) {
-        const int unwrapped = line.writePosition - 1 - tap.frames;
-        const int newer = unwrapped < 0 ? unwrapped + line.length : unwrapped;
-        return {newer, (newer > 0 ? newer : line.length) - 1, line.writePosition};
+        const DelayLine::Place place = line.placeOf(tap);
+        return {place.before, place.after, line.writePosition, place.fraction};
     }
 
     DelayLine left;
@@ -139,14 +135,14 @@ public:
             return false;
         }
         stretch.count = std::min({frames, unseen, left.framesBeforeWrap(length), right.framesBeforeWrap(length)});
-        stretch.leftNewer = leftSamples + left.newer;
-        stretch.leftOlder = leftSamples + left.older;
-        stretch.rightNewer = rightSamples + right.newer;
-        stretch.rightOlder = rightSamples + right.older;
+        stretch.leftBefore = leftSamples + left.before;
+        stretch.leftAfter = leftSamples + left.after;
+        stretch.rightBefore = rightSamples + right.before;
+        stretch.rightAfter = rightSamples + right.after;
         stretch.leftWritten = leftSamples + left.written;
         stretch.rightWritten = rightSamples + right.written;
-        stretch.leftFraction = taps.left.fraction;
-        stretch.rightFraction = taps.right.fraction;
+        stretch.leftFraction = left.fraction;
+        stretch.rightFraction = right.fraction;
         left.advance(stretch.count, length);
         right.advance(stretch.count, length);
         frames -= stretch.count;
@@ -157,12 +153,11 @@ private:
     friend class StereoDelayLine;
 
     Stretches(StereoDelayLine& lines, Taps taps, int frames, int longest)
-        : lines(lines), taps(taps), left(placesAt(lines.left, taps.left)), right(placesAt(lines.right, taps.right)),
+        : lines(lines), left(placesAt(lines.left, taps.left)), right(placesAt(lines.right, taps.right)),
           leftSamples(lines.left.samples.data()), rightSamples(lines.right.samples.data()), length(lines.getLength()),
           frames(frames), unseen(std::min(longest, lines.framesUnseenAt(taps))) {}
 
     StereoDelayLine& lines;
-    const Taps taps;
     Places left;
     Places right;
     float* const leftSamples;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -66,6 +67,31 @@ TEST(DelayLine, InterpolatesAcrossTheSeamAndStaysInsideTheLine) {
             }
             ASSERT_EQ(line.readInterpolated(1e12), frame - 7.0f);
             ASSERT_EQ(line.readInterpolated(std::numeric_limits<double>::quiet_NaN()), frame);
+        }
+    }
+}
+
+TEST(DelayLine, ReadsFromTheFrameBeforeItsPlaceTowardsTheNextByThePlacesFraction) {
+    // The place is the write position less the delay less one, in double; the fraction's share of the step from the
+    // frame before it to the next is added in double and rounded once. Noise makes every rounding show.
+    constexpr int kLength = 50;
+    DelayLine line;
+    line.resize(kLength);
+    std::uint32_t state = 12345;
+    for (int frame = 0; frame < 4 * kLength; ++frame) {
+        state = state * 1664525u + 1013904223u;
+        line.write(static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
+        for (const float delay : {0.0f, 0.3f, 1.75f, 7.0f, 12.1f, 20.999f, 33.3333f, 48.5f}) {
+            double place = line.getWritePosition() - static_cast<double>(delay) - 1.0;
+            if (place < 0.0)
+                place += kLength;
+            const auto before = static_cast<int>(std::floor(place));
+            const float from = line.getSamples()[before];
+            const float to = line.getSamples()[(before + 1) % kLength];
+            const auto expected = static_cast<float>(from + (to - from) * (place - before));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(line.readInterpolated(delay)),
+                      std::bit_cast<std::uint32_t>(expected))
+                << "delay " << delay << ", frame " << frame;
         }
     }
 }
