@@ -13,10 +13,16 @@ public:
     /// Lengths come from settings, so they are bounded: this is almost six minutes at 192 kHz.
     static constexpr int kMaxLength = 1 << 26;
 
-    /// A delay in the form that reading needs, so that one that does not move is worked out once.
+    /// A delay that reading can use as it is: one that does not move is limited to the line once.
     struct Tap {
-        int frames = 0;
-        float fraction = 0.0f;
+        double frames = 0.0;
+    };
+
+    /// Where a tap reads: from the frame `before` its place towards the one `after` it, by the place's fraction.
+    struct Place {
+        int before;
+        int after;
+        double fraction;
     };
 
     /// Makes the line `frames` long (at least 1) and rewinds it. The same length clears the samples; another keeps
@@ -41,19 +47,30 @@ public:
         return sample;
     }
 
-    /// The place `delayFrames` before the sample written last, limited to the line. It holds until the next `resize`.
-    Tap tapAt(double delayFrames) const {
-        const double limited = clampTo<double>(delayFrames, 0.0, length - 1);
-        const int frames = static_cast<int>(limited);
-        return {frames, static_cast<float>(limited - frames)};
+    /// `delayFrames` before the sample written last, limited to the line. It holds until the next `resize`.
+    Tap tapAt(double delayFrames) const { return {clampTo<double>(delayFrames, 0.0, length - 1)}; }
+
+    /// The place of a tap in the ring, worked out in double so that a long line keeps its fraction.
+    Place placeOf(Tap tap) const {
+        double place = writePosition - tap.frames - 1.0;
+        if (place < 0.0)
+            place += length;
+        // A place a hair below 0 rounds up to the length when it wraps.
+        if (place >= length)
+            place -= length;
+        const int before = static_cast<int>(place);
+        return {before, before + 1 < length ? before + 1 : 0, place - before};
+    }
+
+    /// Linear from one frame to the next: the share of the step between them is added in double, and rounded once.
+    static float interpolate(float before, float after, double fraction) {
+        return static_cast<float>(before + (after - before) * fraction);
     }
 
     /// The signal at a tap, interpolated linearly.
     float read(Tap tap) const {
-        const int unwrapped = writePosition - 1 - tap.frames;
-        const int newer = unwrapped < 0 ? unwrapped + length : unwrapped;
-        const int older = (newer > 0 ? newer : length) - 1;
-        return blend(samples[newer], samples[older], tap.fraction);
+        const Place place = placeOf(tap);
+        return interpolate(samples[place.before], samples[place.after], place.fraction);
     }
 
     float readInterpolated(double delayFrames) const { return read(tapAt(delayFrames)); }

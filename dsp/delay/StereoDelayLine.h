@@ -5,6 +5,8 @@
 #include "dsp/maths/StereoPair.h"
 
 #include <algorithm>
+#include <bit>
+#include <emmintrin.h>
 
 namespace Fendrel::Dsp {
 
@@ -20,6 +22,7 @@ public:
         if (frames > getLength()) {
             left.resize(frames);
             right.resize(frames);
+            lengthFrames = getLength();
         }
     }
 
@@ -34,12 +37,16 @@ public:
     }
 
     Taps tapsAt(Stereo delayFrames) const { return {left.tapAt(delayFrames.left()), right.tapAt(delayFrames.right())}; }
-    Stereo read(Taps taps) const { return {left.read(taps.left), right.read(taps.right)}; }
+
+    /// What `DelayLine::read` gives for each line, both worked out at once.
+    Stereo read(Taps taps) const { return readLimited(_mm_setr_pd(taps.left.frames, taps.right.frames)); }
 
     /// Each channel so many frames before the one written last, limited to the line and interpolated linearly.
-    Stereo readInterpolated(Stereo delayFrames) const { return read(tapsAt(delayFrames)); }
+    Stereo readInterpolated(Stereo delayFrames) const {
+        return readLimited(limited(_mm_cvtps_pd(std::bit_cast<__m128>(delayFrames))));
+    }
     Stereo readInterpolated(double leftFrames, double rightFrames) const {
-        return read({left.tapAt(leftFrames), right.tapAt(rightFrames)});
+        return readLimited(limited(_mm_setr_pd(leftFrames, rightFrames)));
     }
 
     class Stretches;
@@ -52,17 +59,24 @@ public:
 
         /// The frames read, interpolated as `read` does, left and right in turn.
         void read(float* interleaved) const {
+            // Copies, which the stores into `interleaved` cannot change.
+            const float *const fromLeft = leftBefore, *const toLeft = leftAfter;
+            const float *const fromRight = rightBefore, *const toRight = rightAfter;
+            const int frames = count;
             int frame = 0;
-            for (; frame + 4 <= count; frame += 4) {
-                const Quad leftFrames =
-                    blend(Quad::load(leftNewer + frame), Quad::load(leftOlder + frame), leftFraction);
-                const Quad rightFrames =
-                    blend(Quad::load(rightNewer + frame), Quad::load(rightOlder + frame), rightFraction);
-                interleave(leftFrames, rightFrames, interleaved + 2 * frame);
+            if (leftFraction == 0.0 && rightFraction == 0.0) {
+                for (; frame + 4 <= frames; frame += 4)
+                    interleave(onFrames(fromLeft + frame, toLeft + frame), onFrames(fromRight + frame, toRight + frame),
+                               interleaved + 2 * frame);
+            } else {
+                const __m128d leftShare = _mm_set1_pd(leftFraction), rightShare = _mm_set1_pd(rightFraction);
+                for (; frame + 4 <= frames; frame += 4)
+                    interleave(betweenFrames(fromLeft + frame, toLeft + frame, leftShare),
+                               betweenFrames(fromRight + frame, toRight + frame, rightShare), interleaved + 2 * frame);
             }
-            for (; frame < count; ++frame) {
-                interleaved[2 * frame] = blend(leftNewer[frame], leftOlder[frame], leftFraction);
-                interleaved[2 * frame + 1] = blend(rightNewer[frame], rightOlder[frame], rightFraction);
+            for (; frame < frames; ++frame) {
+                interleaved[2 * frame] = DelayLine::interpolate(fromLeft[frame], toLeft[frame], leftFraction);
+                interleaved[2 * frame + 1] = DelayLine::interpolate(fromRight[frame], toRight[frame], rightFraction);
             }
         }
 
@@ -75,57 +89,110 @@ public:
     private:
         friend class Stretches;
 
-        const float* leftNewer;
-        const float* leftOlder;
-        const float* rightNewer;
-        const float* rightOlder;
+        /// Four frames at a place on a frame: the step times 0 adds the same in single precision as in double.
+        static Quad onFrames(const float* before, const float* after) {
+            const Quad from = Quad::load(before);
+            return from + (Quad::load(after) - from) * 0.0f;
+        }
+
+        /// Four frames as `DelayLine::interpolate` gives them, two at a time in double.
+        static Quad betweenFrames(const float* before, const float* after, __m128d fraction) {
+            const Quad from = Quad::load(before);
+            const auto fromLanes = std::bit_cast<__m128>(from);
+            const auto stepLanes = std::bit_cast<__m128>(Quad::load(after) - from);
+            const auto halfAt = [fraction](__m128 fromPair, __m128 stepPair) {
+                return _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(fromPair), _mm_mul_pd(_mm_cvtps_pd(stepPair), fraction)));
+            };
+            const __m128 lower = halfAt(fromLanes, stepLanes);
+            const __m128 upper = halfAt(_mm_movehl_ps(fromLanes, fromLanes), _mm_movehl_ps(stepLanes, stepLanes));
+            return std::bit_cast<Quad>(_mm_movelh_ps(lower, upper));
+        }
+
+        const float* leftBefore;
+        const float* leftAfter;
+        const float* rightBefore;
+        const float* rightAfter;
         float* leftWritten;
         float* rightWritten;
-        float leftFraction;
-        float rightFraction;
+        double leftFraction;
+        double rightFraction;
         int count;
     };
 
     /// The stretches of the next `frames` frames at `taps`, none longer than `longest` or `framesUnseenAt(taps)`.
     Stretches stretchesAt(Taps taps, int frames, int longest);
 
-    /// The most frames that a stretch at `taps` can hold, since none of them may read what another one writes. A frame
-    /// reads the two that came `tap.frames + 1` and `tap.frames + 2` frames before it; at the end of the line, the
-    /// second of them is the frame just before it.
+    /// The most frames that a stretch at `taps` can hold, since none of them may read what another one writes: a
+    /// frame that reads a place so many frames behind the one it writes would read what the frame so many before it
+    /// wrote. The places keep their distances to the write position, as the fraction of a tap keeps still.
     int framesUnseenAt(Taps taps) const {
-        const auto unseen = [length = getLength()](DelayLine::Tap tap) {
-            return tap.frames + 1 < length ? tap.frames + 1 : 1;
-        };
-        return std::min(unseen(taps.left), unseen(taps.right));
+        return std::min(placesAt(left, taps.left).framesUnseen(getLength()),
+                        placesAt(right, taps.right).framesUnseen(getLength()));
     }
 
     int getLength() const { return left.getLength(); }
 
 private:
+    /// The delays limited to the line, as `DelayLine::tapAt` does: NaN gives 0.
+    __m128d limited(__m128d frames) const {
+        return _mm_max_pd(_mm_min_pd(_mm_set1_pd(lengthFrames - 1.0), frames), _mm_setzero_pd());
+    }
+
+    /// `DelayLine::placeOf` and `DelayLine::interpolate` in both lanes at once, for delays already limited.
+    Stereo readLimited(__m128d frames) const {
+        const int length = getLength();
+        const __m128d lengths = _mm_set1_pd(lengthFrames);
+        const __m128d unwrapped = _mm_sub_pd(_mm_sub_pd(_mm_set1_pd(left.writePosition), frames), _mm_set1_pd(1.0));
+        // The place is below the length before it wraps, so only a wrapped one can round up to the length, and
+        // then it wraps on to 0.
+        const __m128d wrapped = _mm_add_pd(unwrapped, lengths);
+        const __m128d below = _mm_cmplt_pd(unwrapped, _mm_setzero_pd());
+        const __m128d place = _mm_or_pd(_mm_and_pd(below, _mm_andnot_pd(_mm_cmpge_pd(wrapped, lengths), wrapped)),
+                                        _mm_andnot_pd(below, unwrapped));
+        const __m128i before = _mm_cvttpd_epi32(place);
+        const __m128d fraction = _mm_sub_pd(place, _mm_cvtepi32_pd(before));
+        const __m128i next = _mm_add_epi32(before, _mm_set1_epi32(1));
+        const __m128i after = _mm_andnot_si128(_mm_cmpeq_epi32(next, _mm_set1_epi32(length)), next);
+        const int leftBefore = _mm_cvtsi128_si32(before), rightBefore = _mm_cvtsi128_si32(_mm_srli_si128(before, 4));
+        const int leftAfter = _mm_cvtsi128_si32(after), rightAfter = _mm_cvtsi128_si32(_mm_srli_si128(after, 4));
+        const Stereo from(left.samples[leftBefore], right.samples[rightBefore]);
+        const Stereo step = Stereo(left.samples[leftAfter], right.samples[rightAfter]) - from;
+        const __m128d value = _mm_add_pd(_mm_cvtps_pd(std::bit_cast<__m128>(from)),
+                                         _mm_mul_pd(_mm_cvtps_pd(std::bit_cast<__m128>(step)), fraction));
+        return std::bit_cast<Stereo>(_mm_cvtpd_ps(value));
+    }
+
     /// The places that one line reads and writes at a tap.
     struct Places {
-        int framesBeforeWrap(int length) const { return length - std::max({newer, older, written}); }
+        int framesBeforeWrap(int length) const { return length - std::max({before, after, written}); }
         void advance(int frames, int length) {
-            for (int* place : {&newer, &older, &written}) {
+            for (int* place : {&before, &after, &written}) {
                 *place += frames;
                 if (*place == length)
                     *place = 0;
             }
         }
+        /// A place on the write position itself is read before it is written, by the same frame.
+        int framesUnseen(int length) const {
+            const auto behind = [&](int place) { return place < written ? written - place : written - place + length; };
+            return std::min(behind(before), behind(after));
+        }
 
-        int newer;
-        int older;
+        int before;
+        int after;
         int written;
+        double fraction;
     };
 
     static Places placesAt(const DelayLine& line, DelayLine::Tap tap) {
-        const int unwrapped = line.writePosition - 1 - tap.frames;
-        const int newer = unwrapped < 0 ? unwrapped + line.length : unwrapped;
-        return {newer, (newer > 0 ? newer : line.length) - 1, line.writePosition};
+        const DelayLine::Place place = line.placeOf(tap);
+        return {place.before, place.after, line.writePosition, place.fraction};
     }
 
     DelayLine left;
     DelayLine right;
+    /// The length, ready for places in double.
+    double lengthFrames = 1.0;
 };
 
 /// Each stretch must be read, and then written, before the next one is asked for.
@@ -139,14 +206,14 @@ public:
             return false;
         }
         stretch.count = std::min({frames, unseen, left.framesBeforeWrap(length), right.framesBeforeWrap(length)});
-        stretch.leftNewer = leftSamples + left.newer;
-        stretch.leftOlder = leftSamples + left.older;
-        stretch.rightNewer = rightSamples + right.newer;
-        stretch.rightOlder = rightSamples + right.older;
+        stretch.leftBefore = leftSamples + left.before;
+        stretch.leftAfter = leftSamples + left.after;
+        stretch.rightBefore = rightSamples + right.before;
+        stretch.rightAfter = rightSamples + right.after;
         stretch.leftWritten = leftSamples + left.written;
         stretch.rightWritten = rightSamples + right.written;
-        stretch.leftFraction = taps.left.fraction;
-        stretch.rightFraction = taps.right.fraction;
+        stretch.leftFraction = left.fraction;
+        stretch.rightFraction = right.fraction;
         left.advance(stretch.count, length);
         right.advance(stretch.count, length);
         frames -= stretch.count;
@@ -157,12 +224,11 @@ private:
     friend class StereoDelayLine;
 
     Stretches(StereoDelayLine& lines, Taps taps, int frames, int longest)
-        : lines(lines), taps(taps), left(placesAt(lines.left, taps.left)), right(placesAt(lines.right, taps.right)),
+        : lines(lines), left(placesAt(lines.left, taps.left)), right(placesAt(lines.right, taps.right)),
           leftSamples(lines.left.samples.data()), rightSamples(lines.right.samples.data()), length(lines.getLength()),
-          frames(frames), unseen(std::min(longest, lines.framesUnseenAt(taps))) {}
+          frames(frames), unseen(std::min({longest, left.framesUnseen(length), right.framesUnseen(length)})) {}
 
     StereoDelayLine& lines;
-    const Taps taps;
     Places left;
     Places right;
     float* const leftSamples;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -70,6 +71,52 @@ TEST(DelayLine, InterpolatesAcrossTheSeamAndStaysInsideTheLine) {
     }
 }
 
+TEST(DelayLine, ReadsFromTheFrameBeforeItsPlaceTowardsTheNextByThePlacesFraction) {
+    // The place is the write position less the delay less one, in double, wrapped into the line; the fraction's share
+    // of the step from the frame before it to the next is added in double and rounded once. Noise makes every
+    // rounding show. A stereo pair reads each of its lines so, whatever delay the other one reads at. A delay a hair
+    // above 0 puts the place a hair below 0, which the wrap rounds to the length.
+    constexpr int kLength = 50;
+    DelayLine left, right;
+    left.resize(kLength);
+    right.resize(kLength);
+    StereoDelayLine pair;
+    pair.growTo(kLength);
+    const float delays[] = {0.0f, 1.5e-16f, 0.3f, 1.75f, 7.0f, 12.1f, 20.999f, 33.3333f, 48.5f, 49.0f};
+    const auto expected = [](const DelayLine& line, float delay) {
+        double place = line.getWritePosition() - static_cast<double>(delay) - 1.0;
+        if (place < 0.0)
+            place += kLength;
+        if (place >= kLength)
+            place -= kLength;
+        const auto before = static_cast<int>(std::floor(place));
+        const float from = line.getSamples()[before];
+        const float to = line.getSamples()[(before + 1) % kLength];
+        return std::bit_cast<std::uint32_t>(static_cast<float>(from + (to - from) * (place - before)));
+    };
+    std::uint32_t state = 12345;
+    const auto nextNoise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+    };
+    for (int frame = 0; frame < 4 * kLength; ++frame) {
+        const Stereo written(nextNoise(), nextNoise());
+        left.write(written.left());
+        right.write(written.right());
+        pair.write(written);
+        for (std::size_t index = 0; index < std::size(delays); ++index) {
+            const float delay = delays[index], otherDelay = delays[std::size(delays) - 1 - index];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(left.readInterpolated(delay)), expected(left, delay))
+                << "delay " << delay << ", frame " << frame;
+            const Stereo read = pair.readInterpolated(Stereo(delay, otherDelay));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(read.left()), expected(left, delay))
+                << "delays " << delay << " and " << otherDelay << ", frame " << frame;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(read.right()), expected(right, otherDelay))
+                << "delays " << delay << " and " << otherDelay << ", frame " << frame;
+        }
+    }
+}
+
 TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
     struct Case {
         double left, right;
@@ -81,7 +128,8 @@ TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
                                                                             {5.5, 36.0, 64, 16},
                                                                             {36.0, 12.25, 100, 64},
                                                                             {20.75, 1.0, 1, 4},
-                                                                            {36.0, 20.0, 64, 64, 50}}) {
+                                                                            {36.0, 20.0, 64, 64, 50},
+                                                                            {23.3, 17.7, 64, 64}}) {
         StereoDelayLine byFrame;
         StereoDelayLine byStretch;
         byFrame.growTo(37);
@@ -92,7 +140,11 @@ TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
         const auto sent = [infiniteAt](Stereo read, int frame) {
             if (frame == infiniteAt)
                 return Stereo(std::numeric_limits<float>::infinity(), 1.0f);
-            return read * 0.5f + Stereo(frame * 1.0f, frame * -2.0f);
+            // Noise of the size of what is fed back, so that each rounding of the read shows.
+            const auto noiseAt = [](unsigned seed) {
+                return static_cast<float>((seed * 2654435761u) >> 8) / 16777216.0f;
+            };
+            return read * 0.5f + Stereo(noiseAt(2 * frame), -noiseAt(2 * frame + 1));
         };
         int framesSent = 0;
         for (int blockStart = 0; blockStart < 400; blockStart += block) {

@@ -73,7 +73,8 @@ Sample JunoChorus::Lowpass<Sample>::process(Sample input, float coefficient) {
 void JunoChorus::ChorusLine::prepare(float newSampleRate) {
     sampleRate = newSampleRate;
     inverseSampleRate = 1.0f / sampleRate;
-    line.resize(static_cast<int>(sampleRate * kLongestSeconds) + kSpareFrames);
+    line.assign(static_cast<std::size_t>(sampleRate * kLongestSeconds + kSpareFrames), 0.0f);
+    writePosition = 0;
     const float cutoff = kFilterHz * inverseSampleRate;
     filterCoefficient = cutoff / (cutoff + kInverseTwoPi);
     inputFilter = {};
@@ -117,19 +118,38 @@ inline void JunoChorus::ChorusLine::write(float input) {
     phase += phaseIncrement;
     if (phase >= 1.0f)
         phase -= 2.0f;
-    line.push(inputFilter.process(saturate(input), filterCoefficient));
+    line[writePosition] = inputFilter.process(saturate(input), filterCoefficient);
+    writePosition = writePosition + 1 < static_cast<int>(line.size()) ? writePosition + 1 : 0;
 }
 
 void JunoChorus::ChorusLine::writeSilence(int frames) {
-    for (int frame = 0; frame < frames; ++frame)
-        line.push(0.0f);
+    for (int frame = 0; frame < frames; ++frame) {
+        line[writePosition] = 0.0f;
+        writePosition = writePosition + 1 < static_cast<int>(line.size()) ? writePosition + 1 : 0;
+    }
+}
+
+// The place is worked out in single precision from where the frame written last lies, and read from the frame before
+// it towards the next.
+float JunoChorus::ChorusLine::readBehind(float frames) const {
+    const int size = static_cast<int>(line.size());
+    const int newest = (writePosition > 0 ? writePosition : size) - 1;
+    float place = static_cast<float>(newest) - frames;
+    if (place < 0.0f)
+        place += static_cast<float>(size);
+    // A place a hair below 0 rounds up to the size when it wraps.
+    if (place >= static_cast<float>(size))
+        place -= static_cast<float>(size);
+    const auto before = static_cast<int>(place);
+    const float from = line[before];
+    return from + (line[before + 1 < size ? before + 1 : 0] - from) * (place - static_cast<float>(before));
 }
 
 inline Stereo JunoChorus::ChorusLine::read() {
     const float triangle = std::abs(phase);
     const float sweep = (3.0f - triangle) * triangle * 0.5f;
     const auto tap = [this](float position) {
-        return line.readLinear(blend(minimumFrames.current, maximumFrames.current, position * depth.current));
+        return readBehind(blend(minimumFrames.current, maximumFrames.current, position * depth.current));
     };
     return outputFilter.process({tap(sweep), tap(1.0f - sweep)}, filterCoefficient);
 }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "dsp/maths/VSimd.h"
-#include "effects-library/blocks/Ring.h"
 #include "effects-library/framework/T7Effect.h"
+
+#include <vector>
 
 namespace Nimb::T7M {
 
@@ -46,8 +47,12 @@ private:
 
     private:
         void setSweep(int mode);
+        /// The line `frames` behind the frame written last, interpolated between the two frames around that place.
+        float readBehind(float frames) const;
 
-        Ring line;
+        /// Written forwards, a frame at a time.
+        std::vector<float> line;
+        int writePosition = 0;
         Lowpass<float> inputFilter;
         Lowpass<Stereo> outputFilter;
         float filterCoefficient = 0.0f;

@@ -57,6 +57,15 @@ struct ChannelMatrix {
         return {Quad(own.left()) * left + Quad(other.left()) * right,
                 Quad(own.right()) * right + Quad(other.right()) * left};
     }
+
+    /// `base` with each channel's own share of `frame` added first, then the other's.
+    Stereo addedTo(Stereo base, Stereo frame) const { return base + own * frame + other * frame.swapped(); }
+
+    /// `addedTo` of four frames of each channel.
+    std::pair<Quad, Quad> addedTo(Quad baseLeft, Quad baseRight, Quad left, Quad right) const {
+        return {baseLeft + Quad(own.left()) * left + Quad(other.left()) * right,
+                baseRight + Quad(own.right()) * right + Quad(other.right()) * left};
+    }
 };
 
 /// Off centre, the far channel fades out and the near one becomes the mean of both.
@@ -143,7 +152,7 @@ struct FrameRenderer {
     Stereo operator()(Stereo dry, Stereo delayed, Stereo returned, Stereo& written) {
         if constexpr (Filter != Damping::None)
             returned = filter.process<Filter == Damping::HighPass>(returned);
-        written = Frozen ? delayed : hardClip(dry + feedback.process(returned), clipLevel);
+        written = Frozen ? delayed : hardClip(feedback.addedTo(dry, returned), clipLevel);
         return blend(dry, TapsLines ? delayed : returned, mix.next());
     }
 
@@ -354,9 +363,9 @@ private:
                     delayedLeft.store(writtenLeft + frame);
                     delayedRight.store(writtenRight + frame);
                 } else {
-                    const auto [backLeft, backRight] = loop.process(fedLeft, fedRight);
-                    hardClip(dryLeft + backLeft, clipLevel).store(writtenLeft + frame);
-                    hardClip(dryRight + backRight, clipLevel).store(writtenRight + frame);
+                    const auto [sumLeft, sumRight] = loop.addedTo(dryLeft, dryRight, fedLeft, fedRight);
+                    hardClip(sumLeft, clipLevel).store(writtenLeft + frame);
+                    hardClip(sumRight, clipLevel).store(writtenRight + frame);
                 }
                 const Quad amount = mixHeld ? Quad(firstMix) : Quad::load(amounts);
                 const Quad wetLeft = blend(dryLeft, TapsLines ? delayedLeft : fedLeft, amount);

@@ -651,6 +651,53 @@ TEST(JunoChorus, TakesTheLongestDelayOfBothModesTogetherAsAShareOfTheLongestInFr
     EXPECT_EQ(play(rate), play(next(rate))) << rate;
 }
 
+TEST(JunoChorus, ReadsItsTapsAtPlacesReckonedInSinglePrecisionFromTheWritePosition) {
+    // Chorus I at full mix, frame by frame: each tap reads the line from the frame before the write position less the
+    // delay towards the next, by that place's fraction, and the place is a float. At 192 kHz the line is long enough
+    // for that fraction to be coarser than the delay's own.
+    constexpr float kRate = 192000.0f;
+    EffectRig rig("@T7JunoChorus", {.sampleRate = kRate});
+    rig.load({{"Mode1Param", 1.0f}, {"DryWetMixParam", 1.0f}});
+    const Signal left = noise(3000, 0.7f, 3), right = noise(3000, 0.7f, 4);
+    const StereoSignal out = rig.process(left, right);
+
+    const float period = 1.0f / kRate;
+    const float w = 20000.0f * period;
+    const float k = w / (w + 0.15915494f);
+    const auto lowpass = [k](float& state, float x) {
+        state = (x - state) * k + state;
+        return state = (state + 1.0f) - 1.0f;
+    };
+    const float increment = 0.513f * 2.0f * period;
+    const float shortest = 0.00166f * kRate, longest = 0.00535f * kRate;
+    std::vector<float> line(static_cast<std::size_t>(kRate * 0.00535f + 16.0f));
+    const int size = static_cast<int>(line.size());
+    const auto read = [&](int writePosition, float share) {
+        float place = static_cast<float>(writePosition) - (shortest + (longest - shortest) * share);
+        if (place < 0.0f)
+            place += static_cast<float>(size);
+        const auto before = static_cast<int>(place);
+        return line[before] + (line[(before + 1) % size] - line[before]) * (place - static_cast<float>(before));
+    };
+    float phase = 0.0f, in1 = 0.0f, in2 = 0.0f, left1 = 0.0f, left2 = 0.0f, right1 = 0.0f, right2 = 0.0f;
+    int writePosition = 0;
+    for (std::size_t frame = 0; frame < left.size(); ++frame) {
+        const float t = (left[frame] + right[frame]) * 0.5f;
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= 2.0f;
+        const float square = t * t;
+        line[writePosition] = lowpass(in2, lowpass(in1, (square + 27.0f) * t / (9.0f * square + 27.0f)));
+        const float u = std::abs(phase);
+        const float sweep = (3.0f - u) * u * 0.5f;
+        const float tapLeft = lowpass(left2, lowpass(left1, read(writePosition, sweep)));
+        const float tapRight = lowpass(right2, lowpass(right1, read(writePosition, 1.0f - sweep)));
+        writePosition = writePosition + 1 < size ? writePosition + 1 : 0;
+        ASSERT_EQ(out.left[frame], ((tapLeft - t) * 1.0f + t) * 1.75f) << frame;
+        ASSERT_EQ(out.right[frame], ((tapRight - t) * 1.0f + t) * 1.75f) << frame;
+    }
+}
+
 TEST(JunoChorus, HissesOnlyWhileOnAndGivesTheStereoInputBackWhenOff) {
     EffectRig rig("@T7JunoChorus", k48kHz);
     rig.load({{"NoiseOnOffParam", 1.0f}, {"Mode2Param", 1.0f}, {"DryWetMixParam", 0.0f}});

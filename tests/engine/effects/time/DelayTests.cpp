@@ -68,6 +68,65 @@ TEST(StereoDelay, RoutesItsFeedbackByTheMode) {
     }
 }
 
+/// Frame by frame, each line is written with its balanced input, then its own share of what was read, then the other
+/// line's share, added in that order. Long delays go in stretches of frames, short ones frame by frame.
+TEST(StereoDelay, AddsItsOwnFeedbackBeforeTheOtherLines) {
+    struct Case {
+        const char* mode;
+        float leftDelay, rightDelay;
+    };
+    const Parameters parameters = {{"Feedback (L)", 0.9f},
+                                   {"Feedback (R)", 0.2f},
+                                   {"Feedback(L>R)", 0.7f},
+                                   {"Feedback (R>L)", 0.35f},
+                                   {"Cross-mix", 0.3f}};
+    for (const Case& each : {Case{"0", 0.4f, 0.57f}, {"0", 0.03f, 0.071f}, {"2", 0.4f, 0.57f}, {"2", 0.03f, 0.071f}}) {
+        SCOPED_TRACE(std::string("mode ") + each.mode + ", left delay " + std::to_string(each.leftDelay));
+        const std::string settings = std::string(R"({"minDelayTime": 0, "maxDelayTime": 100, "hasFilter": false, )") +
+                                     R"("feedbackMode": )" + each.mode + "}";
+        std::vector<ParameterValue> all = parameters;
+        all.push_back({"Left delay", each.leftDelay});
+        all.push_back({"Right delay", each.rightDelay});
+        ModuleRig rig(Mvn::registerEngineEffects, "@Delay", {.settings = settings, .parameters = all},
+                      {.sampleRate = 1000.0f, .inPlace = false});
+        const Signal left = noise(600, 0.25f, 5), right = noise(600, 0.25f, 6);
+        const StereoSignal out = rig.process(left, right);
+
+        const auto gain = [](float value) { return (2.0f * value - 1.0f) * 0.98f; };
+        const float fl = gain(0.9f), fr = gain(0.2f), h = 0.3f;
+        const bool matrix = each.mode[0] == '2';
+        const float leftToLeft = matrix ? fl : (1.0f - h) * fl, rightToRight = matrix ? fr : (1.0f - h) * fr;
+        const float leftToRight = matrix ? gain(0.7f) : h * fl, rightToLeft = matrix ? gain(0.35f) : h * fr;
+        constexpr int kLength = 100;
+        std::array<std::array<float, kLength>, 2> lines{};
+        int w = 0;
+        const auto read = [&](int line, float position) {
+            const float d = (0.0f + (100.0f - 0.0f) * position) * 0.001f * 1000.0f;
+            double p = w - static_cast<double>(d) - 1.0;
+            if (p < 0.0)
+                p += kLength;
+            const auto i = static_cast<int>(std::floor(p));
+            const float from = lines[line][i], to = lines[line][(i + 1) % kLength];
+            return static_cast<float>(from + (to - from) * (p - i));
+        };
+        for (std::size_t frame = 0; frame < left.size(); ++frame) {
+            const float dryLeft = (2.0f - 2.0f * 0.5f) * left[frame] + 0.0f * right[frame];
+            const float dryRight = (0.5f - 0.5f) * left[frame] + (1.5f - 0.5f) * right[frame];
+            const float yl = read(0, each.leftDelay), yr = read(1, each.rightDelay);
+            lines[0][w] = std::clamp(dryLeft + leftToLeft * yl + rightToLeft * yr, -2.0f, 2.0f);
+            lines[1][w] = std::clamp(dryRight + rightToRight * yr + leftToRight * yl, -2.0f, 2.0f);
+            w = (w + 1) % kLength;
+            const float expectedLeft = dryLeft + 1.0f * (yl - dryLeft),
+                        expectedRight = dryRight + 1.0f * (yr - dryRight);
+            if (out.left[frame] != expectedLeft || out.right[frame] != expectedRight) {
+                ADD_FAILURE() << "from frame " << frame << ": " << out.left[frame] - expectedLeft << ", "
+                              << out.right[frame] - expectedRight;
+                break;
+            }
+        }
+    }
+}
+
 TEST(StereoDelay, ClipsWhatBuildsUp) {
     const Signal input = constant(300, 1.0f);
     EXPECT_NEAR(makeShortDelay({{"Feedback (L)", 1.0f}}).process(input).left.back(), 2.0f, 1e-5f);
