@@ -1,3 +1,5 @@
+#include "dsp/maths/Units.h"
+#include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/eq/Hype.h"
 #include "effects-library/eq/ThreeBandEQ.h"
 #include "tests/support/effects-library/EffectRig.h"
@@ -319,6 +321,57 @@ TEST(ThreeBandEQ, HoldsTheRightSideWhereItWasWhileMono) {
     const Signal left = noise(500);
     const Signal right = sine(500, 700.0, 44100.0);
     EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right);
+}
+
+/// With every frequency at the bottom of its range, so that each plain value is exact.
+TEST(ThreeBandEQ, FiltersByItsBandLawsToTheLastBit) {
+    struct Case {
+        float lowGain, midGain, midQ, highGain, sampleRate;
+    };
+    for (const Case& test : {Case{0.9f, 0.7f, 0.3f, 0.2f, 44100.0f},
+                             {0.2f, 0.2f, 0.8f, 0.8f, 96000.0f},
+                             {0.6f, 0.95f, 0.5f, 1.0f, 88200.0f}}) {
+        EffectRig rig("@T7ThreeBandEQ", {.sampleRate = test.sampleRate});
+        rig.load({{"LowGain", test.lowGain},
+                  {"LowFreq", 0.0f},
+                  {"MidGain", test.midGain},
+                  {"MidFreq", 0.0f},
+                  {"MidQ", test.midQ},
+                  {"HighGain", test.highGain},
+                  {"HighFreq", 0.0f},
+                  {"Output", 0.6f}});
+        const float rate = test.sampleRate;
+
+        const float lowRoot = std::exp(15.0f * 0.115f * (test.lowGain - 0.5f));
+        const float lowCoefficient = 20.0f * 13.0f / (rate * lowRoot);
+        const float lowGain = (lowRoot * lowRoot - 1.0f) / 2.0f;
+        const float highRoot = std::exp(15.0f * 0.115f * (test.highGain - 0.5f));
+        const float highGain = (highRoot * highRoot - 1.0f) / 2.0f;
+        float share = 2000.0f / rate;
+        share = 3.14f * share - 2.0f * (share * share);
+        const float highCoefficient = std::min((0.7f * share * (1.0f - highRoot) + highRoot) * share, 1.0f);
+        const float midGain = (std::exp((test.midGain - 0.5f) * 15.0f * 0.23f) - 1.0f) / 2.0f;
+        const float midDamping = (1.75f - 1.7f * test.midQ) * (midGain < 0.0f ? 2.0f : 1.0f);
+        const float midCoefficient = chamberlinCoefficient(Fendrel::Dsp::kTwoPi * 40.0f / rate, midDamping);
+        const float outputGain = std::exp(4.6052f * 0.6f - 2.3026f);
+
+        const Signal input = noise(3000, 0.7f);
+        Signal expected;
+        float previousInput = 0.0f, midBand = 0.0f, midLow = 0.0f, lowShelf = 0.0f, highShelf = 0.0f,
+              previousMid = 0.0f;
+        for (const float x : input) {
+            midBand =
+                midBand + midCoefficient * (((x + previousInput) * midGain + 1e-8f - midBand) * midDamping - midLow);
+            midLow = midLow + midCoefficient * midBand;
+            const float b = x + midBand;
+            lowShelf += ((b + previousMid) * lowGain - lowShelf) * lowCoefficient;
+            highShelf += (b + previousMid - highShelf) * highCoefficient;
+            expected.push_back(((2.0f * b - highShelf) * highGain + lowShelf + b) * outputGain);
+            previousMid = b;
+            previousInput = x;
+        }
+        EXPECT_EQ(rig.process(input).left, expected) << test.midGain;
+    }
 }
 
 TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {
