@@ -163,7 +163,7 @@ ThreeBandEQ::Stereo ThreeBandEQ::filterMid(State& state, Stereo input, float coe
     if constexpr (Gliding) {
         // On their way the two can form a pair that is not stable.
         const float room = kGlideCoefficientLimit - coefficient;
-        damping = std::min(damping, room * (1.0f + room * room * (0.3f + 0.15f * room * room)));
+        damping = std::min(damping, room + 0.3f * (room * room * room) + 0.15f * (room * room * room * room * room));
     }
     const Stereo feed = (input + state.previousInput) * gain + kAntiDenormal;
     state.midBand += coefficient * ((feed - state.midBand) * damping - state.midLow);

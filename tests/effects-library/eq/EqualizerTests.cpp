@@ -374,6 +374,42 @@ TEST(ThreeBandEQ, FiltersByItsBandLawsToTheLastBit) {
     }
 }
 
+/// A cut doubles the damping, which the bound on the coefficient's room then holds while the two glide.
+TEST(ThreeBandEQ, BoundsItsMidDampingWhileItGlides) {
+    EffectRig rig("@T7ThreeBandEQ");
+    rig.load({{"MidGain", 0.8f}, {"MidFreq", 1.0f}, {"MidQ", 0.0f}});
+    rig.set("MidGain", 0.2f);
+    const float rate = rig.host.sampleRate;
+    const float rampFactor = 32.0f * (1.0f / rate);
+    const float angle = Fendrel::Dsp::kTwoPi * rig.effect().getParameterInfo(3)->type->toPlain(1.0f) / rate;
+    const auto midGainOf = [](float value) { return (std::exp((value - 0.5f) * 15.0f * 0.23f) - 1.0f) / 2.0f; };
+    float gain = midGainOf(0.8f), damping = 1.75f, coefficient = chamberlinCoefficient(angle, 1.75f);
+    const float gainStep = (midGainOf(0.2f) - gain) * rampFactor;
+    const float dampingStep = (3.5f - damping) * rampFactor;
+    const float coefficientStep = (chamberlinCoefficient(angle, 3.5f) - coefficient) * rampFactor;
+    const float outputGain = std::exp(4.6052f * 0.5f - 2.3026f);
+
+    const Signal input = noise(128, 0.7f); // one block
+    Signal expected;
+    float previousInput = 0.0f, midBand = 0.0f, midLow = 0.0f;
+    int boundedFrames = 0;
+    for (const float x : input) {
+        gain += gainStep;
+        damping += dampingStep;
+        coefficient += coefficientStep;
+        const float room = 1.98f - coefficient;
+        const float bounded =
+            std::min(damping, room + 0.3f * (room * room * room) + 0.15f * (room * room * room * room * room));
+        boundedFrames += bounded < damping ? 1 : 0;
+        midBand = midBand + coefficient * (((x + previousInput) * gain + 1e-8f - midBand) * bounded - midLow);
+        midLow = midLow + coefficient * midBand;
+        expected.push_back((x + midBand) * outputGain);
+        previousInput = x;
+    }
+    ASSERT_GT(boundedFrames, 0);
+    EXPECT_EQ(rig.process(input).left, expected);
+}
+
 TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {
     EffectRig rig("@T7ThreeBandEQ");
     rig.load({{"LowGain", 1.0f}, {"HighGain", 0.0f}, {"HighFreq", 1.0f}});
