@@ -78,6 +78,7 @@ void VintageFilter::prepare() {
     ladder.reset();
     offset = 0.0f;
     tickFrames = std::max(static_cast<int>(std::lround(sampleRate * kTickSeconds)), 1);
+    tickInverse = 1.0f / static_cast<float>(tickFrames);
     framesToTick = 1;
     keyBass = lfoPhase = 0.0f;
     envelope.value = tickEnergy = kEnvelopeFloor;
@@ -99,7 +100,7 @@ void VintageFilter::applyParameter(int index, float value) {
         break;
     case kCutoff: {
         const float linear = kCutoffType.toPlain(value) * 0.87271f / sampleRate;
-        cutoff.target = linear + 0.426f * linear * linear;
+        cutoff.target = linear + 0.426f * (linear * linear);
         break;
     }
     case kResonance:
@@ -153,7 +154,7 @@ float VintageFilter::lockedLfoPhase() const {
 
 void VintageFilter::skipSilence(int frames) {
     snapSettings();
-    const float ticks = static_cast<float>(frames) / static_cast<float>(tickFrames);
+    const float ticks = static_cast<float>(frames) * tickInverse;
     lfoPhase = synced ? lockedLfoPhase() : std::remainder(lfoPhase + ticks * lfoStepPerTick, 2.0f);
 }
 
@@ -171,15 +172,14 @@ float VintageFilter::beginMorph(int frames) {
 }
 
 void VintageFilter::modulateCutoff(float lfoStep) {
-    const auto frames = static_cast<float>(tickFrames);
     framesToTick = tickFrames;
-    const float level = std::log(envelope.process(tickEnergy / frames)) + kEnvelopeFloorNepers;
-    tickEnergy = frames * kEnvelopeFloor;
+    const float level = std::log(envelope.process(tickEnergy * tickInverse)) + kEnvelopeFloorNepers;
+    tickEnergy = static_cast<float>(tickFrames) * kEnvelopeFloor;
     lfoPhase = wrapPhase(lfoPhase + lfoStep);
 
     const float factor = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth + level * envelopeDepth);
     const float coefficient = std::min(kHighestCoefficient, factor * cutoff.glide(kCutoffGlidePerTick));
-    coefficientStep = (coefficient - settings.coefficient) / frames;
+    coefficientStep = (coefficient - settings.coefficient) * tickInverse;
 }
 
 void VintageFilter::processBlock(const StereoBlock& block) {

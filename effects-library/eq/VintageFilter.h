@@ -50,6 +50,7 @@ private:
 
     /// The modulation is computed once in each tick.
     int tickFrames = 1;
+    float tickInverse = 1.0f;
     int framesToTick = 1;
 
     /// The envelope follows the mean square of the input without its bass.

@@ -181,6 +181,88 @@ TEST(VintageFilter, WalksToEachModeAndHasItsSlope) {
     }
 }
 
+/// With the envelope and the LFO at rest, the coefficient moves from its start to the cutoff's one tick at a time.
+TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
+    struct Case {
+        float mode, cutoff, resonance, fat;
+    };
+    for (const Case& test : {Case{0.0f, 0.6f, 0.5f, 0.5f},
+                             {0.5f, 0.95f, 0.3f, 1.0f},
+                             {0.75f, 0.3f, 1.0f, 0.8f},
+                             {1.0f, 0.7f, 0.8f, 0.2f}}) {
+        EffectRig rig("@T7VintageFilter");
+        rig.load({{"Mode", test.mode}, {"Cutoff", test.cutoff}, {"Resonance", test.resonance}, {"Fat", test.fat}});
+        const auto rate = static_cast<float>(kRate);
+        const int tap = static_cast<int>(test.mode * 4.0f + 0.5f);
+        const float linear = rig.effect().getParameterInfo(1)->type->toPlain(test.cutoff) * 0.87271f / rate;
+        const float cutoff = linear + 0.426f * (linear * linear);
+        const float resonance = 0.9f * test.resonance + 0.05f;
+        const float fat = 8.0f * (test.fat * test.fat * test.fat);
+        const float bias = 1e-8f + (resonance > 0.9f ? resonance * 0.0001f : 0.0f);
+        const int tickLength = static_cast<int>(rate * 0.0005f + 0.5f);
+        const float tickInverse = 1.0f / static_cast<float>(tickLength);
+        const float dcCoefficient = 150.0f / rate;
+        const auto clip = [](float x) {
+            const float c = std::abs(x + 0.25f) - std::abs(x - 0.25f);
+            return c - 1.3333334f * (c * c * c);
+        };
+
+        struct Side {
+            float u = 0.0f;
+            std::array<float, 4> stages{};
+            float firstInput = 0.0f, firstOutput = 0.0f, secondInput = 0.0f, secondOutput = 0.0f, dc = 0.0f;
+        } sides[2];
+        const auto pass = [tap](Side& side, float u, float gain) {
+            float input = u, previous = side.u;
+            side.u = u;
+            for (float& stage : side.stages) {
+                const float old = stage;
+                stage = (input + previous - 2.0f * stage) * gain + stage;
+                previous = old;
+                input = stage;
+            }
+            const auto& s = side.stages;
+            const float taps[] = {s[3], s[2], s[1], s[2] - s[0], side.u - 2.0f * s[0] + s[1]};
+            return taps[tap];
+        };
+
+        const StereoSignal input{noise(3000, 0.7f, 1), noise(3000, 0.2f, 2)};
+        StereoSignal expected;
+        float coefficient = 0.45f, coefficientStep = 0.0f;
+        int countdown = 1;
+        for (std::size_t frame = 0; frame < input.left.size(); ++frame) {
+            if (--countdown == 0) {
+                countdown = tickLength;
+                coefficientStep = (std::min(0.4535f, cutoff) - coefficient) * tickInverse;
+            }
+            coefficient += coefficientStep;
+            const float in[] = {input.left[frame] + bias, input.right[frame] + bias};
+            const float openness = (0.6f - coefficient) * (0.6f - coefficient);
+            const float feedback = (3.5f * (openness * openness) + 3.02f * openness + 0.68f) * resonance;
+            const float saturated[] = {clip(sides[0].stages[3] - fat * in[0]), clip(sides[1].stages[3] - fat * in[1])};
+            float gain = coefficient >= 0.2f
+                             ? coefficient
+                             : coefficient * (1.0f - (saturated[0] + saturated[1]) * (0.2f - coefficient));
+            gain = gain * ((1.0f - gain) * 0.8f + 1.0f);
+            for (int c = 0; c < 2; ++c) {
+                Side& side = sides[c];
+                const float first = pass(side, in[c] - feedback * saturated[c], gain);
+                const float second = pass(side, -feedback * clip(side.stages[3]), gain);
+                side.firstOutput = 0.609f * first + side.firstInput - 0.609f * side.firstOutput;
+                side.firstInput = first;
+                side.secondOutput = 0.155f * second + side.secondInput - 0.155f * side.secondOutput;
+                side.secondInput = second;
+                const float y = side.firstOutput + side.secondOutput;
+                side.dc += (y - side.dc) * dcCoefficient;
+                (c == 0 ? expected.left : expected.right).push_back(y - side.dc);
+            }
+        }
+        const StereoSignal output = rig.process(input.left, input.right);
+        EXPECT_EQ(output.left, expected.left) << test.cutoff;
+        EXPECT_EQ(output.right, expected.right) << test.cutoff;
+    }
+}
+
 TEST(VintageFilter, RingsNearItsCutoffAtFullResonanceAndKeepsItsTailAlive) {
     EffectRig rig("@T7VintageFilter");
     rig.load({{"Resonance", 1.0f}});
