@@ -181,17 +181,22 @@ TEST(VintageFilter, WalksToEachModeAndHasItsSlope) {
     }
 }
 
-/// With the envelope and the LFO at rest, the coefficient moves from its start to the cutoff's one tick at a time.
+/// With the envelope at rest, the coefficient moves one tick at a time towards the cutoff swept by the LFO.
 TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
     struct Case {
-        float mode, cutoff, resonance, fat;
+        float mode, cutoff, resonance, fat, lfoDepth, lfoRate;
     };
-    for (const Case& test : {Case{0.0f, 0.6f, 0.5f, 0.5f},
-                             {0.5f, 0.95f, 0.3f, 1.0f},
-                             {0.75f, 0.3f, 1.0f, 0.8f},
-                             {1.0f, 0.7f, 0.8f, 0.2f}}) {
+    for (const Case& test : {Case{0.0f, 0.6f, 0.5f, 0.5f, 0.0f, 0.5f},
+                             {0.5f, 0.95f, 0.3f, 1.0f, 0.0f, 0.5f},
+                             {0.75f, 0.3f, 1.0f, 0.8f, 0.4f, 0.978f},
+                             {1.0f, 0.7f, 0.8f, 0.2f, 0.7f, 0.8f}}) {
         EffectRig rig("@T7VintageFilter");
-        rig.load({{"Mode", test.mode}, {"Cutoff", test.cutoff}, {"Resonance", test.resonance}, {"Fat", test.fat}});
+        rig.load({{"Mode", test.mode},
+                  {"Cutoff", test.cutoff},
+                  {"Resonance", test.resonance},
+                  {"Fat", test.fat},
+                  {"LfoDepth", test.lfoDepth},
+                  {"LfoRate", test.lfoRate}});
         const auto rate = static_cast<float>(kRate);
         const int tap = static_cast<int>(test.mode * 4.0f + 0.5f);
         const float linear = rig.effect().getParameterInfo(1)->type->toPlain(test.cutoff) * 0.87271f / rate;
@@ -201,6 +206,9 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
         const float bias = 1e-8f + (resonance > 0.9f ? resonance * 0.0001f : 0.0f);
         const int tickLength = static_cast<int>(rate * 0.0005f + 0.5f);
         const float tickInverse = 1.0f / static_cast<float>(tickLength);
+        const float lfoDepth = 16.0f * (test.lfoDepth * test.lfoDepth);
+        const float lfoIncrement = static_cast<float>(tickLength) *
+                                   (rig.effect().getParameterInfo(8)->type->toPlain(test.lfoRate) * 2.0f / rate);
         const float dcCoefficient = 150.0f / rate;
         const auto clip = [](float x) {
             const float c = std::abs(x + 0.25f) - std::abs(x - 0.25f);
@@ -228,12 +236,16 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
 
         const StereoSignal input{noise(3000, 0.7f, 1), noise(3000, 0.2f, 2)};
         StereoSignal expected;
-        float coefficient = 0.45f, coefficientStep = 0.0f;
+        float coefficient = 0.45f, coefficientStep = 0.0f, lfoPhase = 0.0f;
         int countdown = 1;
         for (std::size_t frame = 0; frame < input.left.size(); ++frame) {
             if (--countdown == 0) {
                 countdown = tickLength;
-                coefficientStep = (std::min(0.4535f, cutoff) - coefficient) * tickInverse;
+                lfoPhase += lfoIncrement;
+                if (lfoPhase > 1.0f)
+                    lfoPhase -= 2.0f;
+                const float sweep = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth);
+                coefficientStep = (std::min(0.4535f, sweep * cutoff) - coefficient) * tickInverse;
             }
             coefficient += coefficientStep;
             const float in[] = {input.left[frame] + bias, input.right[frame] + bias};
