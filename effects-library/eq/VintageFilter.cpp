@@ -62,6 +62,10 @@ constexpr float kMorphBackBelow = 0.03f;
 /// Above this resonance the input carries a slight offset, in proportion to the resonance.
 constexpr float kRingingResonance = 0.9f;
 constexpr float kRingingOffset = 0.0001f;
+/// The LFO's cycles per beat for each division, to six figures.
+constexpr float kSyncCyclesPerBeat[] = {0.125f, 0.166667f, 0.2f,     0.25f, 0.333333f, 0.375f,   0.5f, 0.666667f,
+                                        0.75f,  1.0f,      1.33333f, 1.5f,  2.0f,      2.66667f, 3.0f, 4.0f};
+static_assert(std::size(kSyncCyclesPerBeat) == 16);
 
 float envelopeCoefficient(float value) {
     return coefficientForLogRateTimesPeriod(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value,
@@ -137,7 +141,7 @@ void VintageFilter::applyParameter(int index, float value) {
 
 void VintageFilter::applyLfoRate() {
     const float value = getParameter(kLfoRate);
-    lfoUnitsPerBeat = 2.0 * kvTypeLfoDivision.cyclesPerBeat(value);
+    lfoUnitsPerBeat = 2.0f * kSyncCyclesPerBeat[kvTypeLfoDivision.toStep(value)];
     const double unitsPerFrame =
         synced ? lfoUnitsPerBeat * beatsPerSample() : kvTypeLfoRate.toPlain(value) * 2.0 / sampleRate;
     lfoStepPerTick = static_cast<float>(unitsPerFrame * tickFrames);

@@ -60,7 +60,7 @@ private:
     float envelopeDepth = 0.0f;
 
     bool synced = false;
-    double lfoUnitsPerBeat = 0.0;
+    float lfoUnitsPerBeat = 0.0f;
     float lfoPhase = 0.0f;
     float lfoStepPerTick = 0.0f;
     float lfoDepth = 0.0f;

@@ -184,19 +184,25 @@ TEST(VintageFilter, WalksToEachModeAndHasItsSlope) {
 /// With the envelope at rest, the coefficient moves one tick at a time towards the cutoff swept by the LFO.
 TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
     struct Case {
-        float mode, cutoff, resonance, fat, lfoDepth, lfoRate;
+        float mode, cutoff, resonance, fat, lfoDepth, lfoRate, lfoSync = 0.0f;
     };
+    // Cycles per beat of the LFO's divisions when synced.
+    constexpr float kSyncCycles[] = {0.125f, 0.166667f, 0.2f,     0.25f, 0.333333f, 0.375f,   0.5f, 0.666667f,
+                                     0.75f,  1.0f,      1.33333f, 1.5f,  2.0f,      2.66667f, 3.0f, 4.0f};
     for (const Case& test : {Case{0.0f, 0.6f, 0.5f, 0.5f, 0.0f, 0.5f},
                              {0.5f, 0.95f, 0.3f, 1.0f, 0.0f, 0.5f},
                              {0.75f, 0.3f, 1.0f, 0.8f, 0.4f, 0.978f},
-                             {1.0f, 0.7f, 0.8f, 0.2f, 0.7f, 0.8f}}) {
+                             {1.0f, 0.7f, 0.8f, 0.2f, 0.7f, 0.8f},
+                             {0.0f, 0.5f, 0.7f, 0.5f, 0.8f, 1.0f / 15.0f, 1.0f},
+                             {0.5f, 0.6f, 0.4f, 0.3f, 0.9f, 13.0f / 15.0f, 1.0f}}) {
         EffectRig rig("@T7VintageFilter");
         rig.load({{"Mode", test.mode},
                   {"Cutoff", test.cutoff},
                   {"Resonance", test.resonance},
                   {"Fat", test.fat},
                   {"LfoDepth", test.lfoDepth},
-                  {"LfoRate", test.lfoRate}});
+                  {"LfoRate", test.lfoRate},
+                  {"LfoSync", test.lfoSync}});
         const auto rate = static_cast<float>(kRate);
         const int tap = static_cast<int>(test.mode * 4.0f + 0.5f);
         const float linear = rig.effect().getParameterInfo(1)->type->toPlain(test.cutoff) * 0.87271f / rate;
@@ -207,8 +213,13 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
         const int tickLength = static_cast<int>(rate * 0.0005f + 0.5f);
         const float tickInverse = 1.0f / static_cast<float>(tickLength);
         const float lfoDepth = 16.0f * (test.lfoDepth * test.lfoDepth);
-        const float lfoIncrement = static_cast<float>(tickLength) *
-                                   (rig.effect().getParameterInfo(8)->type->toPlain(test.lfoRate) * 2.0f / rate);
+        const bool synced = test.lfoSync >= 0.5f;
+        const float syncRate = 2.0f * kSyncCycles[static_cast<int>(test.lfoRate * 15.0f + 0.5f)];
+        const double beatsPerSample = 120.0 / (kRate * 60.0);
+        const float lfoIncrement =
+            synced ? static_cast<float>(tickLength * (beatsPerSample * syncRate))
+                   : static_cast<float>(tickLength) *
+                         (rig.effect().getParameterInfo(8)->type->toPlain(test.lfoRate) * 2.0f / rate);
         const float dcCoefficient = 150.0f / rate;
         const auto clip = [](float x) {
             const float c = std::abs(x + 0.25f) - std::abs(x - 0.25f);
@@ -236,12 +247,22 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
 
         const StereoSignal input{noise(3000, 0.7f, 1), noise(3000, 0.2f, 2)};
         StereoSignal expected;
-        float coefficient = 0.45f, coefficientStep = 0.0f, lfoPhase = 0.0f;
+        float coefficient = 0.45f, coefficientStep = 0.0f, lfoPhase = 0.0f, increment = lfoIncrement;
         int countdown = 1;
         for (std::size_t frame = 0; frame < input.left.size(); ++frame) {
+            // Each block of the rig pulls a synced LFO towards the song's place.
+            if (synced && frame % 128 == 0) {
+                const double beats = static_cast<double>(frame) * beatsPerSample;
+                auto p = static_cast<float>(std::fmod(beats * syncRate + 1.0, 2.0) - 1.0);
+                if (p - lfoPhase > 1.0f)
+                    p -= 2.0f;
+                else if (p - lfoPhase < -1.0f)
+                    p += 2.0f;
+                increment = lfoIncrement + (p - lfoPhase) * 4.0f * static_cast<float>(tickLength) / rate;
+            }
             if (--countdown == 0) {
                 countdown = tickLength;
-                lfoPhase += lfoIncrement;
+                lfoPhase += increment;
                 if (lfoPhase > 1.0f)
                     lfoPhase -= 2.0f;
                 const float sweep = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth);
