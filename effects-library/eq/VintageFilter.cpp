@@ -142,9 +142,9 @@ void VintageFilter::applyParameter(int index, float value) {
 void VintageFilter::applyLfoRate() {
     const float value = getParameter(kLfoRate);
     lfoUnitsPerBeat = 2.0f * kSyncCyclesPerBeat[kvTypeLfoDivision.toStep(value)];
-    const double unitsPerFrame =
-        synced ? lfoUnitsPerBeat * beatsPerSample() : kvTypeLfoRate.toPlain(value) * 2.0 / sampleRate;
-    lfoStepPerTick = static_cast<float>(unitsPerFrame * tickFrames);
+    // The host's beat length is a double; the free rate stays in single precision.
+    lfoStepPerTick = synced ? static_cast<float>(tickFrames * (beatsPerSample() * lfoUnitsPerBeat))
+                            : static_cast<float>(tickFrames) * (kvTypeLfoRate.toPlain(value) * 2.0f / sampleRate);
 }
 
 void VintageFilter::hostChanged(int flags, double /*value*/) {

@@ -193,6 +193,7 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
                              {0.5f, 0.95f, 0.3f, 1.0f, 0.0f, 0.5f},
                              {0.75f, 0.3f, 1.0f, 0.8f, 0.4f, 0.978f},
                              {1.0f, 0.7f, 0.8f, 0.2f, 0.7f, 0.8f},
+                             {0.25f, 0.3f, 0.9f, 0.4f, 1.0f, 0.969f},
                              {0.0f, 0.5f, 0.7f, 0.5f, 0.8f, 1.0f / 15.0f, 1.0f},
                              {0.5f, 0.6f, 0.4f, 0.3f, 0.9f, 13.0f / 15.0f, 1.0f}}) {
         EffectRig rig("@T7VintageFilter");
