@@ -25,7 +25,8 @@ public:
         const float common = (outputs[0] + outputs[1] + outputs[2] + outputs[3]) * feedback * kMixingShare + input;
         for (std::size_t line = 0; line < kLines; ++line) {
             lines[line].push(common - feedback * outputs[line]);
-            outputs[line] += (lines[line][delays[line]] - outputs[line]) * damping[line];
+            const float read = lines[line][delays[line]];
+            outputs[line] = line < firstDampedLine ? read : outputs[line] + (read - outputs[line]) * damping[line];
         }
     }
 
@@ -34,8 +35,10 @@ public:
 
     /// In frames.
     std::array<int, kLines> delays{};
-    /// The coefficients of the low-passes at the ends of the lines; 1 for none.
+    /// The coefficients of the low-passes at the ends of the lines.
     std::array<float, kLines> damping{};
+    /// The lines before this one have no low-pass: they are read as they are.
+    std::size_t firstDampedLine = 0;
 
 private:
     std::array<Ring, kLines> lines;

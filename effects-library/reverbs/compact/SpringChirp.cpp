@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace Nimb::T7M {
 namespace {
@@ -72,16 +71,11 @@ float SpringChirp::convolve(float input) {
     newest = (newest > 0 ? newest : kCapacity) - 1;
     history[newest] = history[newest + kCapacity] = input;
 
-    // Independent sums, which the compiler keeps in vector registers.
-    constexpr std::size_t kLanes = 8;
-    static_assert(kCapacity % kLanes == 0);
-    std::array<float, kLanes> sums{};
-    for (std::size_t first = 0; first < kCapacity; first += kLanes) {
-#pragma GCC unroll 8
-        for (std::size_t lane = 0; lane < kLanes; ++lane)
-            sums[lane] += taps[first + lane] * history[newest + first + lane];
-    }
-    return std::accumulate(sums.begin(), sums.end(), 0.0f);
+    // One sum, tap after tap from the newest sample on.
+    float sum = 0.0f;
+    for (std::size_t tap = 0; tap < tapCount; ++tap)
+        sum += taps[tap] * history[newest + tap];
+    return sum;
 }
 
 } // namespace Nimb::T7M

@@ -25,7 +25,7 @@ public:
     std::span<const float> response() const { return std::span(taps).first(tapCount); }
 
 private:
-    /// The longer response, padded so that its products can be summed in parallel.
+    /// Room for the longer response.
     static constexpr std::size_t kCapacity = 272;
     /// The convolution leaves at half its level.
     static constexpr float kOutputLevel = 0.5f;

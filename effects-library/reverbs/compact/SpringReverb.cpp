@@ -87,6 +87,7 @@ void SpringReverb::layOut() {
     tank.resize(longestLine + 1);
     const float damping = onePoleCoefficientOverRate(kDampingHz);
     tank.damping = {1.0f, 1.0f, damping, damping};
+    tank.firstDampedLine = 2;
 
     double frames = longestLine;
     for (std::size_t stage = 0; stage < FourLineTank::kLines; ++stage, frames *= kLengthRatio) {
@@ -163,7 +164,11 @@ void SpringReverb::processBlock(const StereoBlock& block) {
         const Stereo input(block.inLeft[frame], block.inRight[frame]);
         const float chirped = tiltBass(chirp.process(preDelay(input.left() + input.right())));
         tank.process(kTankInputGain * diffuse(chirped), decay.next());
-        writeMix(block, frame, input, chirped + narrow({tank.tap(0, tapAge), tank.tap(1, tapAge)}));
+        // Each side takes the chirp and its own early tap, and Width moves it towards the other's.
+        const float earlyLeft = tank.tap(0, tapAge);
+        const float earlyRight = tank.tap(1, tapAge);
+        const float spread = (earlyRight - earlyLeft) * narrowing.next();
+        writeMix(block, frame, input, {spread + chirped + earlyLeft, chirped - spread + earlyRight});
     }
     watchOutput(block);
 }
