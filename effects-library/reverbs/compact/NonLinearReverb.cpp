@@ -162,7 +162,8 @@ int NonLinearReverb::delayFramesOf(const kvParameterType& type, int index) const
 }
 
 void NonLinearReverb::layOut() {
-    preDelayFrames = delayFramesOf(kCompactPreDelayType, kPreDelay);
+    // The rate times the time in milliseconds, then a thousandth of that: in another order a frame can be lost.
+    preDelayFrames = static_cast<int>(sampleRate * kCompactPreDelayType.toPlain(getParameter(kPreDelay)) * 0.001f);
     reverse = getParameter(kShape) >= 0.5f;
     if (reverse) {
         layOutReverse(getParameter(kTime));

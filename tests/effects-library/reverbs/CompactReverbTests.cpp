@@ -192,6 +192,17 @@ TEST(NonLinearReverb, GatesSwellsAndWidensToTheLastBit) {
                            Sample{32000, 0.160612956f, 0.33553189f}});
 }
 
+TEST(NonLinearReverb, CountsItsPreDelayAsTheRateTimesTheTime) {
+    // 10.7483 ms at 44.1 kHz: the rate times the time is 474 frames, where the time in seconds times the rate would
+    // round down to 473.
+    const auto onsetWith = [](float preDelay) {
+        EffectRig rig(kNonLinear);
+        rig.load({{"Mix", 1.0f}, {"PreDelay", preDelay}});
+        return static_cast<int>(onset(rig.process(impulse(20000)).left, 1e-4f));
+    };
+    EXPECT_EQ(onsetWith(0.207348f) - onsetWith(0.0f), 474);
+}
+
 TEST(NonLinearReverb, SwellsInReverse) {
     EffectRig rig(kNonLinear);
     rig.load({{"Mix", 1.0f}, {"Shape", 1.0f}, {"RevTime", 1.0f}, {"Width", 0.0f}});
