@@ -238,8 +238,7 @@ TEST(SpringChirp, IsTheSameSweepAtEveryRate) {
         EXPECT_EQ(crossings, 108);
 
         Signal output = impulse(4000);
-        for (float& sample : output)
-            sample = chirp.process(sample);
+        chirp.process(output);
         EXPECT_NEAR(static_cast<double>(peakIndex(output)) / sampleRate, 16 * 3 / kRate, 0.0003);
     }
 }
@@ -254,16 +253,17 @@ TEST(SpringReverb, ChirpsAtAQuarterOfTheMonoSum) {
     SpringChirp chirp;
     chirp.prepare(static_cast<float>(kRate));
     // The chirp itself passes a steady level at half the sum of its response.
-    float steady = 0.0f;
-    for (int frame = 0; frame < 3000; ++frame)
-        steady = chirp.process(1.0f);
+    Signal ones(3000, 1.0f);
+    chirp.process(ones);
+    const float steady = ones.back();
     const SignalView response = chirp.response();
     EXPECT_NEAR(steady, 0.5 * std::accumulate(response.begin(), response.end(), 0.0), 1e-4);
 
     chirp.prepare(static_cast<float>(kRate));
     Signal expected = impulse(beforeTank, 2.0f * 0.5f);
+    chirp.process(expected);
     for (float& sample : expected)
-        sample = 0.2f * chirp.process(sample);
+        sample *= 0.2f;
     EXPECT_LT(largestDifference(output, expected), 1e-6f);
     EXPECT_GT(peak(output), 0.01f);
 }
