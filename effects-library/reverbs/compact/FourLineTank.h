@@ -21,12 +21,14 @@ public:
         outputs = {};
     }
 
+    /// The first `UndampedLines` lines have no low-pass: they are read as they are.
+    template <std::size_t UndampedLines = 0>
     void process(float input, float feedback) {
         const float common = (outputs[0] + outputs[1] + outputs[2] + outputs[3]) * feedback * kMixingShare + input;
         for (std::size_t line = 0; line < kLines; ++line) {
             lines[line].push(common - feedback * outputs[line]);
             const float read = lines[line][delays[line]];
-            outputs[line] = line < firstDampedLine ? read : outputs[line] + (read - outputs[line]) * damping[line];
+            outputs[line] = line < UndampedLines ? read : outputs[line] + (read - outputs[line]) * damping[line];
         }
     }
 
@@ -37,8 +39,6 @@ public:
     std::array<int, kLines> delays{};
     /// The coefficients of the low-passes at the ends of the lines.
     std::array<float, kLines> damping{};
-    /// The lines before this one have no low-pass: they are read as they are.
-    std::size_t firstDampedLine = 0;
 
 private:
     std::array<Ring, kLines> lines;

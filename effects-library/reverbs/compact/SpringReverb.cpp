@@ -31,6 +31,8 @@ constexpr double kLongestDiffuser = 0.275;
 constexpr double kLengthRatio = 0.72;
 constexpr double kTapRatio = 0.05;
 constexpr float kDampingHz = 2500.0f;
+/// The first two lines of the tank are not damped.
+constexpr std::size_t kUndampedLines = 2;
 constexpr float kMuteSeconds = 0.1f;
 constexpr float kMutedGain = 0.0001f;
 
@@ -89,7 +91,6 @@ void SpringReverb::layOut() {
     tank.resize(longestLine + 1);
     const float damping = onePoleCoefficientOverRate(kDampingHz);
     tank.damping = {1.0f, 1.0f, damping, damping};
-    tank.firstDampedLine = 2;
 
     double frames = longestLine;
     for (std::size_t stage = 0; stage < FourLineTank::kLines; ++stage, frames *= kLengthRatio) {
@@ -178,7 +179,7 @@ void SpringReverb::processBlock(const StereoBlock& block) {
             const Stereo input(block.inLeft[frame], block.inRight[frame]);
             ring.push(entering(block, frame));
             const float chirped = tiltBass(chirp.next());
-            tank.process(kTankInputGain * diffuse(chirped), decay.next());
+            tank.process<kUndampedLines>(kTankInputGain * diffuse(chirped), decay.next());
             // Each side takes the chirp and its own early tap, and Width moves it towards the other's.
             const float earlyLeft = tank.tap(0, tapAge);
             const float earlyRight = tank.tap(1, tapAge);
