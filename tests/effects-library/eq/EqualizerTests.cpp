@@ -358,6 +358,25 @@ TEST(KillEQ, TheOffsetCarriesACrossoverBeyondItsOwnRange) {
     EXPECT_NEAR(responseDb(rig, 200.0 * 16.0), -3.0, 0.1);
 }
 
+TEST(KillEQ, SplitsItsBandsToTheLastBit) {
+    // Both crossovers pulled down by the offset. Each allpass path of a splitter divides by one more than its prototype
+    // times the square of the warped pole; the prototype times the pole, times the pole again, rounds otherwise here.
+    EffectRig rig("@T7KillEQ");
+    rig.load({{"High", 1.0f}, {"FreqOffset", 0.12f}});
+    const StereoSignal output = rig.process(noise(12000, 0.7f, 5), noise(12000, 0.7f, 6));
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{1145, -0.000529466604f, -0.00384457386f}, Sample{6837, 0.015437548f, -0.00206791796f},
+          Sample{7975, -0.0207689125f, 0.0224337094f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
+}
+
 TEST(KillEQ, ScalesItsBandsByANaturalExponentialOfItsOutput) {
     // With the other bands killed and the low gain at full, the output is the low band times e^(4.60517 x) 0.4: at
     // Output 0 exactly 0.4, so every frame of another Output stands to that one in the ratio e^(4.60517 x), to within
