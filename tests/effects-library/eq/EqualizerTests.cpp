@@ -296,6 +296,16 @@ TEST(ThreeBandEQ, GlidesToItsOutputGainAndCopiesTheLeftSideInMono) {
     EXPECT_NEAR(right.back(), 1.0f, 1e-4f);
 }
 
+TEST(ThreeBandEQ, GlidesAgainOnceAnEarlierGlideHasArrived) {
+    EffectRig rig("@T7ThreeBandEQ");
+    rig.set("Output", 1.0f);
+    EXPECT_EQ(rig.process(constant(40000, 0.1f)).left.back(), 0.1f * std::exp(4.6052f - 2.3026f));
+    rig.set("Output", 0.5f);
+    const Signal left = rig.process(constant(20000, 0.1f)).left;
+    EXPECT_NEAR(left.front(), 1.0f, 1e-3f);
+    EXPECT_NEAR(left.back(), 0.1f, 1e-4f);
+}
+
 TEST(ThreeBandEQ, HoldsTheRightSideWhereItWasWhileMono) {
     EffectRig stereo("@T7ThreeBandEQ");
     EffectRig paused("@T7ThreeBandEQ");
