@@ -307,18 +307,28 @@ TEST(ThreeBandEQ, GlidesAgainOnceAnEarlierGlideHasArrived) {
 }
 
 TEST(ThreeBandEQ, HoldsTheRightSideWhereItWasWhileMono) {
-    EffectRig stereo("@T7ThreeBandEQ");
-    EffectRig paused("@T7ThreeBandEQ");
-    for (EffectRig* rig : {&stereo, &paused}) {
-        rig->load({{"LowGain", 0.9f}, {"MidGain", 0.2f}, {"HighGain", 0.8f}});
-        rig->process(noise(20000), sine(20000, 300.0, 44100.0));
+    // While mono, the mid band may also fall silent, which clears the left side's mid filter, and come back.
+    for (const bool midFallsSilent : {false, true}) {
+        EffectRig stereo("@T7ThreeBandEQ");
+        EffectRig paused("@T7ThreeBandEQ");
+        for (EffectRig* rig : {&stereo, &paused}) {
+            rig->load({{"LowGain", 0.9f}, {"MidGain", 0.2f}, {"HighGain", 0.8f}});
+            rig->process(noise(20000), sine(20000, 300.0, 44100.0));
+        }
+        paused.set("MonoMode", 1.0f);
+        paused.process(sine(500, 2000.0, 44100.0), noise(500));
+        if (midFallsSilent) {
+            // Each glide runs until it has arrived, so that the values stand where the other rig's do.
+            paused.set("MidGain", 0.5f);
+            paused.process(noise(20000), noise(20000));
+            paused.set("MidGain", 0.2f);
+            paused.process(noise(20000), noise(20000));
+        }
+        paused.set("MonoMode", 0.0f);
+        const Signal left = noise(500);
+        const Signal right = sine(500, 700.0, 44100.0);
+        EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right) << midFallsSilent;
     }
-    paused.set("MonoMode", 1.0f);
-    paused.process(sine(500, 2000.0, 44100.0), noise(500));
-    paused.set("MonoMode", 0.0f);
-    const Signal left = noise(500);
-    const Signal right = sine(500, 700.0, 44100.0);
-    EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right);
 }
 
 TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {
