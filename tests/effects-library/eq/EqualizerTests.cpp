@@ -306,19 +306,39 @@ TEST(ThreeBandEQ, GlidesToItsOutputGainAndCopiesTheLeftSideInMono) {
     EXPECT_NEAR(right.back(), 1.0f, 1e-4f);
 }
 
+TEST(ThreeBandEQ, GlidesAgainOnceAnEarlierGlideHasArrived) {
+    EffectRig rig("@T7ThreeBandEQ");
+    rig.set("Output", 1.0f);
+    EXPECT_EQ(rig.process(constant(40000, 0.1f)).left.back(), 0.1f * std::exp(4.6052f - 2.3026f));
+    rig.set("Output", 0.5f);
+    const Signal left = rig.process(constant(20000, 0.1f)).left;
+    EXPECT_NEAR(left.front(), 1.0f, 1e-3f);
+    EXPECT_NEAR(left.back(), 0.1f, 1e-4f);
+}
+
 TEST(ThreeBandEQ, HoldsTheRightSideWhereItWasWhileMono) {
-    EffectRig stereo("@T7ThreeBandEQ");
-    EffectRig paused("@T7ThreeBandEQ");
-    for (EffectRig* rig : {&stereo, &paused}) {
-        rig->load({{"LowGain", 0.9f}, {"MidGain", 0.2f}, {"HighGain", 0.8f}});
-        rig->process(noise(20000), sine(20000, 300.0, 44100.0));
+    // While mono, the mid band may also fall silent, which clears the left side's mid filter, and come back.
+    for (const bool midFallsSilent : {false, true}) {
+        EffectRig stereo("@T7ThreeBandEQ");
+        EffectRig paused("@T7ThreeBandEQ");
+        for (EffectRig* rig : {&stereo, &paused}) {
+            rig->load({{"LowGain", 0.9f}, {"MidGain", 0.2f}, {"HighGain", 0.8f}});
+            rig->process(noise(20000), sine(20000, 300.0, 44100.0));
+        }
+        paused.set("MonoMode", 1.0f);
+        paused.process(sine(500, 2000.0, 44100.0), noise(500));
+        if (midFallsSilent) {
+            // Each glide runs until it has arrived, so that the values stand where the other rig's do.
+            paused.set("MidGain", 0.5f);
+            paused.process(noise(20000), noise(20000));
+            paused.set("MidGain", 0.2f);
+            paused.process(noise(20000), noise(20000));
+        }
+        paused.set("MonoMode", 0.0f);
+        const Signal left = noise(500);
+        const Signal right = sine(500, 700.0, 44100.0);
+        EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right) << midFallsSilent;
     }
-    paused.set("MonoMode", 1.0f);
-    paused.process(sine(500, 2000.0, 44100.0), noise(500));
-    paused.set("MonoMode", 0.0f);
-    const Signal left = noise(500);
-    const Signal right = sine(500, 700.0, 44100.0);
-    EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right);
 }
 
 TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {
