@@ -35,7 +35,7 @@ BiquadDesign bell(double angle, double width, double gain) {
 inline float kvEqualizerBand::Channel::tick(const Coefficients& set, float input) {
     const double sample = input;
     const double output = set.b0 * sample + state1;
-    state1 = set.b1 * sample + state2 + set.a1 * output;
+    state1 = set.b1 * sample + set.a1 * output + state2;
     state2 = set.b2 * sample + set.a2 * output;
     return static_cast<float>(output);
 }
