@@ -30,6 +30,16 @@ BiquadDesign bell(double angle, double width, double gain) {
     return {1.0 + boost, middle, -(allpass + boost), middle, -allpass};
 }
 
+/// The second-order low-pass (`side` 1) and high-pass (`side` -1), built on v = (q sin w - 2) / (q sin w + 2) and
+/// t = cos w (1 - v), the two feedback terms.
+BiquadDesign pass(double side, double angle, double width) {
+    const double spread = width * std::sin(angle);
+    const double radius = (spread - 2.0) / (spread + 2.0);
+    const double sum = std::cos(angle) * (1.0 - radius);
+    const double b0 = (1.0 - side * sum - radius) / 4.0;
+    return {b0, side * 2.0 * b0, b0, -sum, -radius};
+}
+
 } // namespace
 
 inline float kvEqualizerBand::Channel::tick(const Coefficients& set, float input) {
@@ -84,9 +94,9 @@ BiquadDesign kvEqualizerBand::designAt(double angle) const {
         return {.b0 = 0.5 * (1.0 + pole), .b1 = -0.5 * (1.0 + pole), .a1 = -pole};
     }
     case Type::lowpass:
-        return BiquadDesign::lowpass(angle, settings.width);
+        return pass(1.0, angle, settings.width);
     case Type::highpass:
-        return BiquadDesign::highpass(angle, settings.width);
+        return pass(-1.0, angle, settings.width);
     case Type::bell:
         return bell(angle, settings.width, amplitude * amplitude);
     case Type::lowShelf:

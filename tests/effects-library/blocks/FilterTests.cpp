@@ -279,6 +279,8 @@ TEST(EqualizerBand, RunsEachDesignAsWrittenToTheLastBit) {
     const auto f = [](float hz) { return hz / kNyquist; };
     const Case cases[] = {
         {Type::lowpass, 60.0f, 0.3f, 0.0f, passes(f(60.0f), 0.3f, 1.0)},
+        // So low that 1 - cos w cancels: the design's own terms land an ulp away from it.
+        {Type::lowpass, 10.13f, 1.414f, 0.0f, passes(f(10.13f), 1.414f, 1.0)},
         {Type::highpass, 9000.0f, 1.847759f, 0.0f, passes(f(9000.0f), 1.847759f, -1.0)},
         {Type::bell, 200.0f, 0.1f, 18.0f, bell(f(200.0f), 0.1f, 18.0f)},
         {Type::bell, 3000.0f, 2.5f, -7.3f, bell(f(3000.0f), 2.5f, -7.3f)},
