@@ -84,6 +84,8 @@ void kvEqualizerBand::setParameters(float frequency, float width, float gainDb, 
 
 BiquadDesign kvEqualizerBand::designAt(double angle) const {
     const double amplitude = std::pow(10.0, settings.gainDb / 40.0);
+    // The shelves' slope, sqrt(A) q sin w, multiplied in this order.
+    const auto slope = [&] { return std::sqrt(amplitude) * settings.width * std::sin(angle); };
     switch (settings.type) {
     case Type::firstOrderLowpass: {
         const double pole = firstOrderPole(angle);
@@ -98,11 +100,11 @@ BiquadDesign kvEqualizerBand::designAt(double angle) const {
     case Type::highpass:
         return pass(-1.0, angle, settings.width);
     case Type::bell:
-        return bell(angle, settings.width, amplitude * amplitude);
+        return bell(angle, settings.width, std::pow(10.0, settings.gainDb / 20.0));
     case Type::lowShelf:
-        return BiquadDesign::lowShelf(angle, settings.width, amplitude);
+        return BiquadDesign::lowShelfWithSlope(angle, slope(), amplitude);
     case Type::highShelf:
-        return BiquadDesign::highShelf(angle, settings.width, amplitude);
+        return BiquadDesign::highShelfWithSlope(angle, slope(), amplitude);
     default:
         return {};
     }

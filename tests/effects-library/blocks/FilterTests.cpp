@@ -234,7 +234,7 @@ TEST(EqualizerBand, FadesToNewSettingsAfterTheBlockAndIsExactWhenOff) {
     EXPECT_EQ(run(16), constant(16, 0.3f));
 }
 
-TEST(EqualizerBand, RunsEachDesignAsWrittenToTheLastBit) {
+TEST(EqualizerBand, RunsEachDesignInItsTransposedFormToTheLastBit) {
     struct Set {
         double b0, b1, b2, a1, a2;
     };
@@ -273,27 +273,32 @@ TEST(EqualizerBand, RunsEachDesignAsWrittenToTheLastBit) {
     };
     struct Case {
         Type type;
-        float hz, width, gainDb;
+        float frequency, width, gainDb;
         Set design;
     };
     const auto f = [](float hz) { return hz / kNyquist; };
     const Case cases[] = {
-        {Type::lowpass, 60.0f, 0.3f, 0.0f, passes(f(60.0f), 0.3f, 1.0)},
+        {Type::lowpass, f(60.0f), 0.3f, 0.0f, passes(f(60.0f), 0.3f, 1.0)},
         // So low that 1 - cos w cancels: the design's own terms land an ulp away from it.
-        {Type::lowpass, 10.13f, 1.414f, 0.0f, passes(f(10.13f), 1.414f, 1.0)},
-        {Type::highpass, 9000.0f, 1.847759f, 0.0f, passes(f(9000.0f), 1.847759f, -1.0)},
-        {Type::bell, 200.0f, 0.1f, 18.0f, bell(f(200.0f), 0.1f, 18.0f)},
-        {Type::bell, 3000.0f, 2.5f, -7.3f, bell(f(3000.0f), 2.5f, -7.3f)},
-        {Type::lowShelf, 100.0f, 1.7f, 11.1f, lowShelf(f(100.0f), 1.7f, 11.1f)},
-        {Type::highShelf, 6000.0f, 0.5f, -9.9f, highShelf(f(6000.0f), 0.5f, -9.9f)},
+        {Type::lowpass, f(10.13f), 1.414f, 0.0f, passes(f(10.13f), 1.414f, 1.0)},
+        {Type::highpass, f(9000.0f), 1.847759f, 0.0f, passes(f(9000.0f), 1.847759f, -1.0)},
+        {Type::bell, f(200.0f), 0.1f, 18.0f, bell(f(200.0f), 0.1f, 18.0f)},
+        {Type::bell, f(3000.0f), 2.5f, -7.3f, bell(f(3000.0f), 2.5f, -7.3f)},
+        {Type::lowShelf, f(100.0f), 1.7f, 11.1f, lowShelf(f(100.0f), 1.7f, 11.1f)},
+        {Type::highShelf, f(6000.0f), 0.5f, -9.9f, highShelf(f(6000.0f), 0.5f, -9.9f)},
+        // Rare settings at which V taken as A squared, or the slope's factors taken in another order, round to
+        // another coefficient.
+        {Type::bell, 0.112246752f, 2.33797073f, -8.02591324f, bell(0.112246752f, 2.33797073f, -8.02591324f)},
+        {Type::lowShelf, 0.690437436f, 1.80985153f, -27.98773f, lowShelf(0.690437436f, 1.80985153f, -27.98773f)},
+        {Type::highShelf, 0.513887882f, 2.13642931f, -21.4778461f, highShelf(0.513887882f, 2.13642931f, -21.4778461f)},
     };
     const Signal input = noise(48000, 0.7f, 3);
-    for (const auto& [type, hz, width, gainDb, design] : cases) {
-        SCOPED_TRACE(static_cast<int>(type));
+    for (const auto& [type, frequency, width, gainDb, design] : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(type) << " at " << frequency);
         kvEqualizerBand band;
         band.setSampleRate(kRate);
         band.smoothChanges = false;
-        band.setParameters(f(hz), width, gainDb, type, true);
+        band.setParameters(frequency, width, gainDb, type, true);
         Signal left = input;
         Signal right = input;
         band.processStereo(left.data(), right.data(), static_cast<int>(left.size()));
