@@ -58,7 +58,7 @@ float EchoLine::startFadeBlock(float stepPerFrame, int blockFrames) {
     }
     const float remaining = 1.0f - fade;
     fadeStep = std::min(stepPerFrame, remaining / static_cast<float>(blockFrames));
-    return fadeStep / remaining;
+    return remaining;
 }
 
 void setEchoLowCut(kvBandFilter& filter, float value, float inverseSampleRate) {

@@ -50,8 +50,9 @@ public:
     /// Opens a block while `isFading`. Each of `values` is set to arrive at its target as the crossfade ends.
     template <typename... Values>
     void beginFadeBlock(float stepPerFrame, int blockFrames, Values&... values) {
-        [[maybe_unused]] const float share = startFadeBlock(stepPerFrame, blockFrames);
-        ((values.step = (values.target - values.current) * share), ...);
+        [[maybe_unused]] const float remaining = startFadeBlock(stepPerFrame, blockFrames);
+        // The distance times the frame's step, over what is left of the way.
+        ((values.step = (values.target - values.current) * fadeStep / remaining), ...);
     }
     /// Closes that block.
     template <typename... Values>
@@ -69,7 +70,7 @@ public:
 private:
     static constexpr float kFadeEnd = 0.99f;
 
-    /// Answers the share of the remaining way that a frame covers.
+    /// Sets the step of a frame, and answers how much of the way is left.
     float startFadeBlock(float stepPerFrame, int blockFrames);
 
     kvSampleBuffer buffer;
@@ -174,6 +175,10 @@ class EchoFilter {
 public:
     void setLowCut(float value, float inverseSampleRate);
     void setHighCut(float value, float inverseSampleRate);
+    /// From a corner in Hz, for controls with a law of their own.
+    void setLowCutHz(float hz, float inverseSampleRate) { tuning.setLowCut(hz, inverseSampleRate); }
+    void setHighCutHz(float hz, float inverseSampleRate) { tuning.setHighCut(hz, inverseSampleRate); }
+    void openHighCut() { tuning.highCutCoefficient = 1.0f; }
     /// Keeps the tuning.
     void reset() { highState = lowState = 0.0f; }
 

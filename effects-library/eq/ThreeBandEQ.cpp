@@ -83,17 +83,6 @@ float shelfShare(float distance) {
 
 } // namespace
 
-void ThreeBandEQ::State::flushDenormals() {
-    for (Stereo* value : {&midBand, &midLow, &lowShelf, &highShelf})
-        *value = selectIfLess(abs(*value), kAntiDenormal, 0.0f, *value);
-}
-
-void ThreeBandEQ::State::restoreRight(const State& earlier) {
-    for (const auto member : {&State::previousInput, &State::midBand, &State::midLow, &State::previousMid,
-                              &State::lowShelf, &State::highShelf})
-        this->*member = Stereo((this->*member).left(), (earlier.*member).right());
-}
-
 ThreeBandEQ::ThreeBandEQ(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
     declareParameters(kParameters, kPrimaryParameters);
 }
@@ -102,13 +91,16 @@ void ThreeBandEQ::prepare() {
     reapplyParameters();
     withRamps([](auto&... ramps) { snapRamps(ramps...); });
     disarmRamps();
+    rampsSettled = true;
     glidedInLastBlock = false;
     state = {};
 }
 
 void ThreeBandEQ::applyParameter(int index, float value) {
-    if (index != kMonoMode)
+    if (index != kMonoMode) {
         armRamps();
+        rampsSettled = false;
+    }
     if (index <= kLowFreq)
         applyLowShelf();
     else if (index <= kMidQ)
@@ -204,7 +196,18 @@ void ThreeBandEQ::processFrames(const StereoBlock& block) {
         outLeft[frame] = result.left();
         outRight[frame] = Mono ? result.left() : result.right();
     }
-    state = filters;
+    // In mono the right side's filters stay as they were; they were flushed after the block that last ran them.
+    const auto keep = [this](Stereo State::*member, Stereo value) {
+        state.*member = Mono ? Stereo(value.left(), (state.*member).right()) : value;
+    };
+    const auto flushed = [](Stereo value) { return selectIfLess(abs(value), kAntiDenormal, 0.0f, value); };
+    keep(&State::previousInput, filters.previousInput);
+    keep(&State::previousMid, filters.previousMid);
+    // A mid band that is off stays cleared.
+    keep(&State::midBand, MidActive ? flushed(filters.midBand) : 0.0f);
+    keep(&State::midLow, MidActive ? flushed(filters.midLow) : 0.0f);
+    keep(&State::lowShelf, flushed(filters.lowShelf));
+    keep(&State::highShelf, flushed(filters.highShelf));
     if constexpr (Gliding) {
         withRamps([&glides](auto&... ramps) {
             int index = 0;
@@ -218,22 +221,15 @@ void ThreeBandEQ::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block, rampsHoldTail(glidedInLastBlock)))
         return;
 
-    // In mono the left side alone is filtered, and the right side's filters wait until stereo comes back.
-    const State stereoState = state;
-    const bool gliding = withRamps([this](auto&... ramps) { return beginRamps(ramps...); });
+    const bool gliding = !rampsSettled && withRamps([this](auto&... ramps) { return beginRamps(ramps...); });
+    rampsSettled = !gliding;
     glidedInLastBlock = gliding;
-    const bool midActive = gliding || std::abs(midGain.current) > kInaudibleMidGain;
-    if (!midActive)
-        state.midBand = state.midLow = 0.0f;
     if (gliding)
         mono ? processFrames<true, true, true>(block) : processFrames<true, true, false>(block);
-    else if (midActive)
+    else if (std::abs(midGain.current) > kInaudibleMidGain)
         mono ? processFrames<false, true, true>(block) : processFrames<false, true, false>(block);
     else
         mono ? processFrames<false, false, true>(block) : processFrames<false, false, false>(block);
-    if (mono)
-        state.restoreRight(stereoState);
-    state.flushDenormals();
 }
 
 bool ThreeBandEQ::handleCommand(int code, const void* data, int size) {

@@ -42,10 +42,6 @@ private:
 
     /// Each filter is fed the sum of two frames, which gives it a zero at the Nyquist frequency.
     struct State {
-        void flushDenormals();
-        /// Takes the right side back from `earlier`.
-        void restoreRight(const State& earlier);
-
         Stereo previousInput;
         Stereo midBand;
         Stereo midLow;
@@ -69,7 +65,8 @@ private:
     static Stereo filterShelves(State& state, Stereo input, float lowGain, float lowCoefficient, float highGain,
                                 float highCoefficient);
     /// The block's frames, with the state and the values in locals: the outputs could alias members, so that the
-    /// compiler would otherwise load and store them at every frame.
+    /// compiler would otherwise load and store them at every frame. In mono the left side alone is filtered, and the
+    /// right side's filters wait until stereo comes back.
     template <bool Gliding, bool MidActive, bool Mono>
     void processFrames(const StereoBlock& block);
     void drawCurve();
@@ -78,6 +75,9 @@ private:
     /// Whether the last block processed glided. It holds an ended tail for the next block, also when the glides
     /// arrived during the last one.
     bool glidedInLastBlock = false;
+    /// Whether every value stood at its target, with no step, after the last block, and no target has been written
+    /// since. The steps then stay 0 and need not be worked out again.
+    bool rampsSettled = false;
     RampedValue lowCoefficient;
     RampedValue lowGain;
     RampedValue midCoefficient;

@@ -46,6 +46,10 @@ TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotUsable) {
     EXPECT_FALSE(makeUsable(block.data(), kFrames));
     EXPECT_EQ(block, usable);
     EXPECT_TRUE(allUsable(nullptr, 0));
+    // Usable samples whose bits, taken together, would make a number beyond the limit.
+    const std::vector<float> quiet(kFrames, 0.75f);
+    EXPECT_TRUE(allUsable(usable.data(), quiet.data(), kFrames));
+    EXPECT_TRUE(allUsable(quiet.data(), usable.data(), kFrames));
 
     const float tooLoud = std::nextafter(kLoudestUsableSample, kInfinity);
     for (const float bad : {kNan, kInfinity, -kInfinity, tooLoud, -std::numeric_limits<float>::max()}) {

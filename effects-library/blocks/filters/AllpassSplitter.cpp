@@ -21,7 +21,8 @@ void kvAllpassSplitter::setFrequency(float frequency) {
 }
 
 void kvAllpassSplitter::Path::warp(double pole) {
-    const double denominator = 1.0 + prototype * pole * pole;
+    // The pole is squared before it is weighed by the prototype.
+    const double denominator = 1.0 + prototype * (pole * pole);
     c1 = 2.0 * pole * (1.0 + prototype) / denominator;
     c2 = -(pole * pole + prototype) / denominator;
 }

@@ -22,8 +22,11 @@ BiquadDesign pass(double side, double angle, double width) {
     return dividedBy(1.0 + alpha, {b0, 2.0 * side * b0, b0, -2.0 * cosine, 1.0 - alpha});
 }
 
-BiquadDesign shelf(double side, double angle, double width, double amplitude) {
-    const double slope = 2.0 * std::sqrt(amplitude) * alphaOf(angle, width);
+double shelfSlopeOf(double angle, double width, double amplitude) {
+    return 2.0 * std::sqrt(amplitude) * alphaOf(angle, width);
+}
+
+BiquadDesign shelf(double side, double angle, double slope, double amplitude) {
     const double cosine = side * std::cos(angle);
     const double sum = amplitude + 1.0;
     const double difference = amplitude - 1.0;
@@ -52,11 +55,19 @@ BiquadDesign BiquadDesign::peak(double angle, double width, double amplitude) {
 }
 
 BiquadDesign BiquadDesign::lowShelf(double angle, double width, double amplitude) {
-    return shelf(1.0, angle, width, amplitude);
+    return shelf(1.0, angle, shelfSlopeOf(angle, width, amplitude), amplitude);
 }
 
 BiquadDesign BiquadDesign::highShelf(double angle, double width, double amplitude) {
-    return shelf(-1.0, angle, width, amplitude);
+    return shelf(-1.0, angle, shelfSlopeOf(angle, width, amplitude), amplitude);
+}
+
+BiquadDesign BiquadDesign::lowShelfWithSlope(double angle, double slope, double amplitude) {
+    return shelf(1.0, angle, slope, amplitude);
+}
+
+BiquadDesign BiquadDesign::highShelfWithSlope(double angle, double slope, double amplitude) {
+    return shelf(-1.0, angle, slope, amplitude);
 }
 
 double BiquadDesign::magnitudeAt(double angle) const {

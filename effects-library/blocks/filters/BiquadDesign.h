@@ -17,6 +17,9 @@ struct BiquadDesign {
     static BiquadDesign peak(double angle, double width, double amplitude);
     static BiquadDesign lowShelf(double angle, double width, double amplitude);
     static BiquadDesign highShelf(double angle, double width, double amplitude);
+    /// The shelves for a given `slope`, the term that the designs above take as 2 sqrt(amplitude) alpha.
+    static BiquadDesign lowShelfWithSlope(double angle, double slope, double amplitude);
+    static BiquadDesign highShelfWithSlope(double angle, double slope, double amplitude);
 
     double magnitudeAt(double angle) const;
 };

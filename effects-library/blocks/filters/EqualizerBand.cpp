@@ -30,12 +30,22 @@ BiquadDesign bell(double angle, double width, double gain) {
     return {1.0 + boost, middle, -(allpass + boost), middle, -allpass};
 }
 
+/// The second-order low-pass (`side` 1) and high-pass (`side` -1), built on v = (q sin w - 2) / (q sin w + 2) and
+/// t = cos w (1 - v), the two feedback terms.
+BiquadDesign pass(double side, double angle, double width) {
+    const double spread = width * std::sin(angle);
+    const double radius = (spread - 2.0) / (spread + 2.0);
+    const double sum = std::cos(angle) * (1.0 - radius);
+    const double b0 = (1.0 - side * sum - radius) / 4.0;
+    return {b0, side * 2.0 * b0, b0, -sum, -radius};
+}
+
 } // namespace
 
 inline float kvEqualizerBand::Channel::tick(const Coefficients& set, float input) {
     const double sample = input;
     const double output = set.b0 * sample + state1;
-    state1 = set.b1 * sample + state2 + set.a1 * output;
+    state1 = set.b1 * sample + set.a1 * output + state2;
     state2 = set.b2 * sample + set.a2 * output;
     return static_cast<float>(output);
 }
@@ -74,6 +84,8 @@ void kvEqualizerBand::setParameters(float frequency, float width, float gainDb, 
 
 BiquadDesign kvEqualizerBand::designAt(double angle) const {
     const double amplitude = std::pow(10.0, settings.gainDb / 40.0);
+    // The shelves' slope, sqrt(A) q sin w, multiplied in this order.
+    const auto slope = [&] { return std::sqrt(amplitude) * settings.width * std::sin(angle); };
     switch (settings.type) {
     case Type::firstOrderLowpass: {
         const double pole = firstOrderPole(angle);
@@ -84,15 +96,15 @@ BiquadDesign kvEqualizerBand::designAt(double angle) const {
         return {.b0 = 0.5 * (1.0 + pole), .b1 = -0.5 * (1.0 + pole), .a1 = -pole};
     }
     case Type::lowpass:
-        return BiquadDesign::lowpass(angle, settings.width);
+        return pass(1.0, angle, settings.width);
     case Type::highpass:
-        return BiquadDesign::highpass(angle, settings.width);
+        return pass(-1.0, angle, settings.width);
     case Type::bell:
-        return bell(angle, settings.width, amplitude * amplitude);
+        return bell(angle, settings.width, std::pow(10.0, settings.gainDb / 20.0));
     case Type::lowShelf:
-        return BiquadDesign::lowShelf(angle, settings.width, amplitude);
+        return BiquadDesign::lowShelfWithSlope(angle, slope(), amplitude);
     case Type::highShelf:
-        return BiquadDesign::highShelf(angle, settings.width, amplitude);
+        return BiquadDesign::highShelfWithSlope(angle, slope(), amplitude);
     default:
         return {};
     }

@@ -5,6 +5,7 @@
 #include "effects-library/delays/echoes/AllSoundOff.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <cmath>
 #include <utility>
 
 namespace Nimb::T7M {
@@ -12,6 +13,12 @@ namespace {
 
 constexpr float kLineSeconds = 12.0f;
 constexpr float kLargestFeedback = 0.98f;
+/// Low Cut runs from 20 Hz to 1 kHz and High Cut from 1 to 20 kHz, each by equal ratios; the top of High Cut opens it.
+constexpr float kLowestLowCutHz = 20.0f;
+constexpr float kHighestLowCutHz = 1000.0f;
+constexpr float kLowestHighCutHz = 1000.0f;
+constexpr float kHighestHighCutHz = 20000.0f;
+constexpr float kHighCutOpenAbove = 0.99f;
 
 const kvParameterTypeDelayTime kFreeTimeType(kLineSeconds * 1000.0f, 0.5f);
 
@@ -66,13 +73,17 @@ void VacuumDelay::applyParameter(int index, float value) {
         updateTaps();
         break;
     case kFeedback:
-        feedbackLeft.target = feedbackRight.target = (2.0f - value) * value * kLargestFeedback;
+        feedbackLeft.target = feedbackRight.target = (1.0f - (1.0f - value) * (1.0f - value)) * kLargestFeedback;
         break;
     case kLowCut:
-        filter.setLowCut(value, inverseSampleRate);
+        filter.setLowCutHz(kLowestLowCutHz * std::pow(kHighestLowCutHz / kLowestLowCutHz, value), inverseSampleRate);
         break;
     case kHighCut:
-        filter.setHighCut(value, inverseSampleRate);
+        if (value > kHighCutOpenAbove)
+            filter.openHighCut();
+        else
+            filter.setHighCutHz(kLowestHighCutHz * std::pow(kHighestHighCutHz / kLowestHighCutHz, value),
+                                inverseSampleRate);
         break;
     case kMix:
         wet.target = value * value;

@@ -21,11 +21,14 @@ public:
         outputs = {};
     }
 
+    /// The first `UndampedLines` lines have no low-pass: they are read as they are.
+    template <std::size_t UndampedLines = 0>
     void process(float input, float feedback) {
         const float common = (outputs[0] + outputs[1] + outputs[2] + outputs[3]) * feedback * kMixingShare + input;
         for (std::size_t line = 0; line < kLines; ++line) {
             lines[line].push(common - feedback * outputs[line]);
-            outputs[line] += (lines[line][delays[line]] - outputs[line]) * damping[line];
+            const float read = lines[line][delays[line]];
+            outputs[line] = line < UndampedLines ? read : outputs[line] + (read - outputs[line]) * damping[line];
         }
     }
 
@@ -34,7 +37,7 @@ public:
 
     /// In frames.
     std::array<int, kLines> delays{};
-    /// The coefficients of the low-passes at the ends of the lines; 1 for none.
+    /// The coefficients of the low-passes at the ends of the lines.
     std::array<float, kLines> damping{};
 
 private:

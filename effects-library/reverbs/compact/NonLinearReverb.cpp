@@ -80,7 +80,8 @@ constexpr float kDiffusionSpan = 0.6f;
 /// The wet gain at full Mix with no width; a full width takes 0.04 off it.
 constexpr float kFullWetGain = 0.1f;
 constexpr float kWetGainPerWidth = 0.04f;
-/// In the reverse shape Width sets the level of the sides, up to this at full width.
+/// In the reverse shape Width sets the level of the sides, from none at no width up to this at full width: this less
+/// twice this times the narrowing that the width gives the gated shape.
 constexpr float kMostSideLevel = 0.33f;
 
 Gate gateFor(float frames) {
@@ -110,6 +111,8 @@ void NonLinearReverb::prepare() {
     const auto oldestAge = static_cast<int>(kRingSeconds * sampleRate);
     for (Ring* line : {&leftInput, &rightInput, &ring})
         line->resize(oldestAge + 1);
+    // Every layout is laid out from where the ring stands, and the first stands at its beginning.
+    ring.restartAtStorageStart();
     tailLength = 2 * oldestAge + 1;
     firstLowpass = 0.0f;
     inputFilter.reset();
@@ -159,7 +162,8 @@ int NonLinearReverb::delayFramesOf(const kvParameterType& type, int index) const
 }
 
 void NonLinearReverb::layOut() {
-    preDelayFrames = delayFramesOf(kCompactPreDelayType, kPreDelay);
+    // The rate times the time in milliseconds, then a thousandth of that: in another order a frame can be lost.
+    preDelayFrames = static_cast<int>(sampleRate * kCompactPreDelayType.toPlain(getParameter(kPreDelay)) * 0.001f);
     reverse = getParameter(kShape) >= 0.5f;
     if (reverse) {
         layOutReverse(getParameter(kTime));
@@ -242,7 +246,11 @@ inline NonLinearReverb::Stereo NonLinearReverb::gate(float input) {
         combs[comb] = ring[edges[comb + 2]];
         ring[edges[comb + 1]] = combs[comb] + entering;
     }
-    return combs[0] + entering - combs[1] + narrow({combs[3], combs[2]});
+    const float common = combs[0] + entering - combs[1];
+    const float left = common + combs[3];
+    const float right = common + combs[2];
+    const float spread = (left - right) * narrowing.next();
+    return {left - spread, spread + right};
 }
 
 inline NonLinearReverb::Stereo NonLinearReverb::swell(float input) {
@@ -255,7 +263,7 @@ inline NonLinearReverb::Stereo NonLinearReverb::swell(float input) {
     const float branched = ring[bounds[kSideBranch + 1]] - direct;
     ring[bounds[kSideBranch]] = direct + earlyTrunk;
     const float side = allpasses(kSideBranch + 1, coefficients.size(), branched) * narrowing.next();
-    return {middle - side, (middle + side) * kReverseRightGain};
+    return {middle - side, middle + side};
 }
 
 template <bool isReverse>
@@ -267,7 +275,16 @@ void NonLinearReverb::render(const StereoBlock& block) {
         const float delayed = leftInput[preDelayFrames] + rightInput[preDelayFrames];
         const Stereo shaped =
             isReverse ? swell(filterInput(kReverseInputGain * delayed)) : gate(filterInput(kGatedInputGain * delayed));
-        writeMix(block, frame, {leftInput[dryDelayFrames], rightInput[dryDelayFrames]}, shaped);
+        const Stereo drySample(leftInput[dryDelayFrames], rightInput[dryDelayFrames]);
+        if constexpr (isReverse) {
+            // The right wet path alone is made louder, after its wet gain.
+            const float dryGain = dry.next();
+            const float wetGain = wet.next();
+            block.outLeft[frame] = drySample.left() * dryGain + shaped.left() * wetGain;
+            block.outRight[frame] = shaped.right() * wetGain * kReverseRightGain + drySample.right() * dryGain;
+        } else {
+            writeMix(block, frame, drySample, shaped);
+        }
     }
 }
 
@@ -285,10 +302,9 @@ void NonLinearReverb::processBlock(const StereoBlock& block) {
         coefficients[segment] = table[segment].coefficient * diffusion;
 
     // In the reverse shape this ramp is the level of the sides, so it runs the other way.
+    setWidth(getParameter(kWidth));
     if (reverse)
-        narrowing.target = kMostSideLevel * getParameter(kWidth);
-    else
-        setWidth(getParameter(kWidth));
+        narrowing.target = kMostSideLevel - 2.0f * kMostSideLevel * narrowing.target;
     beginOutputRamps(block.frames);
 
     if (reverse)

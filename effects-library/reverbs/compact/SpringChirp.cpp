@@ -1,8 +1,9 @@
 #include "effects-library/reverbs/compact/SpringChirp.h"
 
+#include "dsp/maths/VSimd.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace Nimb::T7M {
 namespace {
@@ -44,7 +45,6 @@ double sweepAt(double time) {
 }
 
 constexpr float kLowpassHz = 5500.0f;
-constexpr int kShortestPeriod = 3;
 /// The responses are for 44.1 and 48 kHz. Above this rate the chirp runs at a half or a quarter of the rate, at twice
 /// or four times the period.
 constexpr float kHighestChirpRate = 64000.0f;
@@ -68,20 +68,64 @@ void SpringChirp::prepare(float sampleRate) {
         taps[tap] = static_cast<float>(sweepAt((static_cast<double>(tap) - chosen.peakTap) * chosen.tapSpacing));
 }
 
-float SpringChirp::convolve(float input) {
-    newest = (newest > 0 ? newest : kCapacity) - 1;
-    history[newest] = history[newest + kCapacity] = input;
-
-    // Independent sums, which the compiler keeps in vector registers.
-    constexpr std::size_t kLanes = 8;
-    static_assert(kCapacity % kLanes == 0);
-    std::array<float, kLanes> sums{};
-    for (std::size_t first = 0; first < kCapacity; first += kLanes) {
-#pragma GCC unroll 8
-        for (std::size_t lane = 0; lane < kLanes; ++lane)
-            sums[lane] += taps[first + lane] * history[newest + first + lane];
+void SpringChirp::process(std::span<float> samples) {
+    while (!samples.empty()) {
+        const std::span<float> run = samples.first(std::min(samples.size(), kRunFrames));
+        samples = samples.subspan(run.size());
+        for (const float sample : run)
+            take(sample);
+        convolve();
+        for (float& sample : run)
+            sample = next();
     }
-    return std::accumulate(sums.begin(), sums.end(), 0.0f);
+}
+
+void SpringChirp::convolve() {
+    switch ((taken + 3) / 4) {
+    case 0:
+        break;
+    case 1:
+        convolveGroup<1>();
+        break;
+    case 2:
+        convolveGroup<2>();
+        break;
+    case 3:
+        convolveGroup<3>();
+        break;
+    case 4:
+        convolveGroup<4>();
+        break;
+    case 5:
+        convolveGroup<5>();
+        break;
+    default:
+        static_assert((kMostConvolutions + 3) / 4 <= 6);
+        convolveGroup<6>();
+        break;
+    }
+    if (taken != 0) {
+        const auto kept = history.begin() + static_cast<std::ptrdiff_t>(taken);
+        std::copy(kept, kept + kCapacity, history.begin());
+    }
+    taken = 0;
+    given = 0;
+}
+
+template <std::size_t Quads>
+void SpringChirp::convolveGroup() {
+    // Each lane sums one convolution, tap after tap from its newest sample on; the lanes run side by side.
+    using Fendrel::Dsp::Quad;
+    std::array<Quad, Quads> lanes{};
+    for (std::size_t tap = 0; tap < tapCount; ++tap) {
+        const Quad weight(taps[tap]);
+        const float* const older = &history[kCapacity - tap];
+#pragma GCC unroll 6
+        for (std::size_t quad = 0; quad < Quads; ++quad)
+            lanes[quad] += weight * Quad::load(older + 4 * quad);
+    }
+    for (std::size_t quad = 0; quad < Quads; ++quad)
+        lanes[quad].store(&sums[4 * quad]);
 }
 
 } // namespace Nimb::T7M

@@ -10,13 +10,30 @@ namespace Nimb::T7M {
 
 class SpringChirp {
 public:
+    /// The most frames that may be taken between two convolutions.
+    static constexpr std::size_t kRunFrames = 64;
+
     void prepare(float sampleRate);
 
-    float process(float input) {
+    /// Chirps the samples in place.
+    void process(std::span<float> samples);
+
+    /// The input of a frame, taken ahead of its output.
+    void take(float input) {
         const float limited = inputLowpass.tick(input).low;
-        if (--countdown == 0) {
-            countdown = period;
-            held = kOutputLevel * convolve(limited);
+        if (--inputCountdown == 0) {
+            inputCountdown = period;
+            history[kCapacity + taken++] = limited;
+        }
+    }
+    /// Convolves what has been taken since the last call. Every frame taken before that call must have been given
+    /// out by `next`.
+    void convolve();
+    /// The output of the oldest frame that was taken before the last convolution and not yet given out.
+    float next() {
+        if (--outputCountdown == 0) {
+            outputCountdown = period;
+            held = kOutputLevel * sums[given++];
         }
         return outputLowpass.tick(held).low;
     }
@@ -25,24 +42,33 @@ public:
     std::span<const float> response() const { return std::span(taps).first(tapCount); }
 
 private:
-    /// The longer response, padded so that its products can be summed in parallel.
+    /// Room for the longer response.
     static constexpr std::size_t kCapacity = 272;
     /// The convolution leaves at half its level.
     static constexpr float kOutputLevel = 0.5f;
+    static constexpr int kShortestPeriod = 3;
+    static constexpr std::size_t kMostConvolutions = (kRunFrames - 1) / kShortestPeriod + 1;
+    /// Convolutions are summed four at a time, some of them beyond the newest sample.
+    static constexpr std::size_t kRoomForLanes = kMostConvolutions + 3;
 
-    float convolve(float input);
+    template <std::size_t Quads>
+    void convolveGroup();
 
     kvAllpassSplitter inputLowpass;
     kvAllpassSplitter outputLowpass;
     int period = 1;
-    int countdown = 1;
+    int inputCountdown = 1;
+    int outputCountdown = 1;
     float held = 0.0f;
 
     std::array<float, kCapacity> taps{};
     std::size_t tapCount = 0;
-    /// Held twice over, so that the samples from `newest` on are in one piece.
-    std::array<float, 2 * kCapacity> history{};
-    std::size_t newest = 0;
+    /// Oldest first: the `kCapacity` samples before those taken since the last convolution, then those.
+    std::array<float, kCapacity + kRoomForLanes> history{};
+    std::size_t taken = 0;
+    /// The convolutions of the samples taken before the last one, of which `given` have been given out.
+    std::array<float, kRoomForLanes> sums{};
+    std::size_t given = 0;
 };
 
 } // namespace Nimb::T7M

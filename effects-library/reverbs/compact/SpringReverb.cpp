@@ -2,6 +2,8 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -29,6 +31,8 @@ constexpr double kLongestDiffuser = 0.275;
 constexpr double kLengthRatio = 0.72;
 constexpr double kTapRatio = 0.05;
 constexpr float kDampingHz = 2500.0f;
+/// The first two lines of the tank are not damped.
+constexpr std::size_t kUndampedLines = 2;
 constexpr float kMuteSeconds = 0.1f;
 constexpr float kMutedGain = 0.0001f;
 
@@ -128,9 +132,13 @@ void SpringReverb::applyParameter(int index, float value) {
     }
 }
 
-inline float SpringReverb::preDelay(float input) {
-    ring.push(input + kAntiDenormal);
-    return (ring[preDelayFrames + echoFrames] * kEchoLevel + ring[preDelayFrames]) * kChirpInputLevel;
+inline float SpringReverb::chirpInput(const StereoBlock& block, int frame, int newest) const {
+    // The ring holds the frames up to `newest`; those after it are still in the block.
+    const auto delayed = [&](int age) {
+        const int source = frame - age;
+        return source <= newest ? ring[newest - source] : entering(block, source);
+    };
+    return (delayed(preDelayFrames + echoFrames) * kEchoLevel + delayed(preDelayFrames)) * kChirpInputLevel;
 }
 
 inline float SpringReverb::tiltBass(float input) {
@@ -159,11 +167,27 @@ void SpringReverb::processBlock(const StereoBlock& block) {
     beginOutputRamps(block.frames);
     beginRamps(bassCoefficient, bassGain, earlyDiffusion, lateDiffusion, decay);
 
-    for (int frame = 0; frame < block.frames; ++frame) {
-        const Stereo input(block.inLeft[frame], block.inRight[frame]);
-        const float chirped = tiltBass(chirp.process(preDelay(input.left() + input.right())));
-        tank.process(kTankInputGain * diffuse(chirped), decay.next());
-        writeMix(block, frame, input, chirped + narrow({tank.tap(0, tapAge), tank.tap(1, tapAge)}));
+    // The chirp hears only the pre-delay, which the diffusers further along the ring do not reach within a run of
+    // frames. So it takes each run ahead, while the run before it is heard, and convolves the run's samples side by
+    // side.
+    constexpr auto kRun = static_cast<int>(SpringChirp::kRunFrames);
+    for (int frame = 0; frame < std::min(kRun, block.frames); ++frame)
+        chirp.take(chirpInput(block, frame, -1));
+    for (int first = 0; first < block.frames; first += kRun) {
+        chirp.convolve();
+        for (int frame = first; frame < std::min(first + kRun, block.frames); ++frame) {
+            const Stereo input(block.inLeft[frame], block.inRight[frame]);
+            ring.push(entering(block, frame));
+            const float chirped = tiltBass(chirp.next());
+            tank.process<kUndampedLines>(kTankInputGain * diffuse(chirped), decay.next());
+            // Each side takes the chirp and its own early tap, and Width moves it towards the other's.
+            const float earlyLeft = tank.tap(0, tapAge);
+            const float earlyRight = tank.tap(1, tapAge);
+            const float spread = (earlyRight - earlyLeft) * narrowing.next();
+            writeMix(block, frame, input, {spread + chirped + earlyLeft, chirped - spread + earlyRight});
+            if (frame + kRun < block.frames)
+                chirp.take(chirpInput(block, frame + kRun, frame));
+        }
     }
     watchOutput(block);
 }

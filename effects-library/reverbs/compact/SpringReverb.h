@@ -26,7 +26,11 @@ private:
     void applyParameter(int index, float value) override;
     void layOut();
     void updatePreDelay();
-    float preDelay(float input);
+    static float entering(const StereoBlock& block, int frame) {
+        return block.inLeft[frame] + block.inRight[frame] + kAntiDenormal;
+    }
+    /// What the pre-delay gives the chirp at a frame of the block, once the ring holds the frames up to `newest`.
+    float chirpInput(const StereoBlock& block, int frame, int newest) const;
     float tiltBass(float input);
     float diffuse(float input);
 

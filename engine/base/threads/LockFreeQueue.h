@@ -35,6 +35,9 @@ public:
 
     /// The oldest element, or nothing when the ring is empty.
     std::optional<T> pop() {
+        // Most looks find the ring empty, which the indices tell without finding a slot.
+        if (isEmpty())
+            return std::nullopt;
         const auto position = claim(readIndex, turnToRead);
         if (!position)
             return std::nullopt;

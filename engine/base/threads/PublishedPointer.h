@@ -28,8 +28,17 @@ public:
         T& operator*() const { return *object; }
         explicit operator bool() const { return object != nullptr; }
 
+        /// Reads an object that outlives the reader, without counting: no writer waits for it.
+        static Reader unheld(T* object) {
+            Reader reader;
+            reader.object = object;
+            return reader;
+        }
+
     private:
         friend class PublishedPointer;
+
+        Reader() = default;
 
         explicit Reader(const PublishedPointer& source) : readers(&source.readers) {
             ++*readers;

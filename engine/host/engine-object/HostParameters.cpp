@@ -42,6 +42,9 @@ void HostParameters::apply(MvnInstrument& instrument, int index, float value) {
 }
 
 void HostParameters::applyDeferredWrites(MvnInstrument& instrument) {
+    // Nearly every block finds nothing deferred, and a look costs less than a visit.
+    if (!deferredIndices.isFlagged())
+        return;
     withModules(instrument, [&] {
         deferredIndices.drain([&](int index) {
             if (const float value = deferredValues[index].exchange(kNoWrite); !std::isnan(value))

@@ -121,7 +121,8 @@ void MvnT7Effect::controlRateTick() {
 }
 
 void MvnT7Effect::followHostPosition() {
-    const Fendrel::Transport transport = getShell() ? getShell()->getTransport() : Fendrel::Transport{};
+    const Fendrel::IPluginShell* const shell = getShell();
+    const Fendrel::Transport transport = shell ? shell->getTransport() : Fendrel::Transport{};
     if (!transport.playing || !transport.beatPosition || !std::isfinite(*transport.beatPosition)) {
         lastHostBeat.reset();
         return;

@@ -23,7 +23,7 @@ EditLock::Render::Render(EditLock& editLock) : lock(editLock) {
     ++lock.renderCount;
     admitted = lock.editCount == 0;
     if (admitted)
-        lock.renderingThread = std::this_thread::get_id();
+        lock.renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     else
         --lock.renderCount;
 }
@@ -31,7 +31,7 @@ EditLock::Render::Render(EditLock& editLock) : lock(editLock) {
 EditLock::Render::~Render() {
     if (!admitted)
         return;
-    lock.renderingThread = std::thread::id();
+    lock.renderingThread.store(std::thread::id(), std::memory_order_relaxed);
     --lock.renderCount;
 }
 

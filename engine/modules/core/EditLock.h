@@ -66,7 +66,9 @@ private:
     // Each side raises its own count before it reads the other's, so at least one of them sees the other.
     std::atomic<int> renderCount{0};
     std::atomic<int> editCount{0};
-    /// The thread inside a `Render`, or no thread.
+    /// The thread inside a `Render`, or no thread. It is only ever compared with the reading thread's own id, which
+    /// only that thread writes here, and a thread always reads its own last write or a later one: so no order with
+    /// the counts is needed.
     std::atomic<std::thread::id> renderingThread;
     static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread takes no lock");
 };

@@ -135,7 +135,7 @@ bool InstrumentRenderer::isBlockWithoutWork(float** inputs, float** outputs, Fen
         return false;
     // Effects first: most products have some.
     if (graph.fxs.size() != 0 || graph.mods.size() != 0 || graph.layers.size() != 0 || graph.midiPlayers.size() != 0 ||
-        graph.utilities.size() != 0 || !graph.fxBusList.read()->empty())
+        graph.utilities.size() != 0 || !graph.noFxBuses)
         return false;
     return !instrument.getProject().getParametersDefinition().getActivity().hasPendingActions &&
            outputStage.holdsStill();
@@ -191,9 +191,11 @@ void InstrumentRenderer::renderSubBlock(Piece& piece, int offset, int count) {
     if (copyInputsToOutputsBeforeProcessing)
         copyChannels(piece.inputs, piece.outputs, offset, count);
 
-    for (const auto buses = graph.fxBusList.read(); MvnPlugin * bus : *buses) {
-        bus->prepareBlock(piece.inputs, piece.outputs, offset, count);
-        outputsHoldInputs = false;
+    if (!graph.noFxBuses) {
+        for (const auto buses = graph.fxBusList.read(); MvnPlugin * bus : *buses) {
+            bus->prepareBlock(piece.inputs, piece.outputs, offset, count);
+            outputsHoldInputs = false;
+        }
     }
 
     for (MvnPlugin* modulator : graph.mods.read()) {

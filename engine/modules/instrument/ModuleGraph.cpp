@@ -156,14 +156,18 @@ bool ModuleGraph::isListedBus(const MvnPlugin& module) const {
 }
 
 void ModuleGraph::registerPlugin(MvnPlugin& module) {
-    if (module.getPluginInfo().has(ModuleFlag::FxBus) && !isListedBus(module))
+    if (module.getPluginInfo().has(ModuleFlag::FxBus) && !isListedBus(module)) {
+        noFxBuses = false;
         fxBusList.update([&](auto& buses) { buses.push_back(&module); });
+    }
 }
 
 void ModuleGraph::unregisterPlugin(MvnPlugin& module) {
     layers.forget(module);
-    if (isListedBus(module))
+    if (isListedBus(module)) {
         fxBusList.update([&](auto& buses) { std::erase(buses, &module); });
+        noFxBuses = fxBusList.get()->empty();
+    }
 }
 
 void ModuleGraph::setLoading(bool loading) {

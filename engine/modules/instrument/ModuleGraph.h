@@ -6,6 +6,8 @@
 #include "engine/modules/instrument/LayerStack.h"
 #include "engine/modules/racks/Stacks.h"
 
+#include <atomic>
+
 namespace Mvn {
 
 class ModuleGraph {
@@ -59,6 +61,8 @@ public:
     MvnUtilitiesStack utilities;
     /// The FX buses, wherever they live.
     Fendrel::PublishedPointer<const std::vector<MvnPlugin*>> fxBusList;
+    /// While it holds, `fxBusList` is empty, and the block needs no reader of it.
+    std::atomic<bool> noFxBuses{true};
 
 private:
     template <typename Rack>

@@ -117,14 +117,16 @@ void OutputStage::processSteady(const float* const* dry, float* const* outputs, 
 void OutputStage::aimGains() {
     // Aimed anew for every block, the gains count as arrived only within the smallest distance, so that the glide
     // never ends in a step that a loud signal would make heard.
+    aimGain(leftGain, volume * panLeftGain);
+    aimGain(rightGain, volume * panRightGain);
+}
+
+void OutputStage::aimGain(Dezipper& smoother, float target) {
     // A smoother that stands at its target already would only be told the same again. A zero of the other sign is
     // another target: it gives the sign of the silent samples.
-    for (const auto& [smoother, target] :
-         {std::pair{&leftGain, volume * panLeftGain}, std::pair{&rightGain, volume * panRightGain}}) {
-        const float aimed = smoother->getTarget();
-        if (!smoother->isSettled() || aimed != target || std::signbit(aimed) != std::signbit(target))
-            smoother->setTarget(target);
-    }
+    const float aimed = smoother.getTarget();
+    if (!smoother.isSettled() || aimed != target || std::signbit(aimed) != std::signbit(target))
+        smoother.setTarget(target);
 }
 
 void OutputStage::mixDry(const float* const* dry, float* const* outputs, int count, Mix how) {

@@ -45,6 +45,7 @@ public:
 
 private:
     void aimGains();
+    static void aimGain(Fendrel::Dsp::Dezipper& smoother, float target);
     /// While no glide or fade runs.
     void processSteady(const float* const* dry, float* const* outputs, int count);
     void mixDry(const float* const* dry, float* const* outputs, int count, Mix how);

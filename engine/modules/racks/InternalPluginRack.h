@@ -32,7 +32,12 @@ public:
 
     private:
         friend class InternalPluginRack;
-        explicit View(const PublishedPointer<const List>& modules) : list(modules.read()) {}
+        // An empty rack is read without a reader: the count is a locked operation, and most racks of a product are
+        // empty on every block.
+        explicit View(const InternalPluginRack& rack)
+            : list(rack.holdsNone.load(std::memory_order_acquire)
+                       ? PublishedPointer<const List>::Reader::unheld(&kNoModules)
+                       : rack.modules.read()) {}
 
         typename PublishedPointer<const List>::Reader list;
     };
@@ -42,7 +47,7 @@ public:
     /// A new module of this rack's kind, started but not in the list. Null for an unknown type.
     virtual PluginPtr<T> createPlugin(const std::string& typeId, const std::string& uid) = 0;
 
-    [[nodiscard]] View read() const { return View(modules); }
+    [[nodiscard]] View read() const { return View(*this); }
     /// For walks that edit the rack, or run handlers that might.
     List copyList() const { return *modules.read(); }
     int size() const { return read().size(); }
@@ -57,7 +62,12 @@ public:
     /// Publishes a copy of the list, after `editor` has changed it.
     template <typename Editor>
     void editModules(Editor editor) {
-        modules.update(editor);
+        modules.update([&](List& list) {
+            editor(list);
+            if (!list.empty())
+                holdsNone = false;
+        });
+        holdsNone = modules.get()->empty();
     }
 
     void addPlugin(T* plugin) {
@@ -107,7 +117,12 @@ public:
     }
 
     void replaceModules(List list, bool deleteOld) {
+        const bool none = list.empty();
+        if (!none)
+            holdsNone = false;
         const auto old = modules.exchange(std::make_unique<List>(std::move(list)));
+        if (none)
+            holdsNone = true;
         if (!deleteOld || old->empty())
             return;
         const Mvn::EditLock::Edit edit(instrument.getEditLock());
@@ -197,7 +212,12 @@ protected:
     Mvn::InstrumentBase& instrument;
 
 private:
+    inline static const List kNoModules{};
+
     PublishedPointer<const List> modules{std::make_unique<List>()};
+    /// Turns false before a list with modules is published, and true only once an empty one is: while it holds, the
+    /// published list is empty.
+    std::atomic<bool> holdsNone{true};
 };
 
 } // namespace Fendrel

@@ -17,6 +17,8 @@ public:
     /// An index out of range is ignored.
     void insert(int index);
     void clearFlag() { flagged = false; }
+    /// Whether an index may have been added since the last drain.
+    bool isFlagged() const { return flagged.load(std::memory_order_relaxed); }
 
     /// When the flag is set, removes each index in ascending order and hands it to `visit`.
     template <typename Visit>

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace Nimb::T7M {
@@ -231,6 +232,92 @@ TEST(EqualizerBand, FadesToNewSettingsAfterTheBlockAndIsExactWhenOff) {
     run(1);
     EXPECT_NEAR(run(1000).back(), 0.3f, 0.001f);
     EXPECT_EQ(run(16), constant(16, 0.3f));
+}
+
+TEST(EqualizerBand, RunsEachDesignInItsTransposedFormToTheLastBit) {
+    struct Set {
+        double b0, b1, b2, a1, a2;
+    };
+    // The designs in their own terms, with the feedback terms added.
+    const auto passes = [](double f, double q, double side) {
+        const double v = (q * std::sin(f * std::numbers::pi) - 2.0) / (q * std::sin(f * std::numbers::pi) + 2.0);
+        const double t = std::cos(f * std::numbers::pi) * (1.0 - v);
+        const double b0 = side > 0.0 ? (1.0 - t - v) / 4.0 : (1.0 + t - v) / 4.0;
+        return Set{b0, side * 2.0 * b0, b0, t, v};
+    };
+    const auto bell = [](double f, double q, double gainDb) {
+        const double V = std::pow(10.0, gainDb / 20.0);
+        const double H = V - 1.0;
+        const double B = q * std::sin(f * std::numbers::pi / 2.0);
+        const double c = H > 0.0 ? (B - 1.0) / (B + 1.0) : (B - V) / (B + V);
+        const double cosine = std::cos(f * std::numbers::pi);
+        return Set{1.0 + (1.0 + c) * H / 2.0, -cosine * (1.0 - c), -(c + (1.0 + c) * H / 2.0), cosine * (1.0 - c), c};
+    };
+    const auto lowShelf = [](double f, double q, double gainDb) {
+        const double A = std::pow(10.0, gainDb / 40.0);
+        const double cs = std::cos(f * std::numbers::pi);
+        const double sa = std::sqrt(A) * q * std::sin(f * std::numbers::pi);
+        const double a0 = (A + 1.0) + (A - 1.0) * cs + sa;
+        return Set{A * ((A + 1.0) - (A - 1.0) * cs + sa) / a0, 2.0 * A * ((A - 1.0) - (A + 1.0) * cs) / a0,
+                   A * ((A + 1.0) - (A - 1.0) * cs - sa) / a0, -(-2.0 * ((A - 1.0) + (A + 1.0) * cs)) / a0,
+                   -((A + 1.0) + (A - 1.0) * cs - sa) / a0};
+    };
+    const auto highShelf = [](double f, double q, double gainDb) {
+        const double A = std::pow(10.0, gainDb / 40.0);
+        const double cs = std::cos(f * std::numbers::pi);
+        const double sa = std::sqrt(A) * q * std::sin(f * std::numbers::pi);
+        const double a0 = (A + 1.0) - (A - 1.0) * cs + sa;
+        return Set{A * ((A + 1.0) + (A - 1.0) * cs + sa) / a0, -2.0 * A * ((A - 1.0) + (A + 1.0) * cs) / a0,
+                   A * ((A + 1.0) + (A - 1.0) * cs - sa) / a0, -(2.0 * ((A - 1.0) - (A + 1.0) * cs)) / a0,
+                   -((A + 1.0) - (A - 1.0) * cs - sa) / a0};
+    };
+    struct Case {
+        Type type;
+        float frequency, width, gainDb;
+        Set design;
+    };
+    const auto f = [](float hz) { return hz / kNyquist; };
+    const Case cases[] = {
+        {Type::lowpass, f(60.0f), 0.3f, 0.0f, passes(f(60.0f), 0.3f, 1.0)},
+        // So low that 1 - cos w cancels: the design's own terms land an ulp away from it.
+        {Type::lowpass, f(10.13f), 1.414f, 0.0f, passes(f(10.13f), 1.414f, 1.0)},
+        {Type::highpass, f(9000.0f), 1.847759f, 0.0f, passes(f(9000.0f), 1.847759f, -1.0)},
+        {Type::bell, f(200.0f), 0.1f, 18.0f, bell(f(200.0f), 0.1f, 18.0f)},
+        {Type::bell, f(3000.0f), 2.5f, -7.3f, bell(f(3000.0f), 2.5f, -7.3f)},
+        {Type::lowShelf, f(100.0f), 1.7f, 11.1f, lowShelf(f(100.0f), 1.7f, 11.1f)},
+        {Type::highShelf, f(6000.0f), 0.5f, -9.9f, highShelf(f(6000.0f), 0.5f, -9.9f)},
+        // Rare settings at which V taken as A squared, or the slope's factors taken in another order, round to
+        // another coefficient.
+        {Type::bell, 0.112246752f, 2.33797073f, -8.02591324f, bell(0.112246752f, 2.33797073f, -8.02591324f)},
+        {Type::lowShelf, 0.690437436f, 1.80985153f, -27.98773f, lowShelf(0.690437436f, 1.80985153f, -27.98773f)},
+        {Type::highShelf, 0.513887882f, 2.13642931f, -21.4778461f, highShelf(0.513887882f, 2.13642931f, -21.4778461f)},
+    };
+    const Signal input = noise(48000, 0.7f, 3);
+    for (const auto& [type, frequency, width, gainDb, design] : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(type) << " at " << frequency);
+        kvEqualizerBand band;
+        band.setSampleRate(kRate);
+        band.smoothChanges = false;
+        band.setParameters(frequency, width, gainDb, type, true);
+        Signal left = input;
+        Signal right = input;
+        band.processStereo(left.data(), right.data(), static_cast<int>(left.size()));
+
+        // Each frame of the transposed form: y = b0 x + s1; s1 = b1 x + a1 y + s2; s2 = b2 x + a2 y.
+        const float b0 = static_cast<float>(design.b0), b1 = static_cast<float>(design.b1),
+                    b2 = static_cast<float>(design.b2), a1 = static_cast<float>(design.a1),
+                    a2 = static_cast<float>(design.a2);
+        double s1 = 0.0, s2 = 0.0;
+        Signal expected = input;
+        for (float& sample : expected) {
+            const double x = sample;
+            const double y = b0 * x + s1;
+            s1 = b1 * x + a1 * y + s2;
+            s2 = b2 * x + a2 * y;
+            sample = static_cast<float>(y);
+        }
+        EXPECT_EQ(left, expected);
+    }
 }
 
 TEST(StateVariableFilter, TradesDampingForCutoffNearTheTop) {

@@ -127,6 +127,25 @@ TEST(EchoLine, RunsInStretchesAsFrameByFrame) {
     }
 }
 
+TEST(EchoLine, StepsEachLevelByItsDistanceTimesTheFadeStepOverWhatIsLeftOfTheFade) {
+    // A third of the way into a fade, each level is given its distance times the step of a frame over the 0.7 that is
+    // left. Taking the step over what is left first rounds differently for these distances.
+    EchoLine line;
+    line.resize(16);
+    line.requestFade();
+    line.beginFadeBlock(0.3f, 1);
+    EchoLine::Run run(line);
+    run.beginStretch<true>(1);
+    run.read<true>(0);
+    run.finish();
+    line.endFadeBlock();
+    for (const float distance : {0.1f, 0.3f, 0.9f, -0.45f}) {
+        RampedValue level{.target = distance};
+        line.beginFadeBlock(0.3f, 1, level);
+        EXPECT_EQ(level.step, distance * 0.3f / (1.0f - 0.3f)) << distance;
+    }
+}
+
 TEST(Delay, RoutesItsRepeatsByMode) {
     struct Case {
         float mode;
@@ -482,6 +501,35 @@ TEST(VacuumDelay, BouncesTheMonoSumFromRightToLeft) {
     EXPECT_NEAR(response.left[36000], 0.5f * kLowCutGain, 1e-3f);
     EXPECT_NEAR(response.right[54000], 0.49f * kLowCutGain * kLowCutGain, 1e-3f);
     EXPECT_EQ(onset(response.left, 1e-3f), 36000u);
+}
+
+TEST(VacuumDelay, FeedsBackAndFiltersItsRepeatsToTheLastBit) {
+    // Crossed repeats at a feedback whose gain 1 - (1 - x)^2 and cut-off corners 20 * 50^x and 1000 * 20^x Hz would
+    // each round differently in another form. The echoes ring on after the input stops.
+    EffectRig rig("@T7VacuumDelay", k48kHz);
+    rig.load({{"Mode", 0.0f},
+              {"Sync", 0.0f},
+              {"Time", 0.05f},
+              {"Feedback", 0.41f},
+              {"LowCut", 0.33f},
+              {"HighCut", 0.44f},
+              {"Mix", 0.7f}});
+    Signal left = noise(12000, 0.9f, 5);
+    Signal right = noise(12000, 0.9f, 6);
+    left.resize(24064, 0.0f);
+    right.resize(24064, 0.0f);
+    const StereoSignal output = rig.process(left, right);
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{3000, 0.370759517f, 0.12089704f}, Sample{15000, -0.00184617774f, -0.0157564376f},
+          Sample{20000, -0.000381398509f, 0.000728488085f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
 }
 
 TEST(DiffusedEchoes, SmearAnImpulseWithoutLossAndSpreadItsSides) {

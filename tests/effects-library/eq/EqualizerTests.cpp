@@ -308,19 +308,39 @@ TEST(ThreeBandEQ, GlidesToItsOutputGainAndCopiesTheLeftSideInMono) {
     EXPECT_NEAR(right.back(), 1.0f, 1e-4f);
 }
 
+TEST(ThreeBandEQ, GlidesAgainOnceAnEarlierGlideHasArrived) {
+    EffectRig rig("@T7ThreeBandEQ");
+    rig.set("Output", 1.0f);
+    EXPECT_EQ(rig.process(constant(40000, 0.1f)).left.back(), 0.1f * std::exp(4.6052f - 2.3026f));
+    rig.set("Output", 0.5f);
+    const Signal left = rig.process(constant(20000, 0.1f)).left;
+    EXPECT_NEAR(left.front(), 1.0f, 1e-3f);
+    EXPECT_NEAR(left.back(), 0.1f, 1e-4f);
+}
+
 TEST(ThreeBandEQ, HoldsTheRightSideWhereItWasWhileMono) {
-    EffectRig stereo("@T7ThreeBandEQ");
-    EffectRig paused("@T7ThreeBandEQ");
-    for (EffectRig* rig : {&stereo, &paused}) {
-        rig->load({{"LowGain", 0.9f}, {"MidGain", 0.2f}, {"HighGain", 0.8f}});
-        rig->process(noise(20000), sine(20000, 300.0, 44100.0));
+    // While mono, the mid band may also fall silent, which clears the left side's mid filter, and come back.
+    for (const bool midFallsSilent : {false, true}) {
+        EffectRig stereo("@T7ThreeBandEQ");
+        EffectRig paused("@T7ThreeBandEQ");
+        for (EffectRig* rig : {&stereo, &paused}) {
+            rig->load({{"LowGain", 0.9f}, {"MidGain", 0.2f}, {"HighGain", 0.8f}});
+            rig->process(noise(20000), sine(20000, 300.0, 44100.0));
+        }
+        paused.set("MonoMode", 1.0f);
+        paused.process(sine(500, 2000.0, 44100.0), noise(500));
+        if (midFallsSilent) {
+            // Each glide runs until it has arrived, so that the values stand where the other rig's do.
+            paused.set("MidGain", 0.5f);
+            paused.process(noise(20000), noise(20000));
+            paused.set("MidGain", 0.2f);
+            paused.process(noise(20000), noise(20000));
+        }
+        paused.set("MonoMode", 0.0f);
+        const Signal left = noise(500);
+        const Signal right = sine(500, 700.0, 44100.0);
+        EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right) << midFallsSilent;
     }
-    paused.set("MonoMode", 1.0f);
-    paused.process(sine(500, 2000.0, 44100.0), noise(500));
-    paused.set("MonoMode", 0.0f);
-    const Signal left = noise(500);
-    const Signal right = sine(500, 700.0, 44100.0);
-    EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right);
 }
 
 /// With every frequency at the bottom of its range, so that each plain value is exact.
@@ -445,6 +465,25 @@ TEST(KillEQ, TheOffsetCarriesACrossoverBeyondItsOwnRange) {
     EffectRig rig("@T7KillEQ");
     rig.load({{"Mid", 1.0f}, {"High", 1.0f}, {"FreqOffset", 0.75f}});
     EXPECT_NEAR(responseDb(rig, 200.0 * 16.0), -3.0, 0.1);
+}
+
+TEST(KillEQ, SplitsItsBandsToTheLastBit) {
+    // Both crossovers pulled down by the offset. Each allpass path of a splitter divides by one more than its prototype
+    // times the square of the warped pole; the prototype times the pole, times the pole again, rounds otherwise here.
+    EffectRig rig("@T7KillEQ");
+    rig.load({{"High", 1.0f}, {"FreqOffset", 0.12f}});
+    const StereoSignal output = rig.process(noise(12000, 0.7f, 5), noise(12000, 0.7f, 6));
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{1145, -0.000529466604f, -0.00384457386f}, Sample{6837, 0.015437548f, -0.00206791796f},
+          Sample{7975, -0.0207689125f, 0.0224337094f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
 }
 
 TEST(KillEQ, ScalesItsBandsByANaturalExponentialOfItsOutput) {

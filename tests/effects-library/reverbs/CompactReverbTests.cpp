@@ -156,6 +156,53 @@ TEST(NonLinearReverb, StartsEachGatedLayoutAtTheBeginningOfItsRing) {
     EXPECT_GT(largestDifference(swellAfterAGate(1000 + turn / 2), reference), 0.01f);
 }
 
+TEST(NonLinearReverb, GatesSwellsAndWidensToTheLastBit) {
+    // Each shape's width, and the swell's louder right side, in the order of their terms; then a gate laid out over
+    // what the swell left in the ring, which the layout finds where its first one began. Other orders round otherwise.
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    const auto expectSamples = [](const StereoSignal& output, std::initializer_list<Sample> samples) {
+        for (const Sample& expected : samples) {
+            EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+            EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+        }
+    };
+    EffectRig gated(kNonLinear);
+    gated.load({{"Width", 0.37f}, {"Mix", 0.8f}});
+    Signal left = noise(12000, 0.7f, 3);
+    Signal right = noise(12000, 0.7f, 4);
+    left.resize(24064, 0.0f);
+    right.resize(24064, 0.0f);
+    expectSamples(gated.process(left, right), {Sample{2106, -0.0292809047f, -0.215270102f}});
+
+    EffectRig swell(kNonLinear);
+    swell.load({{"Shape", 1.0f}, {"RevTime", 0.1f}, {"Width", 0.37f}, {"Mix", 0.8f}});
+    left = noise(32768, 0.7f, 3);
+    right = noise(32768, 0.7f, 4);
+    constexpr std::size_t kSwitch = 12032;
+    StereoSignal output = swell.process(SignalView(left).first(kSwitch), SignalView(right).first(kSwitch));
+    swell.set("Shape", 0.0f);
+    const StereoSignal after = swell.process(SignalView(left).subspan(kSwitch), SignalView(right).subspan(kSwitch));
+    output.left.insert(output.left.end(), after.left.begin(), after.left.end());
+    output.right.insert(output.right.end(), after.right.begin(), after.right.end());
+    expectSamples(output, {Sample{8000, 0.388615787f, 0.236560941f}, Sample{24000, -0.22720325f, 0.0651648194f},
+                           Sample{32000, 0.160612956f, 0.33553189f}});
+}
+
+TEST(NonLinearReverb, CountsItsPreDelayAsTheRateTimesTheTime) {
+    // 10.7483 ms at 44.1 kHz: the rate times the time is 474 frames, where the time in seconds times the rate would
+    // round down to 473.
+    const auto onsetWith = [](float preDelay) {
+        EffectRig rig(kNonLinear);
+        rig.load({{"Mix", 1.0f}, {"PreDelay", preDelay}});
+        return static_cast<int>(onset(rig.process(impulse(20000)).left, 1e-4f));
+    };
+    EXPECT_EQ(onsetWith(0.207348f) - onsetWith(0.0f), 474);
+}
+
 TEST(NonLinearReverb, SwellsInReverse) {
     EffectRig rig(kNonLinear);
     rig.load({{"Mix", 1.0f}, {"Shape", 1.0f}, {"RevTime", 1.0f}, {"Width", 0.0f}});
@@ -191,8 +238,7 @@ TEST(SpringChirp, IsTheSameSweepAtEveryRate) {
         EXPECT_EQ(crossings, 108);
 
         Signal output = impulse(4000);
-        for (float& sample : output)
-            sample = chirp.process(sample);
+        chirp.process(output);
         EXPECT_NEAR(static_cast<double>(peakIndex(output)) / sampleRate, 16 * 3 / kRate, 0.0003);
     }
 }
@@ -207,18 +253,42 @@ TEST(SpringReverb, ChirpsAtAQuarterOfTheMonoSum) {
     SpringChirp chirp;
     chirp.prepare(static_cast<float>(kRate));
     // The chirp itself passes a steady level at half the sum of its response.
-    float steady = 0.0f;
-    for (int frame = 0; frame < 3000; ++frame)
-        steady = chirp.process(1.0f);
+    Signal ones(3000, 1.0f);
+    chirp.process(ones);
+    const float steady = ones.back();
     const SignalView response = chirp.response();
     EXPECT_NEAR(steady, 0.5 * std::accumulate(response.begin(), response.end(), 0.0), 1e-4);
 
     chirp.prepare(static_cast<float>(kRate));
     Signal expected = impulse(beforeTank, 2.0f * 0.5f);
+    chirp.process(expected);
     for (float& sample : expected)
-        sample = 0.2f * chirp.process(sample);
+        sample *= 0.2f;
     EXPECT_LT(largestDifference(output, expected), 1e-6f);
     EXPECT_GT(peak(output), 0.01f);
+}
+
+TEST(SpringReverb, ChirpsFeedsBackAndWidensToTheLastBit) {
+    // The chirp summed tap after tap, the two undamped lines of the tank read as they are, and each side's chirp, early
+    // tap and width in the order of their terms. Other orders round otherwise.
+    EffectRig rig(kSpring);
+    rig.load({{"Width", 0.37f}, {"Mix", 0.8f}});
+    Signal left = noise(12000, 0.7f, 3);
+    Signal right = noise(12000, 0.7f, 4);
+    left.resize(24064, 0.0f);
+    right.resize(24064, 0.0f);
+    const StereoSignal output = rig.process(left, right);
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{8477, -0.203230947f, -0.0318358801f}, Sample{16000, -0.00606388459f, -0.0057226331f},
+          Sample{20000, -0.00988895725f, -0.00944886636f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
 }
 
 TEST(SpringReverb, TiltsItsBass) {

@@ -43,6 +43,21 @@ TEST_F(Rack, LoadsWhatItCanAndDeletesTheRest) {
     EXPECT_EQ(rack.getStateAsString(), saved);
 }
 
+/// An empty rack is walked without a reader, so every edit into and out of emptiness must show in the next walk.
+TEST_F(Rack, EveryWalkSeesTheListLastPublished) {
+    EXPECT_TRUE(rack.read().empty());
+    rack.addPlugin("@Probe", "a");
+    EXPECT_THAT(uids(), ElementsAre("a"));
+    Mvn::MvnEffect* const detached = rack.detachPlugin("a");
+    EXPECT_EQ(rack.size(), 0);
+    rack.addPlugin(detached);
+    EXPECT_THAT(uids(), ElementsAre("a"));
+    rack.removeAll(true);
+    EXPECT_EQ(rack.size(), 0);
+    rack.setState(R"([{"path": "@Probe", "uid": "b"}])");
+    EXPECT_THAT(uids(), ElementsAre("b"));
+}
+
 TEST_F(Rack, ExpandsClones) {
     rack.setState(R"([{"path": "@Probe", "uid": "Env", "numClones": 2}, {"path": "@Probe", "uid": "A[1]x[1]",
                        "numClones": 1}, {"path": "@Probe", "uid": "One", "numClones": -1}])");

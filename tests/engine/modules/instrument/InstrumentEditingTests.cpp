@@ -90,7 +90,14 @@ TEST(InstrumentEditing, ABusIsPreparedOnceWhereverItLivesAndNoLongerThanItLives)
     rig.render(8);
     EXPECT_EQ(std::ranges::count(bus.takeLog(), "prepare"), 1);
 
+    // A bus that stays when another goes is still prepared.
+    auto& kept = dynamic_cast<Recorder&>(*rig->addEffect("@FxBus", "kept"));
     rig->removeModule("layer");
+    kept.takeLog();
+    rig.render(8);
+    EXPECT_EQ(std::ranges::count(kept.takeLog(), "prepare"), 1);
+
+    rig->removeModule("kept");
     EXPECT_TRUE(rig->getGraph().fxBusList.get()->empty());
 }
 
