@@ -29,7 +29,7 @@ public:
     /// The morph moves on by `morphStep` between the two half frames.
     Stereo process(Stereo input, Settings& settings, float morphStep) {
         const float openness = (0.6f - settings.coefficient) * (0.6f - settings.coefficient);
-        const float feedback = ((3.5f * openness + 3.02f) * openness + 0.68f) * settings.resonance;
+        const float feedback = (3.5f * (openness * openness) + 3.02f * openness + 0.68f) * settings.resonance;
         const Stereo saturated = saturate(poles[3] - settings.fat * input);
         const Stereo gain = poleGain(settings.coefficient, saturated);
 
@@ -51,7 +51,7 @@ private:
     /// One of the two branches of the half-band filter that returns to the host's rate.
     struct Allpass {
         Stereo process(Stereo input, float coefficient) {
-            previousOutput = coefficient * (input - previousOutput) + previousInput;
+            previousOutput = coefficient * input + previousInput - coefficient * previousOutput;
             previousInput = input;
             return previousOutput;
         }
@@ -60,16 +60,18 @@ private:
         Stereo previousOutput;
     };
 
+    /// Twice the value within +-0.25, held at +-0.5 beyond, then bent by its cube.
     static Stereo saturate(Stereo value) {
-        const Stereo clipped = Fendrel::Dsp::hardClip(value + value, 0.5f);
-        return clipped - (1.3333334f * clipped) * (clipped * clipped);
+        const Stereo clipped = abs(value + 0.25f) - abs(value - 0.25f);
+        return clipped - 1.3333334f * (clipped * clipped * clipped);
     }
 
     /// At low cutoffs the saturated signal of both sides bends the cutoff itself.
     static Stereo poleGain(float coefficient, Stereo saturated) {
-        const float bend = std::max(kBendBelow - coefficient, 0.0f) * coefficient;
-        const Stereo bent = coefficient - (saturated + saturated.swapped()) * bend;
-        return bent * (1.8f - 0.8f * bent);
+        const Stereo bent = coefficient >= kBendBelow
+                                ? Stereo(coefficient)
+                                : coefficient * (1.0f - (saturated + saturated.swapped()) * (kBendBelow - coefficient));
+        return bent * ((1.0f - bent) * 0.8f + 1.0f);
     }
 
     /// Each pole is fed the sum of its last two inputs.
@@ -77,9 +79,10 @@ private:
         Stereo previous = ladderInput;
         ladderInput = input;
         for (Stereo& pole : poles) {
-            const Stereo kept = pole + (previous - pole - pole) * gain;
-            previous = pole;
-            input = pole = kept + input * gain;
+            const Stereo old = pole;
+            pole = (input + previous - 2.0f * pole) * gain + pole;
+            previous = old;
+            input = pole;
         }
     }
 

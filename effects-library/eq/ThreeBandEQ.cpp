@@ -39,6 +39,8 @@ constexpr float kMarkerPositions[] = {0.0f, 0.5663f, 0.1f, 0.9677f, 0.6667f, 1.0
 /// The bands' gains span 15 dB either way, their roots half that; 0.115 is about ln 10 / 20, the nepers in a decibel.
 constexpr float kGainRangeDb = 15.0f;
 constexpr float kNepersPerDb = 0.115f;
+/// The mid band takes its gain itself in one exponential, at twice the nepers of a root.
+constexpr float kMidNepersPerDb = 0.23f;
 /// The low shelf's coefficient is this many times its frequency as a share of the rate, over the root gain.
 constexpr float kLowCoefficientPerFrequency = 13.0f;
 /// The mid band's damping from its widest Q down, doubled for a cut.
@@ -120,8 +122,7 @@ void ThreeBandEQ::applyLowShelf() {
 }
 
 void ThreeBandEQ::applyMid() {
-    const float root = rootGain(getParameter(kMidGain));
-    midGain.target = (root * root - 1.0f) / 2.0f;
+    midGain.target = (std::exp((getParameter(kMidGain) - 0.5f) * kGainRangeDb * kMidNepersPerDb) - 1.0f) / 2.0f;
     midDamping.target =
         (kWidestMidDamping - kMidDampingSpan * getParameter(kMidQ)) * (midGain.target < 0.0f ? kCutDampingScale : 1.0f);
     const float angle = Fendrel::Dsp::kTwoPi * kMidFreqType.toPlain(getParameter(kMidFreq)) / sampleRate;
@@ -132,7 +133,7 @@ void ThreeBandEQ::applyHighShelf() {
     const float root = rootGain(getParameter(kHighGain));
     const float frequency =
         std::min(kHighFreqType.toPlain(getParameter(kHighFreq)) / sampleRate, kHighestHighShelfShare);
-    const float warped = (3.14f - 2.0f * frequency) * frequency;
+    const float warped = 3.14f * frequency - 2.0f * (frequency * frequency);
     highGain.target = (root * root - 1.0f) / 2.0f;
     highCoefficient.target = std::min((0.7f * warped * (1.0f - root) + root) * warped, 1.0f);
 }
@@ -154,7 +155,7 @@ ThreeBandEQ::Stereo ThreeBandEQ::filterMid(State& state, Stereo input, float coe
     if constexpr (Gliding) {
         // On their way the two can form a pair that is not stable.
         const float room = kGlideCoefficientLimit - coefficient;
-        damping = std::min(damping, room * (1.0f + room * room * (0.3f + 0.15f * room * room)));
+        damping = std::min(damping, room + 0.3f * (room * room * room) + 0.15f * (room * room * room * room * room));
     }
     const Stereo feed = (input + state.previousInput) * gain + kAntiDenormal;
     state.midBand += coefficient * ((feed - state.midBand) * damping - state.midLow);

@@ -1,5 +1,6 @@
 #include "effects-library/eq/VintageFilter.h"
 
+#include "dsp/maths/Clamp.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/blocks/generators/PhaseLock.h"
 #include "effects-library/framework/SharedTypes.h"
@@ -62,6 +63,10 @@ constexpr float kMorphBackBelow = 0.03f;
 /// Above this resonance the input carries a slight offset, in proportion to the resonance.
 constexpr float kRingingResonance = 0.9f;
 constexpr float kRingingOffset = 0.0001f;
+/// The LFO's cycles per beat for each division, to six figures.
+constexpr float kSyncCyclesPerBeat[] = {0.125f, 0.166667f, 0.2f,     0.25f, 0.333333f, 0.375f,   0.5f, 0.666667f,
+                                        0.75f,  1.0f,      1.33333f, 1.5f,  2.0f,      2.66667f, 3.0f, 4.0f};
+static_assert(std::size(kSyncCyclesPerBeat) == 16);
 
 float envelopeCoefficient(float value) {
     return coefficientForLogRateTimesPeriod(kFastestEnvelopeLogRate - kEnvelopeLogRateSpan * value,
@@ -78,6 +83,7 @@ void VintageFilter::prepare() {
     ladder.reset();
     offset = 0.0f;
     tickFrames = std::max(static_cast<int>(std::lround(sampleRate * kTickSeconds)), 1);
+    tickInverse = 1.0f / static_cast<float>(tickFrames);
     framesToTick = 1;
     keyBass = lfoPhase = 0.0f;
     envelope.value = tickEnergy = kEnvelopeFloor;
@@ -99,7 +105,7 @@ void VintageFilter::applyParameter(int index, float value) {
         break;
     case kCutoff: {
         const float linear = kCutoffType.toPlain(value) * 0.87271f / sampleRate;
-        cutoff.target = linear + 0.426f * linear * linear;
+        cutoff.target = linear + 0.426f * (linear * linear);
         break;
     }
     case kResonance:
@@ -136,10 +142,10 @@ void VintageFilter::applyParameter(int index, float value) {
 
 void VintageFilter::applyLfoRate() {
     const float value = getParameter(kLfoRate);
-    lfoUnitsPerBeat = 2.0 * kvTypeLfoDivision.cyclesPerBeat(value);
-    const double unitsPerFrame =
-        synced ? lfoUnitsPerBeat * beatsPerSample() : kvTypeLfoRate.toPlain(value) * 2.0 / sampleRate;
-    lfoStepPerTick = static_cast<float>(unitsPerFrame * tickFrames);
+    lfoUnitsPerBeat = 2.0f * Fendrel::Dsp::clampedEntry(kSyncCyclesPerBeat, kvTypeLfoDivision.toStep(value));
+    // The host's beat length is a double; the free rate stays in single precision.
+    lfoStepPerTick = synced ? static_cast<float>(tickFrames * (beatsPerSample() * lfoUnitsPerBeat))
+                            : static_cast<float>(tickFrames) * (kvTypeLfoRate.toPlain(value) * 2.0f / sampleRate);
 }
 
 void VintageFilter::hostChanged(int flags, double /*value*/) {
@@ -153,7 +159,7 @@ float VintageFilter::lockedLfoPhase() const {
 
 void VintageFilter::skipSilence(int frames) {
     snapSettings();
-    const float ticks = static_cast<float>(frames) / static_cast<float>(tickFrames);
+    const float ticks = static_cast<float>(frames) * tickInverse;
     lfoPhase = synced ? lockedLfoPhase() : std::remainder(lfoPhase + ticks * lfoStepPerTick, 2.0f);
 }
 
@@ -171,15 +177,14 @@ float VintageFilter::beginMorph(int frames) {
 }
 
 void VintageFilter::modulateCutoff(float lfoStep) {
-    const auto frames = static_cast<float>(tickFrames);
     framesToTick = tickFrames;
-    const float level = std::log(envelope.process(tickEnergy / frames)) + kEnvelopeFloorNepers;
-    tickEnergy = frames * kEnvelopeFloor;
+    const float level = std::log(envelope.process(tickEnergy * tickInverse)) + kEnvelopeFloorNepers;
+    tickEnergy = static_cast<float>(tickFrames) * kEnvelopeFloor;
     lfoPhase = wrapPhase(lfoPhase + lfoStep);
 
     const float factor = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth + level * envelopeDepth);
     const float coefficient = std::min(kHighestCoefficient, factor * cutoff.glide(kCutoffGlidePerTick));
-    coefficientStep = (coefficient - settings.coefficient) / frames;
+    coefficientStep = (coefficient - settings.coefficient) * tickInverse;
 }
 
 void VintageFilter::processBlock(const StereoBlock& block) {

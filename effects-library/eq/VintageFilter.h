@@ -50,6 +50,7 @@ private:
 
     /// The modulation is computed once in each tick.
     int tickFrames = 1;
+    float tickInverse = 1.0f;
     int framesToTick = 1;
 
     /// The envelope follows the mean square of the input without its bass.
@@ -59,7 +60,7 @@ private:
     float envelopeDepth = 0.0f;
 
     bool synced = false;
-    double lfoUnitsPerBeat = 0.0;
+    float lfoUnitsPerBeat = 0.0f;
     float lfoPhase = 0.0f;
     float lfoStepPerTick = 0.0f;
     float lfoDepth = 0.0f;

@@ -22,7 +22,7 @@ constexpr float kLongestFadeSeconds = std::numeric_limits<float>::max();
 float warpOf(float shapeControl) {
     constexpr float kStrongestWarp = 30.0f;
     const float centred = 2.0f * shapeControl - 1.0f;
-    return kStrongestWarp * centred * centred * centred;
+    return kStrongestWarp * (centred * centred * centred);
 }
 
 } // namespace

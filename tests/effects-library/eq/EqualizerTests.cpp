@@ -1,3 +1,5 @@
+#include "dsp/maths/Units.h"
+#include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/eq/Hype.h"
 #include "effects-library/eq/ThreeBandEQ.h"
 #include "tests/support/effects-library/EffectRig.h"
@@ -339,6 +341,93 @@ TEST(ThreeBandEQ, HoldsTheRightSideWhereItWasWhileMono) {
         const Signal right = sine(500, 700.0, 44100.0);
         EXPECT_EQ(paused.process(left, right).right, stereo.process(left, right).right) << midFallsSilent;
     }
+}
+
+/// With every frequency at the bottom of its range, so that each plain value is exact.
+TEST(ThreeBandEQ, FiltersByItsBandLawsToTheLastBit) {
+    struct Case {
+        float lowGain, midGain, midQ, highGain, sampleRate;
+    };
+    for (const Case& test : {Case{0.9f, 0.7f, 0.3f, 0.2f, 44100.0f},
+                             {0.2f, 0.2f, 0.8f, 0.8f, 96000.0f},
+                             {0.6f, 0.95f, 0.5f, 1.0f, 88200.0f}}) {
+        EffectRig rig("@T7ThreeBandEQ", {.sampleRate = test.sampleRate});
+        rig.load({{"LowGain", test.lowGain},
+                  {"LowFreq", 0.0f},
+                  {"MidGain", test.midGain},
+                  {"MidFreq", 0.0f},
+                  {"MidQ", test.midQ},
+                  {"HighGain", test.highGain},
+                  {"HighFreq", 0.0f},
+                  {"Output", 0.6f}});
+        const float rate = test.sampleRate;
+
+        const float lowRoot = std::exp(15.0f * 0.115f * (test.lowGain - 0.5f));
+        const float lowCoefficient = 20.0f * 13.0f / (rate * lowRoot);
+        const float lowGain = (lowRoot * lowRoot - 1.0f) / 2.0f;
+        const float highRoot = std::exp(15.0f * 0.115f * (test.highGain - 0.5f));
+        const float highGain = (highRoot * highRoot - 1.0f) / 2.0f;
+        float share = 2000.0f / rate;
+        share = 3.14f * share - 2.0f * (share * share);
+        const float highCoefficient = std::min((0.7f * share * (1.0f - highRoot) + highRoot) * share, 1.0f);
+        const float midGain = (std::exp((test.midGain - 0.5f) * 15.0f * 0.23f) - 1.0f) / 2.0f;
+        const float midDamping = (1.75f - 1.7f * test.midQ) * (midGain < 0.0f ? 2.0f : 1.0f);
+        const float midCoefficient = chamberlinCoefficient(Fendrel::Dsp::kTwoPi * 40.0f / rate, midDamping);
+        const float outputGain = std::exp(4.6052f * 0.6f - 2.3026f);
+
+        const Signal input = noise(3000, 0.7f);
+        Signal expected;
+        float previousInput = 0.0f, midBand = 0.0f, midLow = 0.0f, lowShelf = 0.0f, highShelf = 0.0f,
+              previousMid = 0.0f;
+        for (const float x : input) {
+            midBand =
+                midBand + midCoefficient * (((x + previousInput) * midGain + 1e-8f - midBand) * midDamping - midLow);
+            midLow = midLow + midCoefficient * midBand;
+            const float b = x + midBand;
+            lowShelf += ((b + previousMid) * lowGain - lowShelf) * lowCoefficient;
+            highShelf += (b + previousMid - highShelf) * highCoefficient;
+            expected.push_back(((2.0f * b - highShelf) * highGain + lowShelf + b) * outputGain);
+            previousMid = b;
+            previousInput = x;
+        }
+        EXPECT_EQ(rig.process(input).left, expected) << test.midGain;
+    }
+}
+
+/// A cut doubles the damping, which the bound on the coefficient's room then holds while the two glide.
+TEST(ThreeBandEQ, BoundsItsMidDampingWhileItGlides) {
+    EffectRig rig("@T7ThreeBandEQ");
+    rig.load({{"MidGain", 0.8f}, {"MidFreq", 1.0f}, {"MidQ", 0.0f}});
+    rig.set("MidGain", 0.2f);
+    const float rate = rig.host.sampleRate;
+    const float rampFactor = 32.0f * (1.0f / rate);
+    const float angle = Fendrel::Dsp::kTwoPi * rig.effect().getParameterInfo(3)->type->toPlain(1.0f) / rate;
+    const auto midGainOf = [](float value) { return (std::exp((value - 0.5f) * 15.0f * 0.23f) - 1.0f) / 2.0f; };
+    float gain = midGainOf(0.8f), damping = 1.75f, coefficient = chamberlinCoefficient(angle, 1.75f);
+    const float gainStep = (midGainOf(0.2f) - gain) * rampFactor;
+    const float dampingStep = (3.5f - damping) * rampFactor;
+    const float coefficientStep = (chamberlinCoefficient(angle, 3.5f) - coefficient) * rampFactor;
+    const float outputGain = std::exp(4.6052f * 0.5f - 2.3026f);
+
+    const Signal input = noise(128, 0.7f); // one block
+    Signal expected;
+    float previousInput = 0.0f, midBand = 0.0f, midLow = 0.0f;
+    int boundedFrames = 0;
+    for (const float x : input) {
+        gain += gainStep;
+        damping += dampingStep;
+        coefficient += coefficientStep;
+        const float room = 1.98f - coefficient;
+        const float bounded =
+            std::min(damping, room + 0.3f * (room * room * room) + 0.15f * (room * room * room * room * room));
+        boundedFrames += bounded < damping ? 1 : 0;
+        midBand = midBand + coefficient * (((x + previousInput) * gain + 1e-8f - midBand) * bounded - midLow);
+        midLow = midLow + coefficient * midBand;
+        expected.push_back((x + midBand) * outputGain);
+        previousInput = x;
+    }
+    ASSERT_GT(boundedFrames, 0);
+    EXPECT_EQ(rig.process(input).left, expected);
 }
 
 TEST(ThreeBandEQ, DrawsItsCurveAtAnAcceptedSize) {

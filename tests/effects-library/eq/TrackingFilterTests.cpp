@@ -181,6 +181,122 @@ TEST(VintageFilter, WalksToEachModeAndHasItsSlope) {
     }
 }
 
+/// With the envelope at rest, the coefficient moves one tick at a time towards the cutoff swept by the LFO.
+TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
+    struct Case {
+        float mode, cutoff, resonance, fat, lfoDepth, lfoRate, lfoSync = 0.0f;
+    };
+    // Cycles per beat of the LFO's divisions when synced.
+    constexpr float kSyncCycles[] = {0.125f, 0.166667f, 0.2f,     0.25f, 0.333333f, 0.375f,   0.5f, 0.666667f,
+                                     0.75f,  1.0f,      1.33333f, 1.5f,  2.0f,      2.66667f, 3.0f, 4.0f};
+    for (const Case& test : {Case{0.0f, 0.6f, 0.5f, 0.5f, 0.0f, 0.5f},
+                             {0.5f, 0.95f, 0.3f, 1.0f, 0.0f, 0.5f},
+                             {0.75f, 0.3f, 1.0f, 0.8f, 0.4f, 0.978f},
+                             {1.0f, 0.7f, 0.8f, 0.2f, 0.7f, 0.8f},
+                             {0.25f, 0.3f, 0.9f, 0.4f, 1.0f, 0.969f},
+                             {0.0f, 0.5f, 0.7f, 0.5f, 0.8f, 1.0f / 15.0f, 1.0f},
+                             {0.5f, 0.6f, 0.4f, 0.3f, 0.9f, 13.0f / 15.0f, 1.0f}}) {
+        EffectRig rig("@T7VintageFilter");
+        rig.load({{"Mode", test.mode},
+                  {"Cutoff", test.cutoff},
+                  {"Resonance", test.resonance},
+                  {"Fat", test.fat},
+                  {"LfoDepth", test.lfoDepth},
+                  {"LfoRate", test.lfoRate},
+                  {"LfoSync", test.lfoSync}});
+        const auto rate = static_cast<float>(kRate);
+        const int tap = static_cast<int>(test.mode * 4.0f + 0.5f);
+        const float linear = rig.effect().getParameterInfo(1)->type->toPlain(test.cutoff) * 0.87271f / rate;
+        const float cutoff = linear + 0.426f * (linear * linear);
+        const float resonance = 0.9f * test.resonance + 0.05f;
+        const float fat = 8.0f * (test.fat * test.fat * test.fat);
+        const float bias = 1e-8f + (resonance > 0.9f ? resonance * 0.0001f : 0.0f);
+        const int tickLength = static_cast<int>(rate * 0.0005f + 0.5f);
+        const float tickInverse = 1.0f / static_cast<float>(tickLength);
+        const float lfoDepth = 16.0f * (test.lfoDepth * test.lfoDepth);
+        const bool synced = test.lfoSync >= 0.5f;
+        const float syncRate = 2.0f * kSyncCycles[static_cast<int>(test.lfoRate * 15.0f + 0.5f)];
+        const double beatsPerSample = 120.0 / (kRate * 60.0);
+        const float lfoIncrement =
+            synced ? static_cast<float>(tickLength * (beatsPerSample * syncRate))
+                   : static_cast<float>(tickLength) *
+                         (rig.effect().getParameterInfo(8)->type->toPlain(test.lfoRate) * 2.0f / rate);
+        const float dcCoefficient = 150.0f / rate;
+        const auto clip = [](float x) {
+            const float c = std::abs(x + 0.25f) - std::abs(x - 0.25f);
+            return c - 1.3333334f * (c * c * c);
+        };
+
+        struct Side {
+            float u = 0.0f;
+            std::array<float, 4> stages{};
+            float firstInput = 0.0f, firstOutput = 0.0f, secondInput = 0.0f, secondOutput = 0.0f, dc = 0.0f;
+        } sides[2];
+        const auto pass = [tap](Side& side, float u, float gain) {
+            float input = u, previous = side.u;
+            side.u = u;
+            for (float& stage : side.stages) {
+                const float old = stage;
+                stage = (input + previous - 2.0f * stage) * gain + stage;
+                previous = old;
+                input = stage;
+            }
+            const auto& s = side.stages;
+            const float taps[] = {s[3], s[2], s[1], s[2] - s[0], side.u - 2.0f * s[0] + s[1]};
+            return taps[tap];
+        };
+
+        const StereoSignal input{noise(3000, 0.7f, 1), noise(3000, 0.2f, 2)};
+        StereoSignal expected;
+        float coefficient = 0.45f, coefficientStep = 0.0f, lfoPhase = 0.0f, increment = lfoIncrement;
+        int countdown = 1;
+        for (std::size_t frame = 0; frame < input.left.size(); ++frame) {
+            // Each block of the rig pulls a synced LFO towards the song's place.
+            if (synced && frame % 128 == 0) {
+                const double beats = static_cast<double>(frame) * beatsPerSample;
+                auto p = static_cast<float>(std::fmod(beats * syncRate + 1.0, 2.0) - 1.0);
+                if (p - lfoPhase > 1.0f)
+                    p -= 2.0f;
+                else if (p - lfoPhase < -1.0f)
+                    p += 2.0f;
+                increment = lfoIncrement + (p - lfoPhase) * 4.0f * static_cast<float>(tickLength) / rate;
+            }
+            if (--countdown == 0) {
+                countdown = tickLength;
+                lfoPhase += increment;
+                if (lfoPhase > 1.0f)
+                    lfoPhase -= 2.0f;
+                const float sweep = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth);
+                coefficientStep = (std::min(0.4535f, sweep * cutoff) - coefficient) * tickInverse;
+            }
+            coefficient += coefficientStep;
+            const float in[] = {input.left[frame] + bias, input.right[frame] + bias};
+            const float openness = (0.6f - coefficient) * (0.6f - coefficient);
+            const float feedback = (3.5f * (openness * openness) + 3.02f * openness + 0.68f) * resonance;
+            const float saturated[] = {clip(sides[0].stages[3] - fat * in[0]), clip(sides[1].stages[3] - fat * in[1])};
+            float gain = coefficient >= 0.2f
+                             ? coefficient
+                             : coefficient * (1.0f - (saturated[0] + saturated[1]) * (0.2f - coefficient));
+            gain = gain * ((1.0f - gain) * 0.8f + 1.0f);
+            for (int c = 0; c < 2; ++c) {
+                Side& side = sides[c];
+                const float first = pass(side, in[c] - feedback * saturated[c], gain);
+                const float second = pass(side, -feedback * clip(side.stages[3]), gain);
+                side.firstOutput = 0.609f * first + side.firstInput - 0.609f * side.firstOutput;
+                side.firstInput = first;
+                side.secondOutput = 0.155f * second + side.secondInput - 0.155f * side.secondOutput;
+                side.secondInput = second;
+                const float y = side.firstOutput + side.secondOutput;
+                side.dc += (y - side.dc) * dcCoefficient;
+                (c == 0 ? expected.left : expected.right).push_back(y - side.dc);
+            }
+        }
+        const StereoSignal output = rig.process(input.left, input.right);
+        EXPECT_EQ(output.left, expected.left) << test.cutoff;
+        EXPECT_EQ(output.right, expected.right) << test.cutoff;
+    }
+}
+
 TEST(VintageFilter, RingsNearItsCutoffAtFullResonanceAndKeepsItsTailAlive) {
     EffectRig rig("@T7VintageFilter");
     rig.load({{"Resonance", 1.0f}});

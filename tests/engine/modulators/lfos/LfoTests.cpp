@@ -1,3 +1,4 @@
+#include "dsp/generators/ExtendedLfo.h"
 #include "dsp/maths/Random.h"
 #include "engine/base/display/SampleProvider.h"
 #include "engine/modulators/Modulators.h"
@@ -202,6 +203,28 @@ TEST(ExtendedLfo, WarpsItsWaveform) {
     for (const auto& [control, halfway] : cases) {
         Lfo lfo("lLFX", {.settings = eightTicks(R"("shapes": "[1]")"), .parameters = {{"Shape Control", control}}});
         EXPECT_NEAR(lfo.outputs(5).back(), halfway, 2e-5f) << control;
+    }
+}
+
+TEST(ExtendedLfo, WarpsByThirtyTimesTheCubeOfItsCentredShapeControl) {
+    // At these settings 30 t t t and 30 (t t t) differ in their last bit.
+    for (const float control : {0.65f, 0.95f, 0.013f}) {
+        const Lfo lfo("lLFX", {.settings = R"({"shapes": "[1]"})",
+                               .parameters = {{"Shape Control", control}, {"Min", 0.0f}, {"Max", 1.0f}}});
+        const auto curve = lfo.curves().getWaveformProvider(0, 64, 1);
+
+        const float centred = 2.0f * control - 1.0f;
+        Fendrel::Dsp::ExtendedLfo model;
+        model.setShape(Fendrel::Dsp::LfoShape::RampUp);
+        model.setWarp(30.0f * (centred * centred * centred));
+        model.setCyclesPerStep(1.0f / 64.0f);
+        Fendrel::Dsp::Random random;
+        const auto draw = [&random] { return random.unipolar(); };
+        model.renewRandomValues(draw);
+        Signal expected;
+        for (int point = 0; point < 64; ++point)
+            expected.push_back(model.next(draw) * 2.0f - 1.0f);
+        EXPECT_EQ(valuesOf(*curve), expected) << control;
     }
 }
 
