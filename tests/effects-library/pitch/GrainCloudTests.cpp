@@ -52,6 +52,32 @@ TEST(GrainCloud, PansAtRandomAndStartsNoGrainWithoutProbability) {
     EXPECT_LT(peak(rig.process(noise(22050)).left), 1e-6f);
 }
 
+TEST(GrainCloud, PlaysBackToTheLastBit) {
+    // Overlapping grains with an eased attack, random pan and random pitch. The attack takes the square of its setting
+    // before the curve, a grain drawn towards the left keeps its left gain at 1 and takes 2 less its would-be left gain
+    // on the right, and the grains add onto one offset before the high cut adds the other. Another order of any of
+    // these lands a few ulps away, and the high cut carries each on.
+    EffectRig rig("@T7GrainCloud");
+    rig.load({{"Length", 0.8f},
+              {"Attack", 0.3f},
+              {"RandomPan", 0.7f},
+              {"RandomPitch", 0.5f},
+              {"Delay", 0.2f},
+              {"Mix", 0.8f}});
+    const StereoSignal output = rig.process(noise(44100, 0.7f, 3), sine(44100, 330, kRate, 0.3f));
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    for (const Sample& expected :
+         {Sample{10092, -0x1.c78ebp-1f, 0x1.0c5cdep-3f}, Sample{24091, 0x1.bbeb38p-4f, -0x1.a6a8f8p-2f},
+          Sample{37358, -0x1.0be34ep+0f, -0x1.8174ap-9f}}) {
+        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    }
+}
+
 TEST(GrainCloud, KeepsFullFeedbackInBounds) {
     EffectRig rig("@T7GrainCloud");
     rig.load({{"Feedback", 1.0f}, {"Attack", 0.0f}});
