@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace Testing {
 namespace {
@@ -57,24 +58,33 @@ TEST(GrainCloud, PlaysBackToTheLastBit) {
     // before the curve, a grain drawn towards the left keeps its left gain at 1 and takes 2 less its would-be left gain
     // on the right, and the grains add onto one offset before the high cut adds the other. Another order of any of
     // these lands a few ulps away, and the high cut carries each on.
-    EffectRig rig("@T7GrainCloud");
-    rig.load({{"Length", 0.8f},
-              {"Attack", 0.3f},
-              {"RandomPan", 0.7f},
-              {"RandomPitch", 0.5f},
-              {"Delay", 0.2f},
-              {"Mix", 0.8f}});
-    const StereoSignal output = rig.process(noise(44100, 0.7f, 3), sine(44100, 330, kRate, 0.3f));
     struct Sample {
         std::size_t frame;
         float left;
         float right;
     };
-    for (const Sample& expected :
-         {Sample{10092, -0x1.c78ebp-1f, 0x1.0c5cdep-3f}, Sample{24091, 0x1.bbeb38p-4f, -0x1.a6a8f8p-2f},
-          Sample{37358, -0x1.0be34ep+0f, -0x1.8174ap-9f}}) {
-        EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
-        EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+    // At an attack of 0.35 the two orders of the attack's terms give grains of different attack lengths.
+    const struct {
+        float attack;
+        std::vector<Sample> expected;
+    } cases[] = {{0.3f,
+                  {{10092, -0x1.c78ebp-1f, 0x1.0c5cdep-3f},
+                   {24091, 0x1.bbeb38p-4f, -0x1.a6a8f8p-2f},
+                   {37358, -0x1.0be34ep+0f, -0x1.8174ap-9f}}},
+                 {0.35f, {{26938, 0x1.a131f4p-3f, -0x1.88962p-3f}}}};
+    for (const auto& [attack, expected] : cases) {
+        EffectRig rig("@T7GrainCloud");
+        rig.load({{"Length", 0.8f},
+                  {"Attack", attack},
+                  {"RandomPan", 0.7f},
+                  {"RandomPitch", 0.5f},
+                  {"Delay", 0.2f},
+                  {"Mix", 0.8f}});
+        const StereoSignal output = rig.process(noise(44100, 0.7f, 3), sine(44100, 330, kRate, 0.3f));
+        for (const Sample& sample : expected) {
+            EXPECT_EQ(output.left[sample.frame], sample.left) << attack << " " << sample.frame;
+            EXPECT_EQ(output.right[sample.frame], sample.right) << attack << " " << sample.frame;
+        }
     }
 }
 
