@@ -9,7 +9,7 @@ namespace Nimb::T7M {
 struct AveragedMix {
     void set(float mix) {
         dry.target = 1.0f - mix * mix;
-        wet.target = mix - 0.5f * mix * mix;
+        wet.target = mix - 0.5f * (mix * mix);
     }
     void snap() { snapRamps(dry, wet); }
 

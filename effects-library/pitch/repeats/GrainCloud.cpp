@@ -218,7 +218,9 @@ void GrainCloud::tick() {
 GrainCloud::Grain GrainCloud::makeGrain() const {
     const float frames = std::max(grainLength, kShortestGrainFrames);
     const float attack = getParameter(kAttack);
-    const float attackFrames = std::clamp(frames * (3.0f - 2.0f * attack) * attack * attack, 1.0f, frames - 1.0f);
+    // The attack's share of the grain eases in and out with the setting.
+    const float attackShape = (3.0f - 2.0f * attack) * (attack * attack);
+    const float attackFrames = std::clamp(frames * attackShape, 1.0f, frames - 1.0f);
     const float decayFrames = std::max(std::floor(frames - attackFrames), 1.0f);
 
     const float ratio = drawPitchRatio();
@@ -261,8 +263,11 @@ bool GrainCloud::drawForwards() const {
 
 Stereo GrainCloud::drawPan() const {
     const float range = getParameter(kRandomPan);
-    const float towardsLeft = range > 0.0f ? kvRandom::bipolar() * range : 0.0f;
-    return min(Stereo(1.0f + towardsLeft, 1.0f - towardsLeft), 1.0f);
+    if (range <= 0.0f)
+        return 1.0f;
+    // Drawn towards the left, the left gain stays at full and the right one gives up what the left would have gained.
+    const float left = kvRandom::bipolar() * range + 1.0f;
+    return left > 1.0f ? Stereo(1.0f, 2.0f - left) : Stereo(left, 1.0f);
 }
 
 void GrainCloud::processBlock(const StereoBlock& block) {
@@ -279,12 +284,13 @@ void GrainCloud::processBlock(const StereoBlock& block) {
         if (clock < 0.0f)
             tick();
 
-        Stereo cloud = 2.0f * kAntiDenormal;
+        // The grains add onto a small offset, and the high cut adds another before it takes its step.
+        Stereo cloud = kAntiDenormal;
         for (Grain& grain : grains) {
             if (grain.isPlaying())
                 cloud += grain.next(recording);
         }
-        belowHighCut += (cloud - belowHighCut) * highCutCoefficient;
+        belowHighCut += (cloud + kAntiDenormal - belowHighCut) * highCutCoefficient;
         belowLowCut += (belowHighCut - belowLowCut) * lowCutCoefficient;
 
         const Stereo output = (belowHighCut - belowLowCut) * wetGain + input * dryGain;

@@ -1,6 +1,5 @@
 #include "effects-library/pitch/repeats/Stutter.h"
 
-#include "dsp/maths/Units.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/framework/SharedTypes.h"
 
@@ -149,8 +148,10 @@ void Stutter::applyParameter(int index, float value) {
         timingDirty = true;
         break;
     case kSweep: {
-        const float amount = 2.0f * value - 1.0f;
-        sweep = Fendrel::Dsp::semitonesToRatio(kLargestSweepSemitones * amount * std::abs(amount)) - 1.0f;
+        // Up to five semitones a step either way, by the square of the distance from the centre.
+        const float amount = value >= 0.5f ? 2.0f * (value - 0.5f) : 2.0f * (0.5f - value);
+        const float semitones = (value >= 0.5f ? kLargestSweepSemitones : -kLargestSweepSemitones) * (amount * amount);
+        sweep = std::pow(2.0f, semitones / 12.0f) - 1.0f;
         break;
     }
     case kFreezeVolume:
@@ -168,18 +169,29 @@ bool Stutter::followsGrid() const {
 
 /// The length of an interval that starts at this frame of the block. One that follows the grid ends on it.
 float Stutter::intervalFramesAt(int frame) const {
-    const double wanted = synced ? intervalBeats * samplesPerBeat()
-                                 : kFreeIntervalType.toPlain(getParameter(kInterval)) * 0.001 * sampleRate;
-    const double frames = halveUntilFits(wanted, sampleRate);
+    const auto beats = static_cast<float>(intervalBeats);
+    const auto framesPerBeat = static_cast<float>(samplesPerBeat());
+    const float wanted =
+        synced ? beats * framesPerBeat : kFreeIntervalType.toPlain(getParameter(kInterval)) * 0.001f * sampleRate;
+    float frames = halveToFit(wanted);
     if (!followsGrid())
-        return static_cast<float>(frames);
+        return frames;
 
-    // Up to half an interval late, it ends at the next boundary; later than that, at the one after.
-    const double gridPosition = (beatPosition() * samplesPerBeat() + frame) / frames;
-    double lateness = std::fmod(gridPosition, 1.0);
-    if (lateness > 0.5)
-        lateness -= 1.0;
-    return static_cast<float>(halveUntilFits(frames * (1.0 - lateness), sampleRate));
+    // Up to half an interval late, it ends at the next boundary; later than that, at the one after. A halved interval
+    // keeps to the grid of its own length, so that it cannot come out negative.
+    const float gridBeats = beats * (frames / wanted);
+    const double position = beatPosition() + beatsPerSample() * frame;
+    const auto lateness = static_cast<float>(std::fmod(position, static_cast<double>(gridBeats)) / gridBeats);
+    if (lateness > 0.5f)
+        frames += (1.0f - lateness) * gridBeats * framesPerBeat;
+    else
+        frames -= lateness * gridBeats * framesPerBeat;
+    return halveToFit(frames);
+}
+
+float Stutter::halveToFit(float frames) const {
+    // Halving is exact in either precision.
+    return static_cast<float>(halveUntilFits(frames, sampleRate));
 }
 
 void Stutter::updateTiming(int frame) {
@@ -258,17 +270,23 @@ inline void Stutter::advanceFades() {
     }
 }
 
-inline Stereo Stutter::play(const Voice& voice, float window, float share) const {
-    if (voice.ended)
-        return 0.0f;
-    const float gain = voice.fadeGain * voice.decayGain * voice.gate * voice.freezeGain * share;
-    return gain * voice.pan * (voice.frozen ? freezeRecording : recording).readAveraged(voice.age, window);
+inline Stereo Stutter::read(const Voice& voice, float window) const {
+    return (voice.frozen ? freezeRecording : recording).readAveraged(voice.age, window);
 }
 
 inline Stereo Stutter::playVoices(float currentWindow, float oldWindow) {
     if (current.hasOverrun() || old.hasOverrun())
         current.ended = old.ended = true;
-    return play(current, currentWindow, crossfade) + play(old, oldWindow, 1.0f - crossfade);
+    // The step that comes in scales its gains up to its crossfade share before its freeze gain; the one going out
+    // scales what it reads by each of its gains in turn.
+    Stereo output = 0.0f;
+    if (!current.ended)
+        output = current.fadeGain * current.decayGain * current.gate * crossfade * current.freezeGain * current.pan *
+                 read(current, currentWindow);
+    if (!old.ended)
+        output += read(old, oldWindow) * old.freezeGain * old.decayGain * old.fadeGain * old.gate * (1.0f - crossfade) *
+                  old.pan;
+    return output;
 }
 
 /// Takes out the thump of slowed and gated steps.

@@ -66,13 +66,14 @@ private:
     void applyParameter(int index, float value) override;
     bool followsGrid() const;
     float intervalFramesAt(int frame) const;
+    float halveToFit(float frames) const;
     void updateTiming(int frame);
     void record(Stereo input);
     void handOver();
     void startInterval(int frame);
     void startStep();
     void advanceFades();
-    Stereo play(const Voice& voice, float window, float share) const;
+    Stereo read(const Voice& voice, float window) const;
     Stereo playVoices(float currentWindow, float oldWindow);
     Stereo removeRumble(Stereo input);
 

@@ -3,6 +3,7 @@
 #include "effects-library/framework/SharedTypes.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Nimb::T7M {
 namespace {
@@ -21,21 +22,25 @@ constexpr float kRatioGlide = 0.1f;
 /// In bins. A partial that moves by more between two frames counts as a new one.
 constexpr float kLargestDrift = 0.2f;
 
-/// How far the phase of a partial runs from one frame to the next.
-double phaseAdvance(double frequency) {
-    return frequency * (2.0 * std::numbers::pi / kOverlap);
-}
-
-double wrapAngle(double angle) {
-    constexpr double kTurn = 2.0 * std::numbers::pi;
-    return angle - kTurn * std::floor(angle * (1.0 / kTurn) + 0.5);
+/// Brings an angle into -pi..pi a turn at a time, in the precision it is given.
+template <typename Real>
+Real wrapAngle(Real angle) {
+    constexpr Real kPi = std::numbers::pi_v<Real>;
+    constexpr Real kTurn = 2 * kPi;
+    while (angle > kPi)
+        angle -= kTurn;
+    while (angle < -kPi)
+        angle += kTurn;
+    return angle;
 }
 
 } // namespace
 
 float partialFrequency(float phase, float previousPhase, std::size_t bin) {
     constexpr float kBinsPerRadian = kOverlap / kTwoPi;
-    const double lead = wrapAngle(static_cast<double>(phase) - previousPhase - phaseAdvance(static_cast<double>(bin)));
+    // The expected advance over a hop of a quarter frame is a quarter turn per bin.
+    const double lead =
+        wrapAngle(static_cast<double>(phase) - previousPhase - static_cast<double>(bin) * (std::numbers::pi / 2.0));
     return static_cast<float>(lead * kBinsPerRadian + static_cast<double>(bin));
 }
 
@@ -78,7 +83,9 @@ void PitchShift::analyse(Bins bins) {
         const float frequency = partialFrequency(phase, partial.analysisPhase, bin);
         if (firstFrame || std::abs(frequency - partial.frequency) > kLargestDrift)
             partial.synthesisPhase = phase;
-        partial.magnitude = std::sqrt(std::norm(bins[bin]));
+        const float re = bins[bin].real();
+        const float im = bins[bin].imag();
+        partial.magnitude = std::sqrt(re * re + im * im);
         partial.frequency = frequency;
         partial.analysisPhase = phase;
     }
@@ -103,7 +110,9 @@ void PitchShift::shiftInto(Bins bins) const {
 void PitchShift::synthesise(Bins bins) {
     for (std::size_t bin = 1; bin < partials.size(); ++bin) {
         float& phase = partials[bin].synthesisPhase;
-        phase = static_cast<float>(wrapAngle(phase + phaseAdvance(bins[bin].imag())));
+        // A quarter turn per bin of frequency over each hop, in single precision like the phase it moves.
+        constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
+        phase = wrapAngle(phase + kQuarterTurn * bins[bin].imag());
         bins[bin] = bins[bin].real() * std::polar(1.0f, phase);
     }
 }

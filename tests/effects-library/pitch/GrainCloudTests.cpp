@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace Testing {
 namespace {
@@ -50,6 +51,41 @@ TEST(GrainCloud, PansAtRandomAndStartsNoGrainWithoutProbability) {
     EXPECT_GT(largestDifference(panned.left, panned.right), 0.2f);
     rig.load({{"Probability", 0.0f}});
     EXPECT_LT(peak(rig.process(noise(22050)).left), 1e-6f);
+}
+
+TEST(GrainCloud, PlaysBackToTheLastBit) {
+    // Overlapping grains with an eased attack, random pan and random pitch. The attack takes the square of its setting
+    // before the curve, a grain drawn towards the left keeps its left gain at 1 and takes 2 less its would-be left gain
+    // on the right, and the grains add onto one offset before the high cut adds the other. Another order of any of
+    // these lands a few ulps away, and the high cut carries each on.
+    struct Sample {
+        std::size_t frame;
+        float left;
+        float right;
+    };
+    // At an attack of 0.35 the two orders of the attack's terms give grains of different attack lengths.
+    const struct {
+        float attack;
+        std::vector<Sample> expected;
+    } cases[] = {{0.3f,
+                  {{10092, -0x1.c78ebp-1f, 0x1.0c5cdep-3f},
+                   {24091, 0x1.bbeb38p-4f, -0x1.a6a8f8p-2f},
+                   {37358, -0x1.0be34ep+0f, -0x1.8174ap-9f}}},
+                 {0.35f, {{26938, 0x1.a131f4p-3f, -0x1.88962p-3f}}}};
+    for (const auto& [attack, expected] : cases) {
+        EffectRig rig("@T7GrainCloud");
+        rig.load({{"Length", 0.8f},
+                  {"Attack", attack},
+                  {"RandomPan", 0.7f},
+                  {"RandomPitch", 0.5f},
+                  {"Delay", 0.2f},
+                  {"Mix", 0.8f}});
+        const StereoSignal output = rig.process(noise(44100, 0.7f, 3), sine(44100, 330, kRate, 0.3f));
+        for (const Sample& sample : expected) {
+            EXPECT_EQ(output.left[sample.frame], sample.left) << attack << " " << sample.frame;
+            EXPECT_EQ(output.right[sample.frame], sample.right) << attack << " " << sample.frame;
+        }
+    }
 }
 
 TEST(GrainCloud, KeepsFullFeedbackInBounds) {

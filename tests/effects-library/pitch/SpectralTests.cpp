@@ -39,7 +39,7 @@ TEST(PitchShift, TakesItsRatioAsAnExponentialOfTheOctaves) {
     // At these settings 2 to the semitones over 12 rounds a bit away from e to the octaves times ln 2, and that bit
     // moves a partial of the noise to another bin in a later frame.
     for (const auto& [shift, frame, expected] :
-         {std::tuple{0.59f, 1222, 0x1.370a2cp-6f}, {0.235f, 3806, -0x1.370a2p-1f}}) {
+         {std::tuple{0.59f, 1222, 0x1.376794p-6f}, {0.235f, 3806, -0x1.36fdap-1f}}) {
         EffectRig rig("@T7PitchShift");
         rig.load({{"Shift", shift}});
         // Within what the system's own exponential and trigonometry may round differently; the other form of the
@@ -47,6 +47,23 @@ TEST(PitchShift, TakesItsRatioAsAnExponentialOfTheOctaves) {
         EXPECT_NEAR(rig.process(noise(8192, 0.5f)).left[static_cast<std::size_t>(frame)], expected,
                     1e-4f * std::abs(expected))
             << shift;
+    }
+}
+
+TEST(PitchShift, TakesMagnitudesFromTheirSquaresAndWrapsPhasesATurnAtATime) {
+    // Each magnitude is the root of the sum of its squares, the analysis lead is wrapped a turn at a time in double
+    // precision and the synthesis phase in single precision. A magnitude taken from the complex absolute value or a
+    // phase wrapped by rounding to the nearest turn lands up to 3e-3 away on this noise.
+    for (const auto& [shift, frame, expected] : {std::tuple{0.5f, 600, -0x1.b1663cp-16f},
+                                                 {0.5f, 3000, 0x1.35477cp-2f},
+                                                 {0.8f, 3000, 0x1.338248p-1f},
+                                                 {0.8f, 7000, -0x1.52f59ep-3f},
+                                                 {0.235f, 600, 0x1.73d444p-13f},
+                                                 {0.235f, 7000, 0x1.4a4616p-4f}}) {
+        EffectRig rig("@T7PitchShift");
+        rig.load({{"Shift", shift}});
+        EXPECT_EQ(rig.process(noise(8192, 0.5f)).left[static_cast<std::size_t>(frame)], expected)
+            << shift << " " << frame;
     }
 }
 

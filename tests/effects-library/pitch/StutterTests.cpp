@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace Testing {
 namespace {
@@ -87,6 +88,84 @@ TEST(Stutter, KeepsAnEndlessFrozenSweepInBounds) {
     // The widest reads come in the first frozen interval (a peak of 1.63); later ones overtake the recording sooner.
     EXPECT_LT(peak(rig.processSilence(kInterval).left), 1.7f);
     EXPECT_LT(peak(rig.processSilence(9 * kInterval).left), 1.3f);
+}
+
+TEST(Stutter, PlaysBackToTheLastBit) {
+    // A free interval reckoned in single precision, a sweep down by five twelfths of the square of its setting, a
+    // halved synced beat that starts off the grid, a short synced interval whose beats and samples per beat multiply
+    // in single precision, and a mix whose wet share takes half the square of the setting. In each, the step coming
+    // in scales its gains up to its crossfade share before its freeze gain, and the one going out scales what it
+    // reads by each of its gains in turn; the last row freezes halfway, so that its freeze gain is not 1. Other orders
+    // of these terms land up to 4e-3 away.
+    struct Setting {
+        const char* id;
+        float value;
+    };
+    struct Case {
+        double tempo;
+        double songPosition;
+        std::vector<Setting> settings;
+        std::size_t frame;
+        float left;
+        float right;
+        std::vector<Setting> later = {};
+    };
+    const Case cases[] = {
+        {120.0,
+         0.0,
+         {{"Sync", 0.0f}, {"IntervalLength", 0.41f}, {"Sweep", 0.77f}, {"Length", 0.0f}, {"Mix", 0.37f}},
+         54492,
+         -0x1.5bda1cp-2f,
+         -0x1.a466fcp-2f},
+        {40.0,
+         0.37,
+         {{"IntervalLength", 1.0f}, {"NumSteps", 0.1f}, {"Sweep", 0.6f}, {"Width", 0.5f}, {"Mix", 0.8f}},
+         83021,
+         -0x1.8604f8p-1f,
+         0x1.0ef44p-2f},
+        {97.0,
+         1.61,
+         {{"IntervalLength", 0.8f}, {"Sweep", 0.13f}, {"Width", 0.4f}, {"Length", 0.3f}, {"Mix", 0.7f}},
+         80783,
+         0x1.5d487ep-1f,
+         0x1.241042p-3f},
+        {97.0,
+         0.0,
+         {{"IntervalLength", 0.41f}, {"Sweep", 0.86f}, {"Width", 0.4f}, {"Length", 0.3f}, {"Mix", 0.7f}},
+         47283,
+         0x1.7463bap-3f,
+         -0x1.3dd9ecp-4f},
+        {120.0,
+         0.0,
+         {{"Sync", 0.0f}, {"IntervalLength", 0.41f}, {"Sweep", 0.6f}, {"FreezeVol", 0.4f}, {"Mix", 0.7f}},
+         73286,
+         -0x1.20ea4p-6f,
+         0x1.83dep-7f,
+         {{"Freeze", 1.0f}}},
+    };
+    for (const Case& row : cases) {
+        EffectRig rig("@T7Stutter", {.tempo = row.tempo});
+        rig.host.songPositionBeats = row.songPosition;
+        for (const Setting& setting : row.settings)
+            rig.set(setting.id, setting.value);
+        rig.init();
+        const Signal left = noise(96000, 0.7f, 3);
+        const Signal right = sine(96000, 330, kRate, 0.3f);
+        StereoSignal output;
+        if (row.later.empty()) {
+            output = rig.process(left, right);
+        } else {
+            constexpr std::size_t kHalf = 48000;
+            output = rig.process(SignalView(left).first(kHalf), SignalView(right).first(kHalf));
+            for (const Setting& setting : row.later)
+                rig.set(setting.id, setting.value);
+            const StereoSignal rest = rig.process(SignalView(left).subspan(kHalf), SignalView(right).subspan(kHalf));
+            output.left.insert(output.left.end(), rest.left.begin(), rest.left.end());
+            output.right.insert(output.right.end(), rest.right.begin(), rest.right.end());
+        }
+        EXPECT_EQ(output.left[row.frame], row.left) << row.tempo;
+        EXPECT_EQ(output.right[row.frame], row.right) << row.tempo;
+    }
 }
 
 TEST(Stutter, FindsTheGridAlsoWhenItsIntervalIsHalved) {
