@@ -19,7 +19,7 @@ public:
     /// One step of a stage as a high-pass. Its passband gain is 2.
     float highpass(int stageIndex, float input) {
         Stage& stage = stages[stageIndex];
-        const float high = step(stage, input);
+        const float high = integrate(stage, input, input - stage.low - damping * stage.band + stage.previousInput);
         return stage.smoothedHigh += (high - stage.smoothedHigh) * (kHighpassSmoothingTop - smoothing);
     }
 
@@ -27,7 +27,7 @@ public:
     float steepLowpass(int stageIndex, float input) {
         Stage& stage = stages[stageIndex];
         stage.smoothedSlope += smoothing * (stage.low - stage.smoothedLow - stage.smoothedSlope);
-        step(stage, input);
+        integrate(stage, input, input + stage.previousInput - stage.low - damping * stage.band);
         return stage.smoothedLow += smoothing * stage.smoothedSlope;
     }
 
@@ -52,9 +52,9 @@ private:
     /// The high-pass output's smoothing falls from 1.9 as the cutoff rises.
     static constexpr float kHighpassSmoothingTop = 1.9f;
 
-    /// Answers the high-pass node.
-    float step(Stage& stage, float input) const {
-        const float high = input - stage.low - damping * stage.band + stage.previousInput;
+    /// Runs the integrators from the high-pass node and answers it. The outputs sum that node in different orders:
+    /// the high-pass adds the previous input after taking away the states, the steep low-pass before.
+    float integrate(Stage& stage, float input, float high) const {
         stage.band += high * frequency;
         stage.low += stage.band * frequency2;
         stage.previousInput = input + kAntiDenormal;

@@ -349,6 +349,38 @@ TEST(StateVariableFilter, PassesItsBandAndRestrainsFullResonance) {
     EXPECT_LT(peak(ringing), 10.0f);
 }
 
+TEST(StateVariableFilter, SumsEachOutputsStepInItsOwnOrder) {
+    // The two outputs add the previous input at different places in the sum, which rounds differently: the high-pass
+    // after taking away the states, the steep low-pass (run twice a frame on a square) before.
+    kvStateVariableFilter filter;
+    filter.setMode(0);
+    filter.setCutoffAndResonance(0.45f, 0.0f);
+    const float f = filter.frequency, f2 = filter.frequency2, k = filter.damping, g = filter.smoothing;
+    Signal square = noise(4096, 1.0f, 5);
+    for (std::size_t frame = 0; frame < square.size(); ++frame)
+        square[frame] = (square[frame] < 0.0f ? -0.3f : 0.3f) * (1.0f + std::sin(0.01f * static_cast<float>(frame)));
+
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s5 = 0.0f, s6 = 0.0f;
+    for (const float u : square) {
+        const float high = u - s1 - k * s2 + s0;
+        s2 += high * f;
+        s1 += s2 * f2;
+        s0 = u + 1e-8f;
+        s3 += (high - s3) * (1.9f - g);
+        ASSERT_EQ(filter.highpass(0, u), s3);
+    }
+    s0 = s1 = s2 = 0.0f;
+    for (const float u : square) {
+        const float high = u + s0 - s1 - k * s2;
+        s6 += g * (s1 - s5 - s6);
+        s2 += f * high;
+        s5 += g * s6;
+        s0 = u + 1e-8f;
+        s1 += f2 * s2;
+        ASSERT_EQ(filter.steepLowpass(1, u), s5);
+    }
+}
+
 TEST(Lpc, RecoversTheFilterThatShapedANoise) {
     const float reflections[] = {-0.7f, 0.4f, -0.2f};
     const float gain = 1.0f;
