@@ -418,6 +418,36 @@ TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
     }
 }
 
+TEST(DJDelay, TriggeredEchoesDieAwayByAPowerTakenInSinglePrecision) {
+    // Nothing is recorded while the echoes run and the dry signal is gone, so each pass of the loop is the last one
+    // times the feedback: its decay level to the power of the loop's seconds over the decay's.
+    for (const float decay : {0.1f, 0.2f, 0.37f, 0.55f, 0.8f, 1.0f}) {
+        SCOPED_TRACE(decay);
+        EffectRig rig{"@T7DJDelay", {.sampleRate = 48000.0f}};
+        rig.load(
+            {{"Mode", static_cast<float>(Mode::trEcho) / 16.0f}, {"Param1", 0.3f}, {"Param2", decay}, {"On", 1.0f}});
+        rig.process(noise(kSecond, 0.5f));
+        rig.set("Fader", 0.0f);
+        const Signal fired = rig.processSilence(kSecond).left;
+        std::size_t loop = 0;
+        for (std::size_t lag = 1000; lag < kSecond / 2 && loop == 0; ++lag)
+            if (std::abs(fired[kBeat + lag] / fired[kBeat] - fired[kBeat + lag + 7] / fired[kBeat + 7]) < 1e-6f &&
+                std::abs(fired[kBeat + lag + 3] / fired[kBeat + 3] - fired[kBeat + lag] / fired[kBeat]) < 1e-6f)
+                loop = lag;
+        ASSERT_GT(loop, 0U);
+        const float seconds = static_cast<float>(loop) / static_cast<float>(kBeat) * 60.0f / 120.0f;
+        const float feedback = std::pow(0.025f, seconds / (rig.type("Param2").toPlain(decay) * 1.3f + 1.0f));
+        // The wet gain rounds each pass on its own, so the passes are compared over many frames.
+        double across = 0.0;
+        double along = 0.0;
+        for (std::size_t frame = kBeat; frame < kBeat + 10000; ++frame) {
+            across += static_cast<double>(fired[frame + loop]) * fired[frame];
+            along += static_cast<double>(fired[frame]) * fired[frame];
+        }
+        EXPECT_NEAR(across / along, feedback, 1e-8) << loop;
+    }
+}
+
 TEST_F(DJDelayTest, ATripletLoopIsTwoThirdsOfABeatToFivePlaces) {
     // At 87 BPM a beat is 33103.45 frames: a loop of 0.66667 beats is 22069 frames, where two thirds would give 22068.
     // The first repeat reads from the start of the loop, so a click that lies 22069 - 1000 frames before the trigger
