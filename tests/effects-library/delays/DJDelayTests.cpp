@@ -1,3 +1,4 @@
+#include "effects-library/blocks/filters/Biquad.h"
 #include "effects-library/delays/dj/DJFilter.h"
 #include "effects-library/delays/dj/DJLine.h"
 #include "effects-library/delays/dj/DJModes.h"
@@ -415,6 +416,40 @@ TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
         EXPECT_GT(largestDifference(fired, input), 0.3f);
         rig.set("Fader", 1.0f);
         EXPECT_EQ(largestDifference(lastFrames(rig.process(input).left, kBeat), lastFrames(input, kBeat)), 0.0f);
+    }
+}
+
+TEST(SpiralLoop, ClipsWhatItWritesByTheMagnitudeLessAQuarterOfItsSquare) {
+    // With no feedback the loop writes its input through its two cuts and the clipper; the cuts are run beside it.
+    constexpr float kRate = 48000.0f;
+    DJ::SpiralLoop loop;
+    loop.reset(kRate);
+    loop.setResonance(0, kRate);
+    kvBiquad lowCut;
+    kvBiquad highCut;
+    lowCut.reset(kRate);
+    highCut.reset(kRate);
+    lowCut.setOnePoleHighpass(200.0f, kRate, false);
+    highCut.setOnePoleLowpass(10000.0f, kRate, false);
+    const auto clip = [](float x) {
+        const float y = x / 0.9f;
+        if (std::abs(y) > 2.0f)
+            return y > 0.0f ? 0.9f : -0.9f;
+        return (std::abs(y) - 0.25f * (y * y)) * (y > 0.0f ? 1.0f : y < 0.0f ? -1.0f : 0.0f) * 0.9f;
+    };
+    const Signal left = noise(4000, 2.5f, 5);
+    const Signal right = noise(4000, 0.8f, 6);
+    for (std::size_t frame = 0; frame < left.size(); ++frame) {
+        float dulledLeft = 0.0f;
+        float dulledRight = 0.0f;
+        highCut.processOnePoleStereo(left[frame], right[frame], dulledLeft, dulledRight);
+        float cutLeft = 0.0f;
+        float cutRight = 0.0f;
+        lowCut.processOnePoleStereo(dulledLeft, dulledRight, cutLeft, cutRight);
+        using Fendrel::Dsp::Stereo;
+        const Stereo written = loop.process(Stereo(0.0f, 0.0f), 0.0f, Stereo(left[frame], right[frame]));
+        ASSERT_EQ(written.left(), clip((cutLeft + dulledLeft) * 0.5f)) << frame;
+        ASSERT_EQ(written.right(), clip((cutRight + dulledRight) * 0.5f)) << frame;
     }
 }
 
