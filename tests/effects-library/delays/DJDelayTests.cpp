@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -51,6 +53,48 @@ TEST(DJFilter, MutesOnlyWhileItIsClosed) {
     EXPECT_EQ(sweepGain({0.0f}, 30), 0.0);
     EXPECT_NEAR(sweepGain({0.75f, 0.0f, 0.75f}, 10000), 1.0, 0.01);
     EXPECT_NEAR(sweepGain({0.0f, 0.5f}, 1000), 1.0, 1e-3);
+}
+
+TEST(DJFilter, DesignsItsSectionsInTheTangentFormOfTheBilinearTransform) {
+    // Settled at a position, each side is a plain biquad whose coefficients come from w = tan(pi fc / sr).
+    struct Case {
+        float position;
+        float resonance;
+        bool lowPass;
+    };
+    for (const Case c : {Case{0.3f, 0.6f, true}, Case{0.8f, 0.2f, false}, Case{0.45f, 1.0f, true}}) {
+        SCOPED_TRACE(c.position);
+        const float entry = c.lowPass ? 2.0f * c.position : 2.0f * (c.position - 0.5f);
+        const double hz = std::round(60.0 * std::pow(18222.0 / 60.0, static_cast<int>(127.0f * entry + 0.5f) / 126.0));
+        const float q = 0.7f + static_cast<float>(static_cast<int>(15.0f * c.resonance + 0.5f)) * (2.3f / 15.0f);
+        const double w = std::tan(std::numbers::pi * hz / kSecond);
+        const double k = w / q;
+        const double n = 1.0 / (1.0 + k + w * w);
+        const double g = c.lowPass ? w * w * n : n;
+        const float b0 = static_cast<float>(g);
+        const float b1 = static_cast<float>(c.lowPass ? 2.0 * w * w * n : -2.0 * n);
+        const auto a1 = static_cast<float>(-2.0 * (w * w - 1.0) * n);
+        const auto a2 = static_cast<float>(-(1.0 - k + w * w) * n);
+
+        DJFilter filter;
+        filter.setSampleRate(kSecond);
+        filter.setPosition(c.position);
+        filter.setResonance(c.resonance);
+        Signal left(kSecond + kBeat);
+        left[kSecond] = 1.0f;
+        Signal right = left;
+        float* const channels[] = {left.data(), right.data()};
+        filter.process(channels, channels, kSecond + kBeat);
+
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        for (std::size_t frame = kSecond; frame < kSecond + 64; ++frame) {
+            const float x = frame == kSecond ? 1.0f : 0.0f;
+            const float y = b0 * x + b1 * x1 + b0 * x2 + a1 * y1 + a2 * y2;
+            x2 = std::exchange(x1, x);
+            y2 = std::exchange(y1, y);
+            ASSERT_EQ(left[frame], 1.0f * (x + (y - x) * 1.0f)) << frame;
+        }
+    }
 }
 
 TEST(DJFilter, LandsOnANewPositionOneCallAfterTheLastStepOfItsGlide) {
