@@ -732,7 +732,7 @@ TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
     }
 }
 
-/// Model A with its rotors turning, followed frame by frame in the written order of its steps: a tick every 16
+/// Model A with its rotors turning, worked frame by frame in the order of its steps: a tick every 16
 /// frames, then per frame the overdrive, the filters, the line and its two heads (a whole frame and a fraction each),
 /// and the microphones' sums.
 struct RotarySpeakerModelA {
