@@ -59,11 +59,11 @@ constexpr float kEchoOutFeedbackRise = 0.3f;
 
 /// The triggered echoes die away to this level (about -32 dB, and -26 dB with the high-pass) over their decay time,
 /// which is a second plus a share of Param2.
-constexpr double kTriggerEchoDecayLevel = 0.025;
-constexpr double kTriggerHighpassDecayLevel = 0.05;
-constexpr double kTriggerLeastDecaySeconds = 1.0;
-constexpr double kTriggerEchoDecayScale = 1.3;
-constexpr double kTriggerHighpassDecayPerStep = 1.8;
+constexpr float kTriggerEchoDecayLevel = 0.025f;
+constexpr float kTriggerHighpassDecayLevel = 0.05f;
+constexpr float kTriggerLeastDecaySeconds = 1.0f;
+constexpr float kTriggerEchoDecayScale = 1.3f;
+constexpr float kTriggerHighpassDecayPerStep = 1.8f;
 
 /// The time sweep's feedback while it records unheard and while it sweeps; once it ends, each beat keeps at least
 /// half of the repeats.
@@ -409,12 +409,14 @@ void DJDelay::setTriggerEchoGains() {
     }
     const float length = getParameter(kParam2);
     const bool plain = mode == Mode::trEcho;
-    const double decaySeconds =
-        kTriggerLeastDecaySeconds + (plain ? kTriggerEchoDecayScale * DJ::kDecayType.toPlain(length)
-                                           : kTriggerHighpassDecayPerStep * DJ::kLengthType.toStep(length));
-    const double echoSeconds = repeats.loopBeats * 60.0 / host->tempo;
-    feedbackGain.target = static_cast<float>(
-        std::pow(plain ? kTriggerEchoDecayLevel : kTriggerHighpassDecayLevel, echoSeconds / decaySeconds));
+    // In single precision, as the rest of the gains.
+    const float decaySeconds =
+        (plain ? DJ::kDecayType.toPlain(length) * kTriggerEchoDecayScale
+               : static_cast<float>(DJ::kLengthType.toStep(length)) * kTriggerHighpassDecayPerStep) +
+        kTriggerLeastDecaySeconds;
+    const float echoSeconds = static_cast<float>(repeats.loopBeats) * 60.0f / static_cast<float>(host->tempo);
+    feedbackGain.target =
+        std::pow(plain ? kTriggerEchoDecayLevel : kTriggerHighpassDecayLevel, echoSeconds / decaySeconds);
     recordGain.target = dryGain.target = 0.0f;
 }
 

@@ -66,12 +66,12 @@ void DJLinearRamp::rampTo(float to, int steps) {
     }
 }
 
-void DJBiquad::setDesign(const BiquadDesign& design) {
-    b0 = static_cast<float>(design.b0);
-    b1 = static_cast<float>(design.b1);
-    b2 = static_cast<float>(design.b2);
-    a1 = static_cast<float>(design.a1);
-    a2 = static_cast<float>(design.a2);
+void DJBiquad::setCoefficients(double newB0, double newB1, double newB2, double newA1, double newA2) {
+    b0 = static_cast<float>(newB0);
+    b1 = static_cast<float>(newB1);
+    b2 = static_cast<float>(newB2);
+    a1 = static_cast<float>(newA1);
+    a2 = static_cast<float>(newA2);
 }
 
 bool DJFilter::Side::followPosition() {
@@ -114,7 +114,7 @@ void DJFilter::setHoldLevel(bool shouldHold) {
 
 void DJFilter::setResonance(float value) {
     const auto step = static_cast<float>(Fendrel::Dsp::choiceIndex(value, kResonanceSteps + 1));
-    q = std::lerp(kLowestQ, kHighestQ, step / kResonanceSteps);
+    q = kLowestQ + step * ((kHighestQ - kLowestQ) / kResonanceSteps);
     if (lowPassMode)
         setLowPassCoefficients();
     else
@@ -136,17 +136,25 @@ void DJFilter::setPosition(float position) {
     chooseKernel();
 }
 
-double DJFilter::angleOf(const Side& side) const {
+double DJFilter::warpOf(const Side& side) const {
     constexpr double kHighestShareOfRate = 0.49;
-    return 2.0 * std::numbers::pi * std::min<double>(side.cutoffHz / sampleRate, kHighestShareOfRate);
+    return std::tan(std::numbers::pi * std::min<double>(side.cutoffHz, kHighestShareOfRate * sampleRate) / sampleRate);
 }
 
 void DJFilter::setLowPassCoefficients() {
-    lowPass.biquad.setDesign(BiquadDesign::lowpass(angleOf(lowPass), 1.0 / q));
+    // The bilinear transform in its tangent form: w is the warped cutoff, k its share of the resonance.
+    const double w = warpOf(lowPass);
+    const double k = w / q;
+    const double n = 1.0 / (1.0 + k + w * w);
+    lowPass.biquad.setCoefficients(w * w * n, 2.0 * w * w * n, w * w * n, -2.0 * (w * w - 1.0) * n,
+                                   -(1.0 - k + w * w) * n);
 }
 
 void DJFilter::setHighPassCoefficients() {
-    highPass.biquad.setDesign(BiquadDesign::highpass(angleOf(highPass), 1.0 / q));
+    const double w = warpOf(highPass);
+    const double k = w / q;
+    const double n = 1.0 / (1.0 + k + w * w);
+    highPass.biquad.setCoefficients(n, -2.0 * n, n, -2.0 * (w * w - 1.0) * n, -(1.0 - k + w * w) * n);
 }
 
 void DJFilter::updateCutoffs() {

@@ -1,8 +1,6 @@
 // The one-knob filter of a DJ mixer: a low-pass to the left of the centre, a high-pass to the right. Audio thread.
 #pragma once
 
-#include "effects-library/blocks/filters/BiquadDesign.h"
-
 #include <array>
 
 namespace Nimb::T7M {
@@ -35,12 +33,13 @@ private:
 /// A stereo biquad in direct form I, which takes a jump of its coefficients without a thump.
 class DJBiquad {
 public:
-    void setDesign(const BiquadDesign& design);
+    /// y = b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2.
+    void setCoefficients(double newB0, double newB1, double newB2, double newA1, double newA2);
     void clear() { channels = {}; }
 
     float tick(float input, int channel) {
         History& past = channels[channel];
-        const float output = b0 * input + b1 * past.x1 + b2 * past.x2 - a1 * past.y1 - a2 * past.y2;
+        const float output = b0 * input + b1 * past.x1 + b2 * past.x2 + a1 * past.y1 + a2 * past.y2;
         past = {input, past.x1, output, past.y1};
         return output;
     }
@@ -112,7 +111,8 @@ private:
 
     void setLowPassCoefficients();
     void setHighPassCoefficients();
-    double angleOf(const Side& side) const;
+    /// tan(pi fc / sr), with the cutoff held below half the rate.
+    double warpOf(const Side& side) const;
     void updateCutoffs();
     void updateOutputGain();
     void chooseKernel();

@@ -45,10 +45,17 @@ constexpr float kSweepStepBeats = 0.125f;
 constexpr float kDueShareOfLoop = 0.99f;
 
 /// A parabola with unit slope at 0 that levels off at 0.9.
-Stereo softClip(Stereo input) {
+float softClip(float input) {
     constexpr float kCeiling = 0.9f;
-    const Stereo scaled = Fendrel::Dsp::hardClip(input / kCeiling, 2.0f);
-    return scaled * (1.0f - 0.25f * abs(scaled)) * kCeiling;
+    const float scaled = input / kCeiling;
+    if (std::abs(scaled) > 2.0f)
+        return scaled > 0.0f ? kCeiling : -kCeiling;
+    const float sign = scaled > 0.0f ? 1.0f : scaled < 0.0f ? -1.0f : 0.0f;
+    return (std::abs(scaled) - 0.25f * (scaled * scaled)) * sign * kCeiling;
+}
+
+Stereo softClip(Stereo input) {
+    return {softClip(input.left()), softClip(input.right())};
 }
 
 Stereo throughOnePole(kvBiquad& filter, Stereo input) {

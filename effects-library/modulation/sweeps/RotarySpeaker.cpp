@@ -169,21 +169,23 @@ constexpr float kShortestDelaySeconds = 0.0004f;
 
 } // namespace
 
-void RotarySpeaker::Rotor::tick(float unitsPerTurn) {
+void RotarySpeaker::Rotor::tick(float unitsPerTurn, bool wrapAtTurn) {
     speed += targetSpeed > speed ? acceleration : -acceleration;
     phase += speed;
-    if (phase >= unitsPerTurn)
+    if (wrapAtTurn ? phase >= unitsPerTurn : phase > unitsPerTurn)
         phase -= unitsPerTurn;
 }
 
 void RotarySpeaker::Microphone::steer(float delayFrames, float targetLevel) {
-    head.steer(delayFrames, kTickFrames);
+    head.steer(delayFrames - head.fraction - static_cast<float>(head.whole), kTickFrames);
     levelStep = (targetLevel - level) / kTickFrames;
 }
 
-inline void RotarySpeaker::Microphone::advance() {
-    head.advance();
-    level += levelStep;
+inline float RotarySpeaker::Microphone::play(const Ring& line) {
+    const float newer = line[head.whole];
+    const float sound = newer + (line[head.whole + 1] - newer) * head.fraction;
+    head.move(line.length());
+    return sound;
 }
 
 RotarySpeaker::RotarySpeaker(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -238,7 +240,7 @@ void RotarySpeaker::applyParameter(int index, float value) {
     case kDrive:
         drive.target = kMostDrive * value;
         driveMix.target = value - kDriveMixBend * value * value;
-        driveSmoothing = filterCoefficient(kDriveSmoothingSpanRadians * value * value + kDriveSmoothingLeastRadians,
+        driveSmoothing = filterCoefficient(kDriveSmoothingSpanRadians * (value * value) + kDriveSmoothingLeastRadians,
                                            kMostSmootherCoefficient);
         break;
     case kWidth:
@@ -303,18 +305,20 @@ void RotarySpeaker::startAndPark(int frames) {
 
 void RotarySpeaker::tick() {
     tickCountdown = kTickFrames;
-    horn.tick(kHornUnits);
-    const auto listen = [this](Microphone& microphone, float directivity, float shortestDelay) {
+    horn.tick(kHornUnits, true);
+    const float hornLevel = kHornLevel * balance.current;
+    const auto listen = [this, hornLevel](Microphone& microphone, float directivity, float shortestDelay) {
         microphone.steer(dopplerFrames * directivity + shortestDelay,
-                         (kHornLevelSwing * directivity + kHornLevelFloor) * kHornLevel * balance.current);
+                         (kHornLevelSwing * directivity + kHornLevelFloor) * hornLevel);
     };
     listen(left, directivityAt(horn.phase, 0), baseDelay);
     listen(right, directivityAt(horn.phase, kUnitsBetweenMicrophones), kRightDelayScale * baseDelay);
 
-    drum.tick(1.0f);
-    const float drumSwing = kDrumSwing * (1.0f - balance.glide(kBalanceGlide));
-    left.drumGain.target = drumSwing * halfTriangle(wrapCycle(drum.phase + kDrumMicrophonesApart)) + kDrumLevelFloor;
-    right.drumGain.target = drumSwing * halfTriangle(drum.phase) + kDrumLevelFloor;
+    drum.tick(1.0f, false);
+    const float hornShare = 1.0f - balance.glide(kBalanceGlide);
+    left.drumGain.target =
+        kDrumSwing * halfTriangle(wrapCycle(drum.phase + kDrumMicrophonesApart)) * hornShare + kDrumLevelFloor;
+    right.drumGain.target = kDrumSwing * halfTriangle(drum.phase) * hornShare + kDrumLevelFloor;
     updateFeeds();
 }
 
@@ -374,21 +378,21 @@ void RotarySpeaker::processBlock(const StereoBlock& block) {
         const float hornSignal = colourHorn(splitOffTreble(modelB ? driven : shapeBass(driven)));
         line.push(hornSignal);
 
-        const auto pickUp = [&](Microphone& microphone, float ownTap, float otherTap) {
-            const float sound = (ownTap + hornSignal * chorusFeed) * microphone.level + otherTap * flangerFeed +
-                                crossover.low * microphone.drumGain.glide(kDrumGainGlide);
-            microphone.advance();
-            return sound;
-        };
-        const float leftTap = line.readLinear(left.head.age());
-        const float rightTap = line.readLinear(right.head.age());
-        const float wetLeft = pickUp(left, leftTap, rightTap);
-        const float wetRight = pickUp(right, rightTap, leftTap);
+        const float leftTap = left.play(line);
+        const float rightTap = right.play(line);
+        const float leftDrum = crossover.low * left.drumGain.glide(kDrumGainGlide);
+        const float rightDrum = crossover.low * right.drumGain.glide(kDrumGainGlide);
+        const float wetLeft = (hornSignal * chorusFeed + leftTap) * left.level + leftDrum + rightTap * flangerFeed;
+        const float wetRight = (rightTap + hornSignal * chorusFeed) * right.level + rightDrum + leftTap * flangerFeed;
+        left.level += left.levelStep;
+        right.level += right.levelStep;
 
         const float crossFeed = (wetRight - wetLeft) * narrowing;
         mix.next();
         block.outLeft[frame] = blend(inLeft, wetLeft + crossFeed, mix.current);
         block.outRight[frame] = blend(inRight, wetRight - crossFeed, mix.current);
+        left.head.age(line.length());
+        right.head.age(line.length());
     }
 }
 

@@ -33,7 +33,8 @@ public:
 private:
     /// Speeds are in units of phase per tick.
     struct Rotor {
-        void tick(float unitsPerTurn);
+        /// The horn wraps once its phase reaches a turn, the drum once it has passed one.
+        void tick(float unitsPerTurn, bool wrapAtTurn);
 
         float acceleration = 0.0f;
         float targetSpeed = 0.0f;
@@ -44,9 +45,10 @@ private:
     struct Microphone {
         /// Sets out for the delay and the level that are due by the next tick.
         void steer(float delayFrames, float targetLevel);
-        void advance();
+        /// Reads the tap at the head, then moves the head on by its speed.
+        float play(const Ring& line);
 
-        MovingHead head;
+        TapeHead head;
         float level = 0.0f;
         float levelStep = 0.0f;
         RampedValue drumGain;

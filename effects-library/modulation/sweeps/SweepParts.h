@@ -16,7 +16,7 @@ template <typename Sample>
 Sample softClipAtTwo(Sample input) {
     constexpr float kCubic = 0.083333f;
     const Sample limited = Fendrel::Dsp::hardClip(input, 2.0f);
-    return limited - (kCubic * limited) * (limited * limited);
+    return limited - kCubic * (limited * limited * limited);
 }
 
 /// Rises from 0 to 0.5 and falls back while `phase` runs from 0 to 1.

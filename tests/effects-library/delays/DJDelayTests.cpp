@@ -1,3 +1,4 @@
+#include "effects-library/blocks/filters/Biquad.h"
 #include "effects-library/delays/dj/DJFilter.h"
 #include "effects-library/delays/dj/DJLine.h"
 #include "effects-library/delays/dj/DJModes.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -50,6 +53,48 @@ TEST(DJFilter, MutesOnlyWhileItIsClosed) {
     EXPECT_EQ(sweepGain({0.0f}, 30), 0.0);
     EXPECT_NEAR(sweepGain({0.75f, 0.0f, 0.75f}, 10000), 1.0, 0.01);
     EXPECT_NEAR(sweepGain({0.0f, 0.5f}, 1000), 1.0, 1e-3);
+}
+
+TEST(DJFilter, DesignsItsSectionsInTheTangentFormOfTheBilinearTransform) {
+    // Settled at a position, each side is a plain biquad whose coefficients come from w = tan(pi fc / sr).
+    struct Case {
+        float position;
+        float resonance;
+        bool lowPass;
+    };
+    for (const Case c : {Case{0.3f, 0.6f, true}, Case{0.8f, 0.2f, false}, Case{0.45f, 1.0f, true}}) {
+        SCOPED_TRACE(c.position);
+        const float entry = c.lowPass ? 2.0f * c.position : 2.0f * (c.position - 0.5f);
+        const double hz = std::round(60.0 * std::pow(18222.0 / 60.0, static_cast<int>(127.0f * entry + 0.5f) / 126.0));
+        const float q = 0.7f + static_cast<float>(static_cast<int>(15.0f * c.resonance + 0.5f)) * (2.3f / 15.0f);
+        const double w = std::tan(std::numbers::pi * hz / kSecond);
+        const double k = w / q;
+        const double n = 1.0 / (1.0 + k + w * w);
+        const double g = c.lowPass ? w * w * n : n;
+        const float b0 = static_cast<float>(g);
+        const float b1 = static_cast<float>(c.lowPass ? 2.0 * w * w * n : -2.0 * n);
+        const auto a1 = static_cast<float>(-2.0 * (w * w - 1.0) * n);
+        const auto a2 = static_cast<float>(-(1.0 - k + w * w) * n);
+
+        DJFilter filter;
+        filter.setSampleRate(kSecond);
+        filter.setPosition(c.position);
+        filter.setResonance(c.resonance);
+        Signal left(kSecond + kBeat);
+        left[kSecond] = 1.0f;
+        Signal right = left;
+        float* const channels[] = {left.data(), right.data()};
+        filter.process(channels, channels, kSecond + kBeat);
+
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        for (std::size_t frame = kSecond; frame < kSecond + 64; ++frame) {
+            const float x = frame == kSecond ? 1.0f : 0.0f;
+            const float y = b0 * x + b1 * x1 + b0 * x2 + a1 * y1 + a2 * y2;
+            x2 = std::exchange(x1, x);
+            y2 = std::exchange(y1, y);
+            ASSERT_EQ(left[frame], 1.0f * (x + (y - x) * 1.0f)) << frame;
+        }
+    }
 }
 
 TEST(DJFilter, LandsOnANewPositionOneCallAfterTheLastStepOfItsGlide) {
@@ -415,6 +460,70 @@ TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
         EXPECT_GT(largestDifference(fired, input), 0.3f);
         rig.set("Fader", 1.0f);
         EXPECT_EQ(largestDifference(lastFrames(rig.process(input).left, kBeat), lastFrames(input, kBeat)), 0.0f);
+    }
+}
+
+TEST(SpiralLoop, ClipsWhatItWritesByTheMagnitudeLessAQuarterOfItsSquare) {
+    // With no feedback the loop writes its input through its two cuts and the clipper; the cuts are run beside it.
+    constexpr float kRate = 48000.0f;
+    DJ::SpiralLoop loop;
+    loop.reset(kRate);
+    loop.setResonance(0, kRate);
+    kvBiquad lowCut;
+    kvBiquad highCut;
+    lowCut.reset(kRate);
+    highCut.reset(kRate);
+    lowCut.setOnePoleHighpass(200.0f, kRate, false);
+    highCut.setOnePoleLowpass(10000.0f, kRate, false);
+    const auto clip = [](float x) {
+        const float y = x / 0.9f;
+        if (std::abs(y) > 2.0f)
+            return y > 0.0f ? 0.9f : -0.9f;
+        return (std::abs(y) - 0.25f * (y * y)) * (y > 0.0f ? 1.0f : y < 0.0f ? -1.0f : 0.0f) * 0.9f;
+    };
+    const Signal left = noise(4000, 2.5f, 5);
+    const Signal right = noise(4000, 0.8f, 6);
+    for (std::size_t frame = 0; frame < left.size(); ++frame) {
+        float dulledLeft = 0.0f;
+        float dulledRight = 0.0f;
+        highCut.processOnePoleStereo(left[frame], right[frame], dulledLeft, dulledRight);
+        float cutLeft = 0.0f;
+        float cutRight = 0.0f;
+        lowCut.processOnePoleStereo(dulledLeft, dulledRight, cutLeft, cutRight);
+        using Fendrel::Dsp::Stereo;
+        const Stereo written = loop.process(Stereo(0.0f, 0.0f), 0.0f, Stereo(left[frame], right[frame]));
+        ASSERT_EQ(written.left(), clip((cutLeft + dulledLeft) * 0.5f)) << frame;
+        ASSERT_EQ(written.right(), clip((cutRight + dulledRight) * 0.5f)) << frame;
+    }
+}
+
+TEST(DJDelay, TriggeredEchoesDieAwayByAPowerTakenInSinglePrecision) {
+    // Nothing is recorded while the echoes run and the dry signal is gone, so each pass of the loop is the last one
+    // times the feedback: its decay level to the power of the loop's seconds over the decay's.
+    for (const float decay : {0.1f, 0.2f, 0.37f, 0.55f, 0.8f, 1.0f}) {
+        SCOPED_TRACE(decay);
+        EffectRig rig{"@T7DJDelay", {.sampleRate = 48000.0f}};
+        rig.load(
+            {{"Mode", static_cast<float>(Mode::trEcho) / 16.0f}, {"Param1", 0.3f}, {"Param2", decay}, {"On", 1.0f}});
+        rig.process(noise(kSecond, 0.5f));
+        rig.set("Fader", 0.0f);
+        const Signal fired = rig.processSilence(kSecond).left;
+        std::size_t loop = 0;
+        for (std::size_t lag = 1000; lag < kSecond / 2 && loop == 0; ++lag)
+            if (std::abs(fired[kBeat + lag] / fired[kBeat] - fired[kBeat + lag + 7] / fired[kBeat + 7]) < 1e-6f &&
+                std::abs(fired[kBeat + lag + 3] / fired[kBeat + 3] - fired[kBeat + lag] / fired[kBeat]) < 1e-6f)
+                loop = lag;
+        ASSERT_GT(loop, 0U);
+        const float seconds = static_cast<float>(loop) / static_cast<float>(kBeat) * 60.0f / 120.0f;
+        const float feedback = std::pow(0.025f, seconds / (rig.type("Param2").toPlain(decay) * 1.3f + 1.0f));
+        // The wet gain rounds each pass on its own, so the passes are compared over many frames.
+        double across = 0.0;
+        double along = 0.0;
+        for (std::size_t frame = kBeat; frame < kBeat + 10000; ++frame) {
+            across += static_cast<double>(fired[frame + loop]) * fired[frame];
+            along += static_cast<double>(fired[frame]) * fired[frame];
+        }
+        EXPECT_NEAR(across / along, feedback, 1e-8) << loop;
     }
 }
 

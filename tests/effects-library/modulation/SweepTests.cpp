@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace Testing {
 namespace {
@@ -730,12 +732,197 @@ TEST(RotarySpeaker, CrossoverFollowsItsControlUpToWhereTheHornRunsAway) {
     }
 }
 
-/// The curve of the flanger's feedback and of the rotary speaker's overdrive, in both lanes and at the rails.
+/// Model A with its rotors turning, worked frame by frame in the order of its steps: a tick every 16
+/// frames, then per frame the overdrive, the filters, the line and its two heads (a whole frame and a fraction each),
+/// and the microphones' sums.
+struct RotarySpeakerModelA {
+    static constexpr float kTable[17] = {0.31f, 0.28f, 0.32f, 0.13f, 0.05f, 0.24f, 0.5f,  0.77f, 0.97f,
+                                         0.67f, 0.33f, 0.28f, 0.21f, 0.28f, 0.16f, 0.38f, 0.31f};
+    struct Head {
+        int index = 0;
+        float fraction = 0.0f;
+        float velocity = 0.0f;
+    };
+
+    RotarySpeakerModelA(float rate, bool fast, float speedControl, float crossoverControl, float balance,
+                        float driveControl, float widthControl, float mixControl, float chorus, float flangerMix,
+                        float chorusMix)
+        : sr(rate), flangerValue(flangerMix), chorusValue(chorusMix) {
+        const float e = (speedControl + 0.5f) / sr;
+        hornTarget = (fast ? 1669.12f : 217.6f) * e;
+        drumTarget = (fast ? 92.32f : 22.72f) * e;
+        crossover = std::exp(1.386f * crossoverControl + 8.7f) / sr;
+        balanceCurrent = balanceTarget = balance + 1e-8f;
+        drive = 8.0f * driveControl;
+        driveMix = driveControl - 0.5f * driveControl * driveControl;
+        driveSmoothing = (5000.0f * (driveControl * driveControl) + 3160.0f) / sr;
+        width = 0.5f - 0.65f * widthControl;
+        mix = mixControl;
+        chorusDepth = sr * 0.00136f * chorus;
+        hornDamping = 0.6f - 0.35f * flangerMix;
+        hornAcceleration = 22000.0f / (sr * sr);
+        drumAcceleration = 300.0f / (sr * sr);
+        baseDelay = sr * 0.0004f + 1.0f;
+        lineLength = static_cast<int>(sr * 0.05f);
+        line.assign(static_cast<std::size_t>(lineLength) + 2, 0.0f);
+    }
+
+    static float triangle(float p) { return p <= 0.5f ? p : 1.0f - p; }
+
+    void steer(Head& head, float delay) const {
+        int distance = head.index - write;
+        if (distance < 0)
+            distance += lineLength;
+        head.velocity = std::min(0.0f, (delay - head.fraction - static_cast<float>(distance)) / 16.0f - 1.0f);
+    }
+
+    void tick() {
+        hornSpeed += hornTarget > hornSpeed ? hornAcceleration : -hornAcceleration;
+        hornPhase += hornSpeed;
+        if (hornPhase >= 16.0f)
+            hornPhase -= 16.0f;
+        const int u = static_cast<int>(hornPhase);
+        const float f = hornPhase - static_cast<float>(u);
+        const int u2 = (u + 5) % 16;
+        const float w1 = kTable[u] + (kTable[u + 1] - kTable[u]) * f;
+        const float w2 = kTable[u2] + (kTable[u2 + 1] - kTable[u2]) * f;
+        const float g0 = 0.333f * balanceCurrent;
+        amp1Step = ((1.5f * w1 + 0.2f) * g0 - amp1) / 16.0f;
+        amp2Step = ((1.5f * w2 + 0.2f) * g0 - amp2) / 16.0f;
+        steer(tap1, chorusDepth * w1 + baseDelay);
+        steer(tap2, chorusDepth * w2 + 1.25f * baseDelay);
+        drumSpeed += drumTarget > drumSpeed ? drumAcceleration : -drumAcceleration;
+        drumPhase += drumSpeed;
+        if (drumPhase > 1.0f)
+            drumPhase -= 1.0f;
+        balanceCurrent += (balanceTarget - balanceCurrent) * 0.01f;
+        float p2 = drumPhase + 0.25f;
+        if (p2 > 1.0f)
+            p2 -= 1.0f;
+        drumTargetLeft = 0.7f * triangle(p2) * (1.0f - balanceCurrent) + 0.05f;
+        drumTargetRight = 0.7f * triangle(drumPhase) * (1.0f - balanceCurrent) + 0.05f;
+        feeds();
+    }
+
+    void feeds() {
+        g = 0.333f * balanceCurrent;
+        h = g * flangerValue;
+        l = g * chorusValue;
+    }
+
+    float read(Head& head) {
+        const auto j = static_cast<std::size_t>(head.index);
+        const float sample = line[j] + (line[j + 1] - line[j]) * head.fraction;
+        head.fraction += head.velocity;
+        while (head.fraction < 0.0f) {
+            head.fraction += 1.0f;
+            head.index = head.index > 0 ? head.index - 1 : lineLength - 1;
+        }
+        return sample;
+    }
+
+    void process(SignalView inLeft, SignalView inRight, float* outLeft, float* outRight) {
+        feeds();
+        if (startupBlocks > 0) {
+            --startupBlocks;
+            hornSpeed = hornTarget;
+            drumSpeed = drumTarget;
+        }
+        for (std::size_t k = 0; k < inLeft.size(); ++k) {
+            if (--tickCounter == 0) {
+                tick();
+                tickCounter = 16;
+            }
+            const float L = inLeft[k];
+            const float R = inRight[k];
+            float v = 2.0f * (L + R);
+            float w = drive * v;
+            if (std::fabs(w) >= 2.0f)
+                w = w > 0.0f ? 2.0f : -2.0f;
+            overdrive += (w - 0.083333f * (w * w * w) - v - overdrive + 1e-8f) * driveSmoothing;
+            v += overdrive * driveMix;
+            const float cA = 20000.0f / sr;
+            bassBand -= (bassLow + v + bassBand + 1e-8f) * cA;
+            bassLow += bassBand * cA;
+            bassSmooth += (bassLow - bassSmooth) * (1200.0f / sr);
+            v = bassSmooth + bassLow;
+            const float c = 0.33f * crossover;
+            const float hp = v - xoverBand - xoverLow;
+            xoverBand += hp * c;
+            xoverLow += xoverBand * c;
+            hornBand -= (hornDamping * hornBand + hp + hornLow + 1e-8f) * crossover;
+            hornLow += hornBand * crossover;
+            const float b = hornBand;
+            line[static_cast<std::size_t>(write)] = b;
+            if (--write < 0) {
+                line[static_cast<std::size_t>(lineLength)] = line[0];
+                write = lineLength - 1;
+            }
+            const float D = read(tap1);
+            const float F = read(tap2);
+            drumGainLeft += (drumTargetLeft - drumGainLeft) * 0.002f;
+            drumGainRight += (drumTargetRight - drumGainRight) * 0.002f;
+            const float J = (b * l + D) * amp1 + xoverLow * drumGainLeft + F * h;
+            const float K = (F + b * l) * amp2 + xoverLow * drumGainRight + D * h;
+            const float a = (K - J) * width;
+            outLeft[k] = L + (J + a - L) * mix;
+            outRight[k] = R + (K - a - R) * mix;
+            amp1 += amp1Step;
+            amp2 += amp2Step;
+        }
+    }
+
+    float sr;
+    float flangerValue, chorusValue;
+    float hornTarget, drumTarget, crossover, balanceCurrent, balanceTarget, drive, driveMix, driveSmoothing;
+    float width, mix, chorusDepth, hornDamping, hornAcceleration, drumAcceleration, baseDelay;
+    float hornSpeed = 0.0f, hornPhase = 0.0f, drumSpeed = 0.0f, drumPhase = 0.0f;
+    float amp1 = 0.0f, amp1Step = 0.0f, amp2 = 0.0f, amp2Step = 0.0f;
+    float drumTargetLeft = 0.0f, drumTargetRight = 0.0f, drumGainLeft = 0.0f, drumGainRight = 0.0f;
+    float g = 0.0f, h = 0.0f, l = 0.0f, overdrive = 0.0f;
+    float bassBand = 0.0f, bassLow = 0.0f, bassSmooth = 0.0f, xoverBand = 0.0f, xoverLow = 0.0f;
+    float hornBand = 0.0f, hornLow = 0.0f;
+    int tickCounter = 1, startupBlocks = 2, lineLength, write = 0;
+    std::vector<float> line;
+    Head tap1, tap2;
+};
+
+TEST(RotarySpeaker, FollowsItsHeadsAndSumsItsMicrophonesToTheLastBit) {
+    constexpr int kBlock = 128;
+    for (const auto& [rate, speed, drive, chorus] :
+         {std::tuple{44100.0f, 0.0f, 0.6f, 0.8f}, {48000.0f, 1.0f, 1.0f, 1.0f}, {96000.0f, 0.0f, 0.3f, 0.4f}}) {
+        EffectRig rig("@T7RotarySpeaker", {.sampleRate = rate, .blockFrames = kBlock});
+        rig.load({{"Speed", speed},
+                  {"Slow", 0.7f},
+                  {"Fast", 0.3f},
+                  {"Balance", 0.4f},
+                  {"Drive", drive},
+                  {"Width", 0.3f},
+                  {"Mix", 0.9f},
+                  {"Chorus", chorus}});
+        RotarySpeakerModelA model(rate, speed == 1.0f, speed == 1.0f ? 0.3f : 0.7f, 0.5f, 0.4f, drive, 0.3f, 0.9f,
+                                  chorus, 0.45f, 0.5f);
+        const Signal inLeft = noise(40 * kBlock, 0.7f, 3);
+        const Signal inRight = noise(40 * kBlock, 0.4f, 4);
+        const StereoSignal output = rig.process(inLeft, inRight);
+        Signal left(inLeft.size());
+        Signal right(inLeft.size());
+        for (std::size_t from = 0; from < inLeft.size(); from += kBlock)
+            model.process(stretch(inLeft, from, kBlock), stretch(inRight, from, kBlock), &left[from], &right[from]);
+        for (std::size_t frame = 0; frame < left.size(); ++frame) {
+            ASSERT_EQ(output.left[frame], left[frame]) << rate << " " << frame;
+            ASSERT_EQ(output.right[frame], right[frame]) << rate << " " << frame;
+        }
+    }
+}
+
+/// The curve of the flanger's feedback and of the rotary speaker's overdrive, its cube taken before its factor, in
+/// both lanes and at the rails.
 TEST(Sweeps, SaturateWithTheirOwnCubicUpToTwo) {
-    for (const float input : {0.5f, 1.0f, 1.9f, 2.0f, 2.5f, 1e6f}) {
+    for (const float input : {0.379f, 0.5f, 0.767f, 1.0f, 1.9f, 2.0f, 2.5f, 1e6f}) {
         const float limited = std::min(input, 2.0f);
-        const float expected = limited - 0.083333f * limited * limited * limited;
-        EXPECT_FLOAT_EQ(softClipAtTwo(input), expected) << input;
+        const float expected = limited - 0.083333f * (limited * limited * limited);
+        EXPECT_EQ(softClipAtTwo(input), expected) << input;
         const Fendrel::Dsp::Stereo both = softClipAtTwo(Fendrel::Dsp::Stereo(input, -input));
         EXPECT_EQ(both.left(), softClipAtTwo(input));
         EXPECT_EQ(both.right(), -softClipAtTwo(input));
