@@ -62,7 +62,10 @@ TEST(PitchShift, TakesMagnitudesFromTheirSquaresAndWrapsPhasesATurnAtATime) {
                                                  {0.235f, 7000, 0x1.4a4616p-4f}}) {
         EffectRig rig("@T7PitchShift");
         rig.load({{"Shift", shift}});
-        EXPECT_EQ(rig.process(noise(8192, 0.5f)).left[static_cast<std::size_t>(frame)], expected)
+        // Within what the system's own trigonometry and square root may round differently from one platform to
+        // another, some hundredth of the distance to the other forms.
+        EXPECT_NEAR(rig.process(noise(8192, 0.5f)).left[static_cast<std::size_t>(frame)], expected,
+                    1e-4f * std::abs(expected))
             << shift << " " << frame;
     }
 }
