@@ -514,19 +514,10 @@ TEST(VacuumDelay, FeedsBackAndFiltersItsRepeatsToTheLastBit) {
               {"LowCut", 0.33f},
               {"HighCut", 0.44f},
               {"Mix", 0.7f}});
-    Signal left = noise(12000, 0.9f, 5);
-    Signal right = noise(12000, 0.9f, 6);
-    left.resize(24064, 0.0f);
-    right.resize(24064, 0.0f);
-    const StereoSignal output = rig.process(left, right);
-    struct Sample {
-        std::size_t frame;
-        float left;
-        float right;
-    };
-    for (const Sample& expected :
-         {Sample{3000, 0.370759517f, 0.12089704f}, Sample{15000, -0.00184617774f, -0.0157564376f},
-          Sample{20000, -0.000381398509f, 0.000728488085f}}) {
+    const StereoSignal output = rig.processNoiseThenSilence(12000, 24064, 0.9f, 5, 6);
+    for (const StereoSample& expected :
+         {StereoSample{3000, 0.370759517f, 0.12089704f}, StereoSample{15000, -0.00184617774f, -0.0157564376f},
+          StereoSample{20000, -0.000381398509f, 0.000728488085f}}) {
         EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
         EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
     }

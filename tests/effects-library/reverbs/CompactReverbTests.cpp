@@ -273,19 +273,10 @@ TEST(SpringReverb, ChirpsFeedsBackAndWidensToTheLastBit) {
     // tap and width in the order of their terms. Other orders round otherwise.
     EffectRig rig(kSpring);
     rig.load({{"Width", 0.37f}, {"Mix", 0.8f}});
-    Signal left = noise(12000, 0.7f, 3);
-    Signal right = noise(12000, 0.7f, 4);
-    left.resize(24064, 0.0f);
-    right.resize(24064, 0.0f);
-    const StereoSignal output = rig.process(left, right);
-    struct Sample {
-        std::size_t frame;
-        float left;
-        float right;
-    };
-    for (const Sample& expected :
-         {Sample{8477, -0.203230947f, -0.0318358801f}, Sample{16000, -0.00606388459f, -0.0057226331f},
-          Sample{20000, -0.00988895725f, -0.00944886636f}}) {
+    const StereoSignal output = rig.processNoiseThenSilence(12000, 24064, 0.7f, 3, 4);
+    for (const StereoSample& expected :
+         {StereoSample{8477, -0.203230947f, -0.0318358801f}, StereoSample{16000, -0.00606388459f, -0.0057226331f},
+          StereoSample{20000, -0.00988895725f, -0.00944886636f}}) {
         EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
         EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
     }

@@ -64,6 +64,15 @@ void EffectRig::setTempo(double tempo) {
     allocationCount += countAllocations([&] { instance->hostChanged(kvHostTempoChanged, 0.0); });
 }
 
+StereoSignal EffectRig::processNoiseThenSilence(std::size_t noiseFrames, std::size_t frames, float amplitude,
+                                                unsigned leftSeed, unsigned rightSeed) {
+    Signal left = noise(noiseFrames, amplitude, leftSeed);
+    Signal right = noise(noiseFrames, amplitude, rightSeed);
+    left.resize(frames, 0.0f);
+    right.resize(frames, 0.0f);
+    return process(left, right);
+}
+
 StereoSignal EffectRig::process(SignalView left, SignalView right) {
     if (left.size() != right.size())
         throw std::runtime_error("The channels differ in length");

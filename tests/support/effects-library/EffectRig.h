@@ -24,6 +24,13 @@ struct EffectSetup {
     int offset = 0;
 };
 
+/// A frame of an output with what each side should hold there.
+struct StereoSample {
+    std::size_t frame;
+    float left;
+    float right;
+};
+
 /// The song position runs with the frames processed, and the library's noise is the same for every new rig.
 class EffectRig {
 public:
@@ -61,6 +68,9 @@ public:
     StereoSignal process(SignalView left, SignalView right);
     StereoSignal process(SignalView bothChannels) { return process(bothChannels, bothChannels); }
     StereoSignal processSilence(std::size_t frames) { return process(Signal(frames)); }
+    /// Noise on each side from a seed of its own, then silence up to `frames`, so that what rings on is heard.
+    StereoSignal processNoiseThenSilence(std::size_t noiseFrames, std::size_t frames, float amplitude,
+                                         unsigned leftSeed, unsigned rightSeed);
     /// Processes one silent block that is marked as such, and answers whether the effect reported the end of its tail.
     bool tailEndsWithNextBlock();
     /// Processes one silent block that is marked as such, and answers whether the effect wrote its outputs.
