@@ -66,7 +66,7 @@ void kvEqualizerBand::setSampleRate(float rate) {
 void kvEqualizerBand::setParameters(float frequency, float width, float gainDb, Type type, bool enabled) {
     settings = {std::clamp(frequency, kLowestFrequency, kHighestFrequency),
                 std::clamp(width, kNarrowestWidth, kWidestWidth),
-                std::abs(gainDb) < kInaudibleGainDb ? 0.0f : std::clamp(gainDb, -kGainLimitDb, kGainLimitDb), type};
+                std::abs(gainDb) <= kInaudibleGainDb ? 0.0f : std::clamp(gainDb, -kGainLimitDb, kGainLimitDb), type};
     const bool filters = type >= Type::firstOrderLowpass && type < Type::off;
     const bool active = enabled && filters && (type < Type::bell || settings.gainDb != 0.0f);
 

@@ -137,7 +137,10 @@ void DJFilter::setPosition(float position) {
 }
 
 double DJFilter::warpOf(const Side& side) const {
-    constexpr double kHighestShareOfRate = 0.49;
+    // Closer to half the rate the sections' float feedback terms leave the stable range, from 0.49994 of the rate at
+    // every resonance step; past half the rate the tangent turns negative. The cutoffs reach this only at rates below
+    // 40 kHz.
+    constexpr double kHighestShareOfRate = 0.4999;
     return std::tan(std::numbers::pi * std::min<double>(side.cutoffHz, kHighestShareOfRate * sampleRate) / sampleRate);
 }
 

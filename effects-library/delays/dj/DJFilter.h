@@ -111,7 +111,7 @@ private:
 
     void setLowPassCoefficients();
     void setHighPassCoefficients();
-    /// tan(pi fc / sr), with the cutoff held below half the rate.
+    /// tan(pi fc / sr), with the cutoff held just inside where the sections would turn unstable.
     double warpOf(const Side& side) const;
     void updateCutoffs();
     void updateOutputGain();

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -232,6 +233,29 @@ TEST(EqualizerBand, FadesToNewSettingsAfterTheBlockAndIsExactWhenOff) {
     run(1);
     EXPECT_NEAR(run(1000).back(), 0.3f, 0.001f);
     EXPECT_EQ(run(16), constant(16, 0.3f));
+}
+
+TEST(EqualizerBand, CountsGainsUpToATenthOfADecibelAsNone) {
+    // A tenth of a decibel itself is none, so a bell or shelf set to it is off; the next float up is heard.
+    const float tenth = 0.1f;
+    const float justAbove = std::nextafter(tenth, 1.0f);
+    for (const Type type : {Type::bell, Type::lowShelf, Type::highShelf}) {
+        for (const float gainDb : {tenth, -tenth, justAbove, -justAbove}) {
+            SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(type) << " at " << gainDb << " dB");
+            kvEqualizerBand band;
+            band.setSampleRate(kRate);
+            band.smoothChanges = false;
+            band.setParameters(1000.0f / kNyquist, 1.0f, gainDb, type, true);
+            const bool heard = std::abs(gainDb) > tenth;
+            float drawn[1] = {};
+            EXPECT_EQ(band.getMagnitudeResponse(std::array{0.1f}, drawn), heard);
+            const Signal input = noise(256, 0.7f, 5);
+            Signal left = input;
+            Signal right = input;
+            band.processStereo(left.data(), right.data(), static_cast<int>(left.size()));
+            EXPECT_EQ(left == input, !heard);
+        }
+    }
 }
 
 TEST(EqualizerBand, RunsEachDesignInItsTransposedFormToTheLastBit) {

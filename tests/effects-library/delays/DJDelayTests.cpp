@@ -56,18 +56,26 @@ TEST(DJFilter, MutesOnlyWhileItIsClosed) {
 }
 
 TEST(DJFilter, DesignsItsSectionsInTheTangentFormOfTheBilinearTransform) {
-    // Settled at a position, each side is a plain biquad whose coefficients come from w = tan(pi fc / sr).
+    // Settled at a position, each side is a plain biquad whose coefficients come from w = tan(pi fc / sr). A cutoff
+    // is held only from 0.4999 of the rate up, just inside where the float feedback terms leave the stable range; at
+    // 35 kHz the top of the high-pass sweep, 17414 Hz, is 0.4975 of the rate and keeps its own cutoff.
     struct Case {
         float position;
         float resonance;
         bool lowPass;
+        double rate = kSecond;
     };
-    for (const Case c : {Case{0.3f, 0.6f, true}, Case{0.8f, 0.2f, false}, Case{0.45f, 1.0f, true}}) {
-        SCOPED_TRACE(c.position);
-        const float entry = c.lowPass ? 2.0f * c.position : 2.0f * (c.position - 0.5f);
+    const Case cases[] = {{0.3f, 0.6f, true},
+                          {0.8f, 0.2f, false},
+                          {0.45f, 1.0f, true},
+                          {0.992f, 1.0f, false, 35000.0},
+                          {0.992f, 0.0f, false, 32000.0}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " at " << c.rate << " Hz");
+        const float entry = c.lowPass ? 2.0f * c.position : 2.0f * (std::min(c.position, 0.992f) - 0.5f);
         const double hz = std::round(60.0 * std::pow(18222.0 / 60.0, static_cast<int>(127.0f * entry + 0.5f) / 126.0));
         const float q = 0.7f + static_cast<float>(static_cast<int>(15.0f * c.resonance + 0.5f)) * (2.3f / 15.0f);
-        const double w = std::tan(std::numbers::pi * hz / kSecond);
+        const double w = std::tan(std::numbers::pi * std::min(hz, 0.4999 * c.rate) / c.rate);
         const double k = w / q;
         const double n = 1.0 / (1.0 + k + w * w);
         const double g = c.lowPass ? w * w * n : n;
@@ -77,7 +85,7 @@ TEST(DJFilter, DesignsItsSectionsInTheTangentFormOfTheBilinearTransform) {
         const auto a2 = static_cast<float>(-(1.0 - k + w * w) * n);
 
         DJFilter filter;
-        filter.setSampleRate(kSecond);
+        filter.setSampleRate(static_cast<float>(c.rate));
         filter.setPosition(c.position);
         filter.setResonance(c.resonance);
         Signal left(kSecond + kBeat);
