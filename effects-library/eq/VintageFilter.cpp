@@ -1,6 +1,5 @@
 #include "effects-library/eq/VintageFilter.h"
 
-#include "dsp/maths/Clamp.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/blocks/generators/PhaseLock.h"
 #include "effects-library/framework/SharedTypes.h"
@@ -142,7 +141,8 @@ void VintageFilter::applyParameter(int index, float value) {
 
 void VintageFilter::applyLfoRate() {
     const float value = getParameter(kLfoRate);
-    lfoUnitsPerBeat = 2.0f * Fendrel::Dsp::clampedEntry(kSyncCyclesPerBeat, kvTypeLfoDivision.toStep(value));
+    // The division's step is always one of the table's.
+    lfoUnitsPerBeat = 2.0f * kSyncCyclesPerBeat[kvTypeLfoDivision.toStep(value)];
     // The host's beat length is a double; the free rate stays in single precision.
     lfoStepPerTick = synced ? static_cast<float>(tickFrames * (beatsPerSample() * lfoUnitsPerBeat))
                             : static_cast<float>(tickFrames) * (kvTypeLfoRate.toPlain(value) * 2.0f / sampleRate);
