@@ -1,6 +1,5 @@
 #include "effects-library/eq/VintageFilter.h"
 
-#include "dsp/maths/Clamp.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/blocks/generators/PhaseLock.h"
 #include "effects-library/framework/SharedTypes.h"
@@ -73,6 +72,11 @@ float envelopeCoefficient(float value) {
                                             kEnvelopeStepSeconds);
 }
 
+/// The LFO's own range is -1 to 1. A lock may pull it backwards below -1, where its curve would no longer repeat.
+float wrapLfoPhase(float phase) {
+    return phase > 1.0f ? phase - 2.0f : phase < -1.0f ? phase + 2.0f : phase;
+}
+
 } // namespace
 
 VintageFilter::VintageFilter(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -142,7 +146,8 @@ void VintageFilter::applyParameter(int index, float value) {
 
 void VintageFilter::applyLfoRate() {
     const float value = getParameter(kLfoRate);
-    lfoUnitsPerBeat = 2.0f * Fendrel::Dsp::clampedEntry(kSyncCyclesPerBeat, kvTypeLfoDivision.toStep(value));
+    // The division's step is always one of the table's.
+    lfoUnitsPerBeat = 2.0f * kSyncCyclesPerBeat[kvTypeLfoDivision.toStep(value)];
     // The host's beat length is a double; the free rate stays in single precision.
     lfoStepPerTick = synced ? static_cast<float>(tickFrames * (beatsPerSample() * lfoUnitsPerBeat))
                             : static_cast<float>(tickFrames) * (kvTypeLfoRate.toPlain(value) * 2.0f / sampleRate);
@@ -180,7 +185,7 @@ void VintageFilter::modulateCutoff(float lfoStep) {
     framesToTick = tickFrames;
     const float level = std::log(envelope.process(tickEnergy * tickInverse)) + kEnvelopeFloorNepers;
     tickEnergy = static_cast<float>(tickFrames) * kEnvelopeFloor;
-    lfoPhase = wrapPhase(lfoPhase + lfoStep);
+    lfoPhase = wrapLfoPhase(lfoPhase + lfoStep);
 
     const float factor = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth + level * envelopeDepth);
     const float coefficient = std::min(kHighestCoefficient, factor * cutoff.glide(kCutoffGlidePerTick));

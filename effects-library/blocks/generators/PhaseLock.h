@@ -50,9 +50,19 @@ inline float phaseLockCorrectionTimesPeriod(float phase, float lockedPhase, floa
     return (phaseLockGoal(phase, lockedPhase) - phase) * kPhaseLockPullPerSecond * stepFrames * samplePeriod;
 }
 
-/// As above, the step reckoned as frames over the sample rate.
+/// `lockedPhase`, moved by a cycle when it lies more than one unit from `phase`.
+inline float phaseLockNearest(float phase, float lockedPhase) {
+    if (lockedPhase - phase > 1.0f)
+        return lockedPhase - 2.0f;
+    if (lockedPhase - phase < -1.0f)
+        return lockedPhase + 2.0f;
+    return lockedPhase;
+}
+
+/// As `phaseLockCorrection` for an LFO that steps every `stepFrames` frames, the step reckoned as frames over the
+/// sample rate, and the distance taken to the goal of `phaseLockNearest`.
 inline float phaseLockCorrectionOverRate(float phase, float lockedPhase, float stepFrames, float sampleRate) {
-    return phaseLockDistance(phase, lockedPhase) * kPhaseLockPullPerSecond * stepFrames / sampleRate;
+    return (phaseLockNearest(phase, lockedPhase) - phase) * kPhaseLockPullPerSecond * stepFrames / sampleRate;
 }
 
 } // namespace Nimb::T7M

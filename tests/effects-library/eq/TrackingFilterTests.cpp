@@ -181,10 +181,12 @@ TEST(VintageFilter, WalksToEachModeAndHasItsSlope) {
     }
 }
 
-/// With the envelope at rest, the coefficient moves one tick at a time towards the cutoff swept by the LFO.
+/// The coefficient moves one tick at a time towards the cutoff swept by the input's level and the LFO.
 TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
     struct Case {
-        float mode, cutoff, resonance, fat, lfoDepth, lfoRate, lfoSync = 0.0f;
+        float mode, cutoff, resonance, fat, lfoDepth, lfoRate, lfoSync = 0.0f, envDepth = 0.5f;
+        /// Where the song stands at the first frame, in beats.
+        double songStart = 0.0;
     };
     // Cycles per beat of the LFO's divisions when synced.
     constexpr float kSyncCycles[] = {0.125f, 0.166667f, 0.2f,     0.25f, 0.333333f, 0.375f,   0.5f, 0.666667f,
@@ -195,7 +197,12 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
                              {1.0f, 0.7f, 0.8f, 0.2f, 0.7f, 0.8f},
                              {0.25f, 0.3f, 0.9f, 0.4f, 1.0f, 0.969f},
                              {0.0f, 0.5f, 0.7f, 0.5f, 0.8f, 1.0f / 15.0f, 1.0f},
-                             {0.5f, 0.6f, 0.4f, 0.3f, 0.9f, 13.0f / 15.0f, 1.0f}}) {
+                             {0.5f, 0.6f, 0.4f, 0.3f, 0.9f, 13.0f / 15.0f, 1.0f},
+                             // The song lies half a cycle away, so that the lock reaches across the LFO's wrap.
+                             {0.0f, 0.5f, 0.7f, 0.5f, 0.8f, 14.0f / 15.0f, 1.0f, 0.5f, 0.8},
+                             // The level opens the filter, and closes it.
+                             {0.0f, 0.4f, 0.6f, 0.5f, 0.3f, 0.7f, 0.0f, 0.85f},
+                             {0.25f, 0.7f, 0.5f, 0.6f, 0.0f, 0.5f, 0.0f, 0.15f}}) {
         EffectRig rig("@T7VintageFilter");
         rig.load({{"Mode", test.mode},
                   {"Cutoff", test.cutoff},
@@ -203,7 +210,9 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
                   {"Fat", test.fat},
                   {"LfoDepth", test.lfoDepth},
                   {"LfoRate", test.lfoRate},
-                  {"LfoSync", test.lfoSync}});
+                  {"LfoSync", test.lfoSync},
+                  {"EnvDepth", test.envDepth}});
+        rig.setSongPosition(test.songStart);
         const auto rate = static_cast<float>(kRate);
         const int tap = static_cast<int>(test.mode * 4.0f + 0.5f);
         const float linear = rig.effect().getParameterInfo(1)->type->toPlain(test.cutoff) * 0.87271f / rate;
@@ -222,6 +231,14 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
                    : static_cast<float>(tickLength) *
                          (rig.effect().getParameterInfo(8)->type->toPlain(test.lfoRate) * 2.0f / rate);
         const float dcCoefficient = 150.0f / rate;
+        const float envDepth = std::abs(test.envDepth - 0.5f) * 8.0f * (test.envDepth - 0.5f);
+        // 1 - e^-x, through expm1: in float the plain difference would cancel against 1 for the slow settings.
+        const auto envelopeCoefficient = [](float value) {
+            return -std::expm1(-std::exp(4.0f - 6.0f * value) * 0.001f);
+        };
+        const float attack = envelopeCoefficient(rig.get("Attack"));
+        const float release = envelopeCoefficient(rig.get("Release"));
+        const float keyBassCoefficient = 3000.0f / rate;
         const auto clip = [](float x) {
             const float c = std::abs(x + 0.25f) - std::abs(x - 0.25f);
             return c - 1.3333334f * (c * c * c);
@@ -249,12 +266,14 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
         const StereoSignal input{noise(3000, 0.7f, 1), noise(3000, 0.2f, 2)};
         StereoSignal expected;
         float coefficient = 0.45f, coefficientStep = 0.0f, lfoPhase = 0.0f, increment = lfoIncrement;
+        float envelope = 0.0001f, energy = 0.0001f, keyBass = 0.0f;
+        double beats = test.songStart;
         int countdown = 1;
         for (std::size_t frame = 0; frame < input.left.size(); ++frame) {
-            // Each block of the rig pulls a synced LFO towards the song's place.
+            // Each block of the rig pulls a synced LFO towards the song's place, and the song moves on with it.
             if (synced && frame % 128 == 0) {
-                const double beats = static_cast<double>(frame) * beatsPerSample;
                 auto p = static_cast<float>(std::fmod(beats * syncRate + 1.0, 2.0) - 1.0);
+                beats += 128.0 * beatsPerSample;
                 if (p - lfoPhase > 1.0f)
                     p -= 2.0f;
                 else if (p - lfoPhase < -1.0f)
@@ -263,14 +282,23 @@ TEST(VintageFilter, FiltersEachSampleToTheLastBit) {
             }
             if (--countdown == 0) {
                 countdown = tickLength;
+                const float mean = energy * tickInverse;
+                envelope += (mean - envelope) * (envelope < mean ? attack : release);
+                energy = static_cast<float>(tickLength) * 0.0001f;
                 lfoPhase += increment;
                 if (lfoPhase > 1.0f)
                     lfoPhase -= 2.0f;
-                const float sweep = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth);
+                else if (lfoPhase < -1.0f)
+                    lfoPhase += 2.0f;
+                const float sweep = std::exp((1.0f - std::abs(lfoPhase)) * lfoPhase * lfoDepth +
+                                             (std::log(envelope) + 9.21f) * envDepth);
                 coefficientStep = (std::min(0.4535f, sweep * cutoff) - coefficient) * tickInverse;
             }
             coefficient += coefficientStep;
             const float in[] = {input.left[frame] + bias, input.right[frame] + bias};
+            const float key = in[0] + in[1] - keyBass;
+            energy += key * key;
+            keyBass += key * keyBassCoefficient;
             const float openness = (0.6f - coefficient) * (0.6f - coefficient);
             const float feedback = (3.5f * (openness * openness) + 3.02f * openness + 0.68f) * resonance;
             const float saturated[] = {clip(sides[0].stages[3] - fat * in[0]), clip(sides[1].stages[3] - fat * in[1])};
