@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -209,6 +210,69 @@ TEST(EqualizerBand, DrawsANarrowLowBellAsItSounds) {
             EXPECT_NEAR(20.0 * std::log10(drawn[point]), 20.0 * std::log10(responseAt(left, kHz[point], kRate)), 0.5)
                 << gainDb << " dB, at " << kHz[point] << " Hz";
     }
+}
+
+TEST(EqualizerBand, RunsPassesTogetherToTheBitsOfOneAfterAnother) {
+    // Two passes in series on one pair of buffers and two on their own, as blocks go by in which bands are changed,
+    // fade, are switched off and back on.
+    struct Setting {
+        float frequency;
+        float gainDb;
+        Type type;
+        bool enabled;
+    };
+    const std::vector<std::vector<Setting>> blocks = {
+        {{0.001f, 0, Type::highpass, true},
+         {0.4f, 0, Type::lowpass, true},
+         {0.2f, 0, Type::firstOrderHighpass, true},
+         {0.05f, 6, Type::bell, true}},
+        {},
+        {{0.002f, 0, Type::highpass, true}, {}, {}, {0.05f, 6, Type::bell, false}},
+        {},
+        {{}, {0.1f, 0, Type::firstOrderLowpass, true}, {}, {}},
+        {},
+        {{}, {}, {}, {0.3f, -9, Type::highShelf, true}},
+    };
+    std::array<kvEqualizerBand, 4> together;
+    std::array<kvEqualizerBand, 4> inTurn;
+    for (kvEqualizerBand& band : together)
+        band.setSampleRate(kRate);
+    inTurn = together;
+    Signal seriesLeft = noise(1 << 14, 0.5f, 1);
+    Signal seriesRight = noise(seriesLeft.size(), 0.5f, 2);
+    Signal ownLeft = noise(seriesLeft.size(), 0.5f, 3);
+    Signal ownRight = noise(seriesLeft.size(), 0.5f, 4);
+    Signal otherLeft = noise(seriesLeft.size(), 0.5f, 5);
+    Signal otherRight = noise(seriesLeft.size(), 0.5f, 6);
+    std::array<Signal, 6> expected = {seriesLeft, seriesRight, ownLeft, ownRight, otherLeft, otherRight};
+
+    constexpr int kFrames = 700;
+    for (std::size_t block = 0; block * kFrames < seriesLeft.size(); ++block) {
+        const std::vector<Setting>& changes = blocks[std::min(block, blocks.size() - 1)];
+        for (std::size_t band = 0; band < changes.size(); ++band) {
+            if (const Setting& change = changes[band]; change.frequency > 0.0f) {
+                for (auto* bands : {&together, &inTurn})
+                    (*bands)[band].setParameters(change.frequency, 0.7f, change.gainDb, change.type, change.enabled);
+            }
+        }
+        const auto at = [&](Signal& signal) { return signal.data() + block * kFrames; };
+        const int frames = static_cast<int>(std::min<std::size_t>(kFrames, seriesLeft.size() - block * kFrames));
+        const std::array passes{
+            kvEqualizerBand::StereoPass{&together[0], at(seriesLeft), at(seriesRight)},
+            kvEqualizerBand::StereoPass{&together[1], at(ownLeft), at(ownRight)},
+            kvEqualizerBand::StereoPass{&together[2], at(seriesLeft), at(seriesRight)},
+            kvEqualizerBand::StereoPass{&together[3], at(otherLeft), at(otherRight)},
+        };
+        kvEqualizerBand::processStereoTogether(passes, frames);
+        inTurn[0].processStereo(at(expected[0]), at(expected[1]), frames);
+        inTurn[1].processStereo(at(expected[2]), at(expected[3]), frames);
+        inTurn[2].processStereo(at(expected[0]), at(expected[1]), frames);
+        inTurn[3].processStereo(at(expected[4]), at(expected[5]), frames);
+    }
+    const std::array<Signal, 6> heard = {seriesLeft, seriesRight, ownLeft, ownRight, otherLeft, otherRight};
+    for (std::size_t signal = 0; signal < heard.size(); ++signal)
+        EXPECT_EQ(heard[signal], expected[signal]) << "signal " << signal;
+    EXPECT_NE(heard[0], noise(seriesLeft.size(), 0.5f, 1));
 }
 
 TEST(EqualizerBand, FadesToNewSettingsAfterTheBlockAndIsExactWhenOff) {
