@@ -356,31 +356,36 @@ TEST(EqualizerBand, RunsEachDesignInItsTransposedFormToTheLastBit) {
         {Type::lowShelf, 0.690437436f, 1.80985153f, -27.98773f, lowShelf(0.690437436f, 1.80985153f, -27.98773f)},
         {Type::highShelf, 0.513887882f, 2.13642931f, -21.4778461f, highShelf(0.513887882f, 2.13642931f, -21.4778461f)},
     };
-    const Signal input = noise(48000, 0.7f, 3);
+    const Signal leftInput = noise(48000, 0.7f, 3);
+    const Signal rightInput = noise(48000, 0.7f, 4);
     for (const auto& [type, frequency, width, gainDb, design] : cases) {
         SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(type) << " at " << frequency);
         kvEqualizerBand band;
         band.setSampleRate(kRate);
         band.smoothChanges = false;
         band.setParameters(frequency, width, gainDb, type, true);
-        Signal left = input;
-        Signal right = input;
+        Signal left = leftInput;
+        Signal right = rightInput;
         band.processStereo(left.data(), right.data(), static_cast<int>(left.size()));
 
-        // Each frame of the transposed form: y = b0 x + s1; s1 = b1 x + a1 y + s2; s2 = b2 x + a2 y.
+        // Each frame of the transposed form: y = b0 x + s1; s1 = b1 x + a1 y + s2; s2 = b2 x + a2 y. Each channel
+        // has states of its own.
         const float b0 = static_cast<float>(design.b0), b1 = static_cast<float>(design.b1),
                     b2 = static_cast<float>(design.b2), a1 = static_cast<float>(design.a1),
                     a2 = static_cast<float>(design.a2);
-        double s1 = 0.0, s2 = 0.0;
-        Signal expected = input;
-        for (float& sample : expected) {
-            const double x = sample;
-            const double y = b0 * x + s1;
-            s1 = b1 * x + a1 * y + s2;
-            s2 = b2 * x + a2 * y;
-            sample = static_cast<float>(y);
-        }
-        EXPECT_EQ(left, expected);
+        const auto filtered = [&](Signal signal) {
+            double s1 = 0.0, s2 = 0.0;
+            for (float& sample : signal) {
+                const double x = sample;
+                const double y = b0 * x + s1;
+                s1 = b1 * x + a1 * y + s2;
+                s2 = b2 * x + a2 * y;
+                sample = static_cast<float>(y);
+            }
+            return signal;
+        };
+        EXPECT_EQ(left, filtered(leftInput));
+        EXPECT_EQ(right, filtered(rightInput));
     }
 }
 
