@@ -1,7 +1,9 @@
 #include "effects-library/blocks/filters/EqualizerBand.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <emmintrin.h>
 #include <numbers>
 
 namespace Nimb::T7M {
@@ -113,22 +115,107 @@ BiquadDesign kvEqualizerBand::designAt(double angle) const {
 void kvEqualizerBand::processStereo(float* left, float* right, int frames) {
     if (crossfading) {
         crossfade(left, right, frames);
-    } else {
-        if (const Coefficients set = current; set.active) {
-            for (int frame = 0; frame < frames; ++frame) {
-                left[frame] = leftChannel.tick(set, left[frame]);
-                right[frame] = rightChannel.tick(set, right[frame]);
-            }
-        }
-        if (changePending) {
-            changePending = false;
-            crossfading = true;
-            fadeEnd = target;
-            fade.start();
-        }
+        leftChannel.flushDenormals();
+        rightChannel.flushDenormals();
+        return;
+    }
+    if (current.active) {
+        const StereoPass pass{this, left, right};
+        filterTogether<1>(&pass, frames);
+    }
+    endSettledBlock();
+}
+
+void kvEqualizerBand::processStereoTogether(std::span<const StereoPass> passes, int frames) {
+    const bool settled = std::ranges::none_of(passes, [](const StereoPass& pass) { return pass.band->crossfading; });
+    if (!settled || passes.size() > kMostPassesTogether) {
+        for (const StereoPass& pass : passes)
+            pass.band->processStereo(pass.left, pass.right, frames);
+        return;
+    }
+    // A band that is off leaves its buffers as they are, so only the others run.
+    std::array<StereoPass, kMostPassesTogether> filtering{};
+    std::size_t count = 0;
+    for (const StereoPass& pass : passes) {
+        if (pass.band->current.active)
+            filtering[count++] = pass;
+    }
+    switch (count) {
+    case 1:
+        filterTogether<1>(filtering.data(), frames);
+        break;
+    case 2:
+        filterTogether<2>(filtering.data(), frames);
+        break;
+    case 3:
+        filterTogether<3>(filtering.data(), frames);
+        break;
+    case 4:
+        filterTogether<4>(filtering.data(), frames);
+        break;
+    default:
+        break;
+    }
+    for (const StereoPass& pass : passes)
+        pass.band->endSettledBlock();
+}
+
+void kvEqualizerBand::endSettledBlock() {
+    if (changePending) {
+        changePending = false;
+        crossfading = true;
+        fadeEnd = target;
+        fade.start();
     }
     leftChannel.flushDenormals();
     rightChannel.flushDenormals();
+}
+
+template <std::size_t Count>
+void kvEqualizerBand::filterTogether(const StereoPass* passes, int frames) {
+    // The step of `Channel::tick` for both channels at once, the left in the low lane: each lane takes the same
+    // double operations in the same order, and the states stay in registers for the whole block.
+    struct Lanes {
+        __m128d b0, b1, b2, a1, a2;
+        __m128d state1, state2;
+        float* left;
+        float* right;
+    };
+    std::array<Lanes, Count> lanes;
+    for (std::size_t index = 0; index < Count; ++index) {
+        const kvEqualizerBand& band = *passes[index].band;
+        const Coefficients& set = band.current;
+        lanes[index] = {_mm_set1_pd(set.b0),
+                        _mm_set1_pd(set.b1),
+                        _mm_set1_pd(set.b2),
+                        _mm_set1_pd(set.a1),
+                        _mm_set1_pd(set.a2),
+                        _mm_set_pd(band.rightChannel.state1, band.leftChannel.state1),
+                        _mm_set_pd(band.rightChannel.state2, band.leftChannel.state2),
+                        passes[index].left,
+                        passes[index].right};
+    }
+    for (int frame = 0; frame < frames; ++frame) {
+#pragma GCC unroll 4
+        for (std::size_t index = 0; index < Count; ++index) {
+            Lanes& pass = lanes[index];
+            const __m128d sample =
+                _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(pass.left + frame), _mm_load_ss(pass.right + frame)));
+            const __m128d output = _mm_add_pd(_mm_mul_pd(pass.b0, sample), pass.state1);
+            pass.state1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(pass.b1, sample), _mm_mul_pd(pass.a1, output)), pass.state2);
+            pass.state2 = _mm_add_pd(_mm_mul_pd(pass.b2, sample), _mm_mul_pd(pass.a2, output));
+            const __m128 narrowed = _mm_cvtpd_ps(output);
+            _mm_store_ss(pass.left + frame, narrowed);
+            _mm_store_ss(pass.right + frame, _mm_shuffle_ps(narrowed, narrowed, 1));
+        }
+    }
+    for (std::size_t index = 0; index < Count; ++index) {
+        kvEqualizerBand& band = *passes[index].band;
+        _mm_storel_pd(&band.leftChannel.state1, lanes[index].state1);
+        _mm_storeh_pd(&band.rightChannel.state1, lanes[index].state1);
+        _mm_storel_pd(&band.leftChannel.state2, lanes[index].state2);
+        _mm_storeh_pd(&band.rightChannel.state2, lanes[index].state2);
+    }
 }
 
 void kvEqualizerBand::crossfade(float* left, float* right, int frames) {

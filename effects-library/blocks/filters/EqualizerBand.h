@@ -4,6 +4,7 @@
 #include "effects-library/blocks/ChangeFade.h"
 #include "effects-library/blocks/filters/BiquadDesign.h"
 
+#include <cstddef>
 #include <span>
 
 namespace Nimb::T7M {
@@ -19,6 +20,18 @@ public:
 
     /// Filters in place. A cross-fade starts at the end of a block.
     void processStereo(float* left, float* right, int frames);
+
+    /// One band and the buffers that it filters in place.
+    struct StereoPass {
+        kvEqualizerBand* band;
+        float* left;
+        float* right;
+    };
+    /// The most passes that run frame by frame together.
+    static constexpr std::size_t kMostPassesTogether = 4;
+    /// Gives what `processStereo` on each pass in turn gives, but runs settled bands frame by frame together, so that
+    /// their recursions overlap. A pass on the buffers of an earlier one hears its output. Each band comes once.
+    static void processStereoTogether(std::span<const StereoPass> passes, int frames);
     /// Whether no cross-fade runs or waits.
     bool isSettled() const { return !crossfading && !changePending; }
 
@@ -55,6 +68,10 @@ private:
 
     BiquadDesign designAt(double angle) const;
     void crossfade(float* left, float* right, int frames);
+    /// Starts a pending cross-fade and clears the states that have fallen into denormals.
+    void endSettledBlock();
+    template <std::size_t Count>
+    static void filterTogether(const StereoPass* passes, int frames);
 
     float sampleRate = 44100.0f;
     Settings settings;

@@ -2,6 +2,8 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <array>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -122,15 +124,17 @@ void DiodeClip::renderPiece(const StereoBlock& block, int start, int frames) {
     float* const right = wetRight.samples();
     std::copy_n(block.inLeft + start, frames, left);
     std::copy_n(block.inRight + start, frames, right);
-    inputFirstOrder.processStereo(left, right, frames);
-    inputSecondOrder.processStereo(left, right, frames);
+    const std::array inputPasses{kvEqualizerBand::StereoPass{&inputFirstOrder, left, right},
+                                 kvEqualizerBand::StereoPass{&inputSecondOrder, left, right}};
+    kvEqualizerBand::processStereoTogether(inputPasses, frames);
     for (int frame = 0; frame < frames; ++frame) {
         const bool takesSample = holdClock.advance().has_value();
         left[frame] = square(0, left[frame], takesSample);
         right[frame] = square(1, right[frame], takesSample);
     }
-    outputHighpass.processStereo(left, right, frames);
-    outputLowpass.processStereo(left, right, frames);
+    const std::array outputPasses{kvEqualizerBand::StereoPass{&outputHighpass, left, right},
+                                  kvEqualizerBand::StereoPass{&outputLowpass, left, right}};
+    kvEqualizerBand::processStereoTogether(outputPasses, frames);
 
     const float rightSign = wide ? -1.0f : 1.0f;
     for (int frame = 0; frame < frames; ++frame) {

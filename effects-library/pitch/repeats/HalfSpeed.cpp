@@ -3,6 +3,7 @@
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -260,10 +261,10 @@ void HalfSpeed::processBlock(const StereoBlock& block) {
         advancePlayback(frame);
     }
 
-    for (BandEdge* edge : {&lowEdge, &highEdge}) {
-        wet.filter(edge->wetFilter, block.frames);
-        edge->rest.filter(edge->restFilter, block.frames);
-    }
+    // The wet signal goes through both edges' filters in turn, each rest through its own; all four run together.
+    const std::array passes{wet.through(lowEdge.wetFilter), lowEdge.rest.through(lowEdge.restFilter),
+                            wet.through(highEdge.wetFilter), highEdge.rest.through(highEdge.restFilter)};
+    kvEqualizerBand::processStereoTogether(passes, block.frames);
 
     for (int frame = 0; frame < block.frames; ++frame) {
         const Stereo input(block.inLeft[frame], block.inRight[frame]);

@@ -34,7 +34,7 @@ private:
         void resize(int frames);
         void store(int frame, Stereo sample);
         Stereo at(int frame) const { return {left[frame], right[frame]}; }
-        void filter(kvEqualizerBand& band, int frames) { band.processStereo(left.samples(), right.samples(), frames); }
+        kvEqualizerBand::StereoPass through(kvEqualizerBand& band) { return {&band, left.samples(), right.samples()}; }
 
         kvSampleBuffer left;
         kvSampleBuffer right;

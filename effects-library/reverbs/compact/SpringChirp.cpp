@@ -1,9 +1,8 @@
 #include "effects-library/reverbs/compact/SpringChirp.h"
 
-#include "dsp/maths/VSimd.h"
-
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace Nimb::T7M {
 namespace {
@@ -66,6 +65,8 @@ void SpringChirp::prepare(float sampleRate) {
     std::ranges::copy(chosen.onset, taps.begin());
     for (std::size_t tap = chosen.onset.size(); tap < tapCount; ++tap)
         taps[tap] = static_cast<float>(sweepAt((static_cast<double>(tap) - chosen.peakTap) * chosen.tapSpacing));
+    for (std::size_t tap = 0; tap < tapCount; ++tap)
+        tapLanes[tap].fill(taps[tap]);
 }
 
 void SpringChirp::process(std::span<float> samples) {
@@ -104,9 +105,12 @@ void SpringChirp::convolve() {
         convolveGroup<6>();
         break;
     }
-    if (taken != 0) {
-        const auto kept = history.begin() + static_cast<std::ptrdiff_t>(taken);
+    // The window moves on past what was taken; only when the next run might not fit behind it does it move back.
+    oldest += taken;
+    if (oldest + kCapacity + kRoomForLanes > history.size()) {
+        const auto kept = history.begin() + static_cast<std::ptrdiff_t>(oldest);
         std::copy(kept, kept + kCapacity, history.begin());
+        oldest = 0;
     }
     taken = 0;
     given = 0;
@@ -115,17 +119,20 @@ void SpringChirp::convolve() {
 template <std::size_t Quads>
 void SpringChirp::convolveGroup() {
     // Each lane sums one convolution, tap after tap from its newest sample on; the lanes run side by side.
-    using Fendrel::Dsp::Quad;
-    std::array<Quad, Quads> lanes{};
+    __m128 lanes[Quads];
+    for (__m128& lane : lanes)
+        lane = _mm_setzero_ps();
+    const float* const newest = &history[oldest + kCapacity];
+#pragma GCC unroll 8
     for (std::size_t tap = 0; tap < tapCount; ++tap) {
-        const Quad weight(taps[tap]);
-        const float* const older = &history[kCapacity - tap];
+        const __m128 weight = _mm_load_ps(tapLanes[tap].data());
+        const float* const older = newest - tap;
 #pragma GCC unroll 6
         for (std::size_t quad = 0; quad < Quads; ++quad)
-            lanes[quad] += weight * Quad::load(older + 4 * quad);
+            lanes[quad] = _mm_add_ps(lanes[quad], _mm_mul_ps(weight, _mm_loadu_ps(older + 4 * quad)));
     }
     for (std::size_t quad = 0; quad < Quads; ++quad)
-        lanes[quad].store(&sums[4 * quad]);
+        _mm_storeu_ps(&sums[4 * quad], lanes[quad]);
 }
 
 } // namespace Nimb::T7M

@@ -23,7 +23,7 @@ public:
         const float limited = inputLowpass.tick(input).low;
         if (--inputCountdown == 0) {
             inputCountdown = period;
-            history[kCapacity + taken++] = limited;
+            history[oldest + kCapacity + taken++] = limited;
         }
     }
     /// Convolves what has been taken since the last call. Every frame taken before that call must have been given
@@ -50,6 +50,8 @@ private:
     static constexpr std::size_t kMostConvolutions = (kRunFrames - 1) / kShortestPeriod + 1;
     /// Convolutions are summed four at a time, some of them beyond the newest sample.
     static constexpr std::size_t kRoomForLanes = kMostConvolutions + 3;
+    /// How many runs the history has room for before the samples that are still needed move back to its start.
+    static constexpr std::size_t kRunsBetweenMoves = 16;
 
     template <std::size_t Quads>
     void convolveGroup();
@@ -62,9 +64,13 @@ private:
     float held = 0.0f;
 
     std::array<float, kCapacity> taps{};
+    /// Each tap in four lanes, read as one aligned vector.
+    alignas(16) std::array<std::array<float, 4>, kCapacity> tapLanes{};
     std::size_t tapCount = 0;
-    /// Oldest first: the `kCapacity` samples before those taken since the last convolution, then those.
-    std::array<float, kCapacity + kRoomForLanes> history{};
+    /// Oldest first from `oldest` on: the `kCapacity` samples before those taken since the last convolution, then
+    /// those.
+    std::array<float, kCapacity + kRunsBetweenMoves * kRoomForLanes> history{};
+    std::size_t oldest = 0;
     std::size_t taken = 0;
     /// The convolutions of the samples taken before the last one, of which `given` have been given out.
     std::array<float, kRoomForLanes> sums{};

@@ -171,8 +171,16 @@ void SpringReverb::processBlock(const StereoBlock& block) {
     // frames. So it takes each run ahead, while the run before it is heard, and convolves the run's samples side by
     // side.
     constexpr auto kRun = static_cast<int>(SpringChirp::kRunFrames);
-    for (int frame = 0; frame < std::min(kRun, block.frames); ++frame)
-        chirp.take(chirpInput(block, frame, -1));
+    if (preDelayFrames >= kRun) {
+        // The whole first run reaches back before the block, into the ring as it stands.
+        for (int frame = 0; frame < std::min(kRun, block.frames); ++frame) {
+            const int age = preDelayFrames - 1 - frame;
+            chirp.take((ring[age + echoFrames] * kEchoLevel + ring[age]) * kChirpInputLevel);
+        }
+    } else {
+        for (int frame = 0; frame < std::min(kRun, block.frames); ++frame)
+            chirp.take(chirpInput(block, frame, -1));
+    }
     for (int first = 0; first < block.frames; first += kRun) {
         chirp.convolve();
         for (int frame = first; frame < std::min(first + kRun, block.frames); ++frame) {

@@ -212,6 +212,69 @@ TEST(EqualizerBand, DrawsANarrowLowBellAsItSounds) {
     }
 }
 
+TEST(EqualizerBand, RunsPassesTogetherToTheBitsOfOneAfterAnother) {
+    // Two passes in series on one pair of buffers and two on their own, as blocks go by in which bands are changed,
+    // fade, are switched off and back on.
+    struct Setting {
+        float frequency;
+        float gainDb;
+        Type type;
+        bool enabled;
+    };
+    const std::vector<std::vector<Setting>> blocks = {
+        {{0.001f, 0, Type::highpass, true},
+         {0.4f, 0, Type::lowpass, true},
+         {0.2f, 0, Type::firstOrderHighpass, true},
+         {0.05f, 6, Type::bell, true}},
+        {},
+        {{0.002f, 0, Type::highpass, true}, {}, {}, {0.05f, 6, Type::bell, false}},
+        {},
+        {{}, {0.1f, 0, Type::firstOrderLowpass, true}, {}, {}},
+        {},
+        {{}, {}, {}, {0.3f, -9, Type::highShelf, true}},
+    };
+    std::array<kvEqualizerBand, 4> together;
+    std::array<kvEqualizerBand, 4> inTurn;
+    for (kvEqualizerBand& band : together)
+        band.setSampleRate(kRate);
+    inTurn = together;
+    Signal seriesLeft = noise(1 << 14, 0.5f, 1);
+    Signal seriesRight = noise(seriesLeft.size(), 0.5f, 2);
+    Signal ownLeft = noise(seriesLeft.size(), 0.5f, 3);
+    Signal ownRight = noise(seriesLeft.size(), 0.5f, 4);
+    Signal otherLeft = noise(seriesLeft.size(), 0.5f, 5);
+    Signal otherRight = noise(seriesLeft.size(), 0.5f, 6);
+    std::array<Signal, 6> expected = {seriesLeft, seriesRight, ownLeft, ownRight, otherLeft, otherRight};
+
+    constexpr int kFrames = 700;
+    for (std::size_t block = 0; block * kFrames < seriesLeft.size(); ++block) {
+        const std::vector<Setting>& changes = blocks[std::min(block, blocks.size() - 1)];
+        for (std::size_t band = 0; band < changes.size(); ++band) {
+            if (const Setting& change = changes[band]; change.frequency > 0.0f) {
+                for (auto* bands : {&together, &inTurn})
+                    (*bands)[band].setParameters(change.frequency, 0.7f, change.gainDb, change.type, change.enabled);
+            }
+        }
+        const auto at = [&](Signal& signal) { return signal.data() + block * kFrames; };
+        const int frames = static_cast<int>(std::min<std::size_t>(kFrames, seriesLeft.size() - block * kFrames));
+        const std::array passes{
+            kvEqualizerBand::StereoPass{&together[0], at(seriesLeft), at(seriesRight)},
+            kvEqualizerBand::StereoPass{&together[1], at(ownLeft), at(ownRight)},
+            kvEqualizerBand::StereoPass{&together[2], at(seriesLeft), at(seriesRight)},
+            kvEqualizerBand::StereoPass{&together[3], at(otherLeft), at(otherRight)},
+        };
+        kvEqualizerBand::processStereoTogether(passes, frames);
+        inTurn[0].processStereo(at(expected[0]), at(expected[1]), frames);
+        inTurn[1].processStereo(at(expected[2]), at(expected[3]), frames);
+        inTurn[2].processStereo(at(expected[0]), at(expected[1]), frames);
+        inTurn[3].processStereo(at(expected[4]), at(expected[5]), frames);
+    }
+    const std::array<Signal, 6> heard = {seriesLeft, seriesRight, ownLeft, ownRight, otherLeft, otherRight};
+    for (std::size_t signal = 0; signal < heard.size(); ++signal)
+        EXPECT_EQ(heard[signal], expected[signal]) << "signal " << signal;
+    EXPECT_NE(heard[0], noise(seriesLeft.size(), 0.5f, 1));
+}
+
 TEST(EqualizerBand, FadesToNewSettingsAfterTheBlockAndIsExactWhenOff) {
     kvEqualizerBand band;
     const auto run = [&](int frames) {
@@ -316,31 +379,36 @@ TEST(EqualizerBand, RunsEachDesignInItsTransposedFormToTheLastBit) {
         {Type::lowShelf, 0.690437436f, 1.80985153f, -27.98773f, lowShelf(0.690437436f, 1.80985153f, -27.98773f)},
         {Type::highShelf, 0.513887882f, 2.13642931f, -21.4778461f, highShelf(0.513887882f, 2.13642931f, -21.4778461f)},
     };
-    const Signal input = noise(48000, 0.7f, 3);
+    const Signal leftInput = noise(48000, 0.7f, 3);
+    const Signal rightInput = noise(48000, 0.7f, 4);
     for (const auto& [type, frequency, width, gainDb, design] : cases) {
         SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(type) << " at " << frequency);
         kvEqualizerBand band;
         band.setSampleRate(kRate);
         band.smoothChanges = false;
         band.setParameters(frequency, width, gainDb, type, true);
-        Signal left = input;
-        Signal right = input;
+        Signal left = leftInput;
+        Signal right = rightInput;
         band.processStereo(left.data(), right.data(), static_cast<int>(left.size()));
 
-        // Each frame of the transposed form: y = b0 x + s1; s1 = b1 x + a1 y + s2; s2 = b2 x + a2 y.
+        // Each frame of the transposed form: y = b0 x + s1; s1 = b1 x + a1 y + s2; s2 = b2 x + a2 y. Each channel
+        // has states of its own.
         const float b0 = static_cast<float>(design.b0), b1 = static_cast<float>(design.b1),
                     b2 = static_cast<float>(design.b2), a1 = static_cast<float>(design.a1),
                     a2 = static_cast<float>(design.a2);
-        double s1 = 0.0, s2 = 0.0;
-        Signal expected = input;
-        for (float& sample : expected) {
-            const double x = sample;
-            const double y = b0 * x + s1;
-            s1 = b1 * x + a1 * y + s2;
-            s2 = b2 * x + a2 * y;
-            sample = static_cast<float>(y);
-        }
-        EXPECT_EQ(left, expected);
+        const auto filtered = [&](Signal signal) {
+            double s1 = 0.0, s2 = 0.0;
+            for (float& sample : signal) {
+                const double x = sample;
+                const double y = b0 * x + s1;
+                s1 = b1 * x + a1 * y + s2;
+                s2 = b2 * x + a2 * y;
+                sample = static_cast<float>(y);
+            }
+            return signal;
+        };
+        EXPECT_EQ(left, filtered(leftInput));
+        EXPECT_EQ(right, filtered(rightInput));
     }
 }
 

@@ -268,6 +268,35 @@ TEST(SpringReverb, ChirpsAtAQuarterOfTheMonoSum) {
     EXPECT_GT(peak(output), 0.01f);
 }
 
+TEST(SpringReverb, ChirpsWhatItHeardThePreDelayEarlierAtEveryBlockStart) {
+    // Blocks of noise a little longer than a run of the chirp: each block starts with a run that the chirp heard in
+    // earlier blocks, or partly in this one. Until the tank's first tap the wet signal is the chirp of the delayed half
+    // sum alone.
+    const auto beforeTank = static_cast<std::size_t>(0.05 * std::pow(0.72, 3) * 0.2 * kRate);
+    const Signal left = noise(2000, 0.5f, 1);
+    const Signal right = noise(2000, 0.5f, 2);
+    for (const std::size_t preDelay : {1u, 62u, 63u, 64u, 65u, 130u}) {
+        SCOPED_TRACE(testing::Message() << "pre-delay of " << preDelay << " frames");
+        EffectRig rig(kSpring, {.blockFrames = 100});
+        // 250 ms at full scale, squared.
+        const float setting = std::sqrt((static_cast<float>(preDelay) + 0.5f) / (0.25f * static_cast<float>(kRate)));
+        rig.load({{"Mix", 1.0f}, {"PreDelay", setting}});
+        const std::size_t frames = preDelay + beforeTank;
+        const Signal output = rig.process(SignalView(left).first(frames), SignalView(right).first(frames)).left;
+
+        Signal expected(frames);
+        for (std::size_t frame = preDelay; frame < frames; ++frame)
+            expected[frame] = 0.5f * (left[frame - preDelay] + right[frame - preDelay]);
+        SpringChirp chirp;
+        chirp.prepare(static_cast<float>(kRate));
+        chirp.process(expected);
+        for (float& sample : expected)
+            sample *= 0.2f;
+        EXPECT_LT(largestDifference(output, expected), 1e-6f);
+        EXPECT_GT(peak(output), 0.01f);
+    }
+}
+
 TEST(SpringReverb, ChirpsFeedsBackAndWidensToTheLastBit) {
     // The chirp summed tap after tap, the two undamped lines of the tank read as they are, and each side's chirp, early
     // tap and width in the order of their terms. Other orders round otherwise.

@@ -324,7 +324,7 @@ inline Stereo VinylNoise::nextClick(float chance, float level) {
     return heldClick;
 }
 
-inline Stereo VinylNoise::nextNoise(float level) {
+[[gnu::always_inline]] inline Stereo VinylNoise::nextNoise(float level) {
     // The frame's draws come in a fixed order, which a pop's fresh chance follows.
     float chance = kvRandom::unipolar();
     const float rumbleNoise = kvRandom::bipolar();
