@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <emmintrin.h>
 #include <limits>
 #include <utility>
 
@@ -114,20 +115,64 @@ public:
         return processStage<HighPass>(stages[1], processStage<HighPass>(stages[0], signal));
     }
 
+    /// `process` of `count` frames stored left and right in turn. The second stage of each frame runs beside the
+    /// first stage of the next, the four states of each kind in the lanes of one value, each lane rounded as
+    /// `processStage` rounds it.
+    template <bool HighPass>
+    void processFrames(const float* input, float* output, int count) {
+        if (count <= 0)
+            return;
+        Stereo firstOutput = processStage<HighPass>(stages[0], loadFrame(input));
+        const auto lanes = [](Quad pair) { return std::bit_cast<__m128>(pair); };
+        const auto quad = [](__m128 value) { return std::bit_cast<Quad>(value); };
+        // Both stages' first states, then both stages' second states.
+        Quad firstStates = quad(_mm_movelh_ps(lanes(stages[0]), lanes(stages[1])));
+        Quad secondStates = quad(_mm_movehl_ps(lanes(stages[1]), lanes(stages[0])));
+        const Quad ofInputFirst = lowerHalfTwice(ofInput), ofInputSecond = upperHalfTwice(ofInput);
+        const Quad ofFirstFirst = lowerHalfTwice(ofFirst), ofFirstSecond = upperHalfTwice(ofFirst);
+        const Quad ofSecondFirst = lowerHalfTwice(ofSecond), ofSecondSecond = upperHalfTwice(ofSecond);
+        for (int frame = 1; frame < count; ++frame) {
+            // The frame's input to the first stage, and the last frame's output of it to the second.
+            const Quad x = joined(loadFrame(input + 2 * frame), firstOutput);
+            const Quad u1 = firstStates;
+            const Quad u2 = HighPass ? x + secondStates : secondStates;
+            Quad firstChanges = ofSecondFirst * u2;
+            Quad secondChanges = ofSecondSecond * u2;
+            if constexpr (!HighPass) {
+                firstChanges = firstChanges + ofInputFirst * x;
+                secondChanges = secondChanges + ofInputSecond * x;
+            }
+            firstChanges = firstChanges + ofFirstFirst * u1;
+            secondChanges = secondChanges + ofFirstSecond * u1;
+            firstStates = clippedState(firstStates + 2.0f * firstChanges);
+            secondStates = clippedState(secondStates + 2.0f * secondChanges);
+            const Quad outputs = u2 + secondChanges;
+            _mm_storeh_pi(reinterpret_cast<__m64*>(output + 2 * (frame - 1)), lanes(outputs));
+            firstOutput = std::bit_cast<Stereo>(outputs);
+        }
+        stages[0] = quad(_mm_movelh_ps(lanes(firstStates), lanes(secondStates)));
+        stages[1] = quad(_mm_movehl_ps(lanes(secondStates), lanes(firstStates)));
+        storeFrame(processStage<HighPass>(stages[1], firstOutput), output + 2 * (count - 1));
+    }
+
 private:
+    static Quad clippedState(Quad state) {
+        constexpr float kStateLimit = 2.0f;
+        return hardClip(flushDenormal(state, kCoarseDenormalGuard), kStateLimit);
+    }
+
     /// u1 = m1 x + s1, u2 = m2 x + s2; y1 = c1 m0 x + c3 u2 + c2 u1, y2 = c4 u2 - c2 m0 x - c3 u1; the output is
     /// u2 + y2, and each state moves by twice its change. Both changes of both channels are taken at once: the first
     /// sum of y1 is taken the other way round and y2 adds the negated products, which leaves every rounding as it is.
     template <bool HighPass>
     Stereo processStage(Quad& states, Stereo x) const {
-        constexpr float kStateLimit = 2.0f;
         const Quad u1 = lowerHalfTwice(states);
         const Quad u2 = HighPass ? joined(x, x) + upperHalfTwice(states) : upperHalfTwice(states);
         Quad changes = ofSecond * u2;
         if constexpr (!HighPass)
             changes = changes + ofInput * joined(x, x);
         changes = changes + ofFirst * u1;
-        states = hardClip(flushDenormal(states + 2.0f * changes, kCoarseDenormalGuard), kStateLimit);
+        states = clippedState(states + 2.0f * changes);
         return upperHalf(u2 + changes);
     }
 
@@ -301,10 +346,10 @@ private:
             run.template operator()<Damping::LowPass>();
     }
 
-    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time, four frames at a time within
-    /// it: the filter and the dry/wet smoother frame by frame, since each frame needs the state that the last one
-    /// left, then all that follows for the four frames of each channel at once, with the operations of a frame in the
-    /// same order. The work of one group runs alongside the filter of the next.
+    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: the filter over the whole
+    /// stretch first, then, four frames at a time, the dry/wet smoother frame by frame, since each frame needs the
+    /// state that the last one left, and all that follows for the four frames of each channel at once, with the
+    /// operations of a frame in the same order.
     template <bool Frozen, bool TapsLines, Damping Filter>
     void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
         constexpr bool kFiltered = Filter != Damping::None;
@@ -323,8 +368,14 @@ private:
             // Room for a last group that is not full: its lanes past the stretch are computed and dropped.
             alignas(16) float delayed[2 * (kStretchFrames + kGroup)];
             alignas(16) float writtenLeft[kStretchFrames + kGroup], writtenRight[kStretchFrames + kGroup];
+            alignas(16) float fed[2 * (kStretchFrames + kGroup)];
             stretch.read(delayed);
-            std::fill(delayed + 2 * frames, delayed + 2 * ((frames + kGroup - 1) / kGroup * kGroup), 0.0f);
+            const int groupedFrames = (frames + kGroup - 1) / kGroup * kGroup;
+            std::fill(delayed + 2 * frames, delayed + 2 * groupedFrames, 0.0f);
+            if constexpr (kFiltered) {
+                filter.template processFrames<Filter == Damping::HighPass>(delayed, fed, frames);
+                std::fill(fed + 2 * frames, fed + 2 * groupedFrames, 0.0f);
+            }
 
             // Once a step of the smoother gives back what it was given, every further step does too.
             Dezipper probe = mix;
@@ -336,13 +387,7 @@ private:
             for (int frame = 0; frame < frames; frame += kGroup) {
                 const int inGroup = std::min(kGroup, frames - frame);
                 const float* const read = delayed + 2 * frame;
-                alignas(16) float fed[2 * kGroup] = {};
                 alignas(16) float amounts[kGroup] = {};
-                if constexpr (kFiltered) {
-                    for (int k = 0; k < inGroup; ++k)
-                        storeFrame(filter.template process<Filter == Damping::HighPass>(loadFrame(read + 2 * k)),
-                                   fed + 2 * k);
-                }
                 if (!mixHeld) {
                     for (int k = 0; k < inGroup; ++k)
                         amounts[k] = mix.next();
@@ -358,7 +403,8 @@ private:
                 const Quad right = Quad::load(full ? inRight + frame : lastRight);
                 const auto [dryLeft, dryRight] = inputGains.process(left, right);
                 const auto [delayedLeft, delayedRight] = apart(read);
-                const auto [fedLeft, fedRight] = kFiltered ? apart(fed) : std::pair{delayedLeft, delayedRight};
+                const auto [fedLeft, fedRight] =
+                    kFiltered ? apart(fed + 2 * frame) : std::pair{delayedLeft, delayedRight};
                 if constexpr (Frozen) {
                     delayedLeft.store(writtenLeft + frame);
                     delayedRight.store(writtenRight + frame);
