@@ -14,6 +14,7 @@
 #include "engine/project/MvnProject.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <emmintrin.h>
@@ -115,25 +116,26 @@ public:
         return processStage<HighPass>(stages[1], processStage<HighPass>(stages[0], signal));
     }
 
-    /// `process` of `count` frames stored left and right in turn. The second stage of each frame runs beside the
-    /// first stage of the next, the four states of each kind in the lanes of one value, each lane rounded as
-    /// `processStage` rounds it.
+    /// Both stages over a run of frames, the second stage of each frame beside the first stage of the next: the four
+    /// states of each kind are the lanes of one value, and each lane rounds as `processStage` rounds it.
     template <bool HighPass>
-    void processFrames(const float* input, float* output, int count) {
-        if (count <= 0)
-            return;
-        Stereo firstOutput = processStage<HighPass>(stages[0], loadFrame(input));
-        const auto lanes = [](Quad pair) { return std::bit_cast<__m128>(pair); };
-        const auto quad = [](__m128 value) { return std::bit_cast<Quad>(value); };
-        // Both stages' first states, then both stages' second states.
-        Quad firstStates = quad(_mm_movelh_ps(lanes(stages[0]), lanes(stages[1])));
-        Quad secondStates = quad(_mm_movehl_ps(lanes(stages[1]), lanes(stages[0])));
-        const Quad ofInputFirst = lowerHalfTwice(ofInput), ofInputSecond = upperHalfTwice(ofInput);
-        const Quad ofFirstFirst = lowerHalfTwice(ofFirst), ofFirstSecond = upperHalfTwice(ofFirst);
-        const Quad ofSecondFirst = lowerHalfTwice(ofSecond), ofSecondSecond = upperHalfTwice(ofSecond);
-        for (int frame = 1; frame < count; ++frame) {
+    class Run {
+    public:
+        /// Starts with the run's first frame.
+        Run(DampingFilter& filter, Stereo first)
+            : filter(filter), ofInputFirst(lowerHalfTwice(filter.ofInput)),
+              ofInputSecond(upperHalfTwice(filter.ofInput)), ofFirstFirst(lowerHalfTwice(filter.ofFirst)),
+              ofFirstSecond(upperHalfTwice(filter.ofFirst)), ofSecondFirst(lowerHalfTwice(filter.ofSecond)),
+              ofSecondSecond(upperHalfTwice(filter.ofSecond)) {
+            firstOutput = filter.processStage<HighPass>(filter.stages[0], first);
+            firstStates = quad(_mm_movelh_ps(lanes(filter.stages[0]), lanes(filter.stages[1])));
+            secondStates = quad(_mm_movehl_ps(lanes(filter.stages[1]), lanes(filter.stages[0])));
+        }
+
+        /// Takes the next frame, and answers what the filter makes of the one before it.
+        Stereo next(Stereo input) {
             // The frame's input to the first stage, and the last frame's output of it to the second.
-            const Quad x = joined(loadFrame(input + 2 * frame), firstOutput);
+            const Quad x = joined(input, firstOutput);
             const Quad u1 = firstStates;
             const Quad u2 = HighPass ? x + secondStates : secondStates;
             Quad firstChanges = ofSecondFirst * u2;
@@ -147,13 +149,27 @@ public:
             firstStates = clippedState(firstStates + 2.0f * firstChanges);
             secondStates = clippedState(secondStates + 2.0f * secondChanges);
             const Quad outputs = u2 + secondChanges;
-            _mm_storeh_pi(reinterpret_cast<__m64*>(output + 2 * (frame - 1)), lanes(outputs));
             firstOutput = std::bit_cast<Stereo>(outputs);
+            return upperHalf(outputs);
         }
-        stages[0] = quad(_mm_movelh_ps(lanes(firstStates), lanes(secondStates)));
-        stages[1] = quad(_mm_movehl_ps(lanes(secondStates), lanes(firstStates)));
-        storeFrame(processStage<HighPass>(stages[1], firstOutput), output + 2 * (count - 1));
-    }
+
+        /// Answers what the filter makes of the last frame taken, and leaves the filter as `process` would have.
+        Stereo finish() {
+            filter.stages[0] = quad(_mm_movelh_ps(lanes(firstStates), lanes(secondStates)));
+            filter.stages[1] = quad(_mm_movehl_ps(lanes(secondStates), lanes(firstStates)));
+            return filter.processStage<HighPass>(filter.stages[1], firstOutput);
+        }
+
+    private:
+        static __m128 lanes(Quad value) { return std::bit_cast<__m128>(value); }
+        static Quad quad(__m128 value) { return std::bit_cast<Quad>(value); }
+
+        DampingFilter& filter;
+        const Quad ofInputFirst, ofInputSecond, ofFirstFirst, ofFirstSecond, ofSecondFirst, ofSecondSecond;
+        /// Both stages' first states, then both stages' second states.
+        Quad firstStates, secondStates;
+        Stereo firstOutput;
+    };
 
 private:
     static Quad clippedState(Quad state) {
@@ -184,6 +200,15 @@ private:
     /// The first state of both channels, then the second.
     std::array<Quad, 2> stages{};
 };
+
+/// Four frames, each a stereo value, as the four of each channel.
+std::pair<Quad, Quad> channelsOf(const std::array<Stereo, 4>& frames) {
+    const auto lanes = [](Stereo value) { return std::bit_cast<__m128>(value); };
+    const __m128 first = _mm_movelh_ps(lanes(frames[0]), lanes(frames[1]));
+    const __m128 second = _mm_movelh_ps(lanes(frames[2]), lanes(frames[3]));
+    return {std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+            std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
 
 /// Whether the feedback is damped, and by which type, for loops that hold no test of it.
 enum class Damping { None, LowPass, HighPass };
@@ -346,10 +371,21 @@ private:
             run.template operator()<Damping::LowPass>();
     }
 
-    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time: the filter over the whole
-    /// stretch first, then, four frames at a time, the dry/wet smoother frame by frame, since each frame needs the
-    /// state that the last one left, and all that follows for the four frames of each channel at once, with the
-    /// operations of a frame in the same order.
+    struct Undamped {};
+
+    /// The filter's run over a stretch that starts at `delayed`.
+    template <Damping Filter>
+    static auto startRun(DampingFilter& filter, const float* delayed) {
+        if constexpr (Filter == Damping::None)
+            return Undamped{};
+        else
+            return DampingFilter::Run<Filter == Damping::HighPass>(filter, loadFrame(delayed));
+    }
+
+    /// At fixed delays and without a feedback plug-in, a stretch of frames at a time, four frames at a time within
+    /// it: the filter and the dry/wet smoother frame by frame, since each frame needs the state that the last one
+    /// left, then all that follows for the four frames of each channel at once, with the operations of a frame in the
+    /// same order. The filtering of one group runs alongside the work of the last.
     template <bool Frozen, bool TapsLines, Damping Filter>
     void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
         constexpr bool kFiltered = Filter != Damping::None;
@@ -368,14 +404,9 @@ private:
             // Room for a last group that is not full: its lanes past the stretch are computed and dropped.
             alignas(16) float delayed[2 * (kStretchFrames + kGroup)];
             alignas(16) float writtenLeft[kStretchFrames + kGroup], writtenRight[kStretchFrames + kGroup];
-            alignas(16) float fed[2 * (kStretchFrames + kGroup)];
             stretch.read(delayed);
-            const int groupedFrames = (frames + kGroup - 1) / kGroup * kGroup;
-            std::fill(delayed + 2 * frames, delayed + 2 * groupedFrames, 0.0f);
-            if constexpr (kFiltered) {
-                filter.template processFrames<Filter == Damping::HighPass>(delayed, fed, frames);
-                std::fill(fed + 2 * frames, fed + 2 * groupedFrames, 0.0f);
-            }
+            std::fill(delayed + 2 * frames, delayed + 2 * ((frames + kGroup - 1) / kGroup * kGroup), 0.0f);
+            auto run = startRun<Filter>(filter, delayed);
 
             // Once a step of the smoother gives back what it was given, every further step does too.
             Dezipper probe = mix;
@@ -403,8 +434,22 @@ private:
                 const Quad right = Quad::load(full ? inRight + frame : lastRight);
                 const auto [dryLeft, dryRight] = inputGains.process(left, right);
                 const auto [delayedLeft, delayedRight] = apart(read);
-                const auto [fedLeft, fedRight] =
-                    kFiltered ? apart(fed + 2 * frame) : std::pair{delayedLeft, delayedRight};
+                std::pair<Quad, Quad> fed{delayedLeft, delayedRight};
+                if constexpr (kFiltered) {
+                    // The first stage runs a frame ahead of the second. The frames stay in registers, so that
+                    // nothing that follows waits on the filter's stores.
+                    std::array<Stereo, kGroup> damped{};
+                    if (frame + kGroup < frames) {
+                        damped = {run.next(loadFrame(read + 2)), run.next(loadFrame(read + 4)),
+                                  run.next(loadFrame(read + 6)), run.next(loadFrame(read + 8))};
+                    } else {
+                        for (int k = 0; k + 1 < inGroup; ++k)
+                            damped[k] = run.next(loadFrame(read + 2 * (k + 1)));
+                        damped[inGroup - 1] = run.finish();
+                    }
+                    fed = channelsOf(damped);
+                }
+                const auto [fedLeft, fedRight] = fed;
                 if constexpr (Frozen) {
                     delayedLeft.store(writtenLeft + frame);
                     delayedRight.store(writtenRight + frame);
