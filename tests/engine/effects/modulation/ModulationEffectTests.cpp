@@ -313,7 +313,8 @@ TEST(Phaser, KeepsSweepingWhenItsSweepSpeedsUpMidTurn) {
 
 /// An input near the largest float makes the loop overflow within some frames. At the frame after the first whose two
 /// sides do not sum to a finite number, both sides start again from silence: with the input quiet from then on, the
-/// output is soon as quiet, and not held at a rail.
+/// output is soon as quiet, and not held at a rail. At the largest float one side overflows; at half of it both sides
+/// stay finite, and only their sum overflows.
 TEST(Phaser, EmptiesItsLoopAtTheFrameAfterItOverflows) {
     const float v = 0.5f;
     const float feedback = (v * v * v - 3.0f * (v * v) + 3.0f * v) * 0.98f;
@@ -324,6 +325,8 @@ TEST(Phaser, EmptiesItsLoopAtTheFrameAfterItOverflows) {
     const float leftCoefficient = coefficientAt(-0.5f - 0.4f), rightCoefficient = coefficientAt(-0.5f);
     struct Sides {
         PhaserLoop left, right;
+        /// Whether both sides were finite when their sum last overflowed.
+        bool sidesFinite = false;
     };
     /// Both sides' outputs for `in`, and whether the loop then starts again.
     const auto next = [&](Sides& sides, float in) {
@@ -331,34 +334,40 @@ TEST(Phaser, EmptiesItsLoopAtTheFrameAfterItOverflows) {
                                 sides.right.next(in, feedback, rightCoefficient)};
         const bool overflowed = !std::isfinite(sides.left.outputs[5] + sides.right.outputs[5]);
         if (overflowed) {
+            sides.sidesFinite = std::isfinite(sides.left.outputs[5]) && std::isfinite(sides.right.outputs[5]);
             sides.left.empty();
             sides.right.empty();
         }
         return std::pair{outputs, overflowed};
     };
 
-    // The loud part ends with the frame in which the loop overflows.
-    constexpr std::size_t kLoudFrom = 300;
-    Signal input = noise(1024);
-    std::fill(input.begin() + kLoudFrom, input.end(), std::numeric_limits<float>::max());
-    Sides probe;
-    std::size_t overflow = 0;
-    while (!next(probe, input[overflow]).second)
-        ++overflow;
-    ASSERT_GT(overflow, kLoudFrom);
-    const Signal quiet = noise(input.size());
-    std::copy(quiet.begin() + overflow + 1, quiet.end(), input.begin() + overflow + 1);
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    for (const auto& [loud, sidesFinite] : {std::pair{kLargest, false}, {kLargest / 2.0f, true}}) {
+        // The loud part ends with the frame in which the loop overflows.
+        constexpr std::size_t kLoudFrom = 300;
+        Signal input = noise(1024);
+        std::fill(input.begin() + kLoudFrom, input.end(), loud);
+        Sides probe;
+        std::size_t overflow = 0;
+        while (overflow < input.size() && !next(probe, input[overflow]).second)
+            ++overflow;
+        ASSERT_GT(overflow, kLoudFrom);
+        ASSERT_LT(overflow, input.size());
+        ASSERT_EQ(probe.sidesFinite, sidesFinite) << loud;
+        const Signal quiet = noise(input.size());
+        std::copy(quiet.begin() + overflow + 1, quiet.end(), input.begin() + overflow + 1);
 
-    auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})", .parameters = {{"Speed", 0.0f}}});
-    const StereoSignal out = rig.process(input);
-    Sides sides;
-    for (std::size_t frame = 0; frame < input.size(); ++frame) {
-        const auto [expected, overflowed] = next(sides, input[frame]);
-        ASSERT_EQ(out.left[frame], expected.first) << frame;
-        ASSERT_EQ(out.right[frame], expected.second) << frame;
-        EXPECT_EQ(overflowed, frame == overflow) << frame;
+        auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})", .parameters = {{"Speed", 0.0f}}});
+        const StereoSignal out = rig.process(input);
+        Sides sides;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const auto [expected, overflowed] = next(sides, input[frame]);
+            ASSERT_EQ(out.left[frame], expected.first) << loud << " at " << frame;
+            ASSERT_EQ(out.right[frame], expected.second) << loud << " at " << frame;
+            EXPECT_EQ(overflowed, frame == overflow) << loud << " at " << frame;
+        }
+        EXPECT_LT(peak(lastFrames(out.left, 256)), 4.0f) << loud;
     }
-    EXPECT_LT(peak(lastFrames(out.left, 256)), 4.0f);
 }
 
 TEST(Phaser, TakesNewSmoothingTimesAtItsNextReset) {
