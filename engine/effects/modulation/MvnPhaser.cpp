@@ -7,6 +7,10 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+#include <emmintrin.h>
+#include <limits>
+
 namespace Mvn {
 namespace {
 
@@ -61,6 +65,7 @@ public:
     Stereo process(Stereo input, Stereo coefficient, float feedback) {
         Stereo signal = stages.back().output * feedback + input + denormalGuard;
         denormalGuard = -denormalGuard;
+#pragma GCC unroll 6
         for (Stage& stage : stages) {
             stage = {signal, (signal - stage.output) * coefficient + stage.input};
             signal = stage.output;
@@ -83,8 +88,20 @@ private:
     float denormalGuard = kDenormalGuard;
 };
 
+/// Whether the two lanes of `sweep` sum to a finite number, and the two of `loop` do: the tests of
+/// `QuadratureOscillator::isFinite` and `AllPassLoop::isFinite` on the values that they look at, both at once.
+bool sumsAreFinite(Stereo sweep, Stereo loop) {
+    const __m128 pairs = _mm_unpacklo_ps(std::bit_cast<__m128>(sweep), std::bit_cast<__m128>(loop));
+    const __m128 sums = _mm_add_ps(pairs, _mm_movehl_ps(pairs, pairs));
+    const __m128 magnitudes = _mm_andnot_ps(_mm_set1_ps(-0.0f), sums);
+    // Not a number fails the comparison, as infinity does.
+    constexpr int kBothLanes = 0b11;
+    return (_mm_movemask_ps(_mm_cmple_ps(magnitudes, _mm_set1_ps(std::numeric_limits<float>::max()))) & kBothLanes) ==
+           kBothLanes;
+}
+
 /// The all-pass coefficient for a sweep of -1..1, warped so that the notches lie alike at every sample rate.
-Stereo coefficientAt(Stereo sweep, float rateScale) {
+Stereo coefficientAt(Stereo sweep, Stereo rateScale) {
     const Stereo voiced = kCentreCoefficient - abs(sweep) * kCoefficientSwing;
     const Stereo scaled = voiced * rateScale + rateScale;
     return (scaled + voiced - 1.0f) / (scaled - voiced + 1.0f);
@@ -145,24 +162,40 @@ public:
         feedback.snap();
     }
 
-    bool process(float** inputs, float** outputs, int offset, int count) override {
-        const float depth = getVoiceParameter(kDepth);
-        const float dirt = getVoiceParameter(kDirt);
+    // Flattened, with the states copied in for the block, so that they stay in registers from frame to frame.
+    [[gnu::flatten]] bool process(float** inputs, float** outputs, int offset, int count) override {
+        // Both lanes of each factor, made once for the block.
+        const Stereo depth = getVoiceParameter(kDepth);
+        const float dirtShare = getVoiceParameter(kDirt);
+        const Stereo dirt = dirtShare;
+        const Stereo clean = 1.0f - dirtShare;
+        const Stereo scale = rateScale;
+        QuadratureOscillator sweep = oscillator;
+        AllPassLoop loop = allPasses;
+        Dezipper mix = dryWet;
+        Dezipper amount = feedback;
         mapStereo(inputs, outputs, offset, count, [&](Stereo dry) {
+            const Stereo inner = dry * kInnerLevel;
+            const Stereo phases = sweep.next();
+            const Stereo coefficient = coefficientAt(phases, scale);
+            const Stereo shifted = loop.process(inner, coefficient, amount.next() * kLargestFeedback);
             // Behind the clipper, a loop that has overflowed would be a loud offset that never ends, and so would a
             // sweep that has. The rotation holds from where a reset leaves it at any step that it takes, but a change
             // of speed may meet it elsewhere on its circle, from where a step of 1.48103 or more can overflow it. Both
-            // start again at the frame after the one that overflowed.
-            if (!oscillator.isFinite())
-                oscillator.reset();
-            if (!allPasses.isFinite())
-                allPasses.reset();
-            const Stereo inner = dry * kInnerLevel;
-            const Stereo coefficient = coefficientAt(oscillator.next(), rateScale);
-            const Stereo shifted = allPasses.process(inner, coefficient, feedback.next() * kLargestFeedback);
-            const Stereo wet = (saturate(shifted) * dirt + shifted * (1.0f - dirt)) * depth + inner;
-            return blend(dry, cubicSoftClip(wet) * (1.0f / kInnerLevel), dryWet.next());
+            // start again at the next frame. One test looks at both; only when it fails is each looked at alone.
+            if (!sumsAreFinite(phases, shifted)) [[unlikely]] {
+                if (!sweep.isFinite())
+                    sweep.reset();
+                if (!loop.isFinite())
+                    loop.reset();
+            }
+            const Stereo wet = (saturate(shifted) * dirt + shifted * clean) * depth + inner;
+            return blend(dry, cubicSoftClip(wet) * (1.0f / kInnerLevel), mix.next());
         });
+        oscillator = sweep;
+        allPasses = loop;
+        dryWet = mix;
+        feedback = amount;
         dryWet.settle();
         feedback.settle();
         return true;

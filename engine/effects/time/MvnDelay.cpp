@@ -14,8 +14,10 @@
 #include "engine/project/MvnProject.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <emmintrin.h>
 #include <limits>
 #include <utility>
 
@@ -114,20 +116,79 @@ public:
         return processStage<HighPass>(stages[1], processStage<HighPass>(stages[0], signal));
     }
 
+    /// Both stages over a run of frames, the second stage of each frame beside the first stage of the next: the four
+    /// states of each kind are the lanes of one value, and each lane rounds as `processStage` rounds it.
+    template <bool HighPass>
+    class Run {
+    public:
+        /// Starts with the run's first frame.
+        Run(DampingFilter& filter, Stereo first)
+            : filter(filter), ofInputFirst(lowerHalfTwice(filter.ofInput)),
+              ofInputSecond(upperHalfTwice(filter.ofInput)), ofFirstFirst(lowerHalfTwice(filter.ofFirst)),
+              ofFirstSecond(upperHalfTwice(filter.ofFirst)), ofSecondFirst(lowerHalfTwice(filter.ofSecond)),
+              ofSecondSecond(upperHalfTwice(filter.ofSecond)) {
+            firstOutput = filter.processStage<HighPass>(filter.stages[0], first);
+            firstStates = quad(_mm_movelh_ps(lanes(filter.stages[0]), lanes(filter.stages[1])));
+            secondStates = quad(_mm_movehl_ps(lanes(filter.stages[1]), lanes(filter.stages[0])));
+        }
+
+        /// Takes the next frame, and answers what the filter makes of the one before it.
+        Stereo next(Stereo input) {
+            // The frame's input to the first stage, and the last frame's output of it to the second.
+            const Quad x = joined(input, firstOutput);
+            const Quad u1 = firstStates;
+            const Quad u2 = HighPass ? x + secondStates : secondStates;
+            Quad firstChanges = ofSecondFirst * u2;
+            Quad secondChanges = ofSecondSecond * u2;
+            if constexpr (!HighPass) {
+                firstChanges = firstChanges + ofInputFirst * x;
+                secondChanges = secondChanges + ofInputSecond * x;
+            }
+            firstChanges = firstChanges + ofFirstFirst * u1;
+            secondChanges = secondChanges + ofFirstSecond * u1;
+            firstStates = clippedState(firstStates + 2.0f * firstChanges);
+            secondStates = clippedState(secondStates + 2.0f * secondChanges);
+            const Quad outputs = u2 + secondChanges;
+            firstOutput = std::bit_cast<Stereo>(outputs);
+            return upperHalf(outputs);
+        }
+
+        /// Answers what the filter makes of the last frame taken, and leaves the filter as `process` would have.
+        Stereo finish() {
+            filter.stages[0] = quad(_mm_movelh_ps(lanes(firstStates), lanes(secondStates)));
+            filter.stages[1] = quad(_mm_movehl_ps(lanes(secondStates), lanes(firstStates)));
+            return filter.processStage<HighPass>(filter.stages[1], firstOutput);
+        }
+
+    private:
+        static __m128 lanes(Quad value) { return std::bit_cast<__m128>(value); }
+        static Quad quad(__m128 value) { return std::bit_cast<Quad>(value); }
+
+        DampingFilter& filter;
+        const Quad ofInputFirst, ofInputSecond, ofFirstFirst, ofFirstSecond, ofSecondFirst, ofSecondSecond;
+        /// Both stages' first states, then both stages' second states.
+        Quad firstStates, secondStates;
+        Stereo firstOutput;
+    };
+
 private:
+    static Quad clippedState(Quad state) {
+        constexpr float kStateLimit = 2.0f;
+        return hardClip(flushDenormal(state, kCoarseDenormalGuard), kStateLimit);
+    }
+
     /// u1 = m1 x + s1, u2 = m2 x + s2; y1 = c1 m0 x + c3 u2 + c2 u1, y2 = c4 u2 - c2 m0 x - c3 u1; the output is
     /// u2 + y2, and each state moves by twice its change. Both changes of both channels are taken at once: the first
     /// sum of y1 is taken the other way round and y2 adds the negated products, which leaves every rounding as it is.
     template <bool HighPass>
     Stereo processStage(Quad& states, Stereo x) const {
-        constexpr float kStateLimit = 2.0f;
         const Quad u1 = lowerHalfTwice(states);
         const Quad u2 = HighPass ? joined(x, x) + upperHalfTwice(states) : upperHalfTwice(states);
         Quad changes = ofSecond * u2;
         if constexpr (!HighPass)
             changes = changes + ofInput * joined(x, x);
         changes = changes + ofFirst * u1;
-        states = hardClip(flushDenormal(states + 2.0f * changes, kCoarseDenormalGuard), kStateLimit);
+        states = clippedState(states + 2.0f * changes);
         return upperHalf(u2 + changes);
     }
 
@@ -139,6 +200,15 @@ private:
     /// The first state of both channels, then the second.
     std::array<Quad, 2> stages{};
 };
+
+/// Four frames, each a stereo value, as the four of each channel.
+std::pair<Quad, Quad> channelsOf(const std::array<Stereo, 4>& frames) {
+    const auto lanes = [](Stereo value) { return std::bit_cast<__m128>(value); };
+    const __m128 first = _mm_movelh_ps(lanes(frames[0]), lanes(frames[1]));
+    const __m128 second = _mm_movelh_ps(lanes(frames[2]), lanes(frames[3]));
+    return {std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+            std::bit_cast<Quad>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
 
 /// Whether the feedback is damped, and by which type, for loops that hold no test of it.
 enum class Damping { None, LowPass, HighPass };
@@ -301,10 +371,21 @@ private:
             run.template operator()<Damping::LowPass>();
     }
 
+    struct Undamped {};
+
+    /// The filter's run over a stretch that starts at `delayed`.
+    template <Damping Filter>
+    static auto startRun(DampingFilter& filter, const float* delayed) {
+        if constexpr (Filter == Damping::None)
+            return Undamped{};
+        else
+            return DampingFilter::Run<Filter == Damping::HighPass>(filter, loadFrame(delayed));
+    }
+
     /// At fixed delays and without a feedback plug-in, a stretch of frames at a time, four frames at a time within
     /// it: the filter and the dry/wet smoother frame by frame, since each frame needs the state that the last one
     /// left, then all that follows for the four frames of each channel at once, with the operations of a frame in the
-    /// same order. The work of one group runs alongside the filter of the next.
+    /// same order. The filtering of one group runs alongside the work of the last.
     template <bool Frozen, bool TapsLines, Damping Filter>
     void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
         constexpr bool kFiltered = Filter != Damping::None;
@@ -325,6 +406,7 @@ private:
             alignas(16) float writtenLeft[kStretchFrames + kGroup], writtenRight[kStretchFrames + kGroup];
             stretch.read(delayed);
             std::fill(delayed + 2 * frames, delayed + 2 * ((frames + kGroup - 1) / kGroup * kGroup), 0.0f);
+            auto run = startRun<Filter>(filter, delayed);
 
             // Once a step of the smoother gives back what it was given, every further step does too.
             Dezipper probe = mix;
@@ -336,13 +418,7 @@ private:
             for (int frame = 0; frame < frames; frame += kGroup) {
                 const int inGroup = std::min(kGroup, frames - frame);
                 const float* const read = delayed + 2 * frame;
-                alignas(16) float fed[2 * kGroup] = {};
                 alignas(16) float amounts[kGroup] = {};
-                if constexpr (kFiltered) {
-                    for (int k = 0; k < inGroup; ++k)
-                        storeFrame(filter.template process<Filter == Damping::HighPass>(loadFrame(read + 2 * k)),
-                                   fed + 2 * k);
-                }
                 if (!mixHeld) {
                     for (int k = 0; k < inGroup; ++k)
                         amounts[k] = mix.next();
@@ -358,7 +434,22 @@ private:
                 const Quad right = Quad::load(full ? inRight + frame : lastRight);
                 const auto [dryLeft, dryRight] = inputGains.process(left, right);
                 const auto [delayedLeft, delayedRight] = apart(read);
-                const auto [fedLeft, fedRight] = kFiltered ? apart(fed) : std::pair{delayedLeft, delayedRight};
+                std::pair<Quad, Quad> fed{delayedLeft, delayedRight};
+                if constexpr (kFiltered) {
+                    // The first stage runs a frame ahead of the second. The frames stay in registers, so that
+                    // nothing that follows waits on the filter's stores.
+                    std::array<Stereo, kGroup> damped{};
+                    if (frame + kGroup < frames) {
+                        damped = {run.next(loadFrame(read + 2)), run.next(loadFrame(read + 4)),
+                                  run.next(loadFrame(read + 6)), run.next(loadFrame(read + 8))};
+                    } else {
+                        for (int k = 0; k + 1 < inGroup; ++k)
+                            damped[k] = run.next(loadFrame(read + 2 * (k + 1)));
+                        damped[inGroup - 1] = run.finish();
+                    }
+                    fed = channelsOf(damped);
+                }
+                const auto [fedLeft, fedRight] = fed;
                 if constexpr (Frozen) {
                     delayedLeft.store(writtenLeft + frame);
                     delayedRight.store(writtenRight + frame);

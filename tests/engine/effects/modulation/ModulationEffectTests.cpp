@@ -175,8 +175,17 @@ struct PhaserLoop {
         }
         const float saturated = signal * ((signal * signal * 0.375f - 1.25f) * (signal * signal) + 1.875f);
         const float wet = (saturated * dirt + (1.0f - dirt) * signal) * 0.5f + 0.25f * in;
-        const float clipped = (1.0f - wet * 0.14814815f * wet) * wet;
+        // On the rails beyond 1.5 either way, where not a number counts as below.
+        const float limited = wet > 1.5f ? 1.5f : (wet >= -1.5f ? wet : -1.5f);
+        const float clipped =
+            std::abs(wet) < 1.5f ? (1.0f - limited * 0.14814815f * limited) * limited : limited * (1.0f / 1.5f);
         return (4.0f * clipped - in) * 1.0f + in;
+    }
+
+    /// Starts again from silence; the guard goes on.
+    void empty() {
+        inputs = {};
+        outputs = {};
     }
 };
 
@@ -299,6 +308,65 @@ TEST(Phaser, KeepsSweepingWhenItsSweepSpeedsUpMidTurn) {
         EXPECT_LE(longestHeld, 8u) << "after " << frames << " frames";
         // A sweep that runs on leaves the loop dying away; an overflowed one holds it at -4.
         EXPECT_LT(peak(lastFrames(rig.processSilence(2048).left, 1024)), 0.01f) << "after " << frames << " frames";
+    }
+}
+
+/// An input near the largest float makes the loop overflow within some frames. At the frame after the first whose two
+/// sides do not sum to a finite number, both sides start again from silence: with the input quiet from then on, the
+/// output is soon as quiet, and not held at a rail. At the largest float one side overflows; at half of it both sides
+/// stay finite, and only their sum overflows.
+TEST(Phaser, EmptiesItsLoopAtTheFrameAfterItOverflows) {
+    const float v = 0.5f;
+    const float feedback = (v * v * v - 3.0f * (v * v) + 3.0f * v) * 0.98f;
+    const auto coefficientAt = [](float voiced) {
+        return (voiced * 1.0f + 1.0f + voiced - 1.0f) / (voiced * 1.0f + 1.0f - voiced + 1.0f);
+    };
+    // At rest the sweep stays where it starts: the left side at one end, the right side at the centre.
+    const float leftCoefficient = coefficientAt(-0.5f - 0.4f), rightCoefficient = coefficientAt(-0.5f);
+    struct Sides {
+        PhaserLoop left, right;
+        /// Whether both sides were finite when their sum last overflowed.
+        bool sidesFinite = false;
+    };
+    /// Both sides' outputs for `in`, and whether the loop then starts again.
+    const auto next = [&](Sides& sides, float in) {
+        const std::pair outputs{sides.left.next(in, feedback, leftCoefficient),
+                                sides.right.next(in, feedback, rightCoefficient)};
+        const bool overflowed = !std::isfinite(sides.left.outputs[5] + sides.right.outputs[5]);
+        if (overflowed) {
+            sides.sidesFinite = std::isfinite(sides.left.outputs[5]) && std::isfinite(sides.right.outputs[5]);
+            sides.left.empty();
+            sides.right.empty();
+        }
+        return std::pair{outputs, overflowed};
+    };
+
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    for (const auto& [loud, sidesFinite] : {std::pair{kLargest, false}, {kLargest / 2.0f, true}}) {
+        // The loud part ends with the frame in which the loop overflows.
+        constexpr std::size_t kLoudFrom = 300;
+        Signal input = noise(1024);
+        std::fill(input.begin() + kLoudFrom, input.end(), loud);
+        Sides probe;
+        std::size_t overflow = 0;
+        while (overflow < input.size() && !next(probe, input[overflow]).second)
+            ++overflow;
+        ASSERT_GT(overflow, kLoudFrom);
+        ASSERT_LT(overflow, input.size());
+        ASSERT_EQ(probe.sidesFinite, sidesFinite) << loud;
+        const Signal quiet = noise(input.size());
+        std::copy(quiet.begin() + overflow + 1, quiet.end(), input.begin() + overflow + 1);
+
+        auto rig = makeEffect("@Phaser", {.settings = R"({"minLfoFrequency": 0})", .parameters = {{"Speed", 0.0f}}});
+        const StereoSignal out = rig.process(input);
+        Sides sides;
+        for (std::size_t frame = 0; frame < input.size(); ++frame) {
+            const auto [expected, overflowed] = next(sides, input[frame]);
+            ASSERT_EQ(out.left[frame], expected.first) << loud << " at " << frame;
+            ASSERT_EQ(out.right[frame], expected.second) << loud << " at " << frame;
+            EXPECT_EQ(overflowed, frame == overflow) << loud << " at " << frame;
+        }
+        EXPECT_LT(peak(lastFrames(out.left, 256)), 4.0f) << loud;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <complex>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -196,38 +197,52 @@ TEST(StereoDelay, DampsWithFourPolesOfEitherType) {
 /// Each stage runs its steps one by one: u1 = m1 x + s1, u2 = m2 x + s2, y1 = c1 m0 x + c3 u2 + c2 u1,
 /// y2 = c4 u2 - c2 m0 x - c3 u1, output u2 + y2, then s = clamp(s + 2 y) after a flush of denormals.
 TEST(StereoDelay, DampsWithTheStepsOfItsStagesInTheirOrder) {
-    for (const float type : {0.0f, 1.0f}) {
-        const bool highPass = type > 0.5f;
-        // Without feedback and with a delay of 0, each output is the filtered input of the frame before.
-        ModuleRig rig(Mvn::registerEngineEffects, "@Delay",
-                      {.parameters = {{"Feedback (L)", 0.5f}, {"Left Enabled", 0.0f}, {"Filter Type", type}}});
-        const float note = 127.0f * (highPass ? 0.3f + 0.7f * (1.0f - 0.5f) : 0.7f + 0.3f * 0.5f);
-        const float cutoff = Fendrel::defaultTuningScale().getFrequency(note) / 48000.0f;
-        const float sine = Fendrel::Dsp::quarterSine<7>(cutoff),
-                    doubleSine = Fendrel::Dsp::quarterSine<7>(2.0f * cutoff);
-        const float scale = 1.0f / ((2.0f - 2.0f) * doubleSine + 2.0f);
-        const float h = 2.0f * sine * sine * scale, g = scale * doubleSine;
-        const float c1 = h * 2.0f + g, c2 = -h, c3 = -g, c4 = -h - g * 2.0f;
-        const float m0 = highPass ? 0.0f : 1.0f, m1 = 0.0f, m2 = highPass ? 1.0f : 0.0f;
-        std::array<std::array<float, 2>, 2> states{};
+    // Without feedback, each output is the filtered input of `lag` frames before. With a delay of 0 the line is read
+    // frame by frame. A time of 1/128 s is 375 frames exactly, read in stretches: in blocks of 37 frames, the last
+    // group of four frames in each is short. Each channel has an input of its own, so that the right one's lanes are
+    // followed as closely as the left one's.
+    const struct {
+        ParameterValue left, right;
+        std::size_t lag = 0;
+        int blockFrames = 0;
+    } delays[] = {{{"Left Enabled", 0.0f}, {"Right Enabled", 0.0f}, 1, 512},
+                  {{"Left delay", 1.0f / 64.0f}, {"Right delay", 1.0f / 64.0f}, 376, 37}};
+    for (const auto& [left, right, lag, blockFrames] : delays)
+        for (const float type : {0.0f, 1.0f}) {
+            const bool highPass = type > 0.5f;
+            ModuleRig rig(Mvn::registerEngineEffects, "@Delay",
+                          {.settings = R"({"minDelayTime": 0})",
+                           .parameters = {{"Feedback (L)", 0.5f}, left, right, {"Filter Type", type}}},
+                          {.blockFrames = blockFrames});
+            const float note = 127.0f * (highPass ? 0.3f + 0.7f * (1.0f - 0.5f) : 0.7f + 0.3f * 0.5f);
+            const float cutoff = Fendrel::defaultTuningScale().getFrequency(note) / 48000.0f;
+            const float sine = Fendrel::Dsp::quarterSine<7>(cutoff),
+                        doubleSine = Fendrel::Dsp::quarterSine<7>(2.0f * cutoff);
+            const float scale = 1.0f / ((2.0f - 2.0f) * doubleSine + 2.0f);
+            const float h = 2.0f * sine * sine * scale, g = scale * doubleSine;
+            const float c1 = h * 2.0f + g, c2 = -h, c3 = -g, c4 = -h - g * 2.0f;
+            const float m0 = highPass ? 0.0f : 1.0f, m1 = 0.0f, m2 = highPass ? 1.0f : 0.0f;
 
-        const Signal input = noise(2048);
-        const Signal out = rig.process(input).left;
-        float read = 0.0f;
-        for (std::size_t frame = 0; frame < input.size(); ++frame) {
-            float x = read;
-            for (auto& [s1, s2] : states) {
-                const float u1 = m1 * x + s1, u2 = m2 * x + s2;
-                const float y1 = c1 * m0 * x + c3 * u2 + c2 * u1;
-                const float y2 = c4 * u2 - c2 * m0 * x - c3 * u1;
-                s1 = std::clamp((s1 + 2.0f * y1 + 1e-18f) - 1e-18f, -2.0f, 2.0f);
-                s2 = std::clamp((s2 + 2.0f * y2 + 1e-18f) - 1e-18f, -2.0f, 2.0f);
-                x = u2 + y2;
+            const StereoSignal input{noise(2048), noise(2048, 1.0f, 2)};
+            const StereoSignal out = rig.process(input.left, input.right);
+            for (const auto& [in, got, side] :
+                 {std::tuple{&input.left, &out.left, "left"}, {&input.right, &out.right, "right"}}) {
+                std::array<std::array<float, 2>, 2> states{};
+                for (std::size_t frame = 0; frame < in->size(); ++frame) {
+                    float x = frame < lag ? 0.0f : (*in)[frame - lag];
+                    for (auto& [s1, s2] : states) {
+                        const float u1 = m1 * x + s1, u2 = m2 * x + s2;
+                        const float y1 = c1 * m0 * x + c3 * u2 + c2 * u1;
+                        const float y2 = c4 * u2 - c2 * m0 * x - c3 * u1;
+                        s1 = std::clamp((s1 + 2.0f * y1 + 1e-18f) - 1e-18f, -2.0f, 2.0f);
+                        s2 = std::clamp((s2 + 2.0f * y2 + 1e-18f) - 1e-18f, -2.0f, 2.0f);
+                        x = u2 + y2;
+                    }
+                    ASSERT_EQ((*got)[frame], (*in)[frame] + (x - (*in)[frame]) * 1.0f)
+                        << type << ", " << side << " at " << frame << ", " << lag;
+                }
             }
-            ASSERT_EQ(out[frame], input[frame] + (x - input[frame]) * 1.0f) << type << " at " << frame;
-            read = input[frame];
         }
-    }
 }
 
 TEST(StereoDelay, FollowsTheTempoAsFarAsItsLineReaches) {
