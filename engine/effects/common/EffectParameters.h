@@ -10,8 +10,9 @@ namespace Mvn {
 /// No setting in decibels is taken beyond this, either way, so that the gains made of it stay finite.
 inline constexpr float kDecibelLimit = 200.0f;
 
-/// The loudest gain in decibels whose factor is still a finite float (the factor overflows above 770.64 dB).
-inline constexpr float kLoudestFiniteDb = 770.6f;
+/// The loudest gain in decibels whose factor is still a finite float: 770.63672 dB gives 3.4028e38, and the next float
+/// above it overflows.
+inline constexpr float kLoudestFiniteDb = 770.63672f;
 /// The quietest gain in decibels whose factor is a normal float with a finite inverse (below -758.6 dB it flushes to
 /// zero).
 inline constexpr float kQuietestInvertibleDb = -758.5f;

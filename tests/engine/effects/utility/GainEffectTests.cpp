@@ -66,9 +66,12 @@ TEST(GainEffect, TakesGainsUpToTheLargestFiniteFactor) {
     auto loud = makeGain({.settings = R"({"maxGain": 300.0})", .parameters = {{"Gain", 1.0f}}});
     EXPECT_EQ(loud.text("Gain", 1.0f), "300.0 dB");
     EXPECT_NEAR(loud.process(constant(1, 1e-12f)).left[0], 1000.0f, 1.0f);
+    // A setting just below the edge is taken as it is; one beyond it gives the largest finite factor, 3.4028e38.
+    auto nearEdge = makeGain({.settings = R"({"maxGain": 770.63})", .parameters = {{"Gain", 1.0f}}});
+    EXPECT_NEAR(nearEdge.process(constant(1, 1e-30f)).left[0], 3.40018e8f, 2e3f);
     auto beyond = makeGain({.settings = R"({"maxGain": 1000.0})", .parameters = {{"Gain", 1.0f}}});
     EXPECT_EQ(beyond.text("Gain", 1.0f), "770.6 dB");
-    EXPECT_TRUE(std::isfinite(beyond.process(constant(1, 1e-30f)).left[0]));
+    EXPECT_NEAR(beyond.process(constant(1, 1e-30f)).left[0], 3.4028e8f, 2e3f);
 }
 
 TEST(GainEffect, TakesNewSettingsWhileRunning) {
