@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -465,35 +466,45 @@ TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
 
 TEST(SpiralLoop, ClipsWhatItWritesByTheMagnitudeLessAQuarterOfItsSquare) {
     // With no feedback the loop writes its input through its two cuts and the clipper; the cuts are run beside it.
+    // Each cut gives half: at the level of the smallest floats, where the loop ends up as it dies away, halving each
+    // rounds apart from halving their sum (three steps of the smallest float, halved and added, make four).
     constexpr float kRate = 48000.0f;
-    DJ::SpiralLoop loop;
-    loop.reset(kRate);
-    loop.setResonance(0, kRate);
-    kvBiquad lowCut;
-    kvBiquad highCut;
-    lowCut.reset(kRate);
-    highCut.reset(kRate);
-    lowCut.setOnePoleHighpass(200.0f, kRate, false);
-    highCut.setOnePoleLowpass(10000.0f, kRate, false);
+    constexpr float kSmallest = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        Signal left;
+        Signal right;
+    };
+    const Case cases[] = {{noise(4000, 2.5f, 5), noise(4000, 0.8f, 6)},
+                          {Signal(400, 4.0f * kSmallest), Signal(400, -5.0f * kSmallest)}};
     const auto clip = [](float x) {
         const float y = x / 0.9f;
         if (std::abs(y) > 2.0f)
             return y > 0.0f ? 0.9f : -0.9f;
         return (std::abs(y) - 0.25f * (y * y)) * (y > 0.0f ? 1.0f : y < 0.0f ? -1.0f : 0.0f) * 0.9f;
     };
-    const Signal left = noise(4000, 2.5f, 5);
-    const Signal right = noise(4000, 0.8f, 6);
-    for (std::size_t frame = 0; frame < left.size(); ++frame) {
-        float dulledLeft = 0.0f;
-        float dulledRight = 0.0f;
-        highCut.processOnePoleStereo(left[frame], right[frame], dulledLeft, dulledRight);
-        float cutLeft = 0.0f;
-        float cutRight = 0.0f;
-        lowCut.processOnePoleStereo(dulledLeft, dulledRight, cutLeft, cutRight);
-        using Fendrel::Dsp::Stereo;
-        const Stereo written = loop.process(Stereo(0.0f, 0.0f), 0.0f, Stereo(left[frame], right[frame]));
-        ASSERT_EQ(written.left(), clip((cutLeft + dulledLeft) * 0.5f)) << frame;
-        ASSERT_EQ(written.right(), clip((cutRight + dulledRight) * 0.5f)) << frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left[0]);
+        DJ::SpiralLoop loop;
+        loop.reset(kRate);
+        loop.setResonance(0, kRate);
+        kvBiquad lowCut;
+        kvBiquad highCut;
+        lowCut.reset(kRate);
+        highCut.reset(kRate);
+        lowCut.setOnePoleHighpass(200.0f, kRate, false);
+        highCut.setOnePoleLowpass(10000.0f, kRate, false);
+        for (std::size_t frame = 0; frame < c.left.size(); ++frame) {
+            float dulledLeft = 0.0f;
+            float dulledRight = 0.0f;
+            highCut.processOnePoleStereo(c.left[frame], c.right[frame], dulledLeft, dulledRight);
+            float cutLeft = 0.0f;
+            float cutRight = 0.0f;
+            lowCut.processOnePoleStereo(dulledLeft, dulledRight, cutLeft, cutRight);
+            using Fendrel::Dsp::Stereo;
+            const Stereo written = loop.process(Stereo(0.0f, 0.0f), 0.0f, Stereo(c.left[frame], c.right[frame]));
+            ASSERT_EQ(written.left(), clip(0.5f * cutLeft + 0.5f * dulledLeft)) << frame;
+            ASSERT_EQ(written.right(), clip(0.5f * cutRight + 0.5f * dulledRight)) << frame;
+        }
     }
 }
 
