@@ -583,6 +583,33 @@ TEST_F(DJDelayTest, ALoopThatLeavesRoomForItsRunOnIsNotHalved) {
     EXPECT_LT(largestDifference(part(output, kBeat, kBeat), part(input, 2 * kLongBeat + kBeat, kBeat)), 1e-4f);
 }
 
+TEST(DJDelay, APitchStepLoopThatLeavesRoomForItsLeadInIsNotHalved) {
+    // A step at normal speed begins int(0.01 sr) frames before its place in the loop, so a loop may take the rest of
+    // the 4 s line. Two beats here are half a frame short of that, which a loop of whole frames makes one frame short.
+    // The left input counts its frames and the right one is 1, so their ratio tells which frame the first repeat
+    // begins with.
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        SCOPED_TRACE(rate);
+        const int line = static_cast<int>(4.0f * rate);
+        const int loop = line - static_cast<int>(0.01 * rate) - 1;
+        const double beatFrames = (loop + 0.5) / 2.0;
+        EffectRig rig("@T7DJDelay", {.sampleRate = rate, .tempo = rate * 60.0 / beatFrames});
+        ASSERT_EQ(static_cast<int>(2.0 * (rate * 60.0 / rig.host.tempo)), loop);
+        rig.load({{"Mode", static_cast<float>(Mode::trDuckDown) / 16.0f}});
+        rig.set("Param1", rig.type("Param1").fromText("Time 2", 0.0f));
+        rig.init();
+        rig.set("On", 1.0f);
+        const auto played = static_cast<std::size_t>(line) + 1000;
+        Signal count(played);
+        for (std::size_t frame = 0; frame < played; ++frame)
+            count[frame] = std::ldexp(static_cast<float>(frame), -20);
+        rig.process(count, constant(played, 1.0f));
+        rig.set("Fader", 0.0f);
+        const StereoSignal repeated = rig.processSilence(1);
+        EXPECT_EQ(std::lround(std::ldexp(repeated.left[0] / repeated.right[0], 20)), static_cast<long>(played) - loop);
+    }
+}
+
 TEST_F(DJDelayTest, EveryModeSurvivesBeingPlayedAtAnyTempo) {
     for (const double tempo : {20.0, 999.0}) {
         rig.setTempo(tempo);
