@@ -323,13 +323,14 @@ DJ::Capture DJDelay::capture() const {
 
 int DJDelay::loopMarginFrames() const {
     // A loop leaves free what is read or written beyond its ends, or it would overwrite its own start: the recording
-    // that runs on beyond the capture, or the lead-in of a pitch step, which at most normal speed begins that long
-    // before the loop.
+    // that runs on beyond the capture, or the lead-in of a pitch step. At normal speed that begins this many frames
+    // before its place in the loop; a slower step begins fewer frames early, and even its first read, which truncates
+    // a frame back, reaches no further.
     switch (traits().engine) {
     case Engine::speedUp:
         return speedUpRunOnFrames();
     case Engine::pitchStep:
-        return static_cast<int>(DJ::kLongFadeSeconds * sampleRate) + 1;
+        return static_cast<int>(DJ::kLongFadeSeconds * sampleRate);
     default:
         return runOnFrames();
     }

@@ -104,7 +104,9 @@ void SpiralLoop::setResonance(int choice, float sampleRate) {
 
 Stereo SpiralLoop::process(Stereo echo, float feedback, Stereo input) {
     const Stereo dulled = throughOnePole(highCut, echo * (feedback + extraFeedback) + input);
-    const Stereo output = softClip((throughOnePole(lowCut, dulled) + dulled) * 0.5f);
+    // Each cut gives half of what is written. Halving each before they are added rounds differently from halving
+    // their sum once the loop has died away into the smallest floats.
+    const Stereo output = softClip(throughOnePole(lowCut, dulled) * 0.5f + dulled * 0.5f);
     if (std::abs(output.left()) > kSpiralSignalLevel) {
         holdLeft = holdFrames;
         extraFeedback += (extraFeedbackTarget - extraFeedback) * coefficient;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -473,35 +474,45 @@ TEST_F(DJDelayTest, TriggerModesFireWithTheFader) {
 
 TEST(SpiralLoop, ClipsWhatItWritesByTheMagnitudeLessAQuarterOfItsSquare) {
     // With no feedback the loop writes its input through its two cuts and the clipper; the cuts are run beside it.
+    // Each cut gives half: at the level of the smallest floats, where the loop ends up as it dies away, halving each
+    // rounds apart from halving their sum (three steps of the smallest float, halved and added, make four).
     constexpr float kRate = 48000.0f;
-    DJ::SpiralLoop loop;
-    loop.reset(kRate);
-    loop.setResonance(0, kRate);
-    kvBiquad lowCut;
-    kvBiquad highCut;
-    lowCut.reset(kRate);
-    highCut.reset(kRate);
-    lowCut.setOnePoleHighpass(200.0f, kRate, false);
-    highCut.setOnePoleLowpass(10000.0f, kRate, false);
+    constexpr float kSmallest = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        Signal left;
+        Signal right;
+    };
+    const Case cases[] = {{noise(4000, 2.5f, 5), noise(4000, 0.8f, 6)},
+                          {Signal(400, 4.0f * kSmallest), Signal(400, -5.0f * kSmallest)}};
     const auto clip = [](float x) {
         const float y = x / 0.9f;
         if (std::abs(y) > 2.0f)
             return y > 0.0f ? 0.9f : -0.9f;
         return (std::abs(y) - 0.25f * (y * y)) * (y > 0.0f ? 1.0f : y < 0.0f ? -1.0f : 0.0f) * 0.9f;
     };
-    const Signal left = noise(4000, 2.5f, 5);
-    const Signal right = noise(4000, 0.8f, 6);
-    for (std::size_t frame = 0; frame < left.size(); ++frame) {
-        float dulledLeft = 0.0f;
-        float dulledRight = 0.0f;
-        highCut.processOnePoleStereo(left[frame], right[frame], dulledLeft, dulledRight);
-        float cutLeft = 0.0f;
-        float cutRight = 0.0f;
-        lowCut.processOnePoleStereo(dulledLeft, dulledRight, cutLeft, cutRight);
-        using Fendrel::Dsp::Stereo;
-        const Stereo written = loop.process(Stereo(0.0f, 0.0f), 0.0f, Stereo(left[frame], right[frame]));
-        ASSERT_EQ(written.left(), clip((cutLeft + dulledLeft) * 0.5f)) << frame;
-        ASSERT_EQ(written.right(), clip((cutRight + dulledRight) * 0.5f)) << frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left[0]);
+        DJ::SpiralLoop loop;
+        loop.reset(kRate);
+        loop.setResonance(0, kRate);
+        kvBiquad lowCut;
+        kvBiquad highCut;
+        lowCut.reset(kRate);
+        highCut.reset(kRate);
+        lowCut.setOnePoleHighpass(200.0f, kRate, false);
+        highCut.setOnePoleLowpass(10000.0f, kRate, false);
+        for (std::size_t frame = 0; frame < c.left.size(); ++frame) {
+            float dulledLeft = 0.0f;
+            float dulledRight = 0.0f;
+            highCut.processOnePoleStereo(c.left[frame], c.right[frame], dulledLeft, dulledRight);
+            float cutLeft = 0.0f;
+            float cutRight = 0.0f;
+            lowCut.processOnePoleStereo(dulledLeft, dulledRight, cutLeft, cutRight);
+            using Fendrel::Dsp::Stereo;
+            const Stereo written = loop.process(Stereo(0.0f, 0.0f), 0.0f, Stereo(c.left[frame], c.right[frame]));
+            ASSERT_EQ(written.left(), clip(0.5f * cutLeft + 0.5f * dulledLeft)) << frame;
+            ASSERT_EQ(written.right(), clip(0.5f * cutRight + 0.5f * dulledRight)) << frame;
+        }
     }
 }
 
@@ -578,6 +589,33 @@ TEST_F(DJDelayTest, ALoopThatLeavesRoomForItsRunOnIsNotHalved) {
     const Signal input = noise(4 * kLongBeat);
     const Signal output = startAfter(input, 2 * kLongBeat + kBeat, Signal(kSecond));
     EXPECT_LT(largestDifference(part(output, kBeat, kBeat), part(input, 2 * kLongBeat + kBeat, kBeat)), 1e-4f);
+}
+
+TEST(DJDelay, APitchStepLoopThatLeavesRoomForItsLeadInIsNotHalved) {
+    // A step at normal speed begins int(0.01 sr) frames before its place in the loop, so a loop may take the rest of
+    // the 4 s line. Two beats here are half a frame short of that, which a loop of whole frames makes one frame short.
+    // The left input counts its frames and the right one is 1, so their ratio tells which frame the first repeat
+    // begins with.
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        SCOPED_TRACE(rate);
+        const int line = static_cast<int>(4.0f * rate);
+        const int loop = line - static_cast<int>(0.01 * rate) - 1;
+        const double beatFrames = (loop + 0.5) / 2.0;
+        EffectRig rig("@T7DJDelay", {.sampleRate = rate, .tempo = rate * 60.0 / beatFrames});
+        ASSERT_EQ(static_cast<int>(2.0 * (rate * 60.0 / rig.host.tempo)), loop);
+        rig.load({{"Mode", static_cast<float>(Mode::trDuckDown) / 16.0f}});
+        rig.set("Param1", rig.type("Param1").fromText("Time 2", 0.0f));
+        rig.init();
+        rig.set("On", 1.0f);
+        const auto played = static_cast<std::size_t>(line) + 1000;
+        Signal count(played);
+        for (std::size_t frame = 0; frame < played; ++frame)
+            count[frame] = std::ldexp(static_cast<float>(frame), -20);
+        rig.process(count, constant(played, 1.0f));
+        rig.set("Fader", 0.0f);
+        const StereoSignal repeated = rig.processSilence(1);
+        EXPECT_EQ(std::lround(std::ldexp(repeated.left[0] / repeated.right[0], 20)), static_cast<long>(played) - loop);
+    }
 }
 
 TEST_F(DJDelayTest, EveryModeSurvivesBeingPlayedAtAnyTempo) {
