@@ -2,6 +2,7 @@
 
 #include "effects-library/framework/SharedTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -65,8 +66,9 @@ void PitchShift::applyParameter(int /*index*/, float value) {
 void PitchShift::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block))
         return;
-    for (int frame = 0; frame < block.frames; ++frame)
-        block.outLeft[frame] = block.outRight[frame] = OverlapFFT::process(block.inLeft[frame]);
+    const auto frames = static_cast<std::size_t>(block.frames);
+    OverlapFFT::process(block.inLeft, block.outLeft, frames);
+    std::copy_n(block.outLeft, frames, block.outRight);
 }
 
 void PitchShift::processFrame(Bins bins) {
