@@ -72,11 +72,12 @@ TEST(TurnWrap, GivesTheBitsOfATurnAtATime) {
 
 TEST(TurnWrap, FourAtATimeGivesTheBitsOfOneAtATime) {
     // Lanes within -pi..pi pass through beside walked ones; a group with a lane that the lanes cannot walk, in the
-    // binade with the tie, not a number or too far out, goes one at a time, as does the remainder.
-    std::vector<float> angles = {0.5f,   -3.0f,   1500.25f, -700.125f, 20.0f, -17.5f,        2047.0f,
-                                 -0.0f,  9.0f,    100.0f,   -1200.0f,  3.0f,  std::nanf(""), 1.0f,
-                                 2.0f,   4.0f,    5000.0f,  -30.0f,    31.0f, -2.0f,         38.2831841f,
-                                 -64.0f, 1024.0f, 513.5f,   -6.0f,     700.0f};
+    // binade with the tie, not a number or too far out, goes one at a time, as does the remainder. The last three
+    // start on odd points of the binade with the tie, whose first step rounds the other way.
+    std::vector<float> angles = {0.5f,    -3.0f,  1500.25f,    -700.125f,   20.0f,         -17.5f, 2047.0f, -0.0f,
+                                 9.0f,    100.0f, -1200.0f,    3.0f,        std::nanf(""), 1.0f,   2.0f,    4.0f,
+                                 5000.0f, -30.0f, 31.0f,       -2.0f,       38.2831841f,   -64.0f, 1024.0f, 513.5f,
+                                 -6.0f,   700.0f, 14.2831869f, -15.500001f, 15.999999f};
     std::mt19937 random(29);
     for (int index = 0; index < 40000; ++index)
         angles.push_back(index % 3 == 0 ? std::uniform_real_distribution<float>(-3.2f, 3.2f)(random)
@@ -100,6 +101,20 @@ TEST(PitchShift, MeasuresAPartialAsFromItsLeadWrappedATurnAtATime) {
         return static_cast<float>(wrapTurnsOneByOne(lead) * static_cast<double>(4 / (2 * std::numbers::pi_v<float>)) +
                                   static_cast<double>(bin));
     };
+    // Frequencies within a hair of half-way between two floats, where a lead taken to the nearest turn gives the
+    // float beside the one that the lead wrapped a turn at a time gives.
+    struct Lead {
+        float phase;
+        float previousPhase;
+        std::size_t bin;
+    };
+    for (const Lead& lead : {Lead{0x1.5f5a1p+0f, 0x1.776b2ap+1f, 891}, Lead{0x1.88a2ecp-4f, 0x1.75b7fep+1f, 879},
+                             Lead{0x1.167406p+0f, 0x1.adecb4p+0f, 532}, Lead{-0x1.ff125ap-15f, -0x1.d90fdp-1f, 697},
+                             Lead{-0x1.3c7346p-5f, -0x1.4aea5cp+1f, 680}, Lead{0x1.f10bdp-6f, -0x1.4a19ecp+1f, 958}})
+        EXPECT_TRUE(sameBits(partialFrequency(lead.phase, lead.previousPhase, lead.bin),
+                             expected(lead.phase, lead.previousPhase, lead.bin)))
+            << std::hexfloat << lead.phase << " " << lead.previousPhase << " " << lead.bin;
+
     std::mt19937 random(29);
     std::uniform_real_distribution<float> anyPhase(-std::numbers::pi_v<float>, std::numbers::pi_v<float>);
     int differences = 0;
