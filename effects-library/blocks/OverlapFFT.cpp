@@ -1,8 +1,10 @@
 #include "effects-library/blocks/OverlapFFT.h"
 
+#include "dsp/maths/VSimd.h"
 #include "dsp/spectral/ComplexQuad.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -18,6 +20,27 @@ void fillFromReal(std::span<ComplexQuad> quads, const float* samples) {
     for (ComplexQuad& quad : quads) {
         quad = {_mm_loadu_ps(samples), _mm_setzero_ps()};
         samples += ComplexQuad::kLanes;
+    }
+}
+
+/// One frame over a run: `to` gets `from` (or 0) plus each weighted sample, and the frame takes the weighted inputs.
+/// `to` may be `input`.
+void overlapRun(const float* weights, float* samples, const float* input, const float* from, float* to,
+                std::size_t count) {
+    constexpr std::size_t kLanes = 4;
+    std::size_t index = 0;
+    for (; index + kLanes <= count; index += kLanes) {
+        const Quad weight = Quad::load(weights + index);
+        const Quad sum = from == nullptr ? Quad(0.0f) : Quad::load(from + index);
+        const Quad in = Quad::load(input + index);
+        (sum + weight * Quad::load(samples + index)).store(to + index);
+        (weight * in).store(samples + index);
+    }
+    for (; index < count; ++index) {
+        const float sum = from == nullptr ? 0.0f : from[index];
+        const float in = input[index];
+        to[index] = sum + weights[index] * samples[index];
+        samples[index] = weights[index] * in;
     }
 }
 
@@ -76,6 +99,32 @@ void OverlapFFT::configure(int size, int overlap) {
     for (std::size_t index = 0; index < frames.size(); ++index) {
         frames[index].samples.assign(length, 0.0f);
         frames[index].position = index * length / frameCount;
+    }
+}
+
+void OverlapFFT::process(const float* input, float* output, std::size_t count) {
+    // A run ends where a frame fills. Within it each frame is taken over the whole run in turn; a frame's transform
+    // touches nothing of the others, and each output still sums the frames in their order, from 0. The last frame
+    // reads each input before it writes that output.
+    constexpr std::size_t kLongestRun = 256;
+    std::array<float, kLongestRun> sums;
+    const std::span<Frame> active = activeFrames();
+    while (count > 0) {
+        std::size_t run = std::min(count, kLongestRun);
+        for (const Frame& frame : active)
+            run = std::min(run, window.size() - frame.position);
+        for (std::size_t index = 0; index < active.size(); ++index) {
+            Frame& frame = active[index];
+            const float* from = index == 0 ? nullptr : sums.data();
+            float* to = index + 1 == active.size() ? output : sums.data();
+            overlapRun(window.data() + frame.position, frame.samples.data() + frame.position, input, from, to, run);
+            frame.position += run;
+            if (frame.position == window.size())
+                transform(frame);
+        }
+        input += run;
+        output += run;
+        count -= run;
     }
 }
 

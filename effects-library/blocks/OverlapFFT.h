@@ -34,6 +34,9 @@ public:
         return output;
     }
 
+    /// `process` for each of `count` samples in turn. `output` may be `input`.
+    void process(const float* input, float* output, std::size_t count);
+
     /// Before the inverse transform, the bins of the lower half are turned by `phaseAmount` times their entry in the
     /// table. The table and `phaseLowest`, up to which nothing is turned, count two to a bin.
     std::span<const float> phaseTable;

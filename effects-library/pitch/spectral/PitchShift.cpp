@@ -1,8 +1,11 @@
 #include "effects-library/pitch/spectral/PitchShift.h"
 
 #include "effects-library/framework/SharedTypes.h"
+#include "effects-library/pitch/spectral/TurnWrap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace Nimb::T7M {
@@ -22,26 +25,38 @@ constexpr float kRatioGlide = 0.1f;
 /// In bins. A partial that moves by more between two frames counts as a new one.
 constexpr float kLargestDrift = 0.2f;
 
-/// Brings an angle into -pi..pi a turn at a time, in the precision it is given.
-template <typename Real>
-Real wrapAngle(Real angle) {
-    constexpr Real kPi = std::numbers::pi_v<Real>;
-    constexpr Real kTurn = 2 * kPi;
-    while (angle > kPi)
-        angle -= kTurn;
-    while (angle < -kPi)
-        angle += kTurn;
-    return angle;
+/// `partialFrequency`, within reach of the analysis loop.
+inline float frequencyOf(float phase, float previousPhase, std::size_t bin) {
+    constexpr float kBinsPerRadian = kOverlap / kTwoPi;
+    // The expected advance over a hop of a quarter frame is a quarter turn per bin.
+    const double lead =
+        static_cast<double>(phase) - previousPhase - static_cast<double>(bin) * (std::numbers::pi / 2.0);
+    const auto frequency = [&](double wrapped) {
+        return static_cast<float>(wrapped * kBinsPerRadian + static_cast<double>(bin));
+    };
+    // The lead is wrapped a turn at a time, and a turn taken to the nearest count lands within 4e-11 of the same
+    // place below 2048 (each of at most 326 steps rounds by 2^-43 or less). Where neither that place nor the frequency
+    // lies within 1e-9 of where a turn or the rounding to float would go the other way, both give the same float.
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    constexpr double kMargin = 1e-9;
+    if (std::abs(lead) < 2048.0) {
+        const double turns = lead * (1.0 / kTurn);
+        const auto count = static_cast<std::int64_t>(turns < 0.0 ? turns - 0.5 : turns + 0.5);
+        const double nearby = lead - static_cast<double>(count) * kTurn;
+        if (std::abs(nearby) < std::numbers::pi - kMargin) {
+            const double estimate = nearby * kBinsPerRadian + static_cast<double>(bin);
+            const float below = static_cast<float>(estimate - kMargin);
+            if (below == static_cast<float>(estimate + kMargin))
+                return below;
+        }
+    }
+    return frequency(wrapTurns(lead));
 }
 
 } // namespace
 
 float partialFrequency(float phase, float previousPhase, std::size_t bin) {
-    constexpr float kBinsPerRadian = kOverlap / kTwoPi;
-    // The expected advance over a hop of a quarter frame is a quarter turn per bin.
-    const double lead =
-        wrapAngle(static_cast<double>(phase) - previousPhase - static_cast<double>(bin) * (std::numbers::pi / 2.0));
-    return static_cast<float>(lead * kBinsPerRadian + static_cast<double>(bin));
+    return frequencyOf(phase, previousPhase, bin);
 }
 
 PitchShift::PitchShift(kvDSP_Parent* parent, const T7HostInfo* host) : T7Effect(parent, host) {
@@ -65,8 +80,9 @@ void PitchShift::applyParameter(int /*index*/, float value) {
 void PitchShift::processBlock(const StereoBlock& block) {
     if (tailHasEnded(block))
         return;
-    for (int frame = 0; frame < block.frames; ++frame)
-        block.outLeft[frame] = block.outRight[frame] = OverlapFFT::process(block.inLeft[frame]);
+    const auto frames = static_cast<std::size_t>(block.frames);
+    OverlapFFT::process(block.inLeft, block.outLeft, frames);
+    std::copy_n(block.outLeft, frames, block.outRight);
 }
 
 void PitchShift::processFrame(Bins bins) {
@@ -80,7 +96,7 @@ void PitchShift::analyse(Bins bins) {
     for (std::size_t bin = 0; bin < partials.size(); ++bin) {
         Partial& partial = partials[bin];
         const float phase = std::arg(bins[bin]);
-        const float frequency = partialFrequency(phase, partial.analysisPhase, bin);
+        const float frequency = frequencyOf(phase, partial.analysisPhase, bin);
         if (firstFrame || std::abs(frequency - partial.frequency) > kLargestDrift)
             partial.synthesisPhase = phase;
         const float re = bins[bin].real();
@@ -108,12 +124,14 @@ void PitchShift::shiftInto(Bins bins) const {
 }
 
 void PitchShift::synthesise(Bins bins) {
+    // A quarter turn per bin of frequency over each hop, in single precision like the phase it moves.
+    constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
+    for (std::size_t bin = 1; bin < partials.size(); ++bin)
+        phases[bin] = partials[bin].synthesisPhase + kQuarterTurn * bins[bin].imag();
+    wrapTurns(std::span(phases).subspan(1));
     for (std::size_t bin = 1; bin < partials.size(); ++bin) {
-        float& phase = partials[bin].synthesisPhase;
-        // A quarter turn per bin of frequency over each hop, in single precision like the phase it moves.
-        constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
-        phase = wrapAngle(phase + kQuarterTurn * bins[bin].imag());
-        bins[bin] = bins[bin].real() * std::polar(1.0f, phase);
+        partials[bin].synthesisPhase = phases[bin];
+        bins[bin] = bins[bin].real() * std::polar(1.0f, phases[bin]);
     }
 }
 

@@ -38,6 +38,8 @@ private:
     void synthesise(Bins bins);
 
     std::array<Partial, kFrameSize / 2> partials;
+    /// Each bin's synthesis phase while it is wrapped.
+    std::array<float, kFrameSize / 2> phases{};
     RampedValue ratio;
     bool firstFrame = true;
 };

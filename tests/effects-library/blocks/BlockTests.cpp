@@ -1,5 +1,6 @@
 #include "effects-library/blocks/ChangeFade.h"
 #include "effects-library/blocks/Meters.h"
+#include "effects-library/blocks/OverlapFFT.h"
 #include "effects-library/blocks/Ring.h"
 #include "effects-library/blocks/TempoDivisions.h"
 #include "effects-library/framework/Levels.h"
@@ -8,7 +9,10 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <cmath>
+#include <complex>
+#include <cstdint>
 
 namespace Nimb::T7M {
 namespace {
@@ -31,6 +35,44 @@ TEST(SampleBuffer, KeepsItsStorageWhileTheTotalSizeStays) {
     });
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(buffer[1000], 0.0f);
+}
+
+/// Gives each frame's bins a gain and a turn of their own, so that any change in the order of the frames shows.
+class ShapedOverlap final : public Nimb::T7M::OverlapFFT {
+    void processFrame(Bins bins) override {
+        for (std::size_t bin = 0; bin < bins.size(); ++bin)
+            bins[bin] *=
+                std::complex<float>(0.3f + 0.1f * static_cast<float>(bin % 5), 0.01f * static_cast<float>(frames));
+        ++frames;
+    }
+    int frames = 0;
+};
+
+TEST(OverlapFFT, TakesABlockAsItWouldTakeItsSamplesOneByOne) {
+    const Signal input = noise(9000, 0.5f);
+    for (const int overlap : {1, 3, 4}) {
+        ShapedOverlap oneByOne;
+        oneByOne.configure(256, overlap);
+        Signal expected;
+        for (const float sample : input)
+            expected.push_back(oneByOne.process(sample));
+
+        // Blocks that end within a frame, on a frame's end and past several; the last in place.
+        ShapedOverlap blocks;
+        blocks.configure(256, overlap);
+        Signal output(input.size());
+        std::size_t start = 0;
+        for (const std::size_t frames : {1, 7, 64, 120, 256, 300, 1000, 3000}) {
+            blocks.process(input.data() + start, output.data() + start, frames);
+            start += frames;
+        }
+        std::copy(input.begin() + static_cast<std::ptrdiff_t>(start), input.end(),
+                  output.begin() + static_cast<std::ptrdiff_t>(start));
+        blocks.process(output.data() + start, output.data() + start, input.size() - start);
+        for (std::size_t index = 0; index < input.size(); ++index)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(output[index]), std::bit_cast<std::uint32_t>(expected[index]))
+                << overlap << " " << index;
+    }
 }
 
 TEST(Levels, DecibelsAreAPowerOfTenInSinglePrecision) {
