@@ -37,6 +37,8 @@ void LayerMixer::forEachCandidate(Visit visit) const {
 }
 
 bool LayerMixer::render(float** inputs, float** outputs, int offset, int count) {
+    if (!layers.getSoloLayer() && layers.surelyEmpty())
+        return false;
     float* layerInputs[kNumChannels] = {inputs[0] + offset, inputs[1] + offset};
     bool anyRendered = false;
     forEachCandidate([&](MvnLayer& layer) {

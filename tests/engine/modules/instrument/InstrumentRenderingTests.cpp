@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -118,6 +119,46 @@ TEST(InstrumentRendering, WithoutModulesItSoundsTheSameInBlocksOfAnySize) {
             const StereoSignal out = play(blockFrames, steppedDown);
             EXPECT_EQ(bits(out.left), bits(reference.left)) << blockFrames << (steppedDown ? ", stepped down" : "");
             EXPECT_EQ(bits(out.right), bits(reference.right)) << blockFrames << (steppedDown ? ", stepped down" : "");
+        }
+    }
+}
+
+TEST(InstrumentRendering, AtFullWetAndUnitLevelTheMixStillRoundsThroughTheInputInEveryMode) {
+    // out = ((out - in) x Wet + in) x gain, with Wet and gain 1, turns -0 into +0 and a denormal sum into 0 where the
+    // processor flushes; an effect's output loses what the input's rounding takes. That must hold in each mode of
+    // denormal operands and results, with and without a module.
+    constexpr unsigned kDenormalsAreZero = 0x40;
+    const float kSamples[] = {0.25f, -0.0f, 0.0f, 1e-40f,  -1e-40f, 1.2e-38f, -3.0f,
+                              1e15f, 1e-8f, 7.0f, -1e-45f, 4e-38f,  -3.2e-38f};
+    const unsigned savedMode = _mm_getcsr();
+    for (const unsigned mode :
+         {0u, unsigned{_MM_FLUSH_ZERO_ON}, kDenormalsAreZero, _MM_FLUSH_ZERO_ON | kDenormalsAreZero}) {
+        for (const bool withModule : {false, true}) {
+            _mm_setcsr((savedMode & ~(_MM_FLUSH_ZERO_ON | kDenormalsAreZero)) | mode);
+            InstrumentRig rig({.description = R"({"isSynth": false})"});
+            rig.load(withModule ? R"({"parameters": [1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 1.0], "fxs": [
+                    {"path": "@Recorder", "uid": "gain", "parameters": ["-", "-", "-", "-", "-", 0.75]}]})"
+                                : R"({"parameters": [1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 1.0]})");
+            rig.render(64);
+            Signal left(std::begin(kSamples), std::end(kSamples));
+            Signal right(left.rbegin(), left.rend());
+            StereoSignal out{Signal(left.size()), Signal(left.size())};
+            float* inputs[] = {left.data(), right.data()};
+            float* outputs[] = {out.left.data(), out.right.data()};
+            rig.process(inputs, outputs, static_cast<int>(left.size()));
+
+            volatile float one = 1.0f; // Not to be folded away: in some modes it is no product's identity.
+            volatile float gain = 0.75f;
+            for (std::size_t frame = 0; frame < left.size(); ++frame) {
+                for (const auto& [in, got] :
+                     {std::pair{left[frame], out.left[frame]}, {right[frame], out.right[frame]}}) {
+                    const float processed = withModule ? in * gain : in;
+                    const float expected = ((processed - in) * one + in) * one;
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+                        << "mode " << mode << (withModule ? ", module" : "") << ", input " << in;
+                }
+            }
+            _mm_setcsr(savedMode);
         }
     }
 }
