@@ -212,10 +212,12 @@ void InstrumentRenderer::renderSubBlock(Piece& piece, int offset, int count) {
         }
     }
 
-    for (MvnPlugin* modulator : graph.mods.read()) {
-        if (!modulator->isBypassed()) {
-            modulator->processBlockAdding(piece.outputs, piece.outputs, offset, count);
-            outputsHoldInputs = false;
+    if (!graph.mods.surelyEmpty()) {
+        for (MvnPlugin* modulator : graph.mods.read()) {
+            if (!modulator->isBypassed()) {
+                modulator->processBlockAdding(piece.outputs, piece.outputs, offset, count);
+                outputsHoldInputs = false;
+            }
         }
     }
 

@@ -59,6 +59,11 @@ bool LayerMixer::shouldRender(const MvnLayer& layer) const {
 }
 
 void LayerMixer::tick(bool skipNone) {
+    if (!layers.getSoloLayer() && layers.surelyEmpty()) {
+        alwaysPlayingLayerTicked = false;
+        noLayerTicked = true;
+        return;
+    }
     bool anyTicked = false;
     alwaysPlayingLayerTicked = false;
     forEachCandidate([&](MvnLayer& layer) {

@@ -58,8 +58,8 @@ public:
     }
 
     /// No player, and no note of one that has left: a block is then one stretch, and the schedulers have nothing to
-    /// advance.
-    bool hasNothingToPlay() const { return leftBehind.empty() && read().empty(); }
+    /// advance. False also for a moment around an edit that empties the rack, when the walk finds the same.
+    bool hasNothingToPlay() const { return leftBehind.empty() && surelyEmpty(); }
 
     /// Lets the players schedule their events for a block.
     void run(float** buffers, int offset, int count);
