@@ -17,6 +17,14 @@ constexpr Sample flushDenormal(Sample value, float guard = kDenormalGuard) {
     return (value + guard) - guard;
 }
 
+/// Whether `x * 1` gives back `x` on the calling thread for every `x` that is the result of arithmetic, as it does in
+/// every mode but one: denormal operands read as 0 while denormal results are kept.
+inline bool multiplyingResultsByOneKeepsThem() {
+    constexpr unsigned kDenormalsAreZero = 0x40;
+    const unsigned mode = _mm_getcsr();
+    return (mode & _MM_FLUSH_ZERO_ON) != 0 || (mode & kDenormalsAreZero) == 0;
+}
+
 /// While it lives, the calling thread treats denormal numbers as 0 and does not trap on them.
 class ScopedFlushToZero {
 public:

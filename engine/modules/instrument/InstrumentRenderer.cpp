@@ -129,21 +129,27 @@ void InstrumentRenderer::renderBlock(Fendrel::IMidiEventsSource& events, float**
 // channels hold one control period only, so the host has to bring every channel. An instrument that has stepped down
 // fades from its first tick without layers on, so only the primary one may render that way.
 bool InstrumentRenderer::isBlockWithoutWork(float** inputs, float** outputs, Fendrel::IMidiEventsSource& events) {
+    // Effects first: most products have some.
+    if (!graph.fxs.surelyEmpty() || !graph.mods.surelyEmpty() || !graph.layers.surelyEmpty() ||
+        !graph.utilities.surelyEmpty() || !graph.midiPlayers.hasNothingToPlay() || !graph.noFxBuses)
+        return false;
     const auto hasBoth = [](float** channels) { return channels && channels[0] && channels[1]; };
     if (!hasBoth(inputs) || !hasBoth(outputs) || stateApplied || !instrument.isControlRateCountdownRunning() ||
         instrument.hasDirtyParameters() || events.getNumEvents() != 0 || !instrument.isPrimary())
-        return false;
-    // Effects first: most products have some.
-    if (graph.fxs.size() != 0 || graph.mods.size() != 0 || graph.layers.size() != 0 || graph.midiPlayers.size() != 0 ||
-        graph.utilities.size() != 0 || !graph.noFxBuses)
         return false;
     return !instrument.getProject().getParametersDefinition().getActivity().hasPendingActions &&
            outputStage.holdsStill();
 }
 
+// The piece that the block would be, without what finds nothing to do in it: no module renders, and the outputs end up
+// holding a copy of the inputs, or else what they arrived with.
 void InstrumentRenderer::renderWithoutWork(float** inputs, float** outputs, int count) {
     const int ticks = instrument.skipControlPeriods(count);
-    renderPiece(inputs, outputs, 0, count);
+    if (!synth || copyInputsToOutputsBeforeProcessing)
+        outputStage.processCopyOfDry(inputs, outputs, count);
+    else
+        outputStage.process(inputs, outputs, count, false);
+    instrument.framesIntoBlock = count;
     if (ticks > 0)
         instrument.controlRateTick();
 }
@@ -177,6 +183,14 @@ void InstrumentRenderer::renderPiece(float** inputs, float** outputs, int offset
 
 InstrumentRenderer::Piece InstrumentRenderer::makePiece(float** inputs, float** outputs, int offset, int count) {
     Piece piece{.hasInputs = inputs != nullptr};
+    // Hosts bring every channel, and the spares then stay as they were.
+    if (inputs && inputs[0] && inputs[1] && outputs && outputs[0] && outputs[1]) {
+        for (int channel = 0; channel < kNumChannels; ++channel) {
+            piece.inputs[channel] = inputs[channel] + offset;
+            piece.outputs[channel] = outputs[channel] + offset;
+        }
+        return piece;
+    }
     for (int channel = 0; channel < kNumChannels; ++channel) {
         piece.inputs[channel] = channelOrSpare(inputs, channel, offset, count, spareInputs);
         piece.outputs[channel] = channelOrSpare(outputs, channel, offset, count, spareOutputs);
@@ -198,10 +212,12 @@ void InstrumentRenderer::renderSubBlock(Piece& piece, int offset, int count) {
         }
     }
 
-    for (MvnPlugin* modulator : graph.mods.read()) {
-        if (!modulator->isBypassed()) {
-            modulator->processBlockAdding(piece.outputs, piece.outputs, offset, count);
-            outputsHoldInputs = false;
+    if (!graph.mods.surelyEmpty()) {
+        for (MvnPlugin* modulator : graph.mods.read()) {
+            if (!modulator->isBypassed()) {
+                modulator->processBlockAdding(piece.outputs, piece.outputs, offset, count);
+                outputsHoldInputs = false;
+            }
         }
     }
 

@@ -37,6 +37,8 @@ void LayerMixer::forEachCandidate(Visit visit) const {
 }
 
 bool LayerMixer::render(float** inputs, float** outputs, int offset, int count) {
+    if (!layers.getSoloLayer() && layers.surelyEmpty())
+        return false;
     float* layerInputs[kNumChannels] = {inputs[0] + offset, inputs[1] + offset};
     bool anyRendered = false;
     forEachCandidate([&](MvnLayer& layer) {
@@ -57,6 +59,11 @@ bool LayerMixer::shouldRender(const MvnLayer& layer) const {
 }
 
 void LayerMixer::tick(bool skipNone) {
+    if (!layers.getSoloLayer() && layers.surelyEmpty()) {
+        alwaysPlayingLayerTicked = false;
+        noLayerTicked = true;
+        return;
+    }
     bool anyTicked = false;
     alwaysPlayingLayerTicked = false;
     forEachCandidate([&](MvnLayer& layer) {

@@ -72,7 +72,7 @@ void MidiInput::keepReleases(Fendrel::IMidiEventsSource& events) {
     }
 }
 
-void MidiInput::deliverKeptReleases() {
+void MidiInput::deliverEveryKeptRelease() {
     for (const Message& message : std::span(keptReleases).first(std::exchange(numKeptReleases, 0)))
         receive(message.data());
     if (std::exchange(releasesWereLost, false))

@@ -28,11 +28,15 @@ public:
     /// For a block that is not rendered: keeps the events that end notes, so that none hangs. It leaves the modules
     /// alone, and so needs no lock.
     void keepReleases(Fendrel::IMidiEventsSource& events);
-    void deliverKeptReleases();
+    void deliverKeptReleases() {
+        if (numKeptReleases != 0 || releasesWereLost)
+            deliverEveryKeptRelease();
+    }
 
 private:
     using Message = std::array<std::uint8_t, 3>;
 
+    void deliverEveryKeptRelease();
     void releaseEverything();
 
     MvnInstrument& instrument;

@@ -1,6 +1,7 @@
 #include "engine/modules/instrument/OutputStage.h"
 
 #include "dsp/maths/Clamp.h"
+#include "dsp/maths/Denormals.h"
 #include "dsp/maths/PanLaws.h"
 #include "dsp/smoothing/Glide.h"
 
@@ -39,6 +40,7 @@ void OutputStage::setPan(float pan) {
     const Fendrel::Dsp::PanGains gains = Fendrel::Dsp::sinePanGains(pan, 1.0f / fastSinHalfPi(0.5f));
     panLeftGain = gains.left;
     panRightGain = gains.right;
+    gainsMoved = true;
 }
 
 void OutputStage::snap() {
@@ -70,7 +72,7 @@ void OutputStage::process(const float* const* dry, float* const* outputs, int co
     if (fading)
         aimGains();
     else if (holdsStill())
-        return processSteady(dry, outputs, count);
+        return processSteady(outputs, dry, outputs, count);
     if (mix != Mix::WetOnly)
         mixDry(dry, outputs, count, fading ? Mix::Crossfade : mix);
     applyGains(outputs, count);
@@ -78,27 +80,42 @@ void OutputStage::process(const float* const* dry, float* const* outputs, int co
         applyFade(outputs, count);
 }
 
-// The same arithmetic as the passes below, for each sample in the same order, done in one pass over the buffers.
-void OutputStage::processSteady(const float* const* dry, float* const* outputs, int count) {
+void OutputStage::processCopyOfDry(const float* const* dry, float* const* outputs, int count) {
+    processSteady(dry, dry, outputs, count);
+}
+
+// The same arithmetic as the passes below, for each sample in the same order, done in one pass over the buffers. The
+// processed signal is read from `processed`, which may be `outputs`.
+void OutputStage::processSteady(const float* const* processed, const float* const* dry, float* const* outputs,
+                                int count) {
     using Fendrel::Dsp::Quad;
     constexpr int kLanes = 4;
     const float amount = wet.getTarget();
     const float leftFactor = leftGain.getTarget();
     const float rightFactor = rightGain.getTarget();
+    const float* const processedLeft = processed[0];
+    const float* const processedRight = processed[1];
     const float* const dryLeft = dry[0];
     const float* const dryRight = dry[1];
     float* const left = outputs[0];
     float* const right = outputs[1];
-    const auto run = [&]<bool mixesDry, bool crossfade>() {
+    const auto run = [&]<bool mixesDry, bool crossfade, bool byOne>() {
         const auto step = [&](int frame, auto one) {
             using Value = decltype(one);
-            Value leftOut = samplesAt<Value>(left, frame), rightOut = samplesAt<Value>(right, frame);
-            if constexpr (mixesDry) {
-                leftOut = overInput<crossfade>(leftOut, samplesAt<Value>(dryLeft, frame), Value(amount));
-                rightOut = overInput<crossfade>(rightOut, samplesAt<Value>(dryRight, frame), Value(amount));
+            Value leftOut = samplesAt<Value>(processedLeft, frame), rightOut = samplesAt<Value>(processedRight, frame);
+            if constexpr (byOne) {
+                leftOut = (leftOut - samplesAt<Value>(dryLeft, frame)) + samplesAt<Value>(dryLeft, frame);
+                rightOut = (rightOut - samplesAt<Value>(dryRight, frame)) + samplesAt<Value>(dryRight, frame);
+            } else {
+                if constexpr (mixesDry) {
+                    leftOut = overInput<crossfade>(leftOut, samplesAt<Value>(dryLeft, frame), Value(amount));
+                    rightOut = overInput<crossfade>(rightOut, samplesAt<Value>(dryRight, frame), Value(amount));
+                }
+                leftOut = leftOut * Value(leftFactor);
+                rightOut = rightOut * Value(rightFactor);
             }
-            setSamplesAt(left, frame, leftOut * Value(leftFactor));
-            setSamplesAt(right, frame, rightOut * Value(rightFactor));
+            setSamplesAt(left, frame, leftOut);
+            setSamplesAt(right, frame, rightOut);
         };
         int frame = 0;
         for (; frame + kLanes <= count; frame += kLanes)
@@ -106,17 +123,26 @@ void OutputStage::processSteady(const float* const* dry, float* const* outputs, 
         for (; frame < count; ++frame)
             step(frame, 0.0f);
     };
+    // A crossfade that takes all of the processed signal at unit gains still rounds through the input, but each of its
+    // products by 1 gives back what it is given, so they are left out where the processor's mode keeps them exact.
+    const bool byOne = mix == Mix::Crossfade && amount == 1.0f && leftFactor == 1.0f && rightFactor == 1.0f &&
+                       Fendrel::Dsp::multiplyingResultsByOneKeepsThem();
     if (mix == Mix::WetOnly)
-        run.template operator()<false, false>();
+        run.template operator()<false, false, false>();
+    else if (byOne)
+        run.template operator()<true, true, true>();
     else if (mix == Mix::Crossfade)
-        run.template operator()<true, true>();
+        run.template operator()<true, true, false>();
     else
-        run.template operator()<true, false>();
+        run.template operator()<true, false, false>();
 }
 
 void OutputStage::aimGains() {
     // Aimed anew for every block, the gains count as arrived only within the smallest distance, so that the glide
-    // never ends in a step that a loud signal would make heard.
+    // never ends in a step that a loud signal would make heard. Gains that stand at targets that have not moved would
+    // only be told the same again.
+    if (!std::exchange(gainsMoved, false) && leftGain.isSettled() && rightGain.isSettled())
+        return;
     aimGain(leftGain, volume * panLeftGain);
     aimGain(rightGain, volume * panRightGain);
 }

@@ -21,7 +21,10 @@ public:
     void setMix(Mix newMix) { mix = newMix; }
     void setSampleRate(float sampleRate);
 
-    void setVolume(float gain) { volume = gain; }
+    void setVolume(float gain) {
+        volume = gain;
+        gainsMoved = true;
+    }
     /// Constant power, with a gain of 1 at the centre.
     void setPan(float pan);
     void setWet(float amount) { wet.setTarget(amount); }
@@ -42,12 +45,15 @@ public:
 
     /// Both buffers have two channels of `count` frames.
     void process(const float* const* dry, float* const* outputs, int count, bool fading);
+    /// `process` of outputs that would hold nothing but a copy of `dry`, in a block that `holdsStill` and does not
+    /// fade. The outputs need not hold it: they are only written.
+    void processCopyOfDry(const float* const* dry, float* const* outputs, int count);
 
 private:
     void aimGains();
     static void aimGain(Fendrel::Dsp::Dezipper& smoother, float target);
     /// While no glide or fade runs.
-    void processSteady(const float* const* dry, float* const* outputs, int count);
+    void processSteady(const float* const* processed, const float* const* dry, float* const* outputs, int count);
     void mixDry(const float* const* dry, float* const* outputs, int count, Mix how);
     void applyGains(float* const* outputs, int count);
     void applyFade(float* const* outputs, int count);
@@ -59,6 +65,8 @@ private:
     Fendrel::Dsp::Dezipper leftGain;
     Fendrel::Dsp::Dezipper rightGain;
     Fendrel::Dsp::Dezipper wet;
+    /// Since the gains were last aimed.
+    bool gainsMoved = true;
     Fendrel::Dsp::CountedRamp fade{1.0f};
     Fendrel::Relaxed<bool> fadeRunning = false;
 };

@@ -23,7 +23,7 @@ void PresetChangeMute::begin(std::int64_t silentFrames) {
     }
 }
 
-bool PresetChangeMute::process(float* const* outputs, int count) {
+bool PresetChangeMute::processWhileAudible(float* const* outputs, int count) {
     addDeclickOffsets(outputs, count);
     silentSamplesLeft = std::max<std::int64_t>(silentSamplesLeft - count, 0);
     return silentSamplesLeft > 0;

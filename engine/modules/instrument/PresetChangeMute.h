@@ -15,7 +15,12 @@ public:
 
     /// Adds the decay to a block and counts the block off. True when it is to stay silent; the block in which the
     /// silence ends is heard whole.
-    bool process(float* const* outputs, int count);
+    bool process(float* const* outputs, int count) {
+        // Most blocks come long after the last change.
+        if (silentSamplesLeft == 0 && channels[0].declickOffset == 0.0f && channels[1].declickOffset == 0.0f)
+            return false;
+        return processWhileAudible(outputs, count);
+    }
 
     /// After a block of at least one frame was rendered.
     void rememberLastFrame(const float* const* outputs, int count);
@@ -26,6 +31,7 @@ private:
         float declickOffset = 0.0f;
     };
 
+    bool processWhileAudible(float* const* outputs, int count);
     void addDeclickOffsets(float* const* outputs, int count);
 
     std::array<Channel, 2> channels;

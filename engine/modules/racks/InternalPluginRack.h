@@ -51,6 +51,8 @@ public:
     /// For walks that edit the rack, or run handlers that might.
     List copyList() const { return *modules.read(); }
     int size() const { return read().size(); }
+    /// True only while the rack is empty; false also for a moment around an edit that empties it.
+    bool surelyEmpty() const { return holdsNone.load(std::memory_order_acquire); }
 
     /// -1 when no module has that uid.
     int indexOf(std::string_view uid) const {
@@ -198,7 +200,7 @@ public:
 
     /// Ticks the modules, unless `noTick` is set.
     void controlRateTick() {
-        if (!noTick)
+        if (!noTick && !surelyEmpty())
             forEach([](T& each) { each.controlRateTick(); });
     }
 

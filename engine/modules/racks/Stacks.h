@@ -40,7 +40,7 @@ public:
     template <typename Render, typename Deliver>
     void playBlock(float** buffers, int offset, int count, Render render, Deliver deliver) {
         // Without players, and without notes of one that has left, the block is one stretch.
-        if (leftBehind.empty() && read().empty())
+        if (hasNothingToPlay())
             return render(offset, count);
         run(buffers, offset, count);
         VstMidiEvent event{};
@@ -56,6 +56,10 @@ public:
             render(offset + position, count - position);
         advance(count);
     }
+
+    /// No player, and no note of one that has left: a block is then one stretch, and the schedulers have nothing to
+    /// advance. False also for a moment around an edit that empties the rack, when the walk finds the same.
+    bool hasNothingToPlay() const { return leftBehind.empty() && surelyEmpty(); }
 
     /// Lets the players schedule their events for a block.
     void run(float** buffers, int offset, int count);

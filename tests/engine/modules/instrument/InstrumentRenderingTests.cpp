@@ -1,8 +1,12 @@
+#include "engine/modules/instrument/OutputStage.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/modules/InstrumentRig.h"
 
 #include <bit>
 #include <gtest/gtest.h>
+#include <limits>
+#include <tuple>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -119,6 +123,105 @@ TEST(InstrumentRendering, WithoutModulesItSoundsTheSameInBlocksOfAnySize) {
             EXPECT_EQ(bits(out.left), bits(reference.left)) << blockFrames << (steppedDown ? ", stepped down" : "");
             EXPECT_EQ(bits(out.right), bits(reference.right)) << blockFrames << (steppedDown ? ", stepped down" : "");
         }
+    }
+}
+
+TEST(InstrumentRendering, AtFullWetAndUnitLevelTheMixStillRoundsThroughTheInputInEveryMode) {
+    // out = ((out - in) x Wet + in) x gain, with Wet and gain 1, turns -0 into +0 and a denormal sum into 0 where the
+    // processor flushes; an effect's output loses what the input's rounding takes. That must hold in each mode of
+    // denormal operands and results, with and without a module.
+    constexpr unsigned kDenormalsAreZero = 0x40;
+    const float kSamples[] = {0.25f, -0.0f, 0.0f, 1e-40f,  -1e-40f, 1.2e-38f, -3.0f,
+                              1e15f, 1e-8f, 7.0f, -1e-45f, 4e-38f,  -3.2e-38f};
+    const unsigned savedMode = _mm_getcsr();
+    for (const unsigned mode :
+         {0u, unsigned{_MM_FLUSH_ZERO_ON}, kDenormalsAreZero, _MM_FLUSH_ZERO_ON | kDenormalsAreZero}) {
+        for (const bool withModule : {false, true}) {
+            _mm_setcsr((savedMode & ~(_MM_FLUSH_ZERO_ON | kDenormalsAreZero)) | mode);
+            InstrumentRig rig({.description = R"({"isSynth": false})"});
+            rig.load(withModule ? R"({"parameters": [1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 1.0], "fxs": [
+                    {"path": "@Recorder", "uid": "gain", "parameters": ["-", "-", "-", "-", "-", 0.75]}]})"
+                                : R"({"parameters": [1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 1.0]})");
+            rig.render(64);
+            Signal left(std::begin(kSamples), std::end(kSamples));
+            Signal right(left.rbegin(), left.rend());
+            StereoSignal out{Signal(left.size()), Signal(left.size())};
+            float* inputs[] = {left.data(), right.data()};
+            float* outputs[] = {out.left.data(), out.right.data()};
+            rig.process(inputs, outputs, static_cast<int>(left.size()));
+
+            volatile float one = 1.0f; // Not to be folded away: in some modes it is no product's identity.
+            volatile float gain = 0.75f;
+            for (std::size_t frame = 0; frame < left.size(); ++frame) {
+                for (const auto& [in, got] :
+                     {std::pair{left[frame], out.left[frame]}, {right[frame], out.right[frame]}}) {
+                    const float processed = withModule ? in * gain : in;
+                    const float expected = ((processed - in) * one + in) * one;
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+                        << "mode " << mode << (withModule ? ", module" : "") << ", input " << in;
+                }
+            }
+            _mm_setcsr(savedMode);
+        }
+    }
+}
+
+TEST(InstrumentRendering, AtFullWetAndUnitGainsTheOutputStageGivesTheBitsOfTheWholeMixForAnyPairOfSamples) {
+    // Where denormal operands read as 0 but denormal results are kept, (out - in) + in can fall below the smallest
+    // normal while each of its terms is normal, and the product by 1 after it then gives 0. An effect's output may be
+    // anything beside its input, so the pairs here are chosen freely: such sums, zeros, infinities and NaNs.
+    constexpr unsigned kDenormalsAreZero = 0x40;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const auto word = [](std::uint32_t bits) { return std::bit_cast<float>(bits); };
+    const std::pair<float, float> kProcessedOverInput[] = {
+        {word(0x00800000), word(0x80800001)}, // 2^-126 over -(2^-126 + 2^-149): the sum is 2^-126 - 2^-149
+        {word(0x80800000), word(0x00e3523d)},
+        {word(0x00800000), word(0x80834f01)},
+        {-0.0f, 0.0f},
+        {0.0f, -0.0f},
+        {1e-40f, -3e-39f},
+        {-2e-38f, 1e-45f},
+        {kInfinity, 1.0f},
+        {-kInfinity, kInfinity},
+        {word(0x7fc12345), 0.5f},
+        {0.5f, word(0xff812345)},
+        {1e15f, -1e-8f},
+        {0.25f, -0.75f},
+    };
+    constexpr std::size_t kFrames = std::size(kProcessedOverInput);
+    const unsigned savedMode = _mm_getcsr();
+    for (const unsigned mode :
+         {0u, unsigned{_MM_FLUSH_ZERO_ON}, kDenormalsAreZero, _MM_FLUSH_ZERO_ON | kDenormalsAreZero}) {
+        _mm_setcsr((savedMode & ~(_MM_FLUSH_ZERO_ON | kDenormalsAreZero)) | mode);
+        Mvn::OutputStage stage;
+        stage.setMix(Mvn::OutputStage::Mix::Crossfade);
+        stage.setSampleRate(48000.0f);
+        stage.setVolume(1.0f);
+        stage.setPan(0.5f);
+        stage.setWet(1.0f);
+        stage.snap();
+        // The right channel takes the pairs backwards, so that each meets both the groups of four and the rest.
+        StereoSignal processed{Signal(kFrames), Signal(kFrames)}, input{Signal(kFrames), Signal(kFrames)};
+        for (std::size_t frame = 0; frame < kFrames; ++frame) {
+            std::tie(processed.left[frame], input.left[frame]) = kProcessedOverInput[frame];
+            std::tie(processed.right[frame], input.right[frame]) = kProcessedOverInput[kFrames - 1 - frame];
+        }
+        StereoSignal out = processed;
+        const float* dry[] = {input.left.data(), input.right.data()};
+        float* outputs[] = {out.left.data(), out.right.data()};
+        stage.process(dry, outputs, static_cast<int>(kFrames), false);
+
+        volatile float one = 1.0f; // Not to be folded away: in one mode it is no product's identity.
+        for (std::size_t frame = 0; frame < kFrames; ++frame) {
+            for (const auto& [from, in, got] : {std::tuple{processed.left[frame], input.left[frame], out.left[frame]},
+                                                {processed.right[frame], input.right[frame], out.right[frame]}}) {
+                const volatile float wet = from, dryInput = in;
+                const float expected = ((wet - dryInput) * one + dryInput) * one;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+                    << "mode " << mode << ", " << from << " over " << in;
+            }
+        }
+        _mm_setcsr(savedMode);
     }
 }
 
