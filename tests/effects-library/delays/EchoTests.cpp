@@ -167,6 +167,50 @@ TEST(Delay, RoutesItsRepeatsByMode) {
     }
 }
 
+TEST(Delay, CrossesItsRepeatsAsEachSideLessTheDifferenceOfBothToTheLastBit) {
+    // In Cross mode each side of the line takes its own sum less the difference of the two sums, which rounds unlike a
+    // plain exchange; the wet gain is 2x - x^2, which at Mix 0.3 rounds unlike (2 - x) x. The echoes ring on after the
+    // input stops.
+    struct Case {
+        const char* typeId;
+        std::initializer_list<EffectRig::Setting> envelope;
+        StereoSample samples[4];
+    };
+    const Case cases[] = {
+        {"@T7Delay",
+         {},
+         {{3000, 0.700320423f, -0.251772761f},
+          {9000, -0.0181764793f, 0.394332886f},
+          {15000, 0.00231819972f, 0.00368801272f},
+          {20000, 7.48559751e-06f, 1.17100672e-06f}}},
+        {"@T7DynamicDelay",
+         {{"EnvFbk", 0.8f}, {"EnvMix", 0.3f}, {"EnvRate", 0.4f}},
+         {{3000, 0.65683943f, -0.157645732f},
+          {9000, 0.0130793806f, 0.468012214f},
+          {15000, 0.000867614697f, 0.00138028397f},
+          {20000, 7.41242673e-07f, 1.21237719e-07f}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typeId);
+        EffectRig rig(test.typeId, k48kHz);
+        for (const EffectRig::Setting& setting : test.envelope)
+            rig.set(setting.id, setting.value);
+        rig.load({{"Mode", 1.0f},
+                  {"Sync", 0.0f},
+                  {"Time", 0.05f},
+                  {"Feedback", 0.6f},
+                  {"Width", 0.8f},
+                  {"LowCut", 0.3f},
+                  {"HighCut", 0.5f},
+                  {"Mix", 0.3f}});
+        const StereoSignal output = rig.processNoiseThenSilence(12000, 24064, 0.9f, 5, 6);
+        for (const StereoSample& expected : test.samples) {
+            EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+            EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+        }
+    }
+}
+
 TEST(Echoes, SendTheSameWetSignalToBothSidesWhenMono) {
     struct Case {
         const char* typeId;
