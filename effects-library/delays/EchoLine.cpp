@@ -57,7 +57,9 @@ float EchoLine::startFadeBlock(float stepPerFrame, int blockFrames) {
         incoming = target;
     }
     const float remaining = 1.0f - fade;
-    fadeStep = std::min(stepPerFrame, remaining / static_cast<float>(blockFrames));
+    // Shortened only when the block's full steps would carry the fade past its end.
+    const float frames = static_cast<float>(blockFrames);
+    fadeStep = frames * stepPerFrame + fade > 1.0f ? remaining / frames : stepPerFrame;
     return remaining;
 }
 

@@ -146,6 +146,39 @@ TEST(EchoLine, StepsEachLevelByItsDistanceTimesTheFadeStepOverWhatIsLeftOfTheFad
     }
 }
 
+TEST(EchoLine, ShortensTheLastStepOfAFadeOnlyWhenTheBlocksStepsWouldCarryItPastTheEnd) {
+    // 17 blocks of 195 frames at a step of 1/3315 make the whole fade. In the last one the 195 steps take the fade from
+    // 16/17 to 1 in float, not beyond, so the step stays as it is, although it is a bit above what is left of the way
+    // over the frames.
+    constexpr float kStep = 1.0f / 3315.0f;
+    constexpr int kFrames = 195;
+    EchoLine line;
+    line.resize(500);
+    line.requestFade();
+    float fade = 0.0f;
+    RampedValue level{.target = 0.001f};
+    for (int block = 0; block < 17; ++block) {
+        const float before = fade;
+        for (int frame = 0; frame < kFrames; ++frame)
+            fade += kStep;
+        const float distance = level.target - level.current;
+        line.beginFadeBlock(kStep, kFrames, level);
+        EXPECT_EQ(level.step, distance * kStep / (1.0f - before)) << block;
+        EchoLine::Run run(line);
+        for (int frame = 0; frame < kFrames;) {
+            const int stretch = run.beginStretch<true>(kFrames - frame);
+            for (int inStretch = 0; inStretch < stretch; ++inStretch)
+                run.read<true>(inStretch);
+            run.endStretch(stretch);
+            frame += stretch;
+        }
+        run.finish();
+        line.endFadeBlock(level);
+        level.target += 0.001f;
+    }
+    EXPECT_FALSE(line.isFading());
+}
+
 TEST(Delay, RoutesItsRepeatsByMode) {
     struct Case {
         float mode;
