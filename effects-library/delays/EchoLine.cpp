@@ -8,8 +8,10 @@
 namespace Nimb::T7M {
 namespace {
 
-/// A crossed tap reads a frame less, and must still lie behind the write position.
-constexpr int kShortestFrames = 2;
+/// A tap must lie behind the write position: at a distance of 0 frames it would read the oldest frame of the line,
+/// the one about to be written. A crossed tap reads a frame less, so it needs one frame more.
+constexpr int kShortestFrames = 1;
+constexpr int kShortestCrossedFrames = 2;
 /// The top of High Cut opens the filter fully.
 constexpr float kHighCutOpenAbove = 0.99f;
 
@@ -36,7 +38,8 @@ float EchoLine::fit(double timeFrames) const {
 }
 
 EchoTaps EchoLine::straightTaps(float leftFrames, float rightFrames) const {
-    const auto distance = [this](float time) { return 2 * Fendrel::Dsp::truncateTo(time, kShortestFrames, frames()); };
+    const int shortest = crossed ? kShortestCrossedFrames : kShortestFrames;
+    const auto distance = [&](float time) { return 2 * Fendrel::Dsp::truncateTo(time, shortest, frames()); };
     return {distance(leftFrames), distance(rightFrames) - 1};
 }
 

@@ -244,6 +244,15 @@ TEST(Delay, CrossesItsRepeatsAsEachSideLessTheDifferenceOfBothToTheLastBit) {
     }
 }
 
+TEST(Delay, EchoesAFrameLateWhenTheTempoLeavesLessThanTwo) {
+    // A sixteenth at 480000 BPM is 1.5 frames at 48 kHz. One frame still reads behind the write position.
+    EffectRig rig("@T7Delay", k48kHz);
+    rig.load({{"Mode", 0.5f}, {"Time", 0.0f}, {"Feedback", 0.0f}, {"Mix", 1.0f}});
+    rig.setTempo(480000.0);
+    const StereoSignal response = leftResponse(rig, 100);
+    EXPECT_EQ(onset(response.left, 1e-3f), 1u);
+}
+
 TEST(Echoes, SendTheSameWetSignalToBothSidesWhenMono) {
     struct Case {
         const char* typeId;
