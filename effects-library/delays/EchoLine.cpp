@@ -9,9 +9,8 @@ namespace Nimb::T7M {
 namespace {
 
 /// A tap must lie behind the write position: at a distance of 0 frames it would read the oldest frame of the line,
-/// the one about to be written. A crossed tap reads a frame less, so it needs one frame more.
+/// the one about to be written.
 constexpr int kShortestFrames = 1;
-constexpr int kShortestCrossedFrames = 2;
 /// The top of High Cut opens the filter fully.
 constexpr float kHighCutOpenAbove = 0.99f;
 
@@ -38,8 +37,7 @@ float EchoLine::fit(double timeFrames) const {
 }
 
 EchoTaps EchoLine::straightTaps(float leftFrames, float rightFrames) const {
-    const int shortest = crossed ? kShortestCrossedFrames : kShortestFrames;
-    const auto distance = [&](float time) { return 2 * Fendrel::Dsp::truncateTo(time, shortest, frames()); };
+    const auto distance = [this](float time) { return 2 * Fendrel::Dsp::truncateTo(time, kShortestFrames, frames()); };
     return {distance(leftFrames), distance(rightFrames) - 1};
 }
 

@@ -515,6 +515,43 @@ TEST(Echoes, CrossOverWithHopsThatDifferByAFrame) {
     }
 }
 
+TEST(Echoes, CrossAFrameLateWhenTheTempoLeavesLessThanTwo) {
+    // At 240000 BPM the shortest note is a frame and a half at 48 kHz. Crossed, the right output reads the other side a
+    // frame more recent than its tap, which from a tap of one frame would be the frame about to be written, a line's
+    // length old. It reads the frame before, also while it crosses over from taps that were set for straight reading.
+    struct Case {
+        const char* typeId;
+        std::initializer_list<EffectRig::Setting> straight;
+        EffectRig::Setting crossing;
+        std::size_t lineFrames;
+    };
+    const Case cases[] = {
+        {"@T7FinalDelay",
+         {{"Time", 0.0f}, {"Ratio", 0.3f}, {"Feedback", 0.0f}, {"Mix", 1.0f}},
+         {"Ratio", 0.5f},
+         4 * kSecond},
+        {"@T7VacuumDelay",
+         {{"Mode", 1.0f}, {"Time", 0.0f}, {"Feedback", 0.0f}, {"HighCut", 1.0f}, {"Mix", 1.0f}},
+         {"Mode", 0.0f},
+         12 * kSecond},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typeId);
+        EffectRig rig(test.typeId, k48kHz);
+        rig.load(test.straight);
+        rig.setTempo(240000.0);
+        rig.processSilence(kSecond);
+        rig.process(impulse(test.lineFrames - 300));
+        rig.set(test.crossing.id, test.crossing.value);
+        EXPECT_LT(peak(rig.processSilence(kSecond).right), 1e-6f);
+
+        const StereoSignal fromLeft = rig.process(impulse(100), Signal(100));
+        const StereoSignal fromRight = rig.process(Signal(100), impulse(100));
+        EXPECT_EQ(onset(fromLeft.right, 1e-3f), 1u);
+        EXPECT_EQ(onset(fromRight.left, 1e-3f), 1u);
+    }
+}
+
 TEST(FinalDelay, TurnsDownTheLongerSideOfARatio) {
     EffectRig rig("@T7FinalDelay", k48kHz);
     rig.load({{"Mix", 1.0f}, {"Ratio", 0.25f}, {"Feedback", 0.0f}});
