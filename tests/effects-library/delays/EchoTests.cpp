@@ -39,7 +39,7 @@ struct PlainLine {
         const int index = position - distance;
         return samples[static_cast<std::size_t>(index < 0 ? index + std::ssize(samples) : index)];
     }
-    Stereo read(EchoTaps pair) const { return {at(pair.left), at(pair.right - (crossed ? 1 : 0))}; }
+    Stereo read(EchoTaps pair) const { return {at(pair.left), at(crossed ? std::max(pair.right - 1, 2) : pair.right)}; }
     static float longerSide(EchoTaps pair, Stereo echo) { return pair.left > pair.right ? echo.left() : echo.right(); }
     void write(Stereo frame) {
         samples[static_cast<std::size_t>(position)] = frame.left();
@@ -85,7 +85,8 @@ TEST(EchoLine, RunsInStretchesAsFrameByFrame) {
                 line.beginFadeBlock(kFadeStep, blockFrames);
                 if (plain.fade == 0.0f)
                     plain.incoming = line.target;
-                fadeStep = std::min(kFadeStep, (1.0f - plain.fade) / static_cast<float>(blockFrames));
+                const float frames = static_cast<float>(blockFrames);
+                fadeStep = frames * kFadeStep + plain.fade > 1.0f ? (1.0f - plain.fade) / frames : kFadeStep;
             }
             std::vector<float> expected;
             for (int inBlock = 0; inBlock < blockFrames; ++inBlock) {
