@@ -8,8 +8,9 @@
 namespace Nimb::T7M {
 namespace {
 
-/// A crossed tap reads a frame less, and must still lie behind the write position.
-constexpr int kShortestFrames = 2;
+/// A tap must lie behind the write position: at a distance of 0 frames it would read the oldest frame of the line,
+/// the one about to be written.
+constexpr int kShortestFrames = 1;
 /// The top of High Cut opens the filter fully.
 constexpr float kHighCutOpenAbove = 0.99f;
 
@@ -57,7 +58,9 @@ float EchoLine::startFadeBlock(float stepPerFrame, int blockFrames) {
         incoming = target;
     }
     const float remaining = 1.0f - fade;
-    fadeStep = std::min(stepPerFrame, remaining / static_cast<float>(blockFrames));
+    // Shortened only when the block's full steps would carry the fade past its end.
+    const float frames = static_cast<float>(blockFrames);
+    fadeStep = frames * stepPerFrame + fade > 1.0f ? remaining / frames : stepPerFrame;
     return remaining;
 }
 

@@ -38,7 +38,7 @@ public:
     /// The next crossfade goes to these taps.
     EchoTaps target;
     /// Each output reads the other channel, for which both taps must be the same odd distance. The right one then
-    /// comes a frame early.
+    /// comes a frame early, but never from the frame about to be written.
     bool crossed = false;
 
     /// The crossfade starts with the next block, or after the running one.
@@ -88,8 +88,7 @@ class EchoLine::Run {
 public:
     explicit Run(EchoLine& line)
         : line(line), samples(line.buffer.samples()), length(line.buffer.length()), position(line.buffer.position),
-          taps(line.taps), incoming(line.incoming), crossedShift(line.crossed ? 1 : 0), fade(line.fade),
-          fadeStep(line.fadeStep) {}
+          taps(line.taps), incoming(line.incoming), crossed(line.crossed), fade(line.fade), fadeStep(line.fadeStep) {}
 
     /// Starts a stretch of at most `frames` frames, and answers how many it has.
     template <bool Fading>
@@ -101,9 +100,9 @@ public:
             count = std::min(count, (length - 1 - wrapped) / 2 + 1);
             return samples + wrapped;
         };
-        current = {place(taps.left), place(taps.right - crossedShift)};
+        current = {place(taps.left), place(rightDistance(taps.right))};
         if constexpr (Fading)
-            next = {place(incoming.left), place(incoming.right - crossedShift)};
+            next = {place(incoming.left), place(rightDistance(incoming.right))};
         written = samples + position;
         return count;
     }
@@ -142,6 +141,11 @@ public:
     }
 
 private:
+    /// Crossed, the right output reads the left channel a frame more recent than its tap. From a tap of one frame that
+    /// would be the frame about to be written, the oldest of the line, so it reads the frame before. A tap of one frame
+    /// can also be in use when the line starts to cross, as one set for reading straight.
+    int rightDistance(int tap) const { return crossed ? std::max(tap - 1, 2) : tap; }
+
     struct Places {
         Stereo at(int frame) const { return {left[2 * frame], right[2 * frame]}; }
 
@@ -155,7 +159,7 @@ private:
     int position;
     const EchoTaps taps;
     const EchoTaps incoming;
-    const int crossedShift;
+    const bool crossed;
     float fade;
     const float fadeStep;
     Places current;

@@ -117,7 +117,7 @@ void StereoEcho::applyParameter(int index, float value) {
 
 void StereoEcho::setMix(float value) {
     dry.target = 1.0f - value * value;
-    wet.target = (2.0f - value) * value;
+    wet.target = 2.0f * value - value * value;
 }
 
 void StereoEcho::updateTaps() {

@@ -30,7 +30,9 @@ protected:
 
     /// How the repeats of a line that is not mono are written, and how the echo is heard.
     struct Routing {
-        /// Each channel's repeat goes into the other channel's line.
+        /// Each channel's repeat goes into the other channel's line: each side is written as its own sum less the
+        /// difference of the two sums, left - (left - right) and (left - right) + right, which rounds as a mix of the
+        /// sides does rather than as a plain exchange.
         bool swapsRepeats = false;
         /// The echo is heard through `narrowing`.
         bool narrowsEcho = true;
@@ -88,8 +90,10 @@ void EchoEffect::render(const StereoBlock& block, Dynamics& dynamics, Routing ro
                 sent = input + echo * Stereo(leftFeedback.current, rightFeedback.current) * follower.feedbackGain();
                 if (routing.offsetFadesIn)
                     sent = sent + kAntiDenormal;
-                if (routing.swapsRepeats)
-                    sent = sent.swapped();
+                if (routing.swapsRepeats) {
+                    const float difference = sent.left() - sent.right();
+                    sent = Stereo(sent.left() - difference, difference + sent.right());
+                }
             }
             const float gain = sendGain.next();
             run.write(inStretch, Mono || !routing.offsetFadesIn ? sent * gain + kAntiDenormal : sent * gain);

@@ -39,7 +39,7 @@ struct PlainLine {
         const int index = position - distance;
         return samples[static_cast<std::size_t>(index < 0 ? index + std::ssize(samples) : index)];
     }
-    Stereo read(EchoTaps pair) const { return {at(pair.left), at(pair.right - (crossed ? 1 : 0))}; }
+    Stereo read(EchoTaps pair) const { return {at(pair.left), at(crossed ? std::max(pair.right - 1, 2) : pair.right)}; }
     static float longerSide(EchoTaps pair, Stereo echo) { return pair.left > pair.right ? echo.left() : echo.right(); }
     void write(Stereo frame) {
         samples[static_cast<std::size_t>(position)] = frame.left();
@@ -85,7 +85,8 @@ TEST(EchoLine, RunsInStretchesAsFrameByFrame) {
                 line.beginFadeBlock(kFadeStep, blockFrames);
                 if (plain.fade == 0.0f)
                     plain.incoming = line.target;
-                fadeStep = std::min(kFadeStep, (1.0f - plain.fade) / static_cast<float>(blockFrames));
+                const float frames = static_cast<float>(blockFrames);
+                fadeStep = frames * kFadeStep + plain.fade > 1.0f ? (1.0f - plain.fade) / frames : kFadeStep;
             }
             std::vector<float> expected;
             for (int inBlock = 0; inBlock < blockFrames; ++inBlock) {
@@ -146,6 +147,39 @@ TEST(EchoLine, StepsEachLevelByItsDistanceTimesTheFadeStepOverWhatIsLeftOfTheFad
     }
 }
 
+TEST(EchoLine, ShortensTheLastStepOfAFadeOnlyWhenTheBlocksStepsWouldCarryItPastTheEnd) {
+    // 17 blocks of 195 frames at a step of 1/3315 make the whole fade. In the last one the 195 steps take the fade from
+    // 16/17 to 1 in float, not beyond, so the step stays as it is, although it is a bit above what is left of the way
+    // over the frames.
+    constexpr float kStep = 1.0f / 3315.0f;
+    constexpr int kFrames = 195;
+    EchoLine line;
+    line.resize(500);
+    line.requestFade();
+    float fade = 0.0f;
+    RampedValue level{.target = 0.001f};
+    for (int block = 0; block < 17; ++block) {
+        const float before = fade;
+        for (int frame = 0; frame < kFrames; ++frame)
+            fade += kStep;
+        const float distance = level.target - level.current;
+        line.beginFadeBlock(kStep, kFrames, level);
+        EXPECT_EQ(level.step, distance * kStep / (1.0f - before)) << block;
+        EchoLine::Run run(line);
+        for (int frame = 0; frame < kFrames;) {
+            const int stretch = run.beginStretch<true>(kFrames - frame);
+            for (int inStretch = 0; inStretch < stretch; ++inStretch)
+                run.read<true>(inStretch);
+            run.endStretch(stretch);
+            frame += stretch;
+        }
+        run.finish();
+        line.endFadeBlock(level);
+        level.target += 0.001f;
+    }
+    EXPECT_FALSE(line.isFading());
+}
+
 TEST(Delay, RoutesItsRepeatsByMode) {
     struct Case {
         float mode;
@@ -165,6 +199,59 @@ TEST(Delay, RoutesItsRepeatsByMode) {
         EXPECT_NEAR(response.left[48000], test.second[0], 1e-3f);
         EXPECT_NEAR(response.right[48000], test.second[1], 1e-3f);
     }
+}
+
+TEST(Delay, CrossesItsRepeatsAsEachSideLessTheDifferenceOfBothToTheLastBit) {
+    // In Cross mode each side of the line takes its own sum less the difference of the two sums, which rounds unlike a
+    // plain exchange; the wet gain is 2x - x^2, which at Mix 0.3 rounds unlike (2 - x) x. The echoes ring on after the
+    // input stops.
+    struct Case {
+        const char* typeId;
+        std::initializer_list<EffectRig::Setting> envelope;
+        StereoSample samples[4];
+    };
+    const Case cases[] = {
+        {"@T7Delay",
+         {},
+         {{3000, 0.700320423f, -0.251772761f},
+          {9000, -0.0181764793f, 0.394332886f},
+          {15000, 0.00231819972f, 0.00368801272f},
+          {20000, 7.48559751e-06f, 1.17100672e-06f}}},
+        {"@T7DynamicDelay",
+         {{"EnvFbk", 0.8f}, {"EnvMix", 0.3f}, {"EnvRate", 0.4f}},
+         {{3000, 0.65683943f, -0.157645732f},
+          {9000, 0.0130793806f, 0.468012214f},
+          {15000, 0.000867614697f, 0.00138028397f},
+          {20000, 7.41242673e-07f, 1.21237719e-07f}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typeId);
+        EffectRig rig(test.typeId, k48kHz);
+        for (const EffectRig::Setting& setting : test.envelope)
+            rig.set(setting.id, setting.value);
+        rig.load({{"Mode", 1.0f},
+                  {"Sync", 0.0f},
+                  {"Time", 0.05f},
+                  {"Feedback", 0.6f},
+                  {"Width", 0.8f},
+                  {"LowCut", 0.3f},
+                  {"HighCut", 0.5f},
+                  {"Mix", 0.3f}});
+        const StereoSignal output = rig.processNoiseThenSilence(12000, 24064, 0.9f, 5, 6);
+        for (const StereoSample& expected : test.samples) {
+            EXPECT_EQ(output.left[expected.frame], expected.left) << expected.frame;
+            EXPECT_EQ(output.right[expected.frame], expected.right) << expected.frame;
+        }
+    }
+}
+
+TEST(Delay, EchoesAFrameLateWhenTheTempoLeavesLessThanTwo) {
+    // A sixteenth at 480000 BPM is 1.5 frames at 48 kHz. One frame still reads behind the write position.
+    EffectRig rig("@T7Delay", k48kHz);
+    rig.load({{"Mode", 0.5f}, {"Time", 0.0f}, {"Feedback", 0.0f}, {"Mix", 1.0f}});
+    rig.setTempo(480000.0);
+    const StereoSignal response = leftResponse(rig, 100);
+    EXPECT_EQ(onset(response.left, 1e-3f), 1u);
 }
 
 TEST(Echoes, SendTheSameWetSignalToBothSidesWhenMono) {
@@ -426,6 +513,43 @@ TEST(Echoes, CrossOverWithHopsThatDifferByAFrame) {
         const StereoSignal response = leftResponse(rig, 40000);
         EXPECT_EQ(onset(response.right, 1e-3f), 17999u) << typeId;
         EXPECT_EQ(onset(response.left, 1e-3f), 35999u) << typeId;
+    }
+}
+
+TEST(Echoes, CrossAFrameLateWhenTheTempoLeavesLessThanTwo) {
+    // At 240000 BPM the shortest note is a frame and a half at 48 kHz. Crossed, the right output reads the other side a
+    // frame more recent than its tap, which from a tap of one frame would be the frame about to be written, a line's
+    // length old. It reads the frame before, also while it crosses over from taps that were set for straight reading.
+    struct Case {
+        const char* typeId;
+        std::initializer_list<EffectRig::Setting> straight;
+        EffectRig::Setting crossing;
+        std::size_t lineFrames;
+    };
+    const Case cases[] = {
+        {"@T7FinalDelay",
+         {{"Time", 0.0f}, {"Ratio", 0.3f}, {"Feedback", 0.0f}, {"Mix", 1.0f}},
+         {"Ratio", 0.5f},
+         4 * kSecond},
+        {"@T7VacuumDelay",
+         {{"Mode", 1.0f}, {"Time", 0.0f}, {"Feedback", 0.0f}, {"HighCut", 1.0f}, {"Mix", 1.0f}},
+         {"Mode", 0.0f},
+         12 * kSecond},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typeId);
+        EffectRig rig(test.typeId, k48kHz);
+        rig.load(test.straight);
+        rig.setTempo(240000.0);
+        rig.processSilence(kSecond);
+        rig.process(impulse(test.lineFrames - 300));
+        rig.set(test.crossing.id, test.crossing.value);
+        EXPECT_LT(peak(rig.processSilence(kSecond).right), 1e-6f);
+
+        const StereoSignal fromLeft = rig.process(impulse(100), Signal(100));
+        const StereoSignal fromRight = rig.process(Signal(100), impulse(100));
+        EXPECT_EQ(onset(fromLeft.right, 1e-3f), 1u);
+        EXPECT_EQ(onset(fromRight.left, 1e-3f), 1u);
     }
 }
 
