@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -69,6 +71,50 @@ TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotUsable) {
             for (int frame = 0; frame < kFrames; ++frame) {
                 EXPECT_EQ(block[frame], frame == at ? 0.0f : usable[frame]);
                 EXPECT_EQ(copy[frame], block[frame]);
+            }
+        }
+    }
+}
+
+/// Each pass, over 21 samples (one round of sixteen, one of four and one alone), writes what it should and answers bits
+/// that pass for sound and fail wherever one sample is not usable, also one that the gain made so.
+TEST(FiniteBlock, CopiesScalesAndReadsWhileItLooksForSamplesThatAreNotUsable) {
+    constexpr int kFrames = 21;
+    constexpr float kGain = 2.0f;
+    const auto bitsOf = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    using Pass = std::function<std::uint32_t(const float*, float*, int)>;
+    const std::pair<Pass, float> passes[] = {
+        {[](const float* from, float*, int count) { return magnitudeBits(from, count); }, 0.0f},
+        {[](const float* from, float* to, int count) { return copyWithMagnitudeBits(from, to, count); }, 1.0f},
+        {[](const float* from, float* to, int count) { return scaleWithMagnitudeBits(from, to, count, kGain); }, kGain},
+    };
+    std::vector<float> sound(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame)
+        sound[frame] = frame % 3 == 0 ? -0.75f : std::numeric_limits<float>::denorm_min() * static_cast<float>(frame);
+
+    const float tooLoud = std::nextafter(kLoudestUsableSample, kInfinity);
+    for (const auto& [pass, gain] : passes) {
+        SCOPED_TRACE(testing::Message() << "gain " << gain);
+        std::vector<float> written(kFrames, 9.0f);
+        EXPECT_LE(pass(sound.data(), written.data(), kFrames), kUsableBits);
+        EXPECT_EQ(pass(nullptr, nullptr, 0), 0u);
+        if (gain != 0.0f) {
+            for (int frame = 0; frame < kFrames; ++frame) {
+                EXPECT_EQ(bitsOf(written[frame]), bitsOf(sound[frame] * gain)) << frame;
+            }
+        }
+        for (const float bad : {kNan, -kInfinity, tooLoud, -std::numeric_limits<float>::max(), 0.75f * tooLoud}) {
+            if (bad == 0.75f * tooLoud && gain != kGain)
+                continue;
+            for (int at = 0; at < kFrames; ++at) {
+                SCOPED_TRACE(testing::Message() << bad << " at " << at);
+                std::vector<float> block = sound;
+                block[at] = bad;
+                EXPECT_GT(pass(block.data(), written.data(), kFrames), kUsableBits);
+                EXPECT_LE(pass(block.data(), written.data(), at), kUsableBits);
+                if (gain != 0.0f) {
+                    EXPECT_EQ(bitsOf(written[at]), bitsOf(bad * gain));
+                }
             }
         }
     }

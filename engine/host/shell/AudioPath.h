@@ -52,6 +52,8 @@ private:
     using Decimator = Dsp::HalfBandDecimator<float, kDecimatorTaps>;
 
     void resizeBuffers();
+    /// Hands the engine the host's own two channels, when it can have them as they are.
+    bool takeHostPair(const Slice& slice);
     bool isAlsoOutput(const float* input, const Slice& slice) const;
     void upsample(int channel, const float* input, int frames);
     /// Puts silence in the engine's input for each sample that is not finite or far too loud.
