@@ -145,12 +145,9 @@ float** AudioPath::clearOutputs(const Slice& slice) {
     return engineOutputs.data();
 }
 
-void AudioPath::deliverOutputs(const Slice& slice) {
-    const int stages = numStages;
-    const float gain = stages > 0 ? outputGain * kOversampledGain : outputGain.get();
-    // Most products neither oversample nor scale, so their outputs are where the engine left them.
-    if (stages == 0 && gain == 1.0f)
-        return;
+void AudioPath::decimateAndScale(const Slice& slice, int stages, float gain) {
+    if (stages > 0)
+        gain *= kOversampledGain;
     for (int channel = 0; channel < outputBuffers.getNumChannels(); ++channel) {
         float* const output = channelAt(slice.outputs, channel, slice.start);
         if (output == nullptr)
