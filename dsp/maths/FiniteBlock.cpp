@@ -132,17 +132,6 @@ std::uint32_t magnitudeBits(const float* samples, int count) {
         count, [samples](int i) { return bitsAt(samples + i); }, [samples](int i) { return samples[i]; });
 }
 
-std::uint32_t copyWithMagnitudeBits(const float* from, float* to, int count) {
-    return orOfBits(
-        count,
-        [from, to](int i) {
-            const __m128 samples = _mm_loadu_ps(from + i);
-            _mm_storeu_ps(to + i, samples);
-            return _mm_castps_si128(samples);
-        },
-        [from, to](int i) { return to[i] = from[i]; });
-}
-
 std::uint32_t scaleWithMagnitudeBits(const float* from, float* to, int count, float gain) {
     const __m128 gains = _mm_set1_ps(gain);
     return orOfBits(

@@ -27,8 +27,6 @@ void copyUsable(const float* from, float* to, int count);
 /// `kUsableBits`, every one of the samples is usable. Usable samples may still fail this, so the test that settles it
 /// is `allUsable`.
 std::uint32_t magnitudeBits(const float* samples, int count);
-/// The same while the samples are copied to `to`, which must not overlap them.
-std::uint32_t copyWithMagnitudeBits(const float* from, float* to, int count);
 /// The same for the products `from[i] * gain`, which are written to `to`.
 std::uint32_t scaleWithMagnitudeBits(const float* from, float* to, int count, float gain);
 

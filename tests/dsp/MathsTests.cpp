@@ -78,14 +78,13 @@ TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotUsable) {
 
 /// Each pass, over 21 samples (one round of sixteen, one of four and one alone), writes what it should and answers bits
 /// that pass for sound and fail wherever one sample is not usable, also one that the gain made so.
-TEST(FiniteBlock, CopiesScalesAndReadsWhileItLooksForSamplesThatAreNotUsable) {
+TEST(FiniteBlock, ScalesAndReadsWhileItLooksForSamplesThatAreNotUsable) {
     constexpr int kFrames = 21;
     constexpr float kGain = 2.0f;
     const auto bitsOf = [](float value) { return std::bit_cast<std::uint32_t>(value); };
     using Pass = std::function<std::uint32_t(const float*, float*, int)>;
     const std::pair<Pass, float> passes[] = {
         {[](const float* from, float*, int count) { return magnitudeBits(from, count); }, 0.0f},
-        {[](const float* from, float* to, int count) { return copyWithMagnitudeBits(from, to, count); }, 1.0f},
         {[](const float* from, float* to, int count) { return scaleWithMagnitudeBits(from, to, count, kGain); }, kGain},
     };
     std::vector<float> sound(kFrames);

@@ -53,7 +53,8 @@ float** AudioPath::takeInputs(const Slice& slice) {
     if (numInputs == kStereo && stages == 0 && gain == 1.0f && takeHostPair(slice))
         return engineInputs.data();
 
-    // Each channel's samples are looked at while they are copied, or where they lie: most blocks hold nothing to mend.
+    // Each channel's samples are looked at where the engine reads them, a scaled one in the pass that scales it: most
+    // blocks hold nothing to mend.
     std::uint32_t bits = 0;
     for (int channel = 0; channel < numInputs; ++channel) {
         float* const input = channelAt(slice.inputs, channel, slice.start);
@@ -71,7 +72,8 @@ float** AudioPath::takeInputs(const Slice& slice) {
         } else if (gain != 1.0f) {
             bits |= Dsp::scaleWithMagnitudeBits(input, buffer, slice.frames, gain);
         } else if (isAlsoOutput(input, slice)) {
-            bits |= Dsp::copyWithMagnitudeBits(input, buffer, slice.frames);
+            std::copy_n(input, slice.frames, buffer);
+            bits |= Dsp::magnitudeBits(buffer, slice.frames);
         } else {
             engineInputs[channel] = input;
             bits |= Dsp::magnitudeBits(input, slice.frames);
@@ -84,18 +86,24 @@ float** AudioPath::takeInputs(const Slice& slice) {
     return numInputs > 0 ? engineInputs.data() : nullptr;
 }
 
-// Most hosts hand over two channels of their own, which the engine can read where they are; a single pass over both
-// then finds that they hold nothing to mend.
+// Most hosts hand over two channels, which the engine reads where they are unless they are outputs too. A single pass
+// over both then finds that they hold nothing to mend.
 bool AudioPath::takeHostPair(const Slice& slice) {
     float* const left = channelAt(slice.inputs, 0, slice.start);
     float* const right = channelAt(slice.inputs, 1, slice.start);
-    if (left == nullptr || right == nullptr || isAlsoOutput(left, slice) || isAlsoOutput(right, slice))
+    if (left == nullptr || right == nullptr)
         return false;
+    const bool copyLeft = isAlsoOutput(left, slice);
+    const bool copyRight = isAlsoOutput(right, slice);
+    engineInputs[0] = copyLeft ? inputBuffers.getChannel(0) : left;
+    engineInputs[1] = copyRight ? inputBuffers.getChannel(1) : right;
     for (int channel = 0; channel < kStereo; ++channel)
         inputBuffers.markWritten(channel);
-    engineInputs[0] = left;
-    engineInputs[1] = right;
-    if (!Dsp::allUsable(left, right, slice.frames)) {
+    if (copyLeft)
+        std::copy_n(left, slice.frames, engineInputs[0]);
+    if (copyRight)
+        std::copy_n(right, slice.frames, engineInputs[1]);
+    if (!Dsp::allUsable(engineInputs[0], engineInputs[1], slice.frames)) {
         for (int channel = 0; channel < kStereo; ++channel)
             keepUsable(channel, slice.frames);
     }

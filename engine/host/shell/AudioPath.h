@@ -58,7 +58,7 @@ private:
     using Decimator = Dsp::HalfBandDecimator<float, kDecimatorTaps>;
 
     void resizeBuffers();
-    /// Hands the engine the host's own two channels, when it can have them as they are.
+    /// Hands the engine the host's two channels, when they need neither oversampling nor gain.
     bool takeHostPair(const Slice& slice);
     bool isAlsoOutput(const float* input, const Slice& slice) const;
     void upsample(int channel, const float* input, int frames);
