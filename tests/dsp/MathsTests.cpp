@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Fendrel::Dsp {
@@ -71,6 +74,41 @@ TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotUsable) {
             for (int frame = 0; frame < kFrames; ++frame) {
                 EXPECT_EQ(block[frame], frame == at ? 0.0f : usable[frame]);
                 EXPECT_EQ(copy[frame], block[frame]);
+            }
+        }
+    }
+}
+
+/// Hosts promise no alignment, so a pair is read as it lies: both blocks on a whole register, one of them, or neither,
+/// over whole rounds of eight and the samples after them, with denormals read as they are or as 0.
+TEST(FiniteBlock, LooksAtAPairWhereverItsBlocksStart) {
+    constexpr int kFrames = 37;
+    alignas(16) std::array<float, kFrames + 4> first{};
+    alignas(16) std::array<float, kFrames + 4> second{};
+    for (int frame = 0; frame < kFrames + 4; ++frame) {
+        first[frame] = frame % 2 == 0 ? 0.5f : std::numeric_limits<float>::denorm_min();
+        second[frame] = frame % 3 == 0 ? 0.125f : -0.25f;
+    }
+    const float tooLoud = std::nextafter(kLoudestUsableSample, kInfinity);
+    for (const bool flushToZero : {false, true}) {
+        std::optional<ScopedFlushToZero> flush;
+        if (flushToZero)
+            flush.emplace();
+        for (const auto& [firstStart, secondStart] : {std::pair{0, 0}, {1, 1}, {0, 3}, {2, 0}}) {
+            float* const a = first.data() + firstStart;
+            float* const b = second.data() + secondStart;
+            EXPECT_TRUE(allUsable(a, b, kFrames));
+            for (float* const spoilt : {a, b}) {
+                for (const float bad : {kNan, -kInfinity, tooLoud}) {
+                    for (int at = 0; at < kFrames; ++at) {
+                        SCOPED_TRACE(testing::Message() << "flush " << flushToZero << ", starts " << firstStart << ' '
+                                                        << secondStart << ", " << bad << " at " << at);
+                        const float kept = std::exchange(spoilt[at], bad);
+                        EXPECT_FALSE(allUsable(a, b, kFrames));
+                        EXPECT_TRUE(allUsable(a, b, at));
+                        spoilt[at] = kept;
+                    }
+                }
             }
         }
     }

@@ -102,18 +102,22 @@ TEST_F(ShellAudio, TakesAnyArrangementOfBuffers) {
 
 /// A host may hand over samples that are not finite, or finite but far too loud to be sound. The engine hears silence
 /// in their place, and the next block is interpolated from silence, while the host's own buffers are left as they were
-/// unless they are the outputs as well.
+/// unless they are the outputs as well. A channel that the host leaves out does not keep the other from being looked
+/// at.
 TEST_F(ShellAudio, GivesTheEngineSilenceInPlaceOfASampleThatIsNotUsable) {
     constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     constexpr float kLargest = std::numeric_limits<float>::max();
-    for (const auto& [stages, gain, inPlace] : {std::tuple{0, 1.0f, false},
-                                                {0, 4.0f, false},
-                                                {1, 1.0f, false},
-                                                {1, 4.0f, false},
-                                                {0, 1.0f, true},
-                                                {0, 4.0f, true}}) {
-        SCOPED_TRACE(testing::Message() << stages << " stages, input gain " << gain << ", in place " << inPlace);
+    for (const auto& [stages, gain, inPlace, leftMissing] : {std::tuple{0, 1.0f, false, false},
+                                                             {0, 4.0f, false, false},
+                                                             {1, 1.0f, false, false},
+                                                             {1, 4.0f, false, false},
+                                                             {0, 1.0f, true, false},
+                                                             {0, 4.0f, true, false},
+                                                             {0, 1.0f, false, true},
+                                                             {0, 1.0f, true, true}}) {
+        SCOPED_TRACE(testing::Message() << stages << " stages, input gain " << gain << ", in place " << inPlace
+                                        << ", left missing " << leftMissing);
         start();
         shell->setOversampling(stages);
         shell->setGains(gain, 1.0f);
@@ -125,12 +129,16 @@ TEST_F(ShellAudio, GivesTheEngineSilenceInPlaceOfASampleThatIsNotUsable) {
 
         Signal left = {0.5f, kNan, 0.25f, kInfinity}, right = {-kInfinity, 0.5f, kLargest, kNan};
         Signal outLeft(4), outRight(4);
-        float* inputs[] = {left.data(), right.data()};
+        float* inputs[] = {leftMissing ? nullptr : left.data(), right.data()};
         float* outputs[] = {outLeft.data(), outRight.data()};
         EXPECT_EQ(countAllocations([&] { host->process(inputs, inPlace ? inputs : outputs, 4); }), 0u);
         EXPECT_TRUE(allFinite(heard.left) && allFinite(heard.right));
-        if (stages == 0) {
+        if (leftMissing) {
+            EXPECT_THAT(heard.left, Each(0.0f));
+        } else if (stages == 0) {
             EXPECT_THAT(heard.left, ElementsAre(0.5f * gain, 0, 0.25f * gain, 0));
+        }
+        if (stages == 0) {
             EXPECT_THAT(heard.right, ElementsAre(0, 0.5f * gain, 0, 0));
         }
         if (!inPlace) {
