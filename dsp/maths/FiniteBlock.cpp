@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <emmintrin.h>
 
 namespace Fendrel::Dsp {
@@ -40,6 +41,26 @@ int unusableInPairs(const float* first, const float* second, int count) {
     return _mm_movemask_ps(_mm_or_ps(inFirst, inSecond));
 }
 
+/// The raw bits of all samples of both blocks, OR-ed lane by lane; `count` is a multiple of eight.
+template <bool Aligned>
+__m128i bitsOfPair(const float* first, const float* second, int count) {
+    const auto load = [](const float* samples) {
+        if constexpr (Aligned)
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(samples));
+        else
+            return bitsAt(samples);
+    };
+    // Four lanes of bits, each taking its samples straight from memory.
+    __m128i lanes[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    for (int i = 0; i < count; i += 2 * kLanes) {
+        lanes[0] = _mm_or_si128(lanes[0], load(first + i));
+        lanes[1] = _mm_or_si128(lanes[1], load(first + i + kLanes));
+        lanes[2] = _mm_or_si128(lanes[2], load(second + i));
+        lanes[3] = _mm_or_si128(lanes[3], load(second + i + kLanes));
+    }
+    return _mm_or_si128(_mm_or_si128(lanes[0], lanes[1]), _mm_or_si128(lanes[2], lanes[3]));
+}
+
 } // namespace
 
 bool allUsable(const float* samples, int count, float loudest) {
@@ -62,18 +83,65 @@ bool allUsable(const float* first, const float* second, int count) {
     // Only a block that fails this is looked at sample by sample.
     const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
     const __m128i limit = _mm_set1_epi32(std::bit_cast<int>(kLoudestUsableSample));
-    __m128i inFirst = _mm_setzero_si128();
-    __m128i inSecond = _mm_setzero_si128();
-    int whole = 0;
-    for (; whole + 2 * kLanes <= count; whole += 2 * kLanes) {
-        inFirst = _mm_or_si128(inFirst, _mm_or_si128(bitsAt(first + whole), bitsAt(first + whole + kLanes)));
-        inSecond = _mm_or_si128(inSecond, _mm_or_si128(bitsAt(second + whole), bitsAt(second + whole + kLanes)));
-    }
-    const __m128i loudest = _mm_and_si128(_mm_or_si128(inFirst, inSecond), magnitude);
+    const int whole = count / (2 * kLanes) * (2 * kLanes);
+    // Blocks that start on a whole register, as hosts' buffers do, are OR-ed straight from memory.
+    const bool aligned =
+        ((reinterpret_cast<std::uintptr_t>(first) | reinterpret_cast<std::uintptr_t>(second)) % sizeof(__m128i)) == 0;
+    const __m128i bits = aligned ? bitsOfPair<true>(first, second, whole) : bitsOfPair<false>(first, second, whole);
+    const __m128i loudest = _mm_and_si128(bits, magnitude);
     const bool wholePass = _mm_movemask_epi8(_mm_cmpgt_epi32(loudest, limit)) == 0;
     return (wholePass || unusableInPairs(first, second, whole) == 0) &&
            (unusableInTail(first, whole, count, kLoudestUsableSample) |
             unusableInTail(second, whole, count, kLoudestUsableSample)) == 0;
+}
+
+namespace {
+
+__m128i orOfLanes(__m128i bits) {
+    bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+/// Sixteen samples at a time, in four independent lanes of four, then four at a time, then one by one. `fourAt` answers
+/// the bits of the four samples from a position and `oneAt` the sample at a position, each after writing what it has
+/// to.
+template <typename FourAt, typename OneAt>
+std::uint32_t orOfBits(int count, FourAt fourAt, OneAt oneAt) {
+    __m128i lanes[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    int i = 0;
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        lanes[0] = _mm_or_si128(lanes[0], fourAt(i));
+        lanes[1] = _mm_or_si128(lanes[1], fourAt(i + kLanes));
+        lanes[2] = _mm_or_si128(lanes[2], fourAt(i + 2 * kLanes));
+        lanes[3] = _mm_or_si128(lanes[3], fourAt(i + 3 * kLanes));
+    }
+    for (; i + kLanes <= count; i += kLanes)
+        lanes[0] = _mm_or_si128(lanes[0], fourAt(i));
+    const __m128i all = _mm_or_si128(_mm_or_si128(lanes[0], lanes[1]), _mm_or_si128(lanes[2], lanes[3]));
+    auto bits = static_cast<std::uint32_t>(_mm_cvtsi128_si32(orOfLanes(all)));
+    for (; i < count; ++i)
+        bits |= std::bit_cast<std::uint32_t>(oneAt(i));
+    constexpr std::uint32_t kMagnitude = 0x7fffffff;
+    return bits & kMagnitude;
+}
+
+} // namespace
+
+std::uint32_t magnitudeBits(const float* samples, int count) {
+    return orOfBits(
+        count, [samples](int i) { return bitsAt(samples + i); }, [samples](int i) { return samples[i]; });
+}
+
+std::uint32_t scaleWithMagnitudeBits(const float* from, float* to, int count, float gain) {
+    const __m128 gains = _mm_set1_ps(gain);
+    return orOfBits(
+        count,
+        [from, to, gains](int i) {
+            const __m128 samples = _mm_mul_ps(_mm_loadu_ps(from + i), gains);
+            _mm_storeu_ps(to + i, samples);
+            return _mm_castps_si128(samples);
+        },
+        [from, to, gain](int i) { return to[i] = from[i] * gain; });
 }
 
 void copyUsable(const float* from, float* to, int count) {

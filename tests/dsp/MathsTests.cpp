@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Fendrel::Dsp {
@@ -69,6 +74,84 @@ TEST(FiniteBlock, FindsAndSilencesEverySampleThatIsNotUsable) {
             for (int frame = 0; frame < kFrames; ++frame) {
                 EXPECT_EQ(block[frame], frame == at ? 0.0f : usable[frame]);
                 EXPECT_EQ(copy[frame], block[frame]);
+            }
+        }
+    }
+}
+
+/// Hosts promise no alignment, so a pair is read as it lies: both blocks on a whole register, one of them, or neither,
+/// over whole rounds of eight and the samples after them, with denormals read as they are or as 0.
+TEST(FiniteBlock, LooksAtAPairWhereverItsBlocksStart) {
+    constexpr int kFrames = 37;
+    alignas(16) std::array<float, kFrames + 4> first{};
+    alignas(16) std::array<float, kFrames + 4> second{};
+    for (int frame = 0; frame < kFrames + 4; ++frame) {
+        first[frame] = frame % 2 == 0 ? 0.5f : std::numeric_limits<float>::denorm_min();
+        second[frame] = frame % 3 == 0 ? 0.125f : -0.25f;
+    }
+    const float tooLoud = std::nextafter(kLoudestUsableSample, kInfinity);
+    for (const bool flushToZero : {false, true}) {
+        std::optional<ScopedFlushToZero> flush;
+        if (flushToZero)
+            flush.emplace();
+        for (const auto& [firstStart, secondStart] : {std::pair{0, 0}, {1, 1}, {0, 3}, {2, 0}}) {
+            float* const a = first.data() + firstStart;
+            float* const b = second.data() + secondStart;
+            EXPECT_TRUE(allUsable(a, b, kFrames));
+            for (float* const spoilt : {a, b}) {
+                for (const float bad : {kNan, -kInfinity, tooLoud}) {
+                    for (int at = 0; at < kFrames; ++at) {
+                        SCOPED_TRACE(testing::Message() << "flush " << flushToZero << ", starts " << firstStart << ' '
+                                                        << secondStart << ", " << bad << " at " << at);
+                        const float kept = std::exchange(spoilt[at], bad);
+                        EXPECT_FALSE(allUsable(a, b, kFrames));
+                        EXPECT_TRUE(allUsable(a, b, at));
+                        spoilt[at] = kept;
+                    }
+                }
+            }
+        }
+    }
+}
+
+/// Each pass, over 21 samples (one round of sixteen, one of four and one alone), writes what it should and answers bits
+/// that pass for sound and fail wherever one sample is not usable, also one that the gain made so.
+TEST(FiniteBlock, ScalesAndReadsWhileItLooksForSamplesThatAreNotUsable) {
+    constexpr int kFrames = 21;
+    constexpr float kGain = 2.0f;
+    const auto bitsOf = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    using Pass = std::function<std::uint32_t(const float*, float*, int)>;
+    const std::pair<Pass, float> passes[] = {
+        {[](const float* from, float*, int count) { return magnitudeBits(from, count); }, 0.0f},
+        {[](const float* from, float* to, int count) { return scaleWithMagnitudeBits(from, to, count, kGain); }, kGain},
+    };
+    std::vector<float> sound(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame)
+        sound[frame] = frame % 3 == 0 ? -0.75f : std::numeric_limits<float>::denorm_min() * static_cast<float>(frame);
+
+    const float tooLoud = std::nextafter(kLoudestUsableSample, kInfinity);
+    for (const auto& [pass, gain] : passes) {
+        SCOPED_TRACE(testing::Message() << "gain " << gain);
+        std::vector<float> written(kFrames, 9.0f);
+        EXPECT_LE(pass(sound.data(), written.data(), kFrames), kUsableBits);
+        EXPECT_EQ(pass(nullptr, nullptr, 0), 0u);
+        if (gain != 0.0f) {
+            for (int frame = 0; frame < kFrames; ++frame) {
+                EXPECT_EQ(bitsOf(written[frame]), bitsOf(sound[frame] * gain)) << frame;
+            }
+        }
+        for (const float bad : {kNan, -kInfinity, tooLoud, -std::numeric_limits<float>::max(), 0.75f * tooLoud}) {
+            if (bad == 0.75f * tooLoud && gain != kGain)
+                continue;
+            for (int at = 0; at < kFrames; ++at) {
+                SCOPED_TRACE(testing::Message() << bad << " at " << at);
+                std::vector<float> block = sound;
+                block[at] = bad;
+                EXPECT_GT(pass(block.data(), written.data(), kFrames), kUsableBits);
+                EXPECT_LE(pass(block.data(), written.data(), at), kUsableBits);
+                if (gain != 0.0f) {
+                    EXPECT_EQ(bitsOf(written[at]), bitsOf(bad * gain));
+                }
             }
         }
     }

@@ -9,7 +9,7 @@ bool MidiEventsGenerator::addEvent(std::uint8_t status, std::uint8_t data1, std:
     return waiting.push(event);
 }
 
-std::span<VstMidiEvent> MidiEventsGenerator::takeEvents() {
+std::span<VstMidiEvent> MidiEventsGenerator::takeWaitingEvents() {
     hostList.clear();
     for (VstMidiEvent& record : taken) {
         const auto event = waiting.pop();

@@ -20,12 +20,19 @@ public:
     bool hasEvents() const override { return !waiting.isEmpty(); }
 
     /// The events added since the last call, in order. They stay until the next call. Audio thread, once per block.
-    std::span<VstMidiEvent> takeEvents();
+    /// Most blocks find none, and none were taken for the last.
+    std::span<VstMidiEvent> takeEvents() {
+        if (hostList.size() == 0 && waiting.isEmpty())
+            return std::span(taken).first(0);
+        return takeWaitingEvents();
+    }
 
     /// The events last taken, as a list for the host. Audio thread.
     VstEvents* getHostList() { return hostList.get(); }
 
 private:
+    std::span<VstMidiEvent> takeWaitingEvents();
+
     LockFreeQueue<VstMidiEvent> waiting{kCapacity + 1};
     std::array<VstMidiEvent, kCapacity> taken;
     VstEventList<kCapacity> hostList;

@@ -46,7 +46,7 @@ bool SimpleAsyncRunnableQueue::runOne() {
     return true;
 }
 
-void SimpleAsyncRunnableQueue::drain() {
+void SimpleAsyncRunnableQueue::runAll() {
     while (runOne()) {
     }
 }

@@ -47,10 +47,15 @@ public:
 
     /// Runs the oldest message; false when there is none. Its exceptions are dropped. The consumer's thread.
     bool runOne();
-    /// Runs until nothing is left. The consumer's thread.
-    void drain();
+    /// Runs until nothing is left. The consumer's thread. Most calls find the ring empty, which two loads tell.
+    void drain() {
+        if (!ring.isEmpty())
+            runAll();
+    }
 
 private:
+    void runAll();
+
     Consumer consumer;
     LockFreeQueue<Message> ring;
 };

@@ -47,31 +47,67 @@ void AudioPath::setGains(float input, float output) {
 
 float** AudioPath::takeInputs(const Slice& slice) {
     const int numInputs = inputBuffers.getNumChannels();
-    const int engineFrames = slice.frames * getFactor();
+    const int stages = numStages;
+    const int engineFrames = slice.frames << stages;
     const float gain = inputGain;
+    if (numInputs == kStereo && stages == 0 && gain == 1.0f && takeHostPair(slice))
+        return engineInputs.data();
 
+    // Each channel's samples are looked at where the engine reads them, a scaled one in the pass that scales it: most
+    // blocks hold nothing to mend.
+    std::uint32_t bits = 0;
     for (int channel = 0; channel < numInputs; ++channel) {
         float* const input = channelAt(slice.inputs, channel, slice.start);
-        engineInputs[channel] = inputBuffers.getChannel(channel);
+        float* const buffer = inputBuffers.getChannel(channel);
         inputBuffers.markWritten(channel);
+        engineInputs[channel] = buffer;
         if (input == nullptr) {
             inputBuffers.clearChannel(channel, engineFrames);
             previousInputs[channel] = 0.0f;
-        } else if (numStages > 0) {
+        } else if (stages > 0) {
             upsample(channel, input, slice.frames);
-        } else if (gain != 1.0f || isAlsoOutput(input, slice)) {
-            std::copy_n(input, slice.frames, engineInputs[channel]);
+            if (gain != 1.0f)
+                std::for_each_n(buffer, engineFrames, [gain](float& sample) { sample *= gain; });
+            bits |= Dsp::magnitudeBits(buffer, engineFrames);
+        } else if (gain != 1.0f) {
+            bits |= Dsp::scaleWithMagnitudeBits(input, buffer, slice.frames, gain);
+        } else if (isAlsoOutput(input, slice)) {
+            std::copy_n(input, slice.frames, buffer);
+            bits |= Dsp::magnitudeBits(buffer, slice.frames);
         } else {
             engineInputs[channel] = input;
+            bits |= Dsp::magnitudeBits(input, slice.frames);
         }
     }
-    inputBuffers.applyGain(numInputs, engineFrames, gain);
-    // A pair of channels is looked at in one pass first: most blocks hold nothing to mend.
-    if (numInputs != 2 || !Dsp::allUsable(engineInputs[0], engineInputs[1], engineFrames)) {
+    if (bits > Dsp::kUsableBits) {
         for (int channel = 0; channel < numInputs; ++channel)
             keepUsable(channel, engineFrames);
     }
     return numInputs > 0 ? engineInputs.data() : nullptr;
+}
+
+// Most hosts hand over two channels, which the engine reads where they are unless they are outputs too. A single pass
+// over both then finds that they hold nothing to mend.
+bool AudioPath::takeHostPair(const Slice& slice) {
+    float* const left = channelAt(slice.inputs, 0, slice.start);
+    float* const right = channelAt(slice.inputs, 1, slice.start);
+    if (left == nullptr || right == nullptr)
+        return false;
+    const bool copyLeft = isAlsoOutput(left, slice);
+    const bool copyRight = isAlsoOutput(right, slice);
+    engineInputs[0] = copyLeft ? inputBuffers.getChannel(0) : left;
+    engineInputs[1] = copyRight ? inputBuffers.getChannel(1) : right;
+    for (int channel = 0; channel < kStereo; ++channel)
+        inputBuffers.markWritten(channel);
+    if (copyLeft)
+        std::copy_n(left, slice.frames, engineInputs[0]);
+    if (copyRight)
+        std::copy_n(right, slice.frames, engineInputs[1]);
+    if (!Dsp::allUsable(engineInputs[0], engineInputs[1], slice.frames)) {
+        for (int channel = 0; channel < kStereo; ++channel)
+            keepUsable(channel, slice.frames);
+    }
+    return true;
 }
 
 // A sample that is not finite, or so loud that the engine's arithmetic would make it so, would stay in the engine's
@@ -107,21 +143,24 @@ void AudioPath::upsample(int channel, const float* input, int frames) {
 }
 
 float** AudioPath::clearOutputs(const Slice& slice) {
+    const bool oversampled = numStages > 0;
+    const int engineFrames = slice.frames * getFactor();
     for (int channel = 0; channel < outputBuffers.getNumChannels(); ++channel) {
         float* const output = channelAt(slice.outputs, channel, slice.start);
-        engineOutputs[channel] = numStages == 0 && output != nullptr ? output : outputBuffers.getChannel(channel);
-        std::fill_n(engineOutputs[channel], slice.frames * getFactor(), 0.0f);
+        engineOutputs[channel] = !oversampled && output != nullptr ? output : outputBuffers.getChannel(channel);
+        std::fill_n(engineOutputs[channel], engineFrames, 0.0f);
     }
     return engineOutputs.data();
 }
 
-void AudioPath::deliverOutputs(const Slice& slice) {
-    const float gain = numStages > 0 ? outputGain * kOversampledGain : outputGain.get();
+void AudioPath::decimateAndScale(const Slice& slice, int stages, float gain) {
+    if (stages > 0)
+        gain *= kOversampledGain;
     for (int channel = 0; channel < outputBuffers.getNumChannels(); ++channel) {
         float* const output = channelAt(slice.outputs, channel, slice.start);
         if (output == nullptr)
             continue;
-        if (numStages > 0)
+        if (stages > 0)
             decimate(channel, output, slice.frames);
         if (gain != 1.0f)
             std::for_each_n(output, slice.frames, [gain](float& sample) { sample *= gain; });

@@ -43,7 +43,13 @@ public:
     float** takeInputs(const Slice& slice);
     /// The engine's outputs, silent.
     float** clearOutputs(const Slice& slice);
-    void deliverOutputs(const Slice& slice);
+    void deliverOutputs(const Slice& slice) {
+        const int stages = numStages;
+        const float gain = outputGain;
+        // Most products neither oversample nor scale, so their outputs are where the engine left them.
+        if (stages > 0 || gain != 1.0f)
+            decimateAndScale(slice, stages, gain);
+    }
 
 private:
     static constexpr std::array kDecimatorTaps{0.314356238f,   -0.094751589f,    0.0463142134f,
@@ -52,11 +58,15 @@ private:
     using Decimator = Dsp::HalfBandDecimator<float, kDecimatorTaps>;
 
     void resizeBuffers();
+    /// Hands the engine the host's two channels, when they need neither oversampling nor gain.
+    bool takeHostPair(const Slice& slice);
     bool isAlsoOutput(const float* input, const Slice& slice) const;
     void upsample(int channel, const float* input, int frames);
     /// Puts silence in the engine's input for each sample that is not finite or far too loud.
     void keepUsable(int channel, int engineFrames);
     void decimate(int channel, float* output, int frames);
+    /// `gain` is the output gain, which oversampling lowers further.
+    void decimateAndScale(const Slice& slice, int stages, float gain);
 
     Relaxed<int> numStages = 0;
     Relaxed<int> maxSliceFrames = 0;

@@ -46,8 +46,9 @@ GuiThreadClaim::GuiThreadClaim(Mode mode) : granted(acquire(mode)) {
     if (!granted)
         return;
     ++claimDepth;
-    // A message loop ties the role to its thread.
-    if (kGuiTimersNeedPumping)
+    // A message loop ties the role to its thread. A kept role is the caller's already, and only another claim, or a
+    // shell made under one, can hand it on: both wait for the mutex that this claim holds.
+    if (kGuiTimersNeedPumping && mode != Mode::kKeep)
         adoptUiThread();
 }
 

@@ -58,6 +58,11 @@ IMidiEventsSource& MidiPorts::takeSlice(int start, int end, int factor) {
 }
 
 void MidiPorts::endBlock() {
+    // Most blocks bring nothing from the host.
+    if (hostEvents.empty()) {
+        numHostEventsTaken = 0;
+        return;
+    }
     const auto numTaken = static_cast<std::ptrdiff_t>(std::exchange(numHostEventsTaken, 0));
     hostEvents.erase(hostEvents.begin(), hostEvents.begin() + numTaken);
     std::erase_if(hostEvents, [](const VstMidiEvent& event) { return !Midi::endsNotes(event.midiData); });

@@ -75,7 +75,9 @@ void VstPlugin::setOversampling(int stages) {
 }
 
 void VstPlugin::setTempo(float bpm) {
-    if (!std::isnormal(bpm) || bpm < 0.0f || tempo.exchange(bpm) == bpm)
+    // Nearly every block brings the tempo that is stored, and a look costs less than a write that every core has to
+    // see. A tempo that differs is still exchanged, so that of two threads that bring it only one records the change.
+    if (!std::isnormal(bpm) || bpm < 0.0f || tempo.load() == bpm || tempo.exchange(bpm) == bpm)
         return;
     tempoChanged = true;
     globalEvents.postEvent(events->tempoChanged, bpm);
@@ -92,7 +94,7 @@ void VstPlugin::processReplacing(float** inputs, float** outputs, std::int32_t f
     struct BlockEnd {
         ~BlockEnd() {
             shell.midiPorts.endBlock();
-            shell.blockIsRunning = false;
+            shell.blockIsRunning.store(false, std::memory_order_release);
         }
         VstPlugin& shell;
     };
@@ -101,7 +103,9 @@ void VstPlugin::processReplacing(float** inputs, float** outputs, std::int32_t f
     const GuiThreadClaim claim(GuiThreadClaim::Mode::kKeep);
     beforeBlock();
     const BlockEnd blockEnd{*this};
-    audioThread = std::this_thread::get_id();
+    // Only this thread writes its own id, so one that is there already was written by it.
+    if (const std::thread::id thisThread = std::this_thread::get_id(); audioThread.load() != thisThread)
+        audioThread = thisThread;
     audioRunnables.drain();
 
     if (hasName && !closing && getSampleRate() >= kLowestSampleRate) {
@@ -125,7 +129,8 @@ void VstPlugin::renderBlock(float** inputs, float** outputs, int frames) {
 
     const std::scoped_lock lock(processingMutex);
     const Dsp::ScopedFlushToZero flushToZero;
-    blockIsRunning = true;
+    // Released after the thread's id above: whoever sees the block running sees whose block it is.
+    blockIsRunning.store(true, std::memory_order_release);
     inputMeter.update(inputs, 0, frames);
     followTransport(time);
     renderSlices(inputs, outputs, frames);
@@ -153,7 +158,8 @@ void VstPlugin::followTransport(const VstTimeInfo* time) {
 void VstPlugin::renderSlices(float** inputs, float** outputs, int frames) {
     InternalPlugin* const plugin = closing ? nullptr : internalPlugin.load();
     const int factor = audioPath.getFactor();
-    const double beatsPerFrame = tempo / (kSecondsPerMinute * getSampleRate());
+    const bool beatMoves = transport.playing && transport.beatPosition;
+    const double beatsPerFrame = beatMoves ? tempo / (kSecondsPerMinute * getSampleRate()) : 0.0;
 
     for (AudioPath::Slice slice{inputs, outputs}; slice.start < frames; slice.start += slice.frames) {
         slice.frames = std::min(frames - slice.start, audioPath.getMaxSliceFrames());
@@ -164,7 +170,7 @@ void VstPlugin::renderSlices(float** inputs, float** outputs, int frames) {
             plugin->process(midi, engineInputs, engineOutputs, slice.frames * factor);
         audioPath.deliverOutputs(slice);
 
-        if (transport.playing && transport.beatPosition)
+        if (beatMoves)
             *transport.beatPosition += slice.frames * beatsPerFrame;
     }
 }

@@ -90,42 +90,64 @@ TEST_F(ShellAudio, TakesAnyArrangementOfBuffers) {
     float* inPlace[] = {left.data(), right.data()};
     host->process(inPlace, inPlace, 64);
     EXPECT_EQ(left, noise(64));
+    EXPECT_EQ(right, noise(64, 1, 2));
+
+    // Only the second channel is its own output.
+    Signal out(64);
+    float* halfInPlace[] = {out.data(), right.data()};
+    host->process(inPlace, halfInPlace, 64);
+    EXPECT_EQ(out, noise(64));
+    EXPECT_EQ(right, noise(64, 1, 2));
 }
 
 /// A host may hand over samples that are not finite, or finite but far too loud to be sound. The engine hears silence
-/// in their place, and the next block is interpolated from silence, while the host's own buffers are left as they were.
+/// in their place, and the next block is interpolated from silence, while the host's own buffers are left as they were
+/// unless they are the outputs as well. A channel that the host leaves out does not keep the other from being looked
+/// at.
 TEST_F(ShellAudio, GivesTheEngineSilenceInPlaceOfASampleThatIsNotUsable) {
     constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     constexpr float kLargest = std::numeric_limits<float>::max();
-    for (const int stages : {0, 1}) {
-        for (const float gain : {1.0f, 4.0f}) {
-            SCOPED_TRACE(testing::Message() << stages << " stages, input gain " << gain);
-            start();
-            shell->setOversampling(stages);
-            shell->setGains(gain, 1.0f);
-            StereoSignal heard{Signal(8), Signal(8)};
-            probe->afterBlock = [&](float** inputs, float**, int frames) {
-                heard.left.assign(inputs[0], inputs[0] + frames);
-                heard.right.assign(inputs[1], inputs[1] + frames);
-            };
+    for (const auto& [stages, gain, inPlace, leftMissing] : {std::tuple{0, 1.0f, false, false},
+                                                             {0, 4.0f, false, false},
+                                                             {1, 1.0f, false, false},
+                                                             {1, 4.0f, false, false},
+                                                             {0, 1.0f, true, false},
+                                                             {0, 4.0f, true, false},
+                                                             {0, 1.0f, false, true},
+                                                             {0, 1.0f, true, true}}) {
+        SCOPED_TRACE(testing::Message() << stages << " stages, input gain " << gain << ", in place " << inPlace
+                                        << ", left missing " << leftMissing);
+        start();
+        shell->setOversampling(stages);
+        shell->setGains(gain, 1.0f);
+        StereoSignal heard{Signal(8), Signal(8)};
+        probe->afterBlock = [&](float** inputs, float**, int frames) {
+            heard.left.assign(inputs[0], inputs[0] + frames);
+            heard.right.assign(inputs[1], inputs[1] + frames);
+        };
 
-            Signal left = {0.5f, kNan, 0.25f, kInfinity}, right = {-kInfinity, 0.5f, kLargest, kNan};
-            Signal outLeft(4), outRight(4);
-            float* inputs[] = {left.data(), right.data()};
-            float* outputs[] = {outLeft.data(), outRight.data()};
-            EXPECT_EQ(countAllocations([&] { host->process(inputs, outputs, 4); }), 0u);
-            EXPECT_TRUE(allFinite(heard.left) && allFinite(heard.right));
-            if (stages == 0) {
-                EXPECT_THAT(heard.left, ElementsAre(0.5f * gain, 0, 0.25f * gain, 0));
-                EXPECT_THAT(heard.right, ElementsAre(0, 0.5f * gain, 0, 0));
-            }
-            EXPECT_TRUE(std::isnan(left[1]) && left[3] == kInfinity && right[0] == -kInfinity);
-
-            render({1});
-            const Signal interpolated = stages ? Signal{0.5f * gain, gain} : Signal{gain};
-            EXPECT_EQ(heard.left, interpolated);
+        Signal left = {0.5f, kNan, 0.25f, kInfinity}, right = {-kInfinity, 0.5f, kLargest, kNan};
+        Signal outLeft(4), outRight(4);
+        float* inputs[] = {leftMissing ? nullptr : left.data(), right.data()};
+        float* outputs[] = {outLeft.data(), outRight.data()};
+        EXPECT_EQ(countAllocations([&] { host->process(inputs, inPlace ? inputs : outputs, 4); }), 0u);
+        EXPECT_TRUE(allFinite(heard.left) && allFinite(heard.right));
+        if (leftMissing) {
+            EXPECT_THAT(heard.left, Each(0.0f));
+        } else if (stages == 0) {
+            EXPECT_THAT(heard.left, ElementsAre(0.5f * gain, 0, 0.25f * gain, 0));
         }
+        if (stages == 0) {
+            EXPECT_THAT(heard.right, ElementsAre(0, 0.5f * gain, 0, 0));
+        }
+        if (!inPlace) {
+            EXPECT_TRUE(std::isnan(left[1]) && left[3] == kInfinity && right[0] == -kInfinity);
+        }
+
+        render({1});
+        const Signal interpolated = stages ? Signal{0.5f * gain, gain} : Signal{gain};
+        EXPECT_EQ(heard.left, interpolated);
     }
 }
 
@@ -217,6 +239,8 @@ TEST_F(ShellAudio, MergesTheHostsListsAndTheEditorsMidi) {
     EXPECT_THAT(notesOfBlock(), ElementsAre("midi 224 127 127 at 0", "midi 226 0 64 at 0", "midi 147 60 100 at 0",
                                             "midi 144 1 2 at 5", "midi 128 1 2 at 20"));
     EXPECT_EQ(host->takeMidiOutput().size(), 2u);
+    EXPECT_THAT(notesOfBlock(), IsEmpty());
+    EXPECT_THAT(host->takeMidiOutput(), IsEmpty());
 
     start(R"({"hasMidiOut": false})");
     shell->getLocalEvents().noteFromUi.fire(60, 100, 0, true);
