@@ -157,7 +157,8 @@ TEST_P(EveryEffect, SoundsTheSameAtAnySongPositionUnlessListedAsFollowingIt) {
             rig.set("Sync", 1.0f);
         rig.init();
         rig.setSongPosition(beats);
-        return processNoise(rig, 12000);
+        // Over two beats: an effect may look at the position only at its first grid point or synced step.
+        return processNoise(rig, 48000);
     };
     const std::pair<float, unsigned> settings[] = {{1.0f, 0}, {0.7f, 0}, {0.3f, 0}, {0.0f, 6}, {0.0f, 7}, {0.0f, 8}};
     for (const auto& [value, seed] : settings) {
