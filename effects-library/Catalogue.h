@@ -17,6 +17,9 @@ struct CatalogueEntry {
     std::string displayName;
     /// The host should pass its idle calls on to this effect.
     bool wantsIdle = false;
+    /// The effect reads the song position from its host record, which the host must then keep up to date. The
+    /// others never look at it.
+    bool followsHostPosition = false;
     /// The effect comes without a host record; `init` hands it one.
     std::unique_ptr<T7Effect> (*create)(kvDSP_Parent* parent) = nullptr;
 };
@@ -39,12 +42,23 @@ struct EffectList {
     template <typename Effect, auto... extraArguments>
     void add(const char* className, Options options = {nullptr, false}) {
         entries.push_back({std::string("@T7") + className, options.displayName ? options.displayName : className,
-                           options.wantsIdle, [](kvDSP_Parent* parent) -> std::unique_ptr<T7Effect> {
+                           options.wantsIdle, followsHostPosition<Effect>(),
+                           [](kvDSP_Parent* parent) -> std::unique_ptr<T7Effect> {
                                return std::make_unique<Effect>(parent, nullptr, extraArguments...);
                            }});
     }
 
     std::vector<CatalogueEntry> entries;
+
+private:
+    /// An effect that reads the position says so with `static constexpr bool kFollowsHostPosition = true`.
+    template <typename Effect>
+    static constexpr bool followsHostPosition() {
+        if constexpr (requires { Effect::kFollowsHostPosition; })
+            return Effect::kFollowsHostPosition;
+        else
+            return false;
+    }
 };
 
 // Each is in the Effects.cpp of its family's folder.

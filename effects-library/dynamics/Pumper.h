@@ -9,6 +9,9 @@ namespace Nimb::T7M {
 
 class Pumper final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter { kDepth, kAttackTime, kHoldTime, kReleaseTime, kReleaseShape, kShift, kSpeed, kParameterCount };
 
     /// Answers a count that moves whenever the shape of the dip changes.

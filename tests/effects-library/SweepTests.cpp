@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace Nimb::T7M {
 namespace {
 
@@ -137,6 +139,33 @@ TEST_P(EveryEffect, SoundsTheSameInPlaceAndAtAnOffset) {
         const StereoSignal shared = render({.inPlace = true, .offset = 77}, seed);
         EXPECT_EQ(largestDifference(apart.left, shared.left), 0.0f) << "seed " << seed;
         EXPECT_EQ(largestDifference(apart.right, shared.right), 0.0f) << "seed " << seed;
+    }
+}
+
+TEST_P(EveryEffect, SoundsTheSameAtAnySongPositionUnlessListedAsFollowingIt) {
+    // A host keeps the position up to date only for the effects that the catalogue lists as reading it.
+    if (findEffect(GetParam())->followsHostPosition)
+        GTEST_SKIP();
+    const auto render = [](float value, unsigned seed, double beats) {
+        EffectRig rig(GetParam());
+        if (seed != 0)
+            setRandomly(rig, seed);
+        else
+            setAll(rig, value);
+        // A synced effect is the one that would look at the position.
+        if (rig.effect().findParameter("Sync") >= 0)
+            rig.set("Sync", 1.0f);
+        rig.init();
+        rig.setSongPosition(beats);
+        // Over two beats: an effect may look at the position only at its first grid point or synced step.
+        return processNoise(rig, 48000);
+    };
+    const std::pair<float, unsigned> settings[] = {{1.0f, 0}, {0.7f, 0}, {0.3f, 0}, {0.0f, 6}, {0.0f, 7}, {0.0f, 8}};
+    for (const auto& [value, seed] : settings) {
+        const StereoSignal atStart = render(value, seed, 0.0);
+        const StereoSignal later = render(value, seed, 37.3);
+        EXPECT_EQ(largestDifference(atStart.left, later.left), 0.0f) << value << ", seed " << seed;
+        EXPECT_EQ(largestDifference(atStart.right, later.right), 0.0f) << value << ", seed " << seed;
     }
 }
 

@@ -12,6 +12,9 @@ namespace Nimb::T7M {
 
 class DJDelay final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter { kMode, kOn, kDepth, kParam1, kParam2, kFilterPosition, kFilterResonance, kFader, kParameterCount };
 
     DJDelay(kvDSP_Parent* parent, const T7HostInfo* host);

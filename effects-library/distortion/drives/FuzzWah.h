@@ -10,6 +10,9 @@ namespace Nimb::T7M {
 
 class FuzzWah final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter {
         kMix,
         kOrder,

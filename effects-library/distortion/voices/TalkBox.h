@@ -11,6 +11,9 @@ namespace Nimb::T7M {
 
 class TalkBox final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter {
         kVowel,
         kFormant,

@@ -7,6 +7,9 @@ namespace Nimb::T7M {
 
 class VintageTremolo final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter { kDepth, kSync, kRate, kShape, kSyncPhase, kMode, kParameterCount };
 
     VintageTremolo(kvDSP_Parent* parent, const T7HostInfo* host);

@@ -9,6 +9,9 @@ namespace Nimb::T7M {
 
 class HalfSpeed final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter {
         kOn,
         kLoopLength,

@@ -8,6 +8,9 @@ namespace Nimb::T7M {
 
 class Stutter final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter {
         kInterval,
         kSync,

@@ -18,6 +18,9 @@ inline float cyclePhaseAt(double beats, float beatsPerCycle) {
 
 class Spectral final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter {
         kMinFreq,
         kMaxFreq,

@@ -13,6 +13,9 @@ namespace Nimb::T7M {
 
 class AnimatedReverb final : public T7Effect {
 public:
+    /// Its timing follows the song position in the host record.
+    static constexpr bool kFollowsHostPosition = true;
+
     enum Parameter {
         kPitchOn,
         kPitchAlgorithm,

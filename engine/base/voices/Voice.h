@@ -14,7 +14,7 @@ class IGenerator {
 public:
     virtual ~IGenerator() = default;
 
-    /// The number of channels that `process` writes.
+    /// The number of channels that `process` writes, the same for the whole life of the generator.
     virtual int getNumChannels() const = 0;
     virtual void controlRateTick() {}
     /// Renders frames `offset` to `offset + count - 1`. False once the generator has finished.

@@ -36,15 +36,14 @@ bool IVoiceManager::process(float** inputs, float** outputs, int offset, int cou
 }
 
 bool IVoiceManager::processAdding(float** inputs, float** outputs, int offset, int count) {
-    int written = 0;
-    freeActiveVoicesIf([&](IVoice& voice) {
-        written = voice.getNumChannels();
-        return voice.stopPending || !voice.process(inputs, outputs, offset, count);
-    });
+    if (activeVoices.empty())
+        return false;
+    freeActiveVoicesIf(
+        [&](IVoice& voice) { return voice.stopPending || !voice.process(inputs, outputs, offset, count); });
 
-    if (written > 0)
-        for (int channel = written; channel < numChannels; ++channel)
-            std::copy_n(outputs[channel % written] + offset, count, outputs[channel] + offset);
+    if (voiceChannels > 0)
+        for (int channel = voiceChannels; channel < numChannels; ++channel)
+            std::copy_n(outputs[channel % voiceChannels] + offset, count, outputs[channel] + offset);
     return !activeVoices.empty();
 }
 
@@ -166,6 +165,8 @@ IVoice* IVoiceManager::getPoolVoice(int index) const {
 
 void IVoiceManager::addToPool(std::unique_ptr<IVoice> voice) {
     voice->voiceManager = this;
+    if (pool.getAll().empty())
+        voiceChannels = voice->getNumChannels();
     pool.add(std::move(voice));
     if (activeVoices.capacity() < pool.getAll().size())
         activeVoices.reserve(2 * pool.getAll().size());

@@ -76,7 +76,8 @@ protected:
 
     /// Only while constructing.
     void addToPool(std::unique_ptr<IVoice> voice);
-    /// Asked when the pool is empty. The voice stays the property of the override.
+    /// Asked when the pool is empty. The voice stays the property of the override, and writes as many channels as
+    /// those of the pool.
     virtual IVoice* createVoice() { return nullptr; }
     /// Called when `getMaxVoices` are active, before `newVoice` joins them.
     virtual void stealVoice(IVoice* /*newVoice*/) {}
@@ -92,6 +93,8 @@ private:
     void freeActiveVoicesIf(Predicate isFinished);
 
     int numChannels = 0;
+    /// What the pool's voices write: all are alike, and a voice's count does not change.
+    int voiceChannels = 0;
     std::uint32_t stampCounter = 0;
     std::vector<IVoice*> activeVoices;
     std::array<bool, Midi::kNumChannels> sustained{};

@@ -37,7 +37,7 @@ public:
 };
 
 MvnT7Effect::MvnT7Effect(const ModuleContext& context, const Nimb::T7M::CatalogueEntry* entry)
-    : MvnEffect(context), effect(entry->create(this)) {
+    : MvnEffect(context), effectFollowsPosition(entry->followsHostPosition), effect(entry->create(this)) {
     addTransportSettings();
     hostInfo.setSampleRate(getSampleRate());
     hostInfo.maxBlockSize = getControlRate();
@@ -146,12 +146,14 @@ void MvnT7Effect::render(float** inputs, float** outputs, int offset, int count)
             Fendrel::Dsp::makeUsable(outputs[channel] + offset, count);
     }
 
-    followHostPosition();
+    if (effectFollowsPosition)
+        followHostPosition();
     for (int done = 0; done < count;) {
         const int frames = std::min(count - done, hostInfo.maxBlockSize);
         int flags = 0;
         effect->process(outputs, outputs, frames, &flags, offset + done);
-        hostInfo.songPositionBeats += frames * hostInfo.beatsPerSample;
+        if (effectFollowsPosition)
+            hostInfo.songPositionBeats += frames * hostInfo.beatsPerSample;
         done += frames;
     }
 }

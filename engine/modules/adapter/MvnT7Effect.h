@@ -47,6 +47,8 @@ private:
     void followHostPosition();
 
     Nimb::T7M::T7HostInfo hostInfo;
+    /// Whether the record's song position is kept up to date. Other effects never read it, so it stays at 0.
+    const bool effectFollowsPosition;
     /// The beat that the host's transport last gave for a piece.
     std::optional<double> lastHostBeat;
     /// All voices drive this one object.

@@ -11,6 +11,7 @@ namespace {
 using namespace Testing;
 using namespace Nimb::T7M;
 using testing::DoubleNear;
+using testing::Each;
 using testing::ElementsAre;
 using testing::Pointwise;
 
@@ -42,12 +43,18 @@ public:
     int idleCalls = 0;
 };
 
+std::unique_ptr<T7Effect> createWitness(kvDSP_Parent* parent) {
+    return std::make_unique<Witness>(parent);
+}
+
+/// "@Witness" is listed as reading the song position, "@BlindWitness" as not reading it.
 void registerWitness(Mvn::PluginFactory& factory) {
     static constexpr Mvn::MvnPluginInfo kInfo{Mvn::ModuleKind::Effect, "@Witness", "Witness", "", 0x1816};
-    static const CatalogueEntry kEntry{"", "", true, [](kvDSP_Parent* parent) -> std::unique_ptr<T7Effect> {
-                                           return std::make_unique<Witness>(parent);
-                                       }};
+    static constexpr Mvn::MvnPluginInfo kBlindInfo{Mvn::ModuleKind::Effect, "@BlindWitness", "Witness", "", 0x1016};
+    static const CatalogueEntry kEntry{"", "", true, true, createWitness};
+    static const CatalogueEntry kBlindEntry{"", "", false, false, createWitness};
     factory.registerType<Mvn::MvnT7Effect>(kInfo, &kEntry);
+    factory.registerType<Mvn::MvnT7Effect>(kBlindInfo, &kBlindEntry);
 }
 
 struct LibraryAdapter : testing::Test {
@@ -99,6 +106,14 @@ TEST_F(LibraryAdapter, FollowsTheHostsPositionAndCountsOnWithoutOne) {
     expectBeats({.playing = true, .beatPosition = 16.0}, 16.0, 16.005);
     expectBeats({.playing = false, .beatPosition = 4.0}, 16.01, 16.015);
     expectBeats({.playing = true, .beatPosition = -2.0}, 0.0, 0.0);
+}
+
+TEST(LibraryAdapterOfAnEffectThatIgnoresThePosition, LeavesItsSongPositionAt0) {
+    ModuleRig rig{registerWitness, "@BlindWitness", {}, {.sampleRate = 51200.0f, .blockFrames = 256}};
+    rig.project.shell.transport = {.playing = true, .beatPosition = 16.0};
+    rig.processSilence(512);
+    EXPECT_THAT(Witness::latest->beats, Each(0.0));
+    EXPECT_EQ(Witness::latest->beats.size(), 4u);
 }
 
 TEST_F(LibraryAdapter, CutsAPieceThatIsLongerThanItPromised) {
