@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <emmintrin.h>
 
 namespace Fendrel::Dsp {
@@ -23,6 +24,7 @@ public:
             left.resize(frames);
             right.resize(frames);
             lengthFrames = getLength();
+            course.kept = false;
         }
     }
 
@@ -86,6 +88,11 @@ public:
             std::copy_n(rightFrames, count, rightWritten);
         }
 
+        /// Where the frames of each channel are written, for a caller that stores them itself once it has read
+        /// them all.
+        float* leftFrames() const { return leftWritten; }
+        float* rightFrames() const { return rightWritten; }
+
     private:
         friend class Stretches;
 
@@ -119,16 +126,9 @@ public:
         int count;
     };
 
-    /// The stretches of the next `frames` frames at `taps`, none longer than `longest` or `framesUnseenAt(taps)`.
+    /// The stretches of the next `frames` frames at `taps`, none longer than `longest` or than the frames that a
+    /// stretch at `taps` can hold (`Stretches::framesAtMost`).
     Stretches stretchesAt(Taps taps, int frames, int longest);
-
-    /// The most frames that a stretch at `taps` can hold, since none of them may read what another one writes: a
-    /// frame that reads a place so many frames behind the one it writes would read what the frame so many before it
-    /// wrote. The places keep their distances to the write position, as the fraction of a tap keeps still.
-    int framesUnseenAt(Taps taps) const {
-        return std::min(placesAt(left, taps.left).framesUnseen(getLength()),
-                        placesAt(right, taps.right).framesUnseen(getLength()));
-    }
 
     int getLength() const { return left.getLength(); }
 
@@ -164,13 +164,18 @@ private:
 
     /// The places that one line reads and writes at a tap.
     struct Places {
-        int framesBeforeWrap(int length) const { return length - std::max({before, after, written}); }
-        void advance(int frames, int length) {
-            for (int* place : {&before, &after, &written}) {
-                *place += frames;
-                if (*place == length)
-                    *place = 0;
-            }
+        int framesBeforeWrap(int length) const { return length - std::max(std::max(before, after), written); }
+        /// By no more frames than come before the wrap.
+        void advance(int frames) {
+            before += frames;
+            after += frames;
+            written += frames;
+        }
+        void wrap(int length) {
+            const auto wrapped = [length](int place) { return place == length ? 0 : place; };
+            before = wrapped(before);
+            after = wrapped(after);
+            written = wrapped(written);
         }
         /// A place on the write position itself is read before it is written, by the same frame.
         int framesUnseen(int length) const {
@@ -189,48 +194,108 @@ private:
         return {place.before, place.after, line.writePosition, place.fraction};
     }
 
+    /// Where the stretches at two taps have got to: the places of both lines, and the most frames that a stretch can
+    /// hold, since none of its frames may read what another one writes. A frame that reads a place so many frames
+    /// behind the one it writes would read what the frame so many before it wrote.
+    struct Course {
+        /// The same taps at the same write positions read the same places, until the line grows.
+        bool resumes(Taps at, int leftWritten, int rightWritten) const {
+            return kept && at.left.frames == taps.left.frames && at.right.frames == taps.right.frames &&
+                   left.written == leftWritten && right.written == rightWritten;
+        }
+
+        /// By no more than `room` frames.
+        void advance(int frames, int length) {
+            left.advance(frames);
+            right.advance(frames);
+            room -= frames;
+            // Only the stretch that takes up all the room brings a place to the end of the line.
+            if (room == 0) {
+                left.wrap(length);
+                right.wrap(length);
+                room = framesBeforeWrap(length);
+            }
+        }
+
+        int framesBeforeWrap(int length) const {
+            return std::min(left.framesBeforeWrap(length), right.framesBeforeWrap(length));
+        }
+
+        Taps taps;
+        Places left;
+        Places right;
+        int unseen;
+        /// The frames before any place of either line wraps.
+        int room;
+        bool kept = false;
+    };
+
+    /// The places keep their distances to the write position, and the fraction of a tap keeps still, as long as the
+    /// place of each tap is worked out exactly in double: that is so for a delay in whole 2^-26ths of a frame, at
+    /// every write position of the longest line. A course at any other delay is worked out again at each block.
+    static bool keepsStill(DelayLine::Tap tap) {
+        constexpr double kSteps = 0x1p26;
+        const double steps = tap.frames * kSteps;
+        return steps == static_cast<double>(static_cast<std::int64_t>(steps));
+    }
+
+    const Course& courseAt(Taps taps) {
+        if (!course.resumes(taps, left.writePosition, right.writePosition)) [[unlikely]]
+            setCourse(taps);
+        return course;
+    }
+
+    [[gnu::noinline]] void setCourse(Taps taps) {
+        const Places leftPlaces = placesAt(left, taps.left), rightPlaces = placesAt(right, taps.right);
+        course = {taps,        leftPlaces,
+                  rightPlaces, std::min(leftPlaces.framesUnseen(getLength()), rightPlaces.framesUnseen(getLength())),
+                  0,           keepsStill(taps.left) && keepsStill(taps.right)};
+        course.room = course.framesBeforeWrap(getLength());
+    }
+
     DelayLine left;
     DelayLine right;
     /// The length, ready for places in double.
     double lengthFrames = 1.0;
+    Course course{};
 };
 
 /// Each stretch must be read, and then written, before the next one is asked for.
 class StereoDelayLine::Stretches {
 public:
-    /// Sets the next stretch. Once it answers false, all the frames were covered and the lines have moved on.
+    /// Sets the next stretch, and moves the lines on past it. Once it answers false, all the frames were covered.
     bool next(Stretch& stretch) {
-        if (frames == 0) {
-            lines.left.writePosition = left.written;
-            lines.right.writePosition = right.written;
+        if (frames == 0)
             return false;
-        }
-        stretch.count = std::min({frames, unseen, left.framesBeforeWrap(length), right.framesBeforeWrap(length)});
-        stretch.leftBefore = leftSamples + left.before;
-        stretch.leftAfter = leftSamples + left.after;
-        stretch.rightBefore = rightSamples + right.before;
-        stretch.rightAfter = rightSamples + right.after;
-        stretch.leftWritten = leftSamples + left.written;
-        stretch.rightWritten = rightSamples + right.written;
-        stretch.leftFraction = left.fraction;
-        stretch.rightFraction = right.fraction;
-        left.advance(stretch.count, length);
-        right.advance(stretch.count, length);
-        frames -= stretch.count;
+        Course& at = lines.course;
+        const int count = std::min(std::min(frames, unseen), at.room);
+        stretch.count = count;
+        stretch.leftBefore = leftSamples + at.left.before;
+        stretch.leftAfter = leftSamples + at.left.after;
+        stretch.rightBefore = rightSamples + at.right.before;
+        stretch.rightAfter = rightSamples + at.right.after;
+        stretch.leftWritten = leftSamples + at.left.written;
+        stretch.rightWritten = rightSamples + at.right.written;
+        stretch.leftFraction = at.left.fraction;
+        stretch.rightFraction = at.right.fraction;
+        at.advance(count, length);
+        lines.left.writePosition = at.left.written;
+        lines.right.writePosition = at.right.written;
+        frames -= count;
         return true;
     }
+
+    /// The most frames that a stretch holds.
+    int framesAtMost() const { return unseen; }
 
 private:
     friend class StereoDelayLine;
 
     Stretches(StereoDelayLine& lines, Taps taps, int frames, int longest)
-        : lines(lines), left(placesAt(lines.left, taps.left)), right(placesAt(lines.right, taps.right)),
-          leftSamples(lines.left.samples.data()), rightSamples(lines.right.samples.data()), length(lines.getLength()),
-          frames(frames), unseen(std::min({longest, left.framesUnseen(length), right.framesUnseen(length)})) {}
+        : lines(lines), leftSamples(lines.left.samples.data()), rightSamples(lines.right.samples.data()),
+          length(lines.getLength()), frames(frames), unseen(std::min(longest, lines.courseAt(taps).unseen)) {}
 
     StereoDelayLine& lines;
-    Places left;
-    Places right;
     float* const leftSamples;
     float* const rightSamples;
     const int length;

@@ -176,5 +176,75 @@ TEST(StereoDelayLine, StretchesReadAndWriteAsFrameByFrame) {
     }
 }
 
+TEST(StereoDelayLine, StretchesPickUpTheLineAsItWasLeft) {
+    // Blocks of stretches at the same taps carry on where the last one stopped, but frames written one at a time,
+    // other taps or a longer line in between move every place. The line grows just as the stretches have brought the
+    // write position back to 0, where the places of the shorter line would still seem to fit.
+    enum class Step { Stretches, Frames, OtherTaps, Grow };
+    constexpr int kBlock = 8;
+    const Step steps[] = {Step::Stretches, Step::Stretches, Step::Frames,    Step::Stretches, Step::OtherTaps,
+                          Step::Stretches, Step::Grow,      Step::Stretches, Step::Stretches, Step::Frames,
+                          Step::Stretches, Step::Stretches, Step::OtherTaps, Step::Stretches};
+    StereoDelayLine byFrame, byStretch;
+    byFrame.growTo(40);
+    byStretch.growTo(40);
+    const auto tapsOf = [&](Step step) {
+        return byFrame.tapsAt(step == Step::OtherTaps ? Stereo(18.0f, 30.75f) : Stereo(20.5f, 17.25f));
+    };
+    unsigned seed = 1;
+    const auto sent = [&seed](Stereo read) {
+        const auto noise = [&seed] { return static_cast<float>(((seed++) * 2654435761u) >> 8) / 16777216.0f; };
+        return read * 0.5f + Stereo(noise(), -noise());
+    };
+    // With these 32 frames, the six blocks before the line grows bring the write position of the line of 40 round to 0.
+    for (int block = 0; block < 4; ++block) {
+        for (int frame = 0; frame < kBlock; ++frame) {
+            const Stereo written = Stereo(static_cast<float>(block), -1.0f) + Stereo(0.125f * frame, 0.0f);
+            byFrame.write(written);
+            byStretch.write(written);
+        }
+    }
+    for (std::size_t index = 0; index < std::size(steps); ++index) {
+        const Step step = steps[index];
+        if (step == Step::Grow) {
+            byFrame.growTo(57);
+            byStretch.growTo(57);
+        }
+        const StereoDelayLine::Taps taps = tapsOf(step);
+        const unsigned blockSeed = seed;
+        std::vector<float> expected;
+        for (int frame = 0; frame < kBlock; ++frame) {
+            const Stereo read = byFrame.read(taps);
+            expected.insert(expected.end(), {read.left(), read.right()});
+            byFrame.write(sent(read));
+        }
+        seed = blockSeed;
+        std::vector<float> actual;
+        if (step == Step::Frames) {
+            for (int frame = 0; frame < kBlock; ++frame) {
+                const Stereo read = byStretch.read(taps);
+                actual.insert(actual.end(), {read.left(), read.right()});
+                byStretch.write(sent(read));
+            }
+        } else {
+            StereoDelayLine::Stretches stretches = byStretch.stretchesAt(taps, kBlock, kBlock);
+            StereoDelayLine::Stretch stretch;
+            while (stretches.next(stretch)) {
+                std::vector<float> read(2 * stretch.frames());
+                stretch.read(read.data());
+                std::vector<float> writtenLeft, writtenRight;
+                for (int frame = 0; frame < stretch.frames(); ++frame) {
+                    const Stereo value = sent({read[2 * frame], read[2 * frame + 1]});
+                    writtenLeft.push_back(value.left());
+                    writtenRight.push_back(value.right());
+                }
+                stretch.write(writtenLeft.data(), writtenRight.data());
+                actual.insert(actual.end(), read.begin(), read.end());
+            }
+        }
+        ASSERT_EQ(bitsOf(actual), bitsOf(expected)) << "step " << index;
+    }
+}
+
 } // namespace
 } // namespace Fendrel::Dsp

@@ -30,9 +30,10 @@ constexpr float kLongestDelayMs = 60000.0f;
 constexpr float kLargestFeedbackLimit = 1000.0f;
 constexpr ParameterRange kBipolarPercent{-100.0f, 100.0f};
 /// The frames that the loop of a block takes at a time, as far as the delays allow.
-constexpr int kStretchFrames = 64;
+constexpr int kStretchFrames = 128;
 /// Shorter stretches would not pay: so a delay of fewer than 15 frames, or one of the whole line, runs frame by frame.
 constexpr int kShortestStretch = 16;
+static_assert(kShortestStretch <= kStretchFrames);
 /// The damping's corner, as a share of the notes up to 127: the high pass sweeps down from the top to 0.3 of it as
 /// it opens, the low pass up from 0.7 of it to the top.
 constexpr float kTopNote = 127.0f;
@@ -122,7 +123,7 @@ public:
     class Run {
     public:
         /// Starts with the run's first frame.
-        Run(DampingFilter& filter, Stereo first)
+        [[gnu::always_inline]] Run(DampingFilter& filter, Stereo first)
             : filter(filter), ofInputFirst(lowerHalfTwice(filter.ofInput)),
               ofInputSecond(upperHalfTwice(filter.ofInput)), ofFirstFirst(lowerHalfTwice(filter.ofFirst)),
               ofFirstSecond(upperHalfTwice(filter.ofFirst)), ofSecondFirst(lowerHalfTwice(filter.ofSecond)),
@@ -312,6 +313,9 @@ public:
         case kDamping:
         case kFilterType:
             return damping.tune(isOn(getVoiceParameter(kFilterType)), getVoiceParameter(kDamping), getSampleRate());
+        case kProcessMode:
+            mode = choiceEntry(kProcessModes, value);
+            return;
         case kInputBalance:
             balance = balanceAt(value);
         }
@@ -324,58 +328,70 @@ public:
     }
 
     bool process(float** inputs, float** outputs, int offset, int count) override {
-        const ProcessMode mode = choiceEntry(kProcessModes, getVoiceParameter(kProcessMode));
         if (mode == ProcessMode::CaptureOnly) {
-            mapStereo(inputs, outputs, offset, count, [this](Stereo input) {
-                lines.write(input);
-                return input;
-            });
+            capture(inputs, outputs, offset, count);
             return true;
         }
 
         using Kernel = void (Voice::*)(float**, float**, int, int);
-        static constexpr Kernel kKernels[2][2][2] = {
-            {{&Voice::processKernel<false, false, false>, &Voice::processKernel<false, false, true>},
-             {&Voice::processKernel<false, true, false>, &Voice::processKernel<false, true, true>}},
-            {{&Voice::processKernel<true, false, false>, &Voice::processKernel<true, false, true>},
-             {&Voice::processKernel<true, true, false>, &Voice::processKernel<true, true, true>}},
+        static constexpr Kernel kKernels[2][2][3] = {
+            {{&Voice::processKernel<false, false, Damping::None>, &Voice::processKernel<false, false, Damping::LowPass>,
+              &Voice::processKernel<false, false, Damping::HighPass>},
+             {&Voice::processKernel<false, true, Damping::None>, &Voice::processKernel<false, true, Damping::LowPass>,
+              &Voice::processKernel<false, true, Damping::HighPass>}},
+            {{&Voice::processKernel<true, false, Damping::None>, &Voice::processKernel<true, false, Damping::LowPass>,
+              &Voice::processKernel<true, false, Damping::HighPass>},
+             {&Voice::processKernel<true, true, Damping::None>, &Voice::processKernel<true, true, Damping::LowPass>,
+              &Voice::processKernel<true, true, Damping::HighPass>}},
         };
-        const bool tapsLines = isOn(getVoiceParameter(kPostFeedbackFilter));
-        (this->*kKernels[mode == ProcessMode::Frozen][tapsLines][options.hasFilter])(inputs, outputs, offset, count);
+        // The voice holds every parameter of the module.
+        const bool tapsLines = isOn(getBaseValues()[kPostFeedbackFilter]);
+        const Damping filter = !options.hasFilter      ? Damping::None
+                               : damping.passesHighs() ? Damping::HighPass
+                                                       : Damping::LowPass;
+        (this->*kKernels[mode == ProcessMode::Frozen][tapsLines][static_cast<int>(filter)])(inputs, outputs, offset,
+                                                                                            count);
 
-        dryWet.settle();
-        leftDelay.settle();
-        rightDelay.settle();
+        settleMoving(dryWet);
+        settleMoving(leftDelay);
+        settleMoving(rightDelay);
         return true;
     }
 
 private:
+    [[gnu::noinline]] void capture(float** inputs, float** outputs, int offset, int count) {
+        mapStereo(inputs, outputs, offset, count, [this](Stereo input) {
+            lines.write(input);
+            return input;
+        });
+    }
+
     /// The lines are read before they are written, so the shortest delay is one frame.
-    template <bool Frozen, bool TapsLines, bool Filtered>
+    template <bool Frozen, bool TapsLines, Damping Filter>
     void processKernel(float** inputs, float** outputs, int offset, int count) {
         const FeedbackInsert insert(*this);
         const bool gliding = !leftDelay.isSettled() || !rightDelay.isSettled();
         const StereoDelayLine::Taps taps = lines.tapsAt({leftDelay.getTarget(), rightDelay.getTarget()});
-        const bool inStretches = !gliding && !insert.isActive() && lines.framesUnseenAt(taps) >= kShortestStretch;
-        const auto run = [&]<Damping Filter>() {
-            if (inStretches)
-                processStretches<Frozen, TapsLines, Filter>(inputs, outputs, offset, count, taps);
-            else
-                processFrameByFrame<Frozen, TapsLines, Filter>(inputs, outputs, offset, count, insert, gliding, taps);
-        };
-        if constexpr (!Filtered)
-            run.template operator()<Damping::None>();
-        else if (damping.passesHighs())
-            run.template operator()<Damping::HighPass>();
-        else
-            run.template operator()<Damping::LowPass>();
+        if (!gliding && !insert.isActive()) {
+            StereoDelayLine::Stretches stretches = lines.stretchesAt(taps, count, kStretchFrames);
+            if (stretches.framesAtMost() >= kShortestStretch)
+                return processStretches<Frozen, TapsLines, Filter>(inputs, outputs, offset, stretches);
+        }
+        processFrameByFrame<Frozen, TapsLines, Filter>(inputs, outputs, offset, count, insert, gliding, taps);
+    }
+
+    /// `settle` leaves a smoother that rests on its target, to the bit, as it is.
+    static void settleMoving(Dezipper& smoother) {
+        if (!smoother.isSettled() ||
+            std::bit_cast<std::uint32_t>(smoother.getCurrent()) != std::bit_cast<std::uint32_t>(smoother.getTarget()))
+            smoother.settle();
     }
 
     struct Undamped {};
 
     /// The filter's run over a stretch that starts at `delayed`.
     template <Damping Filter>
-    static auto startRun(DampingFilter& filter, const float* delayed) {
+    [[gnu::always_inline]] static auto startRun(DampingFilter& filter, const float* delayed) {
         if constexpr (Filter == Damping::None)
             return Undamped{};
         else
@@ -387,33 +403,36 @@ private:
     /// left, then all that follows for the four frames of each channel at once, with the operations of a frame in the
     /// same order. The filtering of one group runs alongside the work of the last.
     template <bool Frozen, bool TapsLines, Damping Filter>
-    void processStretches(float** inputs, float** outputs, int offset, int count, StereoDelayLine::Taps taps) {
+    void processStretches(float** inputs, float** outputs, int offset, StereoDelayLine::Stretches& stretches) {
         constexpr bool kFiltered = Filter != Damping::None;
         constexpr int kGroup = 4;
         const ChannelMatrix inputGains = balance;
         const ChannelMatrix loop = feedback;
         const float clipLevel = options.clipLevel;
-        DampingFilter filter = damping;
         Dezipper mix = dryWet;
         const float *inLeft = inputs[0] + offset, *inRight = inputs[1] + offset;
         float *outLeft = outputs[0] + offset, *outRight = outputs[1] + offset;
-        StereoDelayLine::Stretches stretches = lines.stretchesAt(taps, count, kStretchFrames);
+        // Once a step of the smoother gives back what it was given, every further step does too.
+        bool mixHeld = false;
+        float firstMix = 0.0f;
         StereoDelayLine::Stretch stretch;
         while (stretches.next(stretch)) {
             const int frames = stretch.frames();
             // Room for a last group that is not full: its lanes past the stretch are computed and dropped.
             alignas(16) float delayed[2 * (kStretchFrames + kGroup)];
-            alignas(16) float writtenLeft[kStretchFrames + kGroup], writtenRight[kStretchFrames + kGroup];
             stretch.read(delayed);
             std::fill(delayed + 2 * frames, delayed + 2 * ((frames + kGroup - 1) / kGroup * kGroup), 0.0f);
-            auto run = startRun<Filter>(filter, delayed);
+            // Every frame of the stretch has been read, so the lines can take its frames as they come.
+            float *const writtenLeft = stretch.leftFrames(), *const writtenRight = stretch.rightFrames();
+            auto run = startRun<Filter>(damping, delayed);
 
-            // Once a step of the smoother gives back what it was given, every further step does too.
-            Dezipper probe = mix;
-            const float firstMix = probe.next();
-            const bool mixHeld = std::bit_cast<std::uint32_t>(probe.next()) == std::bit_cast<std::uint32_t>(firstMix);
-            if (mixHeld)
-                mix.next();
+            if (!mixHeld) {
+                Dezipper probe = mix;
+                firstMix = probe.next();
+                mixHeld = std::bit_cast<std::uint32_t>(probe.next()) == std::bit_cast<std::uint32_t>(firstMix);
+                if (mixHeld)
+                    mix.next();
+            }
 
             for (int frame = 0; frame < frames; frame += kGroup) {
                 const int inGroup = std::min(kGroup, frames - frame);
@@ -450,13 +469,20 @@ private:
                     fed = channelsOf(damped);
                 }
                 const auto [fedLeft, fedRight] = fed;
-                if constexpr (Frozen) {
-                    delayedLeft.store(writtenLeft + frame);
-                    delayedRight.store(writtenRight + frame);
-                } else {
+                std::pair<Quad, Quad> written{delayedLeft, delayedRight};
+                if constexpr (!Frozen) {
                     const auto [sumLeft, sumRight] = loop.addedTo(dryLeft, dryRight, fedLeft, fedRight);
-                    hardClip(sumLeft, clipLevel).store(writtenLeft + frame);
-                    hardClip(sumRight, clipLevel).store(writtenRight + frame);
+                    written = {hardClip(sumLeft, clipLevel), hardClip(sumRight, clipLevel)};
+                }
+                if (full) {
+                    written.first.store(writtenLeft + frame);
+                    written.second.store(writtenRight + frame);
+                } else {
+                    alignas(16) float lastWrittenLeft[kGroup], lastWrittenRight[kGroup];
+                    written.first.store(lastWrittenLeft);
+                    written.second.store(lastWrittenRight);
+                    std::copy_n(lastWrittenLeft, inGroup, writtenLeft + frame);
+                    std::copy_n(lastWrittenRight, inGroup, writtenRight + frame);
                 }
                 const Quad amount = mixHeld ? Quad(firstMix) : Quad::load(amounts);
                 const Quad wetLeft = blend(dryLeft, TapsLines ? delayedLeft : fedLeft, amount);
@@ -471,19 +497,17 @@ private:
                     std::copy_n(lastRight, inGroup, outRight + frame);
                 }
             }
-            stretch.write(writtenLeft, writtenRight);
             inLeft += frames;
             inRight += frames;
             outLeft += frames;
             outRight += frames;
         }
-        damping = filter;
         dryWet = mix;
     }
 
     template <bool Frozen, bool TapsLines, Damping Filter>
-    void processFrameByFrame(float** inputs, float** outputs, int offset, int count, const FeedbackInsert& insert,
-                             bool gliding, StereoDelayLine::Taps taps) {
+    [[gnu::noinline]] void processFrameByFrame(float** inputs, float** outputs, int offset, int count,
+                                               const FeedbackInsert& insert, bool gliding, StereoDelayLine::Taps taps) {
         const ChannelMatrix inputGains = balance;
         FrameRenderer<Frozen, TapsLines, Filter> render{damping, dryWet, feedback, options.clipLevel};
         mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
@@ -538,6 +562,7 @@ private:
     ChannelMatrix balance;
     ChannelMatrix feedback;
     DampingFilter damping;
+    ProcessMode mode = ProcessMode::Normal;
 };
 
 MvnDelay::MvnDelay(const ModuleContext& context) : MvnEffect(context), options(addSettings<DelaySettings>()) {
