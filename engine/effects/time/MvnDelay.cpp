@@ -327,30 +327,36 @@ public:
         lines.clear();
     }
 
+    /// Runs the kernel made for this mode, these filtered lines and this filter.
+    template <bool Frozen, bool TapsLines>
+    void processWith(Damping filter, float** inputs, float** outputs, int offset, int count) {
+        switch (filter) {
+        case Damping::None:
+            return processKernel<Frozen, TapsLines, Damping::None>(inputs, outputs, offset, count);
+        case Damping::LowPass:
+            return processKernel<Frozen, TapsLines, Damping::LowPass>(inputs, outputs, offset, count);
+        case Damping::HighPass:
+            return processKernel<Frozen, TapsLines, Damping::HighPass>(inputs, outputs, offset, count);
+        }
+    }
+
     bool process(float** inputs, float** outputs, int offset, int count) override {
         if (mode == ProcessMode::CaptureOnly) {
             capture(inputs, outputs, offset, count);
             return true;
         }
 
-        using Kernel = void (Voice::*)(float**, float**, int, int);
-        static constexpr Kernel kKernels[2][2][3] = {
-            {{&Voice::processKernel<false, false, Damping::None>, &Voice::processKernel<false, false, Damping::LowPass>,
-              &Voice::processKernel<false, false, Damping::HighPass>},
-             {&Voice::processKernel<false, true, Damping::None>, &Voice::processKernel<false, true, Damping::LowPass>,
-              &Voice::processKernel<false, true, Damping::HighPass>}},
-            {{&Voice::processKernel<true, false, Damping::None>, &Voice::processKernel<true, false, Damping::LowPass>,
-              &Voice::processKernel<true, false, Damping::HighPass>},
-             {&Voice::processKernel<true, true, Damping::None>, &Voice::processKernel<true, true, Damping::LowPass>,
-              &Voice::processKernel<true, true, Damping::HighPass>}},
-        };
         // The voice holds every parameter of the module.
         const bool tapsLines = isOn(getBaseValues()[kPostFeedbackFilter]);
         const Damping filter = !options.hasFilter      ? Damping::None
                                : damping.passesHighs() ? Damping::HighPass
                                                        : Damping::LowPass;
-        (this->*kKernels[mode == ProcessMode::Frozen][tapsLines][static_cast<int>(filter)])(inputs, outputs, offset,
-                                                                                            count);
+        if (mode == ProcessMode::Frozen)
+            tapsLines ? processWith<true, true>(filter, inputs, outputs, offset, count)
+                      : processWith<true, false>(filter, inputs, outputs, offset, count);
+        else
+            tapsLines ? processWith<false, true>(filter, inputs, outputs, offset, count)
+                      : processWith<false, false>(filter, inputs, outputs, offset, count);
 
         settleMoving(dryWet);
         settleMoving(leftDelay);
