@@ -383,27 +383,33 @@ TEST(ThreeBandEQ, FiltersByItsBandLawsToTheLastBit) {
         const float midCoefficient = chamberlinCoefficient(Fendrel::Dsp::kTwoPi * 40.0f / rate, midDamping);
         const float outputGain = std::exp(4.6052f * 0.6f - 2.3026f);
 
-        const Signal input = noise(3000, 0.7f);
-        Signal expected;
-        float previousInput = 0.0f, midBand = 0.0f, midLow = 0.0f, lowShelf = 0.0f, highShelf = 0.0f,
-              previousMid = 0.0f;
-        for (const float x : input) {
-            // An inaudible mid band is left out.
-            if (std::abs(midGain) > 0.01f) {
-                midBand = midBand +
-                          midCoefficient * (((x + previousInput) * midGain + 1e-8f - midBand) * midDamping - midLow);
-                midLow = midLow + midCoefficient * midBand;
+        const auto filtered = [&](const Signal& input) {
+            Signal expected;
+            float previousInput = 0.0f, midBand = 0.0f, midLow = 0.0f, lowShelf = 0.0f, highShelf = 0.0f,
+                  previousMid = 0.0f;
+            for (const float x : input) {
+                // An inaudible mid band is left out.
+                if (std::abs(midGain) > 0.01f) {
+                    midBand = midBand + midCoefficient *
+                                            (((x + previousInput) * midGain + 1e-8f - midBand) * midDamping - midLow);
+                    midLow = midLow + midCoefficient * midBand;
+                }
+                const float b = x + midBand;
+                lowShelf += ((b + previousMid) * lowGain - lowShelf) * lowCoefficient;
+                highShelf += (b + previousMid - highShelf) * highCoefficient;
+                expected.push_back(((2.0f * b - highShelf) * highGain + lowShelf + b) * outputGain);
+                previousMid = b;
+                previousInput = x;
             }
-            const float b = x + midBand;
-            lowShelf += ((b + previousMid) * lowGain - lowShelf) * lowCoefficient;
-            highShelf += (b + previousMid - highShelf) * highCoefficient;
-            expected.push_back(((2.0f * b - highShelf) * highGain + lowShelf + b) * outputGain);
-            previousMid = b;
-            previousInput = x;
-        }
-        const StereoSignal output = rig.process(input);
-        EXPECT_EQ(output.left, expected) << test.midGain << ", blocks of " << test.setup.blockFrames;
-        EXPECT_EQ(output.right, expected) << test.midGain << ", blocks of " << test.setup.blockFrames;
+            return expected;
+        };
+        // Each side has a signal of its own, so that a side that takes the other's samples shows.
+        const Signal left = noise(3000, 0.7f);
+        const Signal right = noise(3000, 0.7f, 2);
+        const StereoSignal output = rig.process(left, right);
+        EXPECT_EQ(output.left, filtered(left)) << test.midGain << ", blocks of " << test.setup.blockFrames;
+        EXPECT_EQ(output.right, filtered(test.mono >= 0.5f ? left : right))
+            << test.midGain << ", blocks of " << test.setup.blockFrames;
     }
 }
 
