@@ -3,7 +3,9 @@
 #include "effects-library/blocks/filters/ChamberlinFilter.h"
 #include "effects-library/framework/SharedTypes.h"
 
+#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace Nimb::T7M {
 namespace {
@@ -172,27 +174,70 @@ ThreeBandEQ::Stereo ThreeBandEQ::filterShelves(State& state, Stereo input, float
     return (input + input - state.highShelf) * highGain + state.lowShelf + input;
 }
 
+namespace {
+
+/// Two frames of two channels, as one stereo value for each frame. The upper lanes are 0.
+std::pair<Fendrel::Dsp::Stereo, Fendrel::Dsp::Stereo> twoFrames(const float* left, const float* right) {
+    const auto pairOf = [](const float* samples) {
+        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(samples));
+    };
+    const __m128 frames = _mm_unpacklo_ps(pairOf(left), pairOf(right));
+    return {std::bit_cast<Fendrel::Dsp::Stereo>(_mm_movelh_ps(frames, _mm_setzero_ps())),
+            std::bit_cast<Fendrel::Dsp::Stereo>(_mm_movehl_ps(_mm_setzero_ps(), frames))};
+}
+
+/// The left sides of two frames' stereo values, then the right sides.
+__m128 sidesOf(Fendrel::Dsp::Stereo first, Fendrel::Dsp::Stereo second) {
+    return _mm_unpacklo_ps(std::bit_cast<__m128>(first), std::bit_cast<__m128>(second));
+}
+
+void storeLeftSides(__m128 sides, float* to) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(to), sides);
+}
+
+void storeRightSides(__m128 sides, float* to) {
+    _mm_storeh_pi(reinterpret_cast<__m64*>(to), sides);
+}
+
+} // namespace
+
 template <bool Gliding, bool MidActive, bool Mono>
 void ThreeBandEQ::processFrames(const StereoBlock& block) {
     State filters = state;
     std::array<Glide, 8> glides = withRamps([](const auto&... ramps) { return std::array<Glide, 8>{Glide(ramps)...}; });
     const auto& [lowC, lowG, midC, midG, midD, highC, highG, output] = glides;
-    const float* inLeft = block.inLeft;
-    const float* inRight = Mono ? block.inLeft : block.inRight;
-    float* outLeft = block.outLeft;
-    float* outRight = block.outRight;
-    for (int frame = 0; frame < block.frames; ++frame) {
+    const auto filterFrame = [&](Stereo input) {
         if constexpr (Gliding) {
             for (Glide& value : glides)
                 value.current += value.step;
         }
-        const Stereo input(inLeft[frame], inRight[frame]);
         Stereo filtered = input;
         if constexpr (MidActive)
             filtered = filterMid<Gliding>(filters, input, midC.current, midD.current, midG.current);
         const Stereo result =
             filterShelves(filters, filtered, lowG.current, lowC.current, highG.current, highC.current) * output.current;
         filters.previousInput = input;
+        return result;
+    };
+    const float* inLeft = block.inLeft;
+    const float* inRight = Mono ? block.inLeft : block.inRight;
+    float* outLeft = block.outLeft;
+    float* outRight = block.outRight;
+    const int frames = block.frames;
+    // Two frames at a time, so that the samples move in pairs. Each frame waits for the last in the filters anyway.
+    int frame = 0;
+    for (; frame + 2 <= frames; frame += 2) {
+        const auto [first, second] = twoFrames(inLeft + frame, inRight + frame);
+        const Stereo firstResult = filterFrame(first);
+        const __m128 results = sidesOf(firstResult, filterFrame(second));
+        storeLeftSides(results, outLeft + frame);
+        if constexpr (Mono)
+            storeLeftSides(results, outRight + frame);
+        else
+            storeRightSides(results, outRight + frame);
+    }
+    if (frame < frames) {
+        const Stereo result = filterFrame(Stereo(inLeft[frame], inRight[frame]));
         outLeft[frame] = result.left();
         outRight[frame] = Mono ? result.left() : result.right();
     }

@@ -343,16 +343,24 @@ TEST(ThreeBandEQ, HoldsTheRightSideWhereItWasWhileMono) {
     }
 }
 
-/// With every frequency at the bottom of its range, so that each plain value is exact.
+/// With every frequency at the bottom of its range, so that each plain value is exact. Blocks of an odd length, in
+/// place and in mono, run frame for frame as whole blocks do.
 TEST(ThreeBandEQ, FiltersByItsBandLawsToTheLastBit) {
     struct Case {
-        float lowGain, midGain, midQ, highGain, sampleRate;
+        float lowGain, midGain, midQ, highGain;
+        EffectSetup setup;
+        float mono = 0.0f;
     };
-    for (const Case& test : {Case{0.9f, 0.7f, 0.3f, 0.2f, 44100.0f},
-                             {0.2f, 0.2f, 0.8f, 0.8f, 96000.0f},
-                             {0.6f, 0.95f, 0.5f, 1.0f, 88200.0f}}) {
-        EffectRig rig("@T7ThreeBandEQ", {.sampleRate = test.sampleRate});
-        rig.load({{"LowGain", test.lowGain},
+    for (const Case& test :
+         {Case{0.9f, 0.7f, 0.3f, 0.2f, {.sampleRate = 44100.0f}},
+          {0.2f, 0.2f, 0.8f, 0.8f, {.sampleRate = 96000.0f}},
+          {0.6f, 0.95f, 0.5f, 1.0f, {.sampleRate = 88200.0f}},
+          {0.9f, 0.7f, 0.3f, 0.2f, {.sampleRate = 44100.0f, .blockFrames = 7, .inPlace = true, .offset = 1}},
+          {0.6f, 0.5f, 0.5f, 1.0f, {.sampleRate = 88200.0f, .blockFrames = 5}, 1.0f},
+          {0.2f, 0.2f, 0.8f, 0.8f, {.sampleRate = 96000.0f, .blockFrames = 1, .inPlace = true}, 1.0f}}) {
+        EffectRig rig("@T7ThreeBandEQ", test.setup);
+        rig.load({{"MonoMode", test.mono},
+                  {"LowGain", test.lowGain},
                   {"LowFreq", 0.0f},
                   {"MidGain", test.midGain},
                   {"MidFreq", 0.0f},
@@ -360,7 +368,7 @@ TEST(ThreeBandEQ, FiltersByItsBandLawsToTheLastBit) {
                   {"HighGain", test.highGain},
                   {"HighFreq", 0.0f},
                   {"Output", 0.6f}});
-        const float rate = test.sampleRate;
+        const float rate = test.setup.sampleRate;
 
         const float lowRoot = std::exp(15.0f * 0.115f * (test.lowGain - 0.5f));
         const float lowCoefficient = 20.0f * 13.0f / (rate * lowRoot);
@@ -375,22 +383,33 @@ TEST(ThreeBandEQ, FiltersByItsBandLawsToTheLastBit) {
         const float midCoefficient = chamberlinCoefficient(Fendrel::Dsp::kTwoPi * 40.0f / rate, midDamping);
         const float outputGain = std::exp(4.6052f * 0.6f - 2.3026f);
 
-        const Signal input = noise(3000, 0.7f);
-        Signal expected;
-        float previousInput = 0.0f, midBand = 0.0f, midLow = 0.0f, lowShelf = 0.0f, highShelf = 0.0f,
-              previousMid = 0.0f;
-        for (const float x : input) {
-            midBand =
-                midBand + midCoefficient * (((x + previousInput) * midGain + 1e-8f - midBand) * midDamping - midLow);
-            midLow = midLow + midCoefficient * midBand;
-            const float b = x + midBand;
-            lowShelf += ((b + previousMid) * lowGain - lowShelf) * lowCoefficient;
-            highShelf += (b + previousMid - highShelf) * highCoefficient;
-            expected.push_back(((2.0f * b - highShelf) * highGain + lowShelf + b) * outputGain);
-            previousMid = b;
-            previousInput = x;
-        }
-        EXPECT_EQ(rig.process(input).left, expected) << test.midGain;
+        const auto filtered = [&](const Signal& input) {
+            Signal expected;
+            float previousInput = 0.0f, midBand = 0.0f, midLow = 0.0f, lowShelf = 0.0f, highShelf = 0.0f,
+                  previousMid = 0.0f;
+            for (const float x : input) {
+                // An inaudible mid band is left out.
+                if (std::abs(midGain) > 0.01f) {
+                    midBand = midBand + midCoefficient *
+                                            (((x + previousInput) * midGain + 1e-8f - midBand) * midDamping - midLow);
+                    midLow = midLow + midCoefficient * midBand;
+                }
+                const float b = x + midBand;
+                lowShelf += ((b + previousMid) * lowGain - lowShelf) * lowCoefficient;
+                highShelf += (b + previousMid - highShelf) * highCoefficient;
+                expected.push_back(((2.0f * b - highShelf) * highGain + lowShelf + b) * outputGain);
+                previousMid = b;
+                previousInput = x;
+            }
+            return expected;
+        };
+        // Each side has a signal of its own, so that a side that takes the other's samples shows.
+        const Signal left = noise(3000, 0.7f);
+        const Signal right = noise(3000, 0.7f, 2);
+        const StereoSignal output = rig.process(left, right);
+        EXPECT_EQ(output.left, filtered(left)) << test.midGain << ", blocks of " << test.setup.blockFrames;
+        EXPECT_EQ(output.right, filtered(test.mono >= 0.5f ? left : right))
+            << test.midGain << ", blocks of " << test.setup.blockFrames;
     }
 }
 
