@@ -177,6 +177,17 @@ private:
             after = wrapped(after);
             written = wrapped(written);
         }
+        /// To where the places of the same tap lie at another write position, for a place worked out exactly.
+        void moveTo(int writePosition, int length) {
+            const int by = writePosition - written;
+            const auto moved = [by, length](int place) {
+                place += by;
+                return place < 0 ? place + length : place >= length ? place - length : place;
+            };
+            before = moved(before);
+            after = moved(after);
+            written = writePosition;
+        }
         /// A place on the write position itself is read before it is written, by the same frame.
         int framesUnseen(int length) const {
             const auto behind = [&](int place) { return place < written ? written - place : written - place + length; };
@@ -202,6 +213,11 @@ private:
         bool resumes(Taps at, int leftWritten, int rightWritten) const {
             return kept && at.left.frames == taps.left.frames && at.right.frames == taps.right.frames &&
                    left.written == leftWritten && right.written == rightWritten;
+        }
+
+        /// Whether the course holds the places of these taps at some write positions.
+        bool follows(Taps at) const {
+            return kept && at.left.frames == taps.left.frames && at.right.frames == taps.right.frames;
         }
 
         /// By no more than `room` frames.
@@ -246,6 +262,14 @@ private:
     }
 
     [[gnu::noinline]] void setCourse(Taps taps) {
+        // Frames written one at a time move the write positions on, and the places of a tap that keeps still with
+        // them; the frames that a stretch can hold stay as they were.
+        if (course.follows(taps)) {
+            course.left.moveTo(left.writePosition, getLength());
+            course.right.moveTo(right.writePosition, getLength());
+            course.room = course.framesBeforeWrap(getLength());
+            return;
+        }
         const Places leftPlaces = placesAt(left, taps.left), rightPlaces = placesAt(right, taps.right);
         course = {taps,        leftPlaces,
                   rightPlaces, std::min(leftPlaces.framesUnseen(getLength()), rightPlaces.framesUnseen(getLength())),

@@ -246,5 +246,62 @@ TEST(StereoDelayLine, StretchesPickUpTheLineAsItWasLeft) {
     }
 }
 
+TEST(StereoDelayLine, StretchesAtTheSameTapsFollowFramesWrittenOneAtATimeRoundTheLine) {
+    // Runs of frames written one at a time, some of nearly the whole line, carry the write position over its end
+    // between blocks of stretches at the same taps, so the places that the stretches pick up lie behind, on and
+    // ahead of where they were, on either side of the seam. One tap reads whole frames, one the longest delay.
+    constexpr int kLength = 40;
+    const Stereo delays[] = {{20.5f, 17.25f}, {16.0f, 39.0f}};
+    const int framesBetween[] = {3, 13, 39, 1, 27, 40, 22, 38, 9};
+    for (const Stereo delay : delays) {
+        StereoDelayLine byFrame, byStretch;
+        byFrame.growTo(kLength);
+        byStretch.growTo(kLength);
+        const StereoDelayLine::Taps taps = byFrame.tapsAt(delay);
+        unsigned seed = 7;
+        const auto sent = [&seed](Stereo read) {
+            const auto noise = [&seed] { return static_cast<float>(((seed++) * 2654435761u) >> 8) / 16777216.0f; };
+            return read * 0.5f + Stereo(noise(), -noise());
+        };
+        const auto framesByFrame = [&](StereoDelayLine& line, int frames) {
+            std::vector<float> read;
+            for (int frame = 0; frame < frames; ++frame) {
+                const Stereo value = line.read(taps);
+                read.insert(read.end(), {value.left(), value.right()});
+                line.write(sent(value));
+            }
+            return read;
+        };
+        for (std::size_t index = 0; index < std::size(framesBetween); ++index) {
+            const unsigned framesSeed = seed;
+            framesByFrame(byFrame, framesBetween[index]);
+            seed = framesSeed;
+            framesByFrame(byStretch, framesBetween[index]);
+
+            constexpr int kBlock = 24;
+            const unsigned blockSeed = seed;
+            const std::vector<float> expected = framesByFrame(byFrame, kBlock);
+            seed = blockSeed;
+            std::vector<float> actual;
+            StereoDelayLine::Stretches stretches = byStretch.stretchesAt(taps, kBlock, kBlock);
+            StereoDelayLine::Stretch stretch;
+            while (stretches.next(stretch)) {
+                std::vector<float> read(2 * stretch.frames());
+                stretch.read(read.data());
+                std::vector<float> writtenLeft, writtenRight;
+                for (int frame = 0; frame < stretch.frames(); ++frame) {
+                    const Stereo value = sent({read[2 * frame], read[2 * frame + 1]});
+                    writtenLeft.push_back(value.left());
+                    writtenRight.push_back(value.right());
+                }
+                stretch.write(writtenLeft.data(), writtenRight.data());
+                actual.insert(actual.end(), read.begin(), read.end());
+            }
+            ASSERT_EQ(bitsOf(actual), bitsOf(expected))
+                << delay.left() << ", " << delay.right() << " after " << framesBetween[index] << " frames";
+        }
+    }
+}
+
 } // namespace
 } // namespace Fendrel::Dsp

@@ -516,15 +516,20 @@ private:
                                                const FeedbackInsert& insert, bool gliding, StereoDelayLine::Taps taps) {
         const ChannelMatrix inputGains = balance;
         FrameRenderer<Frozen, TapsLines, Filter> render{damping, dryWet, feedback, options.clipLevel};
-        mapStereo(inputs, outputs, offset, count, [&](Stereo input) {
-            if (gliding)
-                taps = lines.tapsAt({leftDelay.next(), rightDelay.next()});
-            const Stereo delayed = lines.read(taps);
-            Stereo written;
-            const Stereo output = render(inputGains.process(input), delayed, insert.process(delayed), written);
-            lines.write(written);
-            return output;
-        });
+        // The frame's work stays in the loop, whatever the compiler makes of the rest of the file: a call for each
+        // frame would cost about as much again.
+        mapStereo(
+            inputs, outputs, offset, count, [&](Stereo input) __attribute__((always_inline)) {
+                if (gliding)
+                    taps = lines.tapsAt({leftDelay.next(), rightDelay.next()});
+                const Stereo delayed = lines.read(taps);
+                // Without a plug-in the frame is returned as it is, here in the loop.
+                const Stereo returned = insert.isActive() ? insert.process(delayed) : delayed;
+                Stereo written;
+                const Stereo output = render(inputGains.process(input), delayed, returned, written);
+                lines.write(written);
+                return output;
+            });
         damping = render.filter;
         dryWet = render.mix;
     }
