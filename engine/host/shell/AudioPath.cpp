@@ -93,8 +93,15 @@ bool AudioPath::takeHostPair(const Slice& slice) {
     float* const right = channelAt(slice.inputs, 1, slice.start);
     if (left == nullptr || right == nullptr)
         return false;
-    const bool copyLeft = isAlsoOutput(left, slice);
-    const bool copyRight = isAlsoOutput(right, slice);
+    // One look at each output tells for both whether it is an output too.
+    bool copyLeft = false;
+    bool copyRight = false;
+    const int numOutputs = slice.outputs != nullptr ? outputBuffers.getNumChannels() : 0;
+    for (int channel = 0; channel < numOutputs; ++channel) {
+        const float* const output = channelAt(slice.outputs, channel, slice.start);
+        copyLeft |= output == left;
+        copyRight |= output == right;
+    }
     engineInputs[0] = copyLeft ? inputBuffers.getChannel(0) : left;
     engineInputs[1] = copyRight ? inputBuffers.getChannel(1) : right;
     for (int channel = 0; channel < kStereo; ++channel)
