@@ -8,7 +8,6 @@
 namespace Fendrel {
 namespace {
 
-constexpr int kStereo = 2;
 /// Headroom for the overshoot of the decimators.
 constexpr float kOversampledGain = 0.8f;
 
@@ -45,14 +44,11 @@ void AudioPath::setGains(float input, float output) {
     outputGain = output;
 }
 
-float** AudioPath::takeInputs(const Slice& slice) {
+float** AudioPath::takeEachInput(const Slice& slice) {
     const int numInputs = inputBuffers.getNumChannels();
     const int stages = numStages;
     const int engineFrames = slice.frames << stages;
     const float gain = inputGain;
-    if (numInputs == kStereo && stages == 0 && gain == 1.0f && takeHostPair(slice))
-        return engineInputs.data();
-
     // Each channel's samples are looked at where the engine reads them, a scaled one in the pass that scales it: most
     // blocks hold nothing to mend.
     std::uint32_t bits = 0;

@@ -40,7 +40,12 @@ public:
     // of channels are null.
 
     /// The engine's inputs, which share no buffer with its outputs; null when the plug-in has none.
-    float** takeInputs(const Slice& slice);
+    float** takeInputs(const Slice& slice) {
+        // Most hosts hand over two channels that need neither oversampling nor gain.
+        if (inputBuffers.getNumChannels() == kStereo && numStages == 0 && inputGain == 1.0f && takeHostPair(slice))
+            return engineInputs.data();
+        return takeEachInput(slice);
+    }
     /// The engine's outputs, silent.
     float** clearOutputs(const Slice& slice);
     void deliverOutputs(const Slice& slice) {
@@ -57,7 +62,10 @@ private:
                                                0.00207426259f, -0.000572688237f, 5.18944944e-05f};
     using Decimator = Dsp::HalfBandDecimator<float, kDecimatorTaps>;
 
+    static constexpr int kStereo = 2;
+
     void resizeBuffers();
+    float** takeEachInput(const Slice& slice);
     /// Hands the engine the host's two channels, when they need neither oversampling nor gain.
     bool takeHostPair(const Slice& slice);
     bool isAlsoOutput(const float* input, const Slice& slice) const;
