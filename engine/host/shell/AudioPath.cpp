@@ -145,7 +145,7 @@ void AudioPath::upsample(int channel, const float* input, int frames) {
     previousInputs[channel] = previous;
 }
 
-float** AudioPath::clearOutputs(const Slice& slice) {
+float** AudioPath::clearEachOutput(const Slice& slice) {
     const bool oversampled = numStages > 0;
     const int engineFrames = slice.frames * getFactor();
     for (int channel = 0; channel < outputBuffers.getNumChannels(); ++channel) {

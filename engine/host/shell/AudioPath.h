@@ -6,6 +6,8 @@
 #include "engine/base/plugin/BlockSizeBuffers.h"
 #include "engine/base/threads/Relaxed.h"
 
+#include <algorithm>
+
 namespace Fendrel {
 
 class AudioPath {
@@ -47,7 +49,19 @@ public:
         return takeEachInput(slice);
     }
     /// The engine's outputs, silent.
-    float** clearOutputs(const Slice& slice);
+    float** clearOutputs(const Slice& slice) {
+        // Most hosts hand over two channels, which the engine then writes where they are.
+        float** const outputs = slice.outputs;
+        if (numStages == 0 && outputBuffers.getNumChannels() == kStereo && outputs != nullptr &&
+            outputs[0] != nullptr && outputs[1] != nullptr) {
+            engineOutputs[0] = outputs[0] + slice.start;
+            engineOutputs[1] = outputs[1] + slice.start;
+            std::fill_n(engineOutputs[0], slice.frames, 0.0f);
+            std::fill_n(engineOutputs[1], slice.frames, 0.0f);
+            return engineOutputs.data();
+        }
+        return clearEachOutput(slice);
+    }
     void deliverOutputs(const Slice& slice) {
         const int stages = numStages;
         const float gain = outputGain;
@@ -66,6 +80,7 @@ private:
 
     void resizeBuffers();
     float** takeEachInput(const Slice& slice);
+    float** clearEachOutput(const Slice& slice);
     /// Hands the engine the host's two channels, when they need neither oversampling nor gain.
     bool takeHostPair(const Slice& slice);
     bool isAlsoOutput(const float* input, const Slice& slice) const;
