@@ -24,18 +24,19 @@ public:
     }
     void unlock() {
         if (state.exchange(kFree, std::memory_order_release) == kHeldWithWaiters)
-            state.notify_one();
+            wakeSleepers();
     }
 
 private:
     enum State : int {
         kFree,
         kHeld,
-        /// Someone may be asleep on it: whoever leaves it wakes one thread.
+        /// Someone may be asleep on it: whoever leaves it wakes the sleepers.
         kHeldWithWaiters,
     };
 
     void lockHeld();
+    static void wakeSleepers();
 
     std::atomic<int> state = kFree;
 };

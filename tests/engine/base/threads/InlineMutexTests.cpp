@@ -41,19 +41,31 @@ TYPED_TEST(InlineMutexThreads, LetsOneThreadInAtATime) {
 }
 
 TYPED_TEST(InlineMutexThreads, WakesAThreadThatWaitsForIt) {
+    // The holder leaves after a number of turns that varies from round to round, so that the waiter is caught at each
+    // step between its look at the mutex and its sleep. A wake that is lost leaves it asleep for good.
+    constexpr int kRounds = 2000;
     TypeParam mutex;
-    mutex.lock();
-    std::atomic<bool> entered = false;
+    std::atomic<int> started = 0;
+    std::atomic<int> entered = 0;
     std::thread waiter([&] {
-        const std::scoped_lock lock(mutex);
-        entered = true;
+        for (int round = 1; round <= kRounds; ++round) {
+            while (started.load() < round)
+                std::this_thread::yield();
+            const std::scoped_lock lock(mutex);
+            entered = round;
+        }
     });
-    // The waiter has either gone to sleep on the mutex or not reached it yet; both must end with it inside.
-    std::this_thread::yield();
-    EXPECT_FALSE(entered);
-    mutex.unlock();
+    for (int round = 1; round <= kRounds; ++round) {
+        mutex.lock();
+        started = round;
+        for (int turn = 0; turn < round % 64; ++turn)
+            std::this_thread::yield();
+        EXPECT_LT(entered.load(), round);
+        mutex.unlock();
+        while (entered.load() < round)
+            std::this_thread::yield();
+    }
     waiter.join();
-    EXPECT_TRUE(entered);
 }
 
 TEST(InlineRecursiveMutexThreads, IsHeldUntilLeftAsOftenAsTaken) {
