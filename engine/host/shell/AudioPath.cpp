@@ -8,7 +8,6 @@
 namespace Fendrel {
 namespace {
 
-constexpr int kStereo = 2;
 /// Headroom for the overshoot of the decimators.
 constexpr float kOversampledGain = 0.8f;
 
@@ -45,14 +44,11 @@ void AudioPath::setGains(float input, float output) {
     outputGain = output;
 }
 
-float** AudioPath::takeInputs(const Slice& slice) {
+float** AudioPath::takeEachInput(const Slice& slice) {
     const int numInputs = inputBuffers.getNumChannels();
     const int stages = numStages;
     const int engineFrames = slice.frames << stages;
     const float gain = inputGain;
-    if (numInputs == kStereo && stages == 0 && gain == 1.0f && takeHostPair(slice))
-        return engineInputs.data();
-
     // Each channel's samples are looked at where the engine reads them, a scaled one in the pass that scales it: most
     // blocks hold nothing to mend.
     std::uint32_t bits = 0;
@@ -93,8 +89,15 @@ bool AudioPath::takeHostPair(const Slice& slice) {
     float* const right = channelAt(slice.inputs, 1, slice.start);
     if (left == nullptr || right == nullptr)
         return false;
-    const bool copyLeft = isAlsoOutput(left, slice);
-    const bool copyRight = isAlsoOutput(right, slice);
+    // One look at each output tells for both whether it is an output too.
+    bool copyLeft = false;
+    bool copyRight = false;
+    const int numOutputs = slice.outputs != nullptr ? outputBuffers.getNumChannels() : 0;
+    for (int channel = 0; channel < numOutputs; ++channel) {
+        const float* const output = channelAt(slice.outputs, channel, slice.start);
+        copyLeft |= output == left;
+        copyRight |= output == right;
+    }
     engineInputs[0] = copyLeft ? inputBuffers.getChannel(0) : left;
     engineInputs[1] = copyRight ? inputBuffers.getChannel(1) : right;
     for (int channel = 0; channel < kStereo; ++channel)
@@ -142,7 +145,7 @@ void AudioPath::upsample(int channel, const float* input, int frames) {
     previousInputs[channel] = previous;
 }
 
-float** AudioPath::clearOutputs(const Slice& slice) {
+float** AudioPath::clearEachOutput(const Slice& slice) {
     const bool oversampled = numStages > 0;
     const int engineFrames = slice.frames * getFactor();
     for (int channel = 0; channel < outputBuffers.getNumChannels(); ++channel) {

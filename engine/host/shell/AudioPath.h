@@ -6,6 +6,8 @@
 #include "engine/base/plugin/BlockSizeBuffers.h"
 #include "engine/base/threads/Relaxed.h"
 
+#include <algorithm>
+
 namespace Fendrel {
 
 class AudioPath {
@@ -40,9 +42,26 @@ public:
     // of channels are null.
 
     /// The engine's inputs, which share no buffer with its outputs; null when the plug-in has none.
-    float** takeInputs(const Slice& slice);
+    float** takeInputs(const Slice& slice) {
+        // Most hosts hand over two channels that need neither oversampling nor gain.
+        if (inputBuffers.getNumChannels() == kStereo && numStages == 0 && inputGain == 1.0f && takeHostPair(slice))
+            return engineInputs.data();
+        return takeEachInput(slice);
+    }
     /// The engine's outputs, silent.
-    float** clearOutputs(const Slice& slice);
+    float** clearOutputs(const Slice& slice) {
+        // Most hosts hand over two channels, which the engine then writes where they are.
+        float** const outputs = slice.outputs;
+        if (numStages == 0 && outputBuffers.getNumChannels() == kStereo && outputs != nullptr &&
+            outputs[0] != nullptr && outputs[1] != nullptr) {
+            engineOutputs[0] = outputs[0] + slice.start;
+            engineOutputs[1] = outputs[1] + slice.start;
+            std::fill_n(engineOutputs[0], slice.frames, 0.0f);
+            std::fill_n(engineOutputs[1], slice.frames, 0.0f);
+            return engineOutputs.data();
+        }
+        return clearEachOutput(slice);
+    }
     void deliverOutputs(const Slice& slice) {
         const int stages = numStages;
         const float gain = outputGain;
@@ -57,7 +76,11 @@ private:
                                                0.00207426259f, -0.000572688237f, 5.18944944e-05f};
     using Decimator = Dsp::HalfBandDecimator<float, kDecimatorTaps>;
 
+    static constexpr int kStereo = 2;
+
     void resizeBuffers();
+    float** takeEachInput(const Slice& slice);
+    float** clearEachOutput(const Slice& slice);
     /// Hands the engine the host's two channels, when they need neither oversampling nor gain.
     bool takeHostPair(const Slice& slice);
     bool isAlsoOutput(const float* input, const Slice& slice) const;

@@ -1,15 +1,15 @@
 #include "engine/host/shell/GuiThreadClaim.h"
 
+#include "engine/base/threads/InlineMutex.h"
 #include "engine/base/threads/UiThread.h"
 #include "platform/os/GuiTimer.h"
 
-#include <mutex>
 #include <thread>
 
 namespace Fendrel {
 namespace {
 
-std::recursive_mutex turnMutex;
+InlineRecursiveMutex turnMutex;
 int claimDepth = 0;
 
 bool keepRole() {

@@ -5,6 +5,7 @@
 
 #include "engine/base/display/VuMeterProvider.h"
 #include "engine/base/events/LocalEvents.h"
+#include "engine/base/threads/InlineMutex.h"
 #include "engine/base/threads/PublishedPointer.h"
 #include "engine/host/shell/AudioPath.h"
 #include "engine/host/shell/GuiThreadClaim.h"
@@ -232,7 +233,7 @@ private:
     IPluginEditor* editor = nullptr;
 
     /// Held for a whole block, and for every change of rate, block size or oversampling.
-    std::mutex processingMutex;
+    InlineMutex processingMutex;
     std::atomic<std::thread::id> audioThread;
     std::atomic<bool> blockIsRunning = false;
     AudioPath audioPath;

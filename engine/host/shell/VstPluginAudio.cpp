@@ -124,8 +124,11 @@ void VstPlugin::renderBlock(float** inputs, float** outputs, int frames) {
     if (VstEvents* const outgoing = frames > 0 ? midiPorts.beginBlock() : nullptr)
         sendVstEventsToHost(outgoing);
     const VstTimeInfo* const time = hostSendsTimeInfo ? getTimeInfo(kVstTempoValid | kVstPpqPosValid) : nullptr;
-    if (time != nullptr && (time->flags & kVstTempoValid) != 0 && std::abs(time->tempo) <= FLT_MAX)
-        setTempo(static_cast<float>(time->tempo));
+    if (time != nullptr && (time->flags & kVstTempoValid) != 0 && std::abs(time->tempo) <= FLT_MAX) {
+        // A stored tempo was usable when it was stored, so one that the host brings again needs no further look.
+        if (const auto bpm = static_cast<float>(time->tempo); tempo.load() != bpm)
+            setTempo(bpm);
+    }
 
     const std::scoped_lock lock(processingMutex);
     const Dsp::ScopedFlushToZero flushToZero;

@@ -98,6 +98,12 @@ TEST_F(ShellAudio, TakesAnyArrangementOfBuffers) {
     host->process(inPlace, halfInPlace, 64);
     EXPECT_EQ(out, noise(64));
     EXPECT_EQ(right, noise(64, 1, 2));
+
+    // Each input is the other's output.
+    float* crossedInPlace[] = {right.data(), left.data()};
+    host->process(inPlace, crossedInPlace, 64);
+    EXPECT_EQ(left, noise(64, 1, 2));
+    EXPECT_EQ(right, noise(64));
 }
 
 /// A host may hand over samples that are not finite, or finite but far too loud to be sound. The engine hears silence
