@@ -155,11 +155,13 @@ void InstrumentRenderer::renderWithoutWork(float** inputs, float** outputs, int 
         instrument.controlRateTick();
 }
 
+// The options come with the project, which is read before the instrument exists, so a load that was seen once needs
+// no second look, whatever they say.
 void InstrumentRenderer::muteAfterNewStateLoad(std::int64_t numLoads) {
+    lastSeenStateLoadCount = numLoads;
     const ProjectOptions& options = instrument.getProject().getOptions();
     if (!options.savePresetsAsParameters)
         return;
-    lastSeenStateLoadCount = numLoads;
     const float frames =
         instrument.getSampleRate() * 0.001f * static_cast<float>(options.silentDelayMsAfterPresetChanges);
     mute.begin(Fendrel::Dsp::truncateTo(frames, 0, std::numeric_limits<int>::max()));
