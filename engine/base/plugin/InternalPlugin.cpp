@@ -3,7 +3,6 @@
 #include "dsp/maths/Clamp.h"
 #include "engine/base/events/LocalEvents.h"
 #include "engine/base/json/Parser.h"
-#include "engine/base/midi/MidiEventsSource.h"
 #include "engine/base/text/Numbers.h"
 
 #include <algorithm>
@@ -74,39 +73,12 @@ float InternalPlugin::getControlRateInverse() const {
 }
 
 void InternalPlugin::process(IMidiEventsSource& events, float** inputs, float** outputs, int numSamples) {
-    renderInPieces(&InternalPlugin::processBlock, events, inputs, outputs, numSamples);
+    renderInPieces(events, numSamples, [&](int offset, int count) { processBlock(inputs, outputs, offset, count); });
 }
 
 void InternalPlugin::processAdding(IMidiEventsSource& events, float** inputs, float** outputs, int numSamples) {
-    renderInPieces(&InternalPlugin::processBlockAdding, events, inputs, outputs, numSamples);
-}
-
-void InternalPlugin::renderInPieces(BlockRenderer render, IMidiEventsSource& events, float** inputs, float** outputs,
-                                    int frames) {
-    events.reset();
-    const VstMidiEvent* event = events.next();
-
-    for (int position = 0; position < frames;) {
-        for (; event && event->deltaFrames <= position; event = events.next())
-            processMidiMessage(std::data(event->midiData));
-
-        int count = (event ? std::min<int>(event->deltaFrames, frames) : frames) - position;
-        if (isStarted())
-            count = std::min(count, controlRateCounter);
-        (this->*render)(inputs, outputs, position, count);
-        advanceControlRate(count);
-        position += count;
-    }
-}
-
-void InternalPlugin::advanceControlRate(int frames) {
-    if (!isStarted())
-        return;
-    controlRateCounter -= frames;
-    if (controlRateCounter <= 0) {
-        controlRateCounter = controlRatePeriod;
-        controlRateTick();
-    }
+    renderInPieces(events, numSamples,
+                   [&](int offset, int count) { processBlockAdding(inputs, outputs, offset, count); });
 }
 
 int InternalPlugin::skipControlPeriods(int frames) {

@@ -4,11 +4,13 @@
 
 #include "engine/base/json/Serializable.h"
 #include "engine/base/midi/MidiEventsProcessor.h"
+#include "engine/base/midi/MidiEventsSource.h"
 #include "engine/base/plugin/ObjectWithUID.h"
 #include "engine/base/plugin/ParameterSet.h"
 #include "engine/base/plugin/ThrottledRefresh.h"
 #include "engine/base/threads/Relaxed.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -17,7 +19,6 @@
 
 namespace Fendrel {
 
-class IMidiEventsSource;
 class InternalPlugin;
 class IPluginShell;
 class LocalEvents;
@@ -115,6 +116,10 @@ public:
     /// end of the block are not delivered.
     virtual void process(IMidiEventsSource& events, float** inputs, float** outputs, int numSamples);
     virtual void processAdding(IMidiEventsSource& events, float** inputs, float** outputs, int numSamples);
+    /// Cuts a block as `process` does, and hands each piece to `renderPiece(offset, count)`: for an owner that knows
+    /// what renders its pieces, without a virtual call for each.
+    template <typename RenderPiece>
+    void renderInPieces(IMidiEventsSource& events, int frames, RenderPiece renderPiece);
     /// Render one piece, and answer whether anything still sounds.
     virtual bool processBlock(float** inputs, float** outputs, int offset, int count) = 0;
     virtual bool processBlockAdding(float** inputs, float** outputs, int offset, int count) = 0;
@@ -188,11 +193,16 @@ protected:
     void writeParameters(mvnjson::value& out) const;
 
 private:
-    using BlockRenderer = bool (InternalPlugin::*)(float**, float**, int, int);
-
     bool isStored(int index) const { return index >= 0 && index < getNumStoredParameters(); }
-    void renderInPieces(BlockRenderer render, IMidiEventsSource& events, float** inputs, float** outputs, int frames);
-    void advanceControlRate(int frames);
+    void advanceControlRate(int frames) {
+        if (!isStarted())
+            return;
+        controlRateCounter -= frames;
+        if (controlRateCounter <= 0) {
+            controlRateCounter = controlRatePeriod;
+            controlRateTick();
+        }
+    }
     void refresh() override;
 
     LocalEvents& localEvents;
@@ -211,6 +221,24 @@ private:
     AtomicParameterSet audioDirty;
     AtomicParameterSet guiDirty;
 };
+
+template <typename RenderPiece>
+void InternalPlugin::renderInPieces(IMidiEventsSource& events, int frames, RenderPiece renderPiece) {
+    events.reset();
+    const VstMidiEvent* event = events.next();
+
+    for (int position = 0; position < frames;) {
+        for (; event && event->deltaFrames <= position; event = events.next())
+            processMidiMessage(std::data(event->midiData));
+
+        int count = (event ? std::min<int>(event->deltaFrames, frames) : frames) - position;
+        if (isStarted())
+            count = std::min(count, controlRateCounter);
+        renderPiece(position, count);
+        advanceControlRate(count);
+        position += count;
+    }
+}
 
 struct PluginDeleter {
     void operator()(InternalPlugin* plugin) const { plugin->deletePlugin(); }

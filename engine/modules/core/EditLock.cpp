@@ -19,22 +19,6 @@ EditLock::Edit::~Edit() {
     --lock.editCount;
 }
 
-EditLock::Render::Render(EditLock& editLock) : lock(editLock) {
-    ++lock.renderCount;
-    admitted = lock.editCount == 0;
-    if (admitted)
-        lock.renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    else
-        --lock.renderCount;
-}
-
-EditLock::Render::~Render() {
-    if (!admitted)
-        return;
-    lock.renderingThread.store(std::thread::id(), std::memory_order_relaxed);
-    --lock.renderCount;
-}
-
 EditLock::Visit::Visit(EditLock& editLock) : lock(editLock) {
     ++lock.renderCount;
     admitted = lock.editCount == 0 || lock.renderingThread.load() == std::this_thread::get_id();

@@ -29,8 +29,21 @@ public:
     /// Held by the audio thread around one block. False while an edit is in progress: leave the modules alone then.
     class Render {
     public:
-        explicit Render(EditLock& editLock);
-        ~Render();
+        // Once a block: kept in the header so that the audio thread pays no calls for it.
+        explicit Render(EditLock& editLock) : lock(editLock) {
+            ++lock.renderCount;
+            admitted = lock.editCount == 0;
+            if (admitted)
+                lock.renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+            else
+                --lock.renderCount;
+        }
+        ~Render() {
+            if (!admitted)
+                return;
+            lock.renderingThread.store(std::thread::id(), std::memory_order_relaxed);
+            --lock.renderCount;
+        }
         Render(const Render&) = delete;
         Render& operator=(const Render&) = delete;
 

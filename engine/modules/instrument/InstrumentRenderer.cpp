@@ -119,7 +119,8 @@ void InstrumentRenderer::renderBlock(Fendrel::IMidiEventsSource& events, float**
     if (isBlockWithoutWork(inputs, outputs, events))
         renderWithoutWork(inputs, outputs, count);
     else
-        instrument.InternalPlugin::processAdding(events, inputs, outputs, count);
+        instrument.renderInPieces(events, count,
+                                  [&](int offset, int frames) { renderPiece(inputs, outputs, offset, frames); });
     mute.rememberLastFrame(outputs, count);
 }
 
@@ -154,10 +155,12 @@ void InstrumentRenderer::renderWithoutWork(float** inputs, float** outputs, int 
         instrument.controlRateTick();
 }
 
-void InstrumentRenderer::muteAfterStateLoad() {
+// The options come with the project, which is read before the instrument exists, so a load that was seen once needs
+// no second look, whatever they say.
+void InstrumentRenderer::muteAfterNewStateLoad(std::int64_t numLoads) {
+    lastSeenStateLoadCount = numLoads;
     const ProjectOptions& options = instrument.getProject().getOptions();
-    const std::int64_t numLoads = stateLoadCount;
-    if (!options.savePresetsAsParameters || std::exchange(lastSeenStateLoadCount, numLoads) == numLoads)
+    if (!options.savePresetsAsParameters)
         return;
     const float frames =
         instrument.getSampleRate() * 0.001f * static_cast<float>(options.silentDelayMsAfterPresetChanges);
@@ -182,15 +185,20 @@ void InstrumentRenderer::renderPiece(float** inputs, float** outputs, int offset
 }
 
 InstrumentRenderer::Piece InstrumentRenderer::makePiece(float** inputs, float** outputs, int offset, int count) {
-    Piece piece{.hasInputs = inputs != nullptr};
     // Hosts bring every channel, and the spares then stay as they were.
-    if (inputs && inputs[0] && inputs[1] && outputs && outputs[0] && outputs[1]) {
-        for (int channel = 0; channel < kNumChannels; ++channel) {
-            piece.inputs[channel] = inputs[channel] + offset;
-            piece.outputs[channel] = outputs[channel] + offset;
-        }
-        return piece;
+    if (!(inputs && inputs[0] && inputs[1] && outputs && outputs[0] && outputs[1]))
+        return makePieceWithSpares(inputs, outputs, offset, count);
+    Piece piece{.hasInputs = true};
+    for (int channel = 0; channel < kNumChannels; ++channel) {
+        piece.inputs[channel] = inputs[channel] + offset;
+        piece.outputs[channel] = outputs[channel] + offset;
     }
+    return piece;
+}
+
+InstrumentRenderer::Piece InstrumentRenderer::makePieceWithSpares(float** inputs, float** outputs, int offset,
+                                                                  int count) {
+    Piece piece{.hasInputs = inputs != nullptr};
     for (int channel = 0; channel < kNumChannels; ++channel) {
         piece.inputs[channel] = channelOrSpare(inputs, channel, offset, count, spareInputs);
         piece.outputs[channel] = channelOrSpare(outputs, channel, offset, count, spareOutputs);

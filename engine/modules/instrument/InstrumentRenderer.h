@@ -8,6 +8,7 @@
 #include "engine/modules/instrument/PresetChangeMute.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Fendrel {
 class IMidiEventsSource;
@@ -63,9 +64,15 @@ private:
     };
 
     void resetOutputSmoothing();
-    void muteAfterStateLoad();
+    /// Without a load since the last block, there is nothing to look up.
+    void muteAfterStateLoad() {
+        if (const std::int64_t numLoads = stateLoadCount; numLoads != lastSeenStateLoadCount)
+            muteAfterNewStateLoad(numLoads);
+    }
+    void muteAfterNewStateLoad(std::int64_t numLoads);
     void deliverPostedNotices();
     Piece makePiece(float** inputs, float** outputs, int offset, int count);
+    [[gnu::noinline]] Piece makePieceWithSpares(float** inputs, float** outputs, int offset, int count);
     void renderSubBlock(Piece& piece, int offset, int count);
     /// Whether the block would be cut at control ticks that find nothing to do, and render alike in one piece.
     bool isBlockWithoutWork(float** inputs, float** outputs, Fendrel::IMidiEventsSource& events);

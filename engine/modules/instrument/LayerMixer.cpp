@@ -1,7 +1,6 @@
 #include "engine/modules/instrument/LayerMixer.h"
 
 #include "engine/base/description/PluginDescription.h"
-#include "engine/modules/instrument/LayerStack.h"
 
 namespace Mvn {
 namespace {
@@ -36,9 +35,7 @@ void LayerMixer::forEachCandidate(Visit visit) const {
     }
 }
 
-bool LayerMixer::render(float** inputs, float** outputs, int offset, int count) {
-    if (!layers.getSoloLayer() && layers.surelyEmpty())
-        return false;
+bool LayerMixer::renderCandidates(float** inputs, float** outputs, int offset, int count) {
     float* layerInputs[kNumChannels] = {inputs[0] + offset, inputs[1] + offset};
     bool anyRendered = false;
     forEachCandidate([&](MvnLayer& layer) {
@@ -58,12 +55,7 @@ bool LayerMixer::shouldRender(const MvnLayer& layer) const {
     return !layer.isOff() && !(dontRenderBypassedLayers && muted) && !(dontRenderIdleLayers && isIdle(layer));
 }
 
-void LayerMixer::tick(bool skipNone) {
-    if (!layers.getSoloLayer() && layers.surelyEmpty()) {
-        alwaysPlayingLayerTicked = false;
-        noLayerTicked = true;
-        return;
-    }
+void LayerMixer::tickCandidates(bool skipNone) {
     bool anyTicked = false;
     alwaysPlayingLayerTicked = false;
     forEachCandidate([&](MvnLayer& layer) {

@@ -29,11 +29,6 @@ bool PresetChangeMute::processWhileAudible(float* const* outputs, int count) {
     return silentSamplesLeft > 0;
 }
 
-void PresetChangeMute::rememberLastFrame(const float* const* outputs, int count) {
-    for (std::size_t side = 0; side < channels.size(); ++side)
-        channels[side].lastSample = outputs[side] ? outputs[side][count - 1] : 0.0f;
-}
-
 void PresetChangeMute::addDeclickOffsets(float* const* outputs, int count) {
     for (std::size_t side = 0; side < channels.size(); ++side) {
         float offset = channels[side].declickOffset;

@@ -4,6 +4,7 @@
 // that the cut does not click. Audio thread.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace Mvn {
@@ -23,7 +24,10 @@ public:
     }
 
     /// After a block of at least one frame was rendered.
-    void rememberLastFrame(const float* const* outputs, int count);
+    void rememberLastFrame(const float* const* outputs, int count) {
+        for (std::size_t side = 0; side < channels.size(); ++side)
+            channels[side].lastSample = outputs[side] ? outputs[side][count - 1] : 0.0f;
+    }
 
 private:
     struct Channel {
