@@ -2,10 +2,13 @@
 
 #include "dsp/maths/Clamp.h"
 #include "dsp/maths/Denormals.h"
+#include "dsp/maths/FiniteBlock.h"
 #include "dsp/maths/PanLaws.h"
 #include "dsp/smoothing/Glide.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -27,6 +30,11 @@ Value overInput(Value processed, Value input, Value amount) {
         return (processed - input) * amount + input;
     else
         return amount * processed + input;
+}
+
+/// `value == 1`, as one test of its bits: no other float equals 1.
+bool isOne(float value) {
+    return std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(1.0f);
 }
 
 } // namespace
@@ -81,7 +89,18 @@ void OutputStage::process(const float* const* dry, float* const* outputs, int co
 }
 
 void OutputStage::processCopyOfDry(const float* const* dry, float* const* outputs, int count) {
-    processSteady(dry, dry, outputs, count);
+    // At full wet and unit gains, the crossfade of a signal over itself gives each finite sample plus 0 (which makes
+    // -0 into +0, and flushes what the mode flushes), and an infinity as NaN. Outside the modes where that holds, or
+    // when a copy turns out to hold a number that may be infinite, the whole sum is taken, of the copy: the same sum
+    // of its own result gives it back.
+    const bool plusZero = mix == Mix::Crossfade && isOne(wet.getTarget()) && isOne(leftGain.getTarget()) &&
+                          isOne(rightGain.getTarget()) && Fendrel::Dsp::addingZeroCopiesFullWetCrossfades();
+    if (!plusZero)
+        return processSteady(dry, dry, outputs, count);
+    const std::uint32_t bits =
+        Fendrel::Dsp::addZeroToPairWithMagnitudeBits(dry[0], dry[1], outputs[0], outputs[1], count);
+    if (bits >= Fendrel::Dsp::kInfiniteBits)
+        processSteady(outputs, outputs, outputs, count);
 }
 
 // The same arithmetic as the passes below, for each sample in the same order, done in one pass over the buffers. The
@@ -117,7 +136,12 @@ void OutputStage::processSteady(const float* const* processed, const float* cons
             setSamplesAt(left, frame, leftOut);
             setSamplesAt(right, frame, rightOut);
         };
+        // Eight frames a turn keep the loop's own count and test from taking a share of each sample.
         int frame = 0;
+        for (; frame + 2 * kLanes <= count; frame += 2 * kLanes) {
+            step(frame, Quad(0.0f));
+            step(frame + kLanes, Quad(0.0f));
+        }
         for (; frame + kLanes <= count; frame += kLanes)
             step(frame, Quad(0.0f));
         for (; frame < count; ++frame)
