@@ -58,11 +58,14 @@ void OutputStage::snap() {
 }
 
 void OutputStage::settle() {
-    // A settled smoother stands at its target already.
-    for (Dezipper* smoother : {&leftGain, &rightGain, &wet}) {
-        if (!smoother->isSettled())
-            smoother->settle();
-    }
+    // A settled smoother stands at its target already, and most control periods find all three so.
+    const auto settleGliding = [](Dezipper& smoother) {
+        if (!smoother.isSettled())
+            smoother.settle();
+    };
+    settleGliding(leftGain);
+    settleGliding(rightGain);
+    settleGliding(wet);
 }
 
 void OutputStage::startFade(float sampleRate) {
@@ -71,7 +74,9 @@ void OutputStage::startFade(float sampleRate) {
 }
 
 bool OutputStage::holdsStill() {
-    aimGains();
+    // Gains that stand at targets that have not moved need no aiming.
+    if (gainsMoved || !leftGain.isSettled() || !rightGain.isSettled())
+        aimGains();
     return leftGain.isSettled() && rightGain.isSettled() && (mix == Mix::WetOnly || wet.isSettled());
 }
 
@@ -201,6 +206,19 @@ void OutputStage::mixDry(const float* const* dry, float* const* outputs, int cou
 }
 
 void OutputStage::applyGains(float* const* outputs, int count) {
+    // Each gliding step waits for the one before it, so two glides run side by side, each frame of both in one turn.
+    if (!leftGain.isSettled() && !rightGain.isSettled()) {
+        Dezipper left = leftGain, right = rightGain;
+        float* const leftSamples = outputs[0];
+        float* const rightSamples = outputs[1];
+        for (int frame = 0; frame < count; ++frame) {
+            leftSamples[frame] *= left.next();
+            rightSamples[frame] *= right.next();
+        }
+        leftGain = left;
+        rightGain = right;
+        return;
+    }
     for (const auto& channel : {std::pair{&leftGain, outputs[0]}, std::pair{&rightGain, outputs[1]}}) {
         float* const samples = channel.second;
         glide(*channel.first, count, [samples](int frame, auto factor) {
