@@ -5,6 +5,7 @@
 #include <bit>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 #include <tuple>
 #include <xmmintrin.h>
 
@@ -270,10 +271,8 @@ TEST(InstrumentRendering, ACopyOfTheInputGivesTheBitsOfTheWholeMixInEveryMode) {
             const unsigned mode = rounding | flushing;
             _mm_setcsr((savedMode & ~kModeBits) | mode);
             volatile float one = 1.0f; // Not to be folded away: in one mode it is no product's identity.
-            for (int count = 1; count <= kFrames; ++count) {
-                StereoSignal input{Signal(kSamples, kSamples + count), Signal(count)};
-                for (int frame = 0; frame < count; ++frame)
-                    input.right[frame] = -kSamples[frame];
+            const auto expectWholeMix = [&](const StereoSignal& input, const std::string& block) {
+                const int count = static_cast<int>(input.left.size());
                 StereoSignal apart{Signal(count), Signal(count)}, inPlace = input;
                 const float* dry[] = {input.left.data(), input.right.data()};
                 float* outputs[] = {apart.left.data(), apart.right.data()};
@@ -288,10 +287,30 @@ TEST(InstrumentRendering, ACopyOfTheInputGivesTheBitsOfTheWholeMixInEveryMode) {
                         const volatile float sample = in;
                         const float expected = ((sample - sample) * one + sample) * one;
                         EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
-                            << "mode " << mode << ", " << in << " in a block of " << count;
+                            << "mode " << mode << ", " << in << " at " << frame << " " << block;
                         EXPECT_EQ(std::bit_cast<std::uint32_t>(gotInPlace), std::bit_cast<std::uint32_t>(expected))
-                            << "mode " << mode << ", " << in << " in place in a block of " << count;
+                            << "mode " << mode << ", " << in << " at " << frame << " in place " << block;
                     }
+                }
+            };
+            for (int count = 1; count <= kFrames; ++count) {
+                StereoSignal input{Signal(kSamples, kSamples + count), Signal(count)};
+                for (int frame = 0; frame < count; ++frame)
+                    input.right[frame] = -kSamples[frame];
+                expectWholeMix(input, "in a block of " + std::to_string(count));
+            }
+            // One infinity among small finite samples, at each frame of either channel: each frame of a group of eight
+            // or four is checked in a lane of its own, and none of the others may hide it.
+            const float kSmall[] = {0.25f, -0.75f, 0.5f, -0.0f, 1e-45f, word(0x807fffff), 0.0f};
+            for (int channel = 0; channel < 2; ++channel) {
+                for (int at = 0; at < kFrames; ++at) {
+                    StereoSignal input{Signal(kFrames), Signal(kFrames)};
+                    for (int frame = 0; frame < kFrames; ++frame) {
+                        input.left[frame] = kSmall[frame % std::size(kSmall)];
+                        input.right[frame] = -kSmall[(frame + 3) % std::size(kSmall)];
+                    }
+                    (channel == 0 ? input.left : input.right)[at] = channel == 0 ? kInfinity : -kInfinity;
+                    expectWholeMix(input, "with an infinity on channel " + std::to_string(channel));
                 }
             }
             _mm_setcsr(savedMode);
