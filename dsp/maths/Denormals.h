@@ -25,6 +25,17 @@ inline bool multiplyingResultsByOneKeepsThem() {
     return (mode & _MM_FLUSH_ZERO_ON) != 0 || (mode & kDenormalsAreZero) == 0;
 }
 
+/// Whether, on the calling thread, `x + 0` gives for every finite `x` the bits of `((x - x) * 1 + x) * 1`, and that
+/// sum taken again of its own result gives the result back, for every `x`. It does unless the processor rounds down,
+/// where `x - x` is -0, or flushes denormal results while it reads denormal operands as they are, where a negative
+/// one flushed to -0 would come back as +0.
+inline bool addingZeroCopiesFullWetCrossfades() {
+    constexpr unsigned kDenormalsAreZero = 0x40;
+    const unsigned mode = _mm_getcsr();
+    const bool flushesResultsOnly = (mode & (_MM_FLUSH_ZERO_ON | kDenormalsAreZero)) == _MM_FLUSH_ZERO_ON;
+    return (mode & _MM_ROUND_MASK) != _MM_ROUND_DOWN && !flushesResultsOnly;
+}
+
 /// While it lives, the calling thread treats denormal numbers as 0 and does not trap on them.
 class ScopedFlushToZero {
 public:

@@ -2,10 +2,13 @@
 
 #include "dsp/maths/Clamp.h"
 #include "dsp/maths/Denormals.h"
+#include "dsp/maths/FiniteBlock.h"
 #include "dsp/maths/PanLaws.h"
 #include "dsp/smoothing/Glide.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -29,6 +32,11 @@ Value overInput(Value processed, Value input, Value amount) {
         return amount * processed + input;
 }
 
+/// `value == 1`, as one test of its bits: no other float equals 1.
+bool isOne(float value) {
+    return std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(1.0f);
+}
+
 } // namespace
 
 void OutputStage::setSampleRate(float sampleRate) {
@@ -50,11 +58,14 @@ void OutputStage::snap() {
 }
 
 void OutputStage::settle() {
-    // A settled smoother stands at its target already.
-    for (Dezipper* smoother : {&leftGain, &rightGain, &wet}) {
-        if (!smoother->isSettled())
-            smoother->settle();
-    }
+    // A settled smoother stands at its target already, and most control periods find all three so.
+    const auto settleGliding = [](Dezipper& smoother) {
+        if (!smoother.isSettled())
+            smoother.settle();
+    };
+    settleGliding(leftGain);
+    settleGliding(rightGain);
+    settleGliding(wet);
 }
 
 void OutputStage::startFade(float sampleRate) {
@@ -63,7 +74,9 @@ void OutputStage::startFade(float sampleRate) {
 }
 
 bool OutputStage::holdsStill() {
-    aimGains();
+    // Gains that stand at targets that have not moved need no aiming.
+    if (gainsMoved || !leftGain.isSettled() || !rightGain.isSettled())
+        aimGains();
     return leftGain.isSettled() && rightGain.isSettled() && (mix == Mix::WetOnly || wet.isSettled());
 }
 
@@ -81,7 +94,18 @@ void OutputStage::process(const float* const* dry, float* const* outputs, int co
 }
 
 void OutputStage::processCopyOfDry(const float* const* dry, float* const* outputs, int count) {
-    processSteady(dry, dry, outputs, count);
+    // At full wet and unit gains, the crossfade of a signal over itself gives each finite sample plus 0 (which makes
+    // -0 into +0, and flushes what the mode flushes), and an infinity as NaN. Outside the modes where that holds, or
+    // when a copy turns out to hold a number that may be infinite, the whole sum is taken, of the copy: the same sum
+    // of its own result gives it back.
+    const bool plusZero = mix == Mix::Crossfade && isOne(wet.getTarget()) && isOne(leftGain.getTarget()) &&
+                          isOne(rightGain.getTarget()) && Fendrel::Dsp::addingZeroCopiesFullWetCrossfades();
+    if (!plusZero)
+        return processSteady(dry, dry, outputs, count);
+    const std::uint32_t bits =
+        Fendrel::Dsp::addZeroToPairWithMagnitudeBits(dry[0], dry[1], outputs[0], outputs[1], count);
+    if (bits >= Fendrel::Dsp::kInfiniteBits)
+        processSteady(outputs, outputs, outputs, count);
 }
 
 // The same arithmetic as the passes below, for each sample in the same order, done in one pass over the buffers. The
@@ -117,7 +141,12 @@ void OutputStage::processSteady(const float* const* processed, const float* cons
             setSamplesAt(left, frame, leftOut);
             setSamplesAt(right, frame, rightOut);
         };
+        // Eight frames a turn keep the loop's own count and test from taking a share of each sample.
         int frame = 0;
+        for (; frame + 2 * kLanes <= count; frame += 2 * kLanes) {
+            step(frame, Quad(0.0f));
+            step(frame + kLanes, Quad(0.0f));
+        }
         for (; frame + kLanes <= count; frame += kLanes)
             step(frame, Quad(0.0f));
         for (; frame < count; ++frame)
@@ -177,6 +206,19 @@ void OutputStage::mixDry(const float* const* dry, float* const* outputs, int cou
 }
 
 void OutputStage::applyGains(float* const* outputs, int count) {
+    // Each gliding step waits for the one before it, so two glides run side by side, each frame of both in one turn.
+    if (!leftGain.isSettled() && !rightGain.isSettled()) {
+        Dezipper left = leftGain, right = rightGain;
+        float* const leftSamples = outputs[0];
+        float* const rightSamples = outputs[1];
+        for (int frame = 0; frame < count; ++frame) {
+            leftSamples[frame] *= left.next();
+            rightSamples[frame] *= right.next();
+        }
+        leftGain = left;
+        rightGain = right;
+        return;
+    }
     for (const auto& channel : {std::pair{&leftGain, outputs[0]}, std::pair{&rightGain, outputs[1]}}) {
         float* const samples = channel.second;
         glide(*channel.first, count, [samples](int frame, auto factor) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 #include <tuple>
 #include <xmmintrin.h>
 
@@ -222,6 +223,98 @@ TEST(InstrumentRendering, AtFullWetAndUnitGainsTheOutputStageGivesTheBitsOfTheWh
             }
         }
         _mm_setcsr(savedMode);
+    }
+}
+
+TEST(InstrumentRendering, ACopyOfTheInputGivesTheBitsOfTheWholeMixInEveryMode) {
+    // The copy takes each sample plus 0, which is the whole mix of a sample over itself in most modes but not in all,
+    // and not for an infinity. Each block below is a prefix of the samples, so that the first ones run without the
+    // infinities at the end, through the groups of eight, of four and the rest; the right channel is the left negated.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const auto word = [](std::uint32_t bits) { return std::bit_cast<float>(bits); };
+    const float kSamples[] = {
+        0.0f,
+        -0.0f,
+        1e-45f,
+        -1e-45f,
+        word(0x007fffff),
+        word(0x807fffff),
+        word(0x00800000),
+        word(0x80800000),
+        0.25f,
+        -0.75f,
+        1e15f,
+        -3e38f,
+        word(0x7fc12345),
+        word(0xff812345),
+        1.0f,
+        word(0x80000001),
+        -1e-40f,
+        0.5f,
+        -2.0f,
+        kInfinity,
+        -kInfinity,
+    };
+    constexpr int kFrames = static_cast<int>(std::size(kSamples));
+    constexpr unsigned kDenormalsAreZero = 0x40;
+    constexpr unsigned kModeBits = _MM_ROUND_MASK | _MM_FLUSH_ZERO_ON | kDenormalsAreZero;
+    const unsigned savedMode = _mm_getcsr();
+    for (const unsigned rounding : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
+        for (const unsigned flushing :
+             {0u, unsigned{_MM_FLUSH_ZERO_ON}, kDenormalsAreZero, _MM_FLUSH_ZERO_ON | kDenormalsAreZero}) {
+            Mvn::OutputStage stage;
+            stage.setMix(Mvn::OutputStage::Mix::Crossfade);
+            stage.setSampleRate(48000.0f);
+            stage.setWet(1.0f);
+            stage.snap();
+            ASSERT_TRUE(stage.holdsStill());
+            const unsigned mode = rounding | flushing;
+            _mm_setcsr((savedMode & ~kModeBits) | mode);
+            volatile float one = 1.0f; // Not to be folded away: in one mode it is no product's identity.
+            const auto expectWholeMix = [&](const StereoSignal& input, const std::string& block) {
+                const int count = static_cast<int>(input.left.size());
+                StereoSignal apart{Signal(count), Signal(count)}, inPlace = input;
+                const float* dry[] = {input.left.data(), input.right.data()};
+                float* outputs[] = {apart.left.data(), apart.right.data()};
+                stage.processCopyOfDry(dry, outputs, count);
+                const float* inPlaceDry[] = {inPlace.left.data(), inPlace.right.data()};
+                float* inPlaceOutputs[] = {inPlace.left.data(), inPlace.right.data()};
+                stage.processCopyOfDry(inPlaceDry, inPlaceOutputs, count);
+                for (int frame = 0; frame < count; ++frame) {
+                    for (const auto& [in, got, gotInPlace] :
+                         {std::tuple{input.left[frame], apart.left[frame], inPlace.left[frame]},
+                          {input.right[frame], apart.right[frame], inPlace.right[frame]}}) {
+                        const volatile float sample = in;
+                        const float expected = ((sample - sample) * one + sample) * one;
+                        EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+                            << "mode " << mode << ", " << in << " at " << frame << " " << block;
+                        EXPECT_EQ(std::bit_cast<std::uint32_t>(gotInPlace), std::bit_cast<std::uint32_t>(expected))
+                            << "mode " << mode << ", " << in << " at " << frame << " in place " << block;
+                    }
+                }
+            };
+            for (int count = 1; count <= kFrames; ++count) {
+                StereoSignal input{Signal(kSamples, kSamples + count), Signal(count)};
+                for (int frame = 0; frame < count; ++frame)
+                    input.right[frame] = -kSamples[frame];
+                expectWholeMix(input, "in a block of " + std::to_string(count));
+            }
+            // One infinity among small finite samples, at each frame of either channel: each frame of a group of eight
+            // or four is checked in a lane of its own, and none of the others may hide it.
+            const float kSmall[] = {0.25f, -0.75f, 0.5f, -0.0f, 1e-45f, word(0x807fffff), 0.0f};
+            for (int channel = 0; channel < 2; ++channel) {
+                for (int at = 0; at < kFrames; ++at) {
+                    StereoSignal input{Signal(kFrames), Signal(kFrames)};
+                    for (int frame = 0; frame < kFrames; ++frame) {
+                        input.left[frame] = kSmall[frame % std::size(kSmall)];
+                        input.right[frame] = -kSmall[(frame + 3) % std::size(kSmall)];
+                    }
+                    (channel == 0 ? input.left : input.right)[at] = channel == 0 ? kInfinity : -kInfinity;
+                    expectWholeMix(input, "with an infinity on channel " + std::to_string(channel));
+                }
+            }
+            _mm_setcsr(savedMode);
+        }
     }
 }
 
